@@ -1,0 +1,55 @@
+# The project's commands. Each installs what is missing first.
+JOBS ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
+CMAKE := cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+.PHONY: deps build test tsan demo screens bench fuzz format clean
+
+deps:
+	@scripts/install-deps.sh
+
+build/asan/build.ninja: CMakeLists.txt | deps
+	$(CMAKE) -S . -B build/asan -DPORCHLIGHT_SANITIZE=address
+
+build/tsan/build.ninja: CMakeLists.txt | deps
+	$(CMAKE) -S . -B build/tsan -DPORCHLIGHT_SANITIZE=thread
+
+build/release/build.ninja: CMakeLists.txt | deps
+	$(CMAKE) -S . -B build/release
+
+build/fuzz/build.ninja: CMakeLists.txt | deps
+	CC=clang-14 CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON
+
+build: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+# AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display.
+test: deps build/asan/build.ninja
+	cmake --build build/asan -j $(JOBS)
+	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+
+# Thread sanitizer over the threaded layers.
+tsan: deps build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS)
+	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L '^(platform|link|media)$$'
+
+demo: build
+	scripts/demo.sh build/release
+
+screens: build
+	@if [ -x build/release/tools/screens/screens ]; then \
+	  mkdir -p build/screens && QT_QPA_PLATFORM=offscreen build/release/tools/screens/screens build/screens; \
+	else echo "no screens yet"; fi
+
+bench: build
+	scripts/test-env.sh scripts/run-benchmarks.sh build/release
+
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh build/fuzz $${FUZZ_SECONDS:-30}
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,34 @@
+# Our own code builds with every warning as an error; third-party headers are system includes.
+set(PORCHLIGHT_WARNINGS -Wall -Wextra -Werror)
+
+# porchlight_library(<name> [SOURCES_DIR dir] DEPS <targets...>)
+# One static library per folder, made of every .cpp in it (tests/ and testing/ excluded).
+function(porchlight_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${PORCHLIGHT_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# porchlight_tests(<label> [GUI] DEPS <targets...>)
+# One test executable per folder from tests/*.cpp; every test carries the folder's label.
+function(porchlight_tests label)
+  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe ${label}_tests)
+  add_executable(${exe} ${srcs})
+  target_compile_options(${exe} PRIVATE ${PORCHLIGHT_WARNINGS})
+  if(ARG_GUI)
+    target_link_libraries(${exe} PRIVATE test_main_gui ${ARG_DEPS})
+  else()
+    target_link_libraries(${exe} PRIVATE test_main_core ${ARG_DEPS})
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a command with its own Xvfb display and PulseAudio server (a null sink), both stopped
+# afterwards. Tests that draw with OpenGL use the display; audio tests use the sound server.
+set -u
+run=$(mktemp -d /tmp/porchlight-env.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$run"
+}
+trap cleanup EXIT
+
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+pids+=($!)
+
+mkdir -p "$run/pulse"
+cat >"$run/pulse/default.pa" <<PA
+load-module module-null-sink sink_name=null rate=48000
+load-module module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1
+set-default-sink null
+set-default-source null.monitor
+PA
+HOME="$run" PULSE_RUNTIME_PATH="$run/pulse" pulseaudio -n -F "$run/pulse/default.pa" \
+  --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$run/pulse.log" 2>&1 &
+pids+=($!)
+
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X$display" ] && [ -S "$run/pulse/native" ] && break
+  sleep 0.1
+done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; }
+[ -S "$run/pulse/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/pulse.log"; }
+
+export DISPLAY=":$display"
+export PULSE_SERVER="unix:$run/pulse/native"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/tsan.supp:second_deadlock_stack=1"
+"$@"

@@ -1,0 +1,67 @@
+#include "platform/main_queue.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+
+namespace platform {
+
+struct TimerHandle::State {
+  std::atomic<bool> active{true};
+  QTimer* timer = nullptr;  // touched on the main thread only
+};
+
+void TimerHandle::cancel() {
+  if (!state_ || !state_->active.exchange(false)) return;
+  MainQueue::async([state = state_] {
+    if (state->timer) {
+      state->timer->deleteLater();
+      state->timer = nullptr;
+    }
+  });
+}
+
+bool TimerHandle::active() const { return state_ && state_->active.load(); }
+
+void MainQueue::async(std::function<void()> work) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+TimerHandle MainQueue::after(int ms, std::function<void()> work) {
+  return schedule(ms, false, std::move(work));
+}
+
+TimerHandle MainQueue::every(int ms, std::function<void()> work) {
+  return schedule(ms, true, std::move(work));
+}
+
+TimerHandle MainQueue::schedule(int ms, bool repeat, std::function<void()> work) {
+  auto state = std::make_shared<TimerHandle::State>();
+  async([state, ms, repeat, work = std::move(work)] {
+    if (!state->active) return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(!repeat);
+    state->timer = timer;
+    QObject::connect(timer, &QTimer::timeout, timer, [state, repeat, work] {
+      if (!state->active) return;
+      if (!repeat) {
+        state->active = false;
+        state->timer->deleteLater();
+        state->timer = nullptr;
+      }
+      work();
+    });
+    timer->start(std::max(ms, 0));
+  });
+  return TimerHandle(state);
+}
+
+bool MainQueue::isMain() {
+  auto* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace platform

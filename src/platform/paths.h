@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The app's folders. PORCHLIGHT_HOME, when set, puts all of them under one root, so tests and
+// the demo never touch a user's own data.
+class Paths {
+ public:
+  static QString documents();
+  static QString caches();
+  static QString config();
+};
+
+}  // namespace platform

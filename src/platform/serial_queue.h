@@ -1,0 +1,39 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+// A named FIFO of work run one item at a time on its own thread.
+// Destruction runs what is already queued, then joins.
+class SerialQueue {
+ public:
+  explicit SerialQueue(std::string name);
+  ~SerialQueue();
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
+  void async(std::function<void()> work);
+  // Runs the work and waits for it. Never call it from the queue itself or with work that
+  // needs the main thread while on the main thread.
+  void sync(std::function<void()> work);
+  const std::string& name() const { return name_; }
+  bool isCurrent() const;
+
+ private:
+  void run();
+
+  const std::string name_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> work_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/background_pool.h"
+#include "platform/io_runner.h"
+#include "platform/main_queue.h"
+#include "platform/serial_queue.h"
+#include "platform/testing/wait.h"
+
+#include <boost/asio/post.hpp>
+
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+TEST(MainQueue, AsyncFromAnyThreadRunsOnMainInOrder) {
+  std::vector<int> order;
+  std::atomic<bool> allOnMain{true};
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i) {
+      platform::MainQueue::async([&, i] {
+        if (!platform::MainQueue::isMain()) allOnMain = false;
+        order.push_back(i);
+      });
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(waitUntil([&] { return order.size() == 100; }));
+  EXPECT_TRUE(allOnMain);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(MainQueue, AfterFiresOnceAndCancelStopsIt) {
+  int fired = 0, cancelled = 0;
+  auto once = platform::MainQueue::after(10, [&] { ++fired; });
+  auto never = platform::MainQueue::after(10, [&] { ++cancelled; });
+  never.cancel();
+  ASSERT_TRUE(waitUntil([&] { return fired == 1; }));
+  spinFor(50);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_FALSE(once.active());
+  EXPECT_FALSE(never.active());
+}
+
+TEST(MainQueue, CancelFromAnotherThreadBeforeTheTimerExists) {
+  int fired = 0;
+  auto handle = platform::MainQueue::after(0, [&] { ++fired; });
+  std::thread([&] { handle.cancel(); }).join();
+  spinFor(30);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST(MainQueue, EveryRepeatsUntilCancelledFromItsOwnCallback) {
+  int ticks = 0;
+  platform::TimerHandle handle;
+  handle = platform::MainQueue::every(5, [&] {
+    if (++ticks == 3) handle.cancel();
+  });
+  ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }));
+  spinFor(40);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST(SerialQueue, RunsInOrderOneAtATimeOnItsOwnThread) {
+  platform::SerialQueue queue("test.serial");
+  EXPECT_EQ(queue.name(), "test.serial");
+  std::vector<int> order;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  for (int i = 0; i < 200; ++i) {
+    queue.async([&, i] {
+      if (running.fetch_add(1) != 0) overlapped = true;
+      order.push_back(i);
+      running.fetch_sub(1);
+    });
+  }
+  bool onQueue = false;
+  queue.sync([&] { onQueue = queue.isCurrent(); });
+  EXPECT_TRUE(onQueue);
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(SerialQueue, SyncRethrowsAndTheQueueKeepsWorking) {
+  platform::SerialQueue queue("test.throw");
+  EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+  int after = 0;
+  queue.sync([&] { after = 1; });
+  EXPECT_EQ(after, 1);
+}
+
+TEST(SerialQueue, DestructionRunsWhatIsQueued) {
+  std::atomic<int> done{0};
+  {
+    platform::SerialQueue queue("test.drain");
+    for (int i = 0; i < 50; ++i) queue.async([&] { done.fetch_add(1); });
+  }
+  EXPECT_EQ(done, 50);
+}
+
+TEST(BackgroundPool, RunsWorkConcurrently) {
+  platform::BackgroundPool pool(4);
+  std::atomic<int> inside{0}, peak{0}, done{0};
+  std::mutex gate;
+  gate.lock();
+  for (int i = 0; i < 4; ++i) {
+    pool.async([&] {
+      peak = std::max(peak.load(), inside.fetch_add(1) + 1);
+      std::lock_guard wait(gate);
+      inside.fetch_sub(1);
+      done.fetch_add(1);
+    });
+  }
+  ASSERT_TRUE(waitUntil([&] { return peak == 4; }));
+  gate.unlock();
+  ASSERT_TRUE(waitUntil([&] { return done == 4; }));
+}
+
+TEST(IoRunner, RunsHandlersOnItsThread) {
+  std::atomic<bool> ran{false}, onRunner{false};
+  boost::asio::post(platform::IoRunner::shared().context(), [&] {
+    onRunner = platform::IoRunner::shared().isCurrent();
+    ran = true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
+  EXPECT_TRUE(onRunner);
+}

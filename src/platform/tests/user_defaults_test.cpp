@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "platform/dlog.h"
+#include "platform/user_defaults.h"
+
+using platform::UserDefaults;
+
+class UserDefaultsTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString path() const { return QDir(dir.path()).filePath("sub/defaults.json"); }
+};
+
+TEST_F(UserDefaultsTest, TypedValuesSurviveARestart) {
+  {
+    UserDefaults d(path());
+    d.setString("username", "Zoë 测试");
+    d.setInteger("user_id", 9007199254740993LL);  // beyond a double's exact range
+    d.setInteger("negative", -42);
+    d.setBool("remember", true);
+    d.setDictionary("uidABC", {{"push", 1}, {"name", "door"}});
+  }
+  UserDefaults d(path());
+  EXPECT_EQ(d.string("username"), "Zoë 测试");
+  EXPECT_EQ(d.integer("user_id"), 9007199254740993LL);
+  EXPECT_EQ(d.integer("negative"), -42);
+  EXPECT_TRUE(d.boolean("remember"));
+  EXPECT_EQ(d.dictionary("uidABC").value("name").toString(), "door");
+  EXPECT_EQ(d.dictionary("uidABC").value("push").toInt(), 1);
+}
+
+TEST_F(UserDefaultsTest, MissingKeysReadAsEmptyAndRemoveForgets) {
+  UserDefaults d(path());
+  EXPECT_EQ(d.string("nope"), "");
+  EXPECT_EQ(d.integer("nope"), 0);
+  EXPECT_FALSE(d.boolean("nope"));
+  EXPECT_TRUE(d.dictionary("nope").isEmpty());
+  d.setString("k", "v");
+  d.remove("k");
+  EXPECT_FALSE(d.contains("k"));
+  d.reload();
+  EXPECT_FALSE(d.contains("k"));
+}
+
+TEST_F(UserDefaultsTest, FileIsReadableByTheOwnerOnly) {
+  UserDefaults d(path());
+  d.setString("password", "secret");
+  EXPECT_TRUE(d.synchronize());
+  struct stat st {};
+  ASSERT_EQ(stat(path().toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(UserDefaultsTest, DamagedFileGivesEmptyDefaultsAndALogLine) {
+  QDir().mkpath(QDir(dir.path()).filePath("sub"));
+  const std::vector<QByteArray> damaged = {"{\"username\": \"a", "[1,2,3]", "\xff\xfe\x00garbage",
+                                           ""};
+  for (const auto& bytes : damaged) {
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    std::vector<std::string> lines;
+    platform::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    UserDefaults d(path());
+    platform::setLogSink(nullptr);
+    EXPECT_FALSE(d.contains("username"));
+    EXPECT_EQ(lines.size(), 1u) << bytes.toStdString();
+    d.setString("username", "fresh");
+    EXPECT_EQ(UserDefaults(path()).string("username"), "fresh");
+  }
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+  UserDefaults d(path());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) d.setInteger(QString("k%1_%2").arg(t).arg(i), i);
+    });
+  }
+  for (auto& t : threads) t.join();
+  UserDefaults reread(path());
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(reread.integer(QString("k%1_%2").arg(t).arg(i)), i);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devsim {
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST", …
+  std::string target;  // as sent, query included
+  std::string path;    // percent-decoded, without the query
+  std::map<std::string, std::string> query;   // decoded; '+' reads as a blank, as a form would
+  std::map<std::string, std::string> params;  // the route's {name} segments
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+
+  std::string header(const std::string& lowerName) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+
+  static HttpResponse json(const std::string& body, int status = 200);
+  static HttpResponse html(const std::string& body);  // the cloud sends lists as "text/html"
+};
+
+// A real HTTP/1.1 server over TLS, with a route table and fault switches per route.
+class HttpsServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  HttpsServer(std::string certPem, std::string keyPem);
+  ~HttpsServer();
+  HttpsServer(const HttpsServer&) = delete;
+  HttpsServer& operator=(const HttpsServer&) = delete;
+
+  // `pattern` is a path whose "{name}" segments match any one segment.
+  void route(const std::string& method, const std::string& pattern, Handler handler);
+  // Answers of a route come `ms` later.
+  void setDelay(const std::string& method, const std::string& pattern, int ms);
+  // A route answers with this status and body instead of its handler; status 0 clears it.
+  void setFailure(const std::string& method, const std::string& pattern, int status,
+                  std::string body = {});
+  // The requests seen so far, oldest first.
+  std::vector<HttpRequest> requests() const;
+
+  // Binds and serves; port 0 takes a free one. Returns the port.
+  uint16_t start(const std::string& host, uint16_t port);
+  void stop();
+  uint16_t port() const { return port_; }
+
+ private:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;
+    Handler handler;
+    int delayMs = 0;
+    int failStatus = 0;
+    std::string failBody;
+  };
+  class Session;
+
+  void accept();
+  // The answer and the delay to apply, chosen under the lock.
+  HttpResponse dispatch(HttpRequest& request, int& delayMs);
+  Route* find(const std::string& method, const std::string& pattern);
+
+  // The TLS context outlives the io_context, whose queued handlers may still hold sessions.
+  boost::asio::ssl::context tls_;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::thread thread_;
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<Route> routes_;
+  std::vector<HttpRequest> seen_;
+};
+
+}  // namespace devsim

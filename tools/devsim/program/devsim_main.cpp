@@ -1,0 +1,68 @@
+// devsim: the simulated cloud, relay, rendezvous servers and devices, for the demo and for
+// trying the app by hand. Runs until interrupted.
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include "platform/config.h"
+#include "world.h"
+
+namespace {
+
+void printHelp() {
+  std::cout << "usage: devsim [--cloud-port N]\n"
+               "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
+               "address. Addresses and the CA file come from the app's config file\n"
+               "(PORCHLIGHT_CONFIG, or config.json in the app's config folder).\n"
+               "  --cloud-port N   serve the cloud on port N instead of the configured one\n"
+               "  --help           this text\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("porchlight");
+  const auto config = platform::Config::get();
+  devsim::World::Options options;
+  const QUrl cloud(QString::fromStdString(config.cloudBaseUrl));
+  options.cloudHost = cloud.host().toStdString();
+  options.cloudPort = static_cast<uint16_t>(cloud.port(6443));
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help")) {
+      printHelp();
+      return 0;
+    } else if (!std::strcmp(argv[i], "--cloud-port") && i + 1 < argc) {
+      options.cloudPort = static_cast<uint16_t>(std::stoi(argv[++i]));
+    } else {
+      std::cerr << "devsim: unknown argument " << argv[i] << "\n";
+      printHelp();
+      return 2;
+    }
+  }
+
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any service thread starts
+
+  devsim::World world(options);
+  try {
+    world.start();
+  } catch (const std::exception& e) {
+    std::cerr << "devsim: cannot start: " << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "cloud  " << world.cloudBaseUrl() << " (CA " << world.caFile() << ")" << std::endl;
+
+  int sig = 0;
+  sigwait(&stopSignals, &sig);
+  std::cout << "devsim: stopping" << std::endl;
+  world.stop();
+  return 0;
+}

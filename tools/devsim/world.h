@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "certificate_authority.h"
+#include "https_server.h"
+
+namespace devsim {
+
+// The simulated world: the cloud and, as they arrive, the relay, the rendezvous servers and
+// the devices. Tests start one in process on free ports; the devsim program runs the defaults.
+class World {
+ public:
+  struct Options {
+    std::string cloudHost = "127.0.0.1";
+    uint16_t cloudPort = 0;  // 0: a free port
+    std::string caFile;      // where the cloud's CA goes; empty: the app config's CA file
+  };
+
+  explicit World(Options options);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  void start();
+  void stop();
+
+  // Points this process's app config at this world (tests run the app in process).
+  void applyToConfig() const;
+
+  HttpsServer& cloud() { return *cloud_; }
+  std::string cloudBaseUrl() const;
+  const std::string& caFile() const { return options_.caFile; }
+  const CertificateSet& certificates() const { return certificates_; }
+
+ private:
+  Options options_;
+  CertificateSet certificates_;
+  std::unique_ptr<HttpsServer> cloud_;
+};
+
+}  // namespace devsim
