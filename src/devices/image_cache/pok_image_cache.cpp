@@ -1,0 +1,83 @@
+#include "devices/image_cache/pok_image_cache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "platform/dlog.h"
+#include "platform/paths.h"
+
+namespace {
+
+// The memory cache stands in for one the system trims under memory pressure.
+constexpr qsizetype kMemoryLimitBytes = 64 * 1024 * 1024;
+
+qsizetype costOf(const QImage& image) { return std::max<qsizetype>(1, image.sizeInBytes()); }
+
+}  // namespace
+
+PokImageCache& PokImageCache::shareImageCache() {
+  static PokImageCache cache(QDir(platform::Paths::documents()).filePath("ImageCache"));
+  return cache;
+}
+
+PokImageCache::PokImageCache(const QString& folder) : imgDiskCachePath_(folder) {
+  imgCache_.setMaxCost(kMemoryLimitBytes);
+  if (QDir(imgDiskCachePath_).exists()) return;
+  const bool ret = QDir().mkpath(imgDiskCachePath_);
+  if (!ret) {
+    DLOG("error %s, ret = %d", qPrintable("cannot create " + imgDiskCachePath_), ret);
+  }
+}
+
+void PokImageCache::storeImage(const QImage& image, const QString& key) {
+  if (!image.isNull() && !key.isEmpty()) remember(key, image, false);
+  const QString path = diskCachePathWithKey(key);
+  if (path.isEmpty()) return;
+  writes_.async([image, path] {
+    if (image.isNull()) {
+      QFile::remove(path);
+      return;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")) file.commit();
+  });
+}
+
+QImage PokImageCache::imageFromCacheForKey(const QString& key) {
+  QImage image = imageFromMemoryCacheForKey(key);
+  return image.isNull() ? imageFromDiskCacheForKey(key) : image;
+}
+
+QImage PokImageCache::imageFromMemoryCacheForKey(const QString& key) {
+  std::lock_guard lock(mutex_);
+  const QImage* image = imgCache_.object(key);
+  return image ? *image : QImage();
+}
+
+QImage PokImageCache::imageFromDiskCacheForKey(const QString& key) {
+  const QString path = diskCachePathWithKey(key);
+  if (path.isEmpty()) return {};
+  const QImage image(path, "PNG");
+  if (image.isNull()) return {};
+  // A store that landed in memory while the file was read is newer than the file.
+  return remember(key, image, true);
+}
+
+QString PokImageCache::diskCachePathWithKey(const QString& key) const {
+  if (key.isEmpty()) return {};
+  const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
+  return QDir(imgDiskCachePath_).filePath(QString::fromLatin1(hash.toHex()) + ".png");
+}
+
+void PokImageCache::flush() {
+  writes_.sync([] {});
+}
+
+QImage PokImageCache::remember(const QString& key, const QImage& image, bool onlyIfAbsent) {
+  std::lock_guard lock(mutex_);
+  if (const QImage* kept = imgCache_.object(key); kept && onlyIfAbsent) return *kept;
+  imgCache_.insert(key, new QImage(image), costOf(image));
+  return image;
+}
