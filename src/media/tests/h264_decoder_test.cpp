@@ -1,0 +1,186 @@
+#include "media/h264_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "stream_fixtures.h"
+
+namespace media {
+namespace {
+
+using testing::encodedFrames;
+
+constexpr uint8_t kSentinel = 0xA5;
+
+void fillSentinel(YuvPictureBuffer& buffer) {
+  std::memset(buffer.data(), kSentinel, buffer.capacity());
+}
+
+bool untouchedFrom(const YuvPictureBuffer& buffer, size_t from) {
+  return std::all_of(buffer.data() + from, buffer.data() + buffer.capacity(),
+                     [](uint8_t b) { return b == kSentinel; });
+}
+
+// The same packets decoded by libavcodec directly, packed in the shared plane layout.
+std::vector<std::vector<uint8_t>> referencePictures(const std::vector<devsim::EncodedFrame>& in) {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  context->thread_count = 1;
+  EXPECT_EQ(avcodec_open2(context, codec, nullptr), 0);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& f : in) {
+    packet->data = const_cast<uint8_t*>(f.bytes.data());
+    packet->size = static_cast<int>(f.bytes.size());
+    avcodec_send_packet(context, packet);
+    while (avcodec_receive_frame(context, frame) == 0) {
+      const YuvPlaneLayout layout{frame->width, frame->height};
+      std::vector<uint8_t> picture;
+      for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? layout.chromaWidth() : layout.width;
+        const int h = plane ? layout.chromaHeight() : layout.height;
+        for (int row = 0; row < h; ++row) {
+          const uint8_t* src = frame->data[plane] + row * frame->linesize[plane];
+          picture.insert(picture.end(), src, src + w);
+        }
+      }
+      out.push_back(std::move(picture));
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  return out;
+}
+
+TEST(H264DecoderTest, KeyFrameThenPredictedFrame) {
+  const auto frames = encodedFrames(640, 360, 2);
+  QvH264Decoder decoder;
+  auto buffer = YuvPictureBuffer::make();
+  int width = 0, height = 0, key = -1;
+  ASSERT_TRUE(decoder.decodeH264Data(frames[0].bytes.data(), buffer.get(), width, height,
+                                     static_cast<int>(frames[0].bytes.size()), 1, key));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 360);
+  EXPECT_EQ(key, 1);
+  ASSERT_TRUE(decoder.decodeH264Data(frames[1].bytes.data(), buffer.get(), width, height,
+                                     static_cast<int>(frames[1].bytes.size()), 1, key));
+  EXPECT_EQ(key, 0);
+}
+
+TEST(H264DecoderTest, PicturesMatchLibavcodec) {
+  const auto frames = encodedFrames(640, 360, 35);  // across the second key frame
+  const auto reference = referencePictures(frames);
+  ASSERT_EQ(reference.size(), frames.size());
+  QvH264Decoder decoder;
+  auto buffer = YuvPictureBuffer::make();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    int width = 0, height = 0, key = 0;
+    ASSERT_TRUE(decoder.decodeH264Data(frames[i].bytes.data(), buffer.get(), width, height,
+                                       static_cast<int>(frames[i].bytes.size()), 1, key));
+    EXPECT_EQ(key, frames[i].keyFrame ? 1 : 0) << i;
+    ASSERT_EQ(0, std::memcmp(buffer->data(), reference[i].data(), reference[i].size())) << i;
+  }
+}
+
+TEST(H264DecoderTest, NoPictureLeavesEverythingAsItWas) {
+  const auto frames = encodedFrames(640, 360, 1);
+  const auto nals = testing::nalUnitOffsets(frames[0].bytes);
+  // Only the parameter sets, without the picture's slices.
+  size_t sliceStart = 0;
+  for (size_t offset : nals) {
+    if ((frames[0].bytes[offset] & 0x1f) == 5) {
+      sliceStart = offset - 3;
+      break;
+    }
+  }
+  ASSERT_GT(sliceStart, 0u);
+  QvH264Decoder decoder;
+  auto buffer = YuvPictureBuffer::make();
+  fillSentinel(*buffer);
+  int width = -7, height = -7, key = -7;
+  EXPECT_FALSE(decoder.decodeH264Data(frames[0].bytes.data(), buffer.get(), width, height,
+                                      static_cast<int>(sliceStart), 1, key));
+  const uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_FALSE(
+      decoder.decodeH264Data(garbage, buffer.get(), width, height, sizeof garbage, 1, key));
+  EXPECT_EQ(width, -7);
+  EXPECT_EQ(height, -7);
+  EXPECT_EQ(key, -7);
+  EXPECT_TRUE(untouchedFrom(*buffer, 0));
+}
+
+TEST(H264DecoderTest, WithoutCopyOnlyTheSizeIsReported) {
+  const auto frames = encodedFrames(640, 360, 1);
+  H264Decoder decoder;
+  auto buffer = YuvPictureBuffer::make();
+  fillSentinel(*buffer);
+  int width = 0, height = 0;
+  ASSERT_TRUE(decoder.decodeH264Data(frames[0].bytes.data(), buffer.get(), width, height,
+                                     static_cast<int>(frames[0].bytes.size()), 0));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 360);
+  EXPECT_TRUE(untouchedFrom(*buffer, 0));
+}
+
+// The stored size and the bytes written, for pictures up to and beyond the buffer's size.
+TEST(H264DecoderTest, PicturesStayInsideTheBuffer) {
+  struct Case {
+    int width, height;  // of the stream
+    int bufferWidth, bufferHeight;
+    int storedWidth, storedHeight;
+  };
+  const Case cases[] = {
+      {1280, 720, 1920, 1080, 1280, 720},  // exactly 1,382,400 bytes written
+      {1920, 1080, 1280, 720, 1280, 720},  // scaled down to fit
+      {1280, 720, 640, 480, 640, 360},
+      {640, 360, 1280, 720, 640, 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " into " << c.bufferWidth
+                                      << "x" << c.bufferHeight);
+    const auto frames = encodedFrames(c.width, c.height, 2);
+    auto buffer = YuvPictureBuffer::make(c.bufferWidth, c.bufferHeight);
+    fillSentinel(*buffer);
+    QvH264Decoder decoder;
+    int width = 0, height = 0, key = 0;
+    for (const auto& frame : frames) {
+      ASSERT_TRUE(decoder.decodeH264Data(frame.bytes.data(), buffer.get(), width, height,
+                                         static_cast<int>(frame.bytes.size()), 1, key));
+    }
+    EXPECT_EQ(width, c.storedWidth);
+    EXPECT_EQ(height, c.storedHeight);
+    const size_t written = YuvPlaneLayout{width, height}.totalSize();
+    EXPECT_TRUE(untouchedFrom(*buffer, written));
+    EXPECT_FALSE(untouchedFrom(*buffer, written - 1));
+  }
+}
+
+TEST(H264DecoderTest, ReInitStartsAFreshDecoder) {
+  const auto frames = encodedFrames(640, 360, 3);
+  H264Decoder decoder;
+  auto buffer = YuvPictureBuffer::make();
+  int width = 0, height = 0;
+  ASSERT_TRUE(decoder.decodeH264Data(frames[0].bytes.data(), buffer.get(), width, height,
+                                     static_cast<int>(frames[0].bytes.size()), 1));
+  EXPECT_FALSE(decoder.isSizeChanged(640, 360));
+  EXPECT_TRUE(decoder.isSizeChanged(1280, 720));
+  ASSERT_TRUE(decoder.reInitDecoder(0, 0));
+  EXPECT_TRUE(decoder.isSizeChanged(640, 360));
+  // Without its key frame the new decoder has nothing to show for a predicted frame.
+  EXPECT_FALSE(decoder.decodeH264Data(frames[2].bytes.data(), buffer.get(), width, height,
+                                      static_cast<int>(frames[2].bytes.size()), 1));
+  EXPECT_TRUE(decoder.decodeH264Data(frames[0].bytes.data(), buffer.get(), width, height,
+                                     static_cast<int>(frames[0].bytes.size()), 1));
+}
+
+}  // namespace
+}  // namespace media

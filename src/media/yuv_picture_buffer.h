@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace media {
+
+// Where the planes of one planar YUV 4:2:0 picture lie in a buffer: Y, then U, then V, each
+// plane's rows tightly packed. Decoders, renderers and the blank picture all use this layout.
+struct YuvPlaneLayout {
+  int width = 0;
+  int height = 0;
+
+  int chromaWidth() const { return (width + 1) / 2; }
+  int chromaHeight() const { return (height + 1) / 2; }
+  size_t lumaSize() const { return static_cast<size_t>(width) * height; }
+  size_t chromaSize() const { return static_cast<size_t>(chromaWidth()) * chromaHeight(); }
+  size_t uOffset() const { return lumaSize(); }
+  size_t vOffset() const { return lumaSize() + chromaSize(); }
+  size_t totalSize() const { return lumaSize() + 2 * chromaSize(); }
+};
+
+// The picture buffer decoders write into and renderers draw from. Writers keep a shared
+// reference for as long as they may write, so the buffer outlives all of them.
+class YuvPictureBuffer {
+ public:
+  static constexpr int WIDTH = 1280;
+  static constexpr int HEIGHT = 720;
+
+  explicit YuvPictureBuffer(int maxWidth = WIDTH, int maxHeight = HEIGHT);
+  static std::shared_ptr<YuvPictureBuffer> make(int maxWidth = WIDTH, int maxHeight = HEIGHT) {
+    return std::make_shared<YuvPictureBuffer>(maxWidth, maxHeight);
+  }
+
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+  int maxWidth() const { return maxWidth_; }
+  int maxHeight() const { return maxHeight_; }
+  size_t capacity() const { return capacity_; }
+
+  bool fits(int width, int height) const {
+    return width > 0 && height > 0 && width <= maxWidth_ && height <= maxHeight_;
+  }
+  // The size a picture is stored at: its own when it fits, else the largest size of the same
+  // shape that does (even sides, so the chroma planes stay exact halves).
+  void fitSize(int width, int height, int& outWidth, int& outHeight) const;
+
+  // A uniform light grey picture of the largest size (luma 219, chroma 128).
+  void fillBlank();
+
+ private:
+  int maxWidth_;
+  int maxHeight_;
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> data_;
+};
+
+}  // namespace media
