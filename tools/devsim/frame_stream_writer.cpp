@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/command.h"
+
 namespace devsim {
 namespace {
 
@@ -57,9 +59,8 @@ std::vector<uint8_t> FrameStreamWriter::toMessages(const std::vector<uint8_t>& s
   out.reserve(stream.size() + (stream.size() / std::max<size_t>(maxPayload, 1) + 1) * 8);
   for (size_t at = 0; at < stream.size();) {
     const size_t n = std::min(maxPayload, stream.size() - at);
-    appendLe(out, cmd, 2);
-    appendLe(out, 0, 2);
-    appendLe(out, n, 4);
+    const auto header = devlink::Command{cmd, static_cast<int32_t>(n)}.encode();
+    out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), stream.begin() + at, stream.begin() + at + n);
     at += n;
   }
