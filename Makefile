@@ -18,7 +18,7 @@ build/release/build.ninja: CMakeLists.txt | deps
 	$(CMAKE) -S . -B build/release
 
 build/fuzz/build.ninja: CMakeLists.txt | deps
-	CC=clang-14 CXX=clang++-14 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON
+	CC=clang-16 CXX=clang++-16 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON
 
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)

@@ -11,7 +11,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libwebrtc-audio-processing-dev libopenal-dev
   libqrencode-dev libzxing-dev libicu-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
   xvfb xauth x11-utils pulseaudio pulseaudio-utils espeak-ng sox
   fonts-dejavu-core fonts-noto-cjk iproute2 imagemagick
 )
