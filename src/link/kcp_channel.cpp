@@ -1,0 +1,517 @@
+#include "kcp_channel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "little_endian.h"
+
+namespace devlink {
+
+namespace {
+
+std::mutex& kcpLock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+IINT32 timediff(IUINT32 later, IUINT32 earlier) { return static_cast<IINT32>(later - earlier); }
+
+IUINT32 bound(IUINT32 lower, IUINT32 middle, IUINT32 upper) {
+  return std::min(std::max(lower, middle), upper);
+}
+
+char* encodeSegment(char* ptr, const IKCPSEG& seg) {
+  auto* out = reinterpret_cast<uint8_t*>(ptr);
+  putLittleEndian<uint32_t>(out, seg.conv);
+  out[4] = static_cast<uint8_t>(seg.cmd);
+  out[5] = static_cast<uint8_t>(seg.frg);
+  putLittleEndian<uint16_t>(out + 6, static_cast<uint16_t>(seg.wnd));
+  putLittleEndian<uint32_t>(out + 8, seg.ts);
+  putLittleEndian<uint32_t>(out + 12, seg.sn);
+  putLittleEndian<uint32_t>(out + 16, seg.una);
+  putLittleEndian<uint32_t>(out + 20, static_cast<uint32_t>(seg.data.size()));
+  return ptr + IKCP_OVERHEAD;
+}
+
+void output(ikcpcb* kcp, const char* data, int size) {
+  if (size == 0 || !kcp->output) return;
+  kcp->output(data, size, kcp, kcp->user);
+}
+
+int peeksize(const ikcpcb* kcp) {
+  if (kcp->rcv_queue.empty()) return -1;
+  const auto& first = kcp->rcv_queue.front();
+  if (first.frg == 0) return static_cast<int>(first.data.size());
+  if (kcp->rcv_queue.size() < first.frg + 1) return -1;
+  int length = 0;
+  for (const auto& seg : kcp->rcv_queue) {
+    length += static_cast<int>(seg.data.size());
+    if (seg.frg == 0) break;
+  }
+  return length;
+}
+
+void moveReadyToQueue(ikcpcb* kcp) {
+  while (!kcp->rcv_buf.empty()) {
+    auto& seg = kcp->rcv_buf.front();
+    if (seg.sn != kcp->rcv_nxt || kcp->rcv_queue.size() >= kcp->rcv_wnd) break;
+    kcp->rcv_queue.push_back(std::move(seg));
+    kcp->rcv_buf.pop_front();
+    kcp->rcv_nxt++;
+  }
+}
+
+void updateAck(ikcpcb* kcp, IINT32 rtt) {
+  if (kcp->rx_srtt == 0) {
+    kcp->rx_srtt = rtt;
+    kcp->rx_rttval = rtt / 2;
+  } else {
+    IINT32 delta = rtt - kcp->rx_srtt;
+    if (delta < 0) delta = -delta;
+    kcp->rx_rttval = (3 * kcp->rx_rttval + delta) / 4;
+    kcp->rx_srtt = (7 * kcp->rx_srtt + rtt) / 8;
+    if (kcp->rx_srtt < 1) kcp->rx_srtt = 1;
+  }
+  const IINT32 rto =
+      kcp->rx_srtt + std::max<IINT32>(static_cast<IINT32>(kcp->interval), 4 * kcp->rx_rttval);
+  kcp->rx_rto = static_cast<IINT32>(
+      bound(static_cast<IUINT32>(kcp->rx_minrto), static_cast<IUINT32>(rto), IKCP_RTO_MAX));
+}
+
+void shrinkBuf(ikcpcb* kcp) {
+  kcp->snd_una = kcp->snd_buf.empty() ? kcp->snd_nxt : kcp->snd_buf.front().sn;
+}
+
+void parseAck(ikcpcb* kcp, IUINT32 sn) {
+  if (timediff(sn, kcp->snd_una) < 0 || timediff(sn, kcp->snd_nxt) >= 0) return;
+  for (auto it = kcp->snd_buf.begin(); it != kcp->snd_buf.end(); ++it) {
+    if (sn == it->sn) {
+      kcp->snd_buf.erase(it);
+      break;
+    }
+    if (timediff(sn, it->sn) < 0) break;
+  }
+}
+
+void parseUna(ikcpcb* kcp, IUINT32 una) {
+  while (!kcp->snd_buf.empty() && timediff(una, kcp->snd_buf.front().sn) > 0) {
+    kcp->snd_buf.pop_front();
+  }
+}
+
+void parseFastack(ikcpcb* kcp, IUINT32 sn) {
+  if (timediff(sn, kcp->snd_una) < 0 || timediff(sn, kcp->snd_nxt) >= 0) return;
+  for (auto& seg : kcp->snd_buf) {
+    if (timediff(sn, seg.sn) < 0) break;
+    if (sn != seg.sn) seg.fastack++;
+  }
+}
+
+void parseData(ikcpcb* kcp, IKCPSEG&& newseg) {
+  const IUINT32 sn = newseg.sn;
+  if (timediff(sn, kcp->rcv_nxt + kcp->rcv_wnd) >= 0 || timediff(sn, kcp->rcv_nxt) < 0) return;
+  auto it = kcp->rcv_buf.end();
+  bool repeat = false;
+  while (it != kcp->rcv_buf.begin()) {
+    auto prev = std::prev(it);
+    if (prev->sn == sn) {
+      repeat = true;
+      break;
+    }
+    if (timediff(sn, prev->sn) > 0) break;
+    it = prev;
+  }
+  if (!repeat) kcp->rcv_buf.insert(it, std::move(newseg));
+  moveReadyToQueue(kcp);
+}
+
+IUINT32 wndUnused(const ikcpcb* kcp) {
+  const auto queued = static_cast<IUINT32>(kcp->rcv_queue.size());
+  return queued < kcp->rcv_wnd ? kcp->rcv_wnd - queued : 0;
+}
+
+void flush(ikcpcb* kcp) {
+  if (!kcp->updated) return;
+  const IUINT32 current = kcp->current;
+  char* const buffer = kcp->buffer.data();
+  char* ptr = buffer;
+  const auto pending = [&] { return static_cast<int>(ptr - buffer); };
+  const auto makeRoom = [&](IUINT32 need) {
+    if (static_cast<IUINT32>(pending()) + need > kcp->mtu) {
+      output(kcp, buffer, pending());
+      ptr = buffer;
+    }
+  };
+
+  IKCPSEG seg;
+  seg.conv = kcp->conv;
+  seg.cmd = IKCP_CMD_ACK;
+  seg.wnd = wndUnused(kcp);
+  seg.una = kcp->rcv_nxt;
+
+  for (const auto& [sn, ts] : kcp->acklist) {
+    makeRoom(IKCP_OVERHEAD);
+    seg.sn = sn;
+    seg.ts = ts;
+    ptr = encodeSegment(ptr, seg);
+  }
+  kcp->acklist.clear();
+
+  if (kcp->rmt_wnd == 0) {
+    if (kcp->probe_wait == 0) {
+      kcp->probe_wait = IKCP_PROBE_INIT;
+      kcp->ts_probe = current + kcp->probe_wait;
+    } else if (timediff(current, kcp->ts_probe) >= 0) {
+      kcp->probe_wait = std::max(kcp->probe_wait, IKCP_PROBE_INIT);
+      kcp->probe_wait += kcp->probe_wait / 2;
+      kcp->probe_wait = std::min(kcp->probe_wait, IKCP_PROBE_LIMIT);
+      kcp->ts_probe = current + kcp->probe_wait;
+      kcp->probe |= IKCP_ASK_SEND;
+    }
+  } else {
+    kcp->ts_probe = 0;
+    kcp->probe_wait = 0;
+  }
+  seg.sn = 0;
+  seg.ts = 0;
+  for (const auto& [flag, cmd] :
+       {std::pair{IKCP_ASK_SEND, IKCP_CMD_WASK}, std::pair{IKCP_ASK_TELL, IKCP_CMD_WINS}}) {
+    if (!(kcp->probe & flag)) continue;
+    seg.cmd = cmd;
+    makeRoom(IKCP_OVERHEAD);
+    ptr = encodeSegment(ptr, seg);
+  }
+  kcp->probe = 0;
+
+  IUINT32 cwnd = std::min(kcp->snd_wnd, kcp->rmt_wnd);
+  if (!kcp->nocwnd) cwnd = std::min(kcp->cwnd, cwnd);
+
+  while (timediff(kcp->snd_nxt, kcp->snd_una + cwnd) < 0 && !kcp->snd_queue.empty()) {
+    IKCPSEG newseg = std::move(kcp->snd_queue.front());
+    kcp->snd_queue.pop_front();
+    newseg.conv = kcp->conv;
+    newseg.cmd = IKCP_CMD_PUSH;
+    newseg.wnd = seg.wnd;
+    newseg.ts = current;
+    newseg.sn = kcp->snd_nxt++;
+    newseg.una = kcp->rcv_nxt;
+    newseg.resendts = current;
+    newseg.rto = static_cast<IUINT32>(kcp->rx_rto);
+    newseg.fastack = 0;
+    newseg.xmit = 0;
+    kcp->snd_buf.push_back(std::move(newseg));
+  }
+
+  const IUINT32 resent = kcp->fastresend > 0 ? static_cast<IUINT32>(kcp->fastresend) : 0xffffffff;
+  const IUINT32 rtomin = kcp->nodelay == 0 ? static_cast<IUINT32>(kcp->rx_rto >> 3) : 0;
+  bool lost = false;
+  int change = 0;
+
+  for (auto& segment : kcp->snd_buf) {
+    bool needsend = false;
+    if (segment.xmit == 0) {
+      needsend = true;
+      segment.xmit++;
+      segment.rto = static_cast<IUINT32>(kcp->rx_rto);
+      segment.resendts = current + segment.rto + rtomin;
+    } else if (timediff(current, segment.resendts) >= 0) {
+      needsend = true;
+      segment.xmit++;
+      kcp->xmit++;
+      if (kcp->nodelay == 0) {
+        segment.rto += std::max(segment.rto, static_cast<IUINT32>(kcp->rx_rto));
+      } else {
+        segment.rto += (kcp->nodelay < 2 ? segment.rto : static_cast<IUINT32>(kcp->rx_rto)) / 2;
+      }
+      segment.resendts = current + segment.rto;
+      lost = true;
+    } else if (segment.fastack >= resent) {
+      needsend = true;
+      segment.xmit++;
+      segment.fastack = 0;
+      segment.resendts = current + segment.rto;
+      change++;
+    }
+    if (!needsend) continue;
+    segment.ts = current;
+    segment.wnd = seg.wnd;
+    segment.una = kcp->rcv_nxt;
+    makeRoom(IKCP_OVERHEAD + static_cast<IUINT32>(segment.data.size()));
+    ptr = encodeSegment(ptr, segment);
+    if (!segment.data.empty()) {
+      std::memcpy(ptr, segment.data.data(), segment.data.size());
+      ptr += segment.data.size();
+    }
+    if (segment.xmit >= kcp->dead_link) kcp->state = 0xffffffff;
+  }
+  output(kcp, buffer, pending());
+
+  if (change) {
+    const IUINT32 inflight = kcp->snd_nxt - kcp->snd_una;
+    kcp->ssthresh = std::max(inflight / 2, IKCP_THRESH_MIN);
+    kcp->cwnd = kcp->ssthresh + resent;
+    kcp->incr = kcp->cwnd * kcp->mss;
+  }
+  if (lost) {
+    kcp->ssthresh = std::max(cwnd / 2, IKCP_THRESH_MIN);
+    kcp->cwnd = 1;
+    kcp->incr = kcp->mss;
+  }
+  if (kcp->cwnd < 1) {
+    kcp->cwnd = 1;
+    kcp->incr = kcp->mss;
+  }
+}
+
+}  // namespace
+
+ikcpcb* ikcp_create(IUINT32 conv, void* user) {
+  auto* kcp = new ikcpcb;
+  kcp->conv = conv;
+  kcp->user = user;
+  kcp->buffer.resize((kcp->mtu + IKCP_OVERHEAD) * 3);
+  return kcp;
+}
+
+void ikcp_release(ikcpcb* kcp) { delete kcp; }
+
+void ikcp_setoutput(ikcpcb* kcp, IKCPOutput output) { kcp->output = output; }
+
+int ikcp_recv(ikcpcb* kcp, char* buffer, int len) {
+  std::lock_guard lock(kcpLock());
+  const bool ispeek = len < 0;
+  if (kcp->rcv_queue.empty()) return -1;
+  const int size = peeksize(kcp);
+  if (size < 0) {
+    std::printf("\n\n接收数据不对 \n\n");
+    return -2;
+  }
+  if (size > (ispeek ? -len : len)) {
+    std::printf("\n\n接收数据不对2 \n\n");
+    return -3;
+  }
+  const bool recover = kcp->rcv_queue.size() >= kcp->rcv_wnd;
+
+  int copied = 0;
+  for (auto it = kcp->rcv_queue.begin(); it != kcp->rcv_queue.end();) {
+    if (!it->data.empty()) std::memcpy(buffer + copied, it->data.data(), it->data.size());
+    copied += static_cast<int>(it->data.size());
+    const IUINT32 fragment = it->frg;
+    it = ispeek ? std::next(it) : kcp->rcv_queue.erase(it);
+    if (fragment == 0) break;
+  }
+  moveReadyToQueue(kcp);
+  if (kcp->rcv_queue.size() < kcp->rcv_wnd && recover) kcp->probe |= IKCP_ASK_TELL;
+  return copied;
+}
+
+int ikcp_peeksize(const ikcpcb* kcp) {
+  std::lock_guard lock(kcpLock());
+  return peeksize(kcp);
+}
+
+int ikcp_send(ikcpcb* kcp, const char* buffer, int len) {
+  std::lock_guard lock(kcpLock());
+  if (len < 0) return -1;
+
+  if (kcp->stream && !kcp->snd_queue.empty()) {
+    auto& last = kcp->snd_queue.back();
+    if (last.data.size() < kcp->mss) {
+      const int extend = std::min(len, static_cast<int>(kcp->mss - last.data.size()));
+      last.data.insert(last.data.end(), buffer, buffer + extend);
+      last.frg = 0;
+      buffer += extend;
+      len -= extend;
+      if (len == 0) return 0;
+    }
+  }
+
+  const int mss = static_cast<int>(kcp->mss);
+  int count = len <= mss ? 1 : (len + mss - 1) / mss;
+  if (count > IKCP_MAX_FRAGMENTS) return -2;
+  for (int i = 0; i < count; ++i) {
+    const int size = std::min(len, mss);
+    IKCPSEG seg;
+    if (size > 0) seg.data.assign(buffer, buffer + size);
+    seg.frg = kcp->stream ? 0 : static_cast<IUINT32>(count - i - 1);
+    kcp->snd_queue.push_back(std::move(seg));
+    buffer += size;
+    len -= size;
+  }
+  return 0;
+}
+
+int ikcp_input(ikcpcb* kcp, const char* data, long size) {
+  if (!kcp || !data || size < static_cast<long>(IKCP_OVERHEAD)) return -1;
+  std::lock_guard lock(kcpLock());
+  const IUINT32 prevUna = kcp->snd_una;
+  IUINT32 maxack = 0;
+  bool flag = false;
+  const auto* in = reinterpret_cast<const uint8_t*>(data);
+
+  while (size >= static_cast<long>(IKCP_OVERHEAD)) {
+    const auto conv = getLittleEndian<uint32_t>(in);
+    if (conv != kcp->conv) return -1;
+    const IUINT32 cmd = in[4];
+    const IUINT32 frg = in[5];
+    const IUINT32 wnd = getLittleEndian<uint16_t>(in + 6);
+    const IUINT32 ts = getLittleEndian<uint32_t>(in + 8);
+    const IUINT32 sn = getLittleEndian<uint32_t>(in + 12);
+    const IUINT32 una = getLittleEndian<uint32_t>(in + 16);
+    const IUINT32 len = getLittleEndian<uint32_t>(in + 20);
+    in += IKCP_OVERHEAD;
+    size -= IKCP_OVERHEAD;
+    if (static_cast<unsigned long>(size) < len) return -2;
+    if (cmd < IKCP_CMD_PUSH || cmd > IKCP_CMD_WINS) return -3;
+
+    kcp->rmt_wnd = wnd;
+    parseUna(kcp, una);
+    shrinkBuf(kcp);
+
+    if (cmd == IKCP_CMD_ACK) {
+      if (timediff(kcp->current, ts) >= 0) updateAck(kcp, timediff(kcp->current, ts));
+      parseAck(kcp, sn);
+      shrinkBuf(kcp);
+      if (!flag || timediff(sn, maxack) > 0) maxack = sn;
+      flag = true;
+    } else if (cmd == IKCP_CMD_PUSH) {
+      if (timediff(sn, kcp->rcv_nxt + kcp->rcv_wnd) < 0) {
+        kcp->acklist.emplace_back(sn, ts);
+        if (timediff(sn, kcp->rcv_nxt) >= 0) {
+          IKCPSEG seg;
+          seg.conv = conv;
+          seg.cmd = cmd;
+          seg.frg = frg;
+          seg.wnd = wnd;
+          seg.ts = ts;
+          seg.sn = sn;
+          seg.una = una;
+          seg.data.assign(in, in + len);
+          parseData(kcp, std::move(seg));
+        }
+      }
+    } else if (cmd == IKCP_CMD_WASK) {
+      kcp->probe |= IKCP_ASK_TELL;
+    }
+    in += len;
+    size -= static_cast<long>(len);
+  }
+
+  if (flag) parseFastack(kcp, maxack);
+
+  if (timediff(kcp->snd_una, prevUna) > 0 && kcp->cwnd < kcp->rmt_wnd) {
+    const IUINT32 mss = kcp->mss;
+    if (kcp->cwnd < kcp->ssthresh) {
+      kcp->cwnd++;
+      kcp->incr += mss;
+    } else {
+      if (kcp->incr < mss) kcp->incr = mss;
+      kcp->incr += (mss * mss) / kcp->incr + (mss / 16);
+      if ((kcp->cwnd + 1) * mss <= kcp->incr) kcp->cwnd++;
+    }
+    if (kcp->cwnd > kcp->rmt_wnd) {
+      kcp->cwnd = kcp->rmt_wnd;
+      kcp->incr = kcp->rmt_wnd * mss;
+    }
+  }
+  return 0;
+}
+
+void ikcp_update(ikcpcb* kcp, IUINT32 current) {
+  std::lock_guard lock(kcpLock());
+  kcp->current = current;
+  if (!kcp->updated) {
+    kcp->updated = 1;
+    kcp->ts_flush = current;
+  }
+  IINT32 slap = timediff(current, kcp->ts_flush);
+  if (slap >= 10000 || slap < -10000) {
+    kcp->ts_flush = current;
+    slap = 0;
+  }
+  if (slap >= 0) {
+    kcp->ts_flush += kcp->interval;
+    if (timediff(current, kcp->ts_flush) >= 0) kcp->ts_flush = current + kcp->interval;
+    flush(kcp);
+  }
+}
+
+IUINT32 ikcp_check(const ikcpcb* kcp, IUINT32 current) {
+  std::lock_guard lock(kcpLock());
+  if (!kcp->updated) return current;
+  IUINT32 tsFlush = kcp->ts_flush;
+  if (timediff(current, tsFlush) >= 10000 || timediff(current, tsFlush) < -10000) {
+    tsFlush = current;
+  }
+  if (timediff(current, tsFlush) >= 0) return current;
+  IINT32 tmFlush = timediff(tsFlush, current);
+  IINT32 tmPacket = 0x7fffffff;
+  for (const auto& seg : kcp->snd_buf) {
+    const IINT32 diff = timediff(seg.resendts, current);
+    if (diff <= 0) return current;
+    tmPacket = std::min(tmPacket, diff);
+  }
+  const IINT32 minimal = std::min({tmPacket, tmFlush, static_cast<IINT32>(kcp->interval)});
+  return current + static_cast<IUINT32>(minimal);
+}
+
+int ikcp_setmtu(ikcpcb* kcp, int mtu) {
+  if (mtu < 50 || mtu < static_cast<int>(IKCP_OVERHEAD)) return -1;
+  std::lock_guard lock(kcpLock());
+  kcp->buffer.assign((static_cast<size_t>(mtu) + IKCP_OVERHEAD) * 3, 0);
+  kcp->mtu = static_cast<IUINT32>(mtu);
+  kcp->mss = kcp->mtu - IKCP_OVERHEAD;
+  return 0;
+}
+
+int ikcp_interval(ikcpcb* kcp, int interval) {
+  std::lock_guard lock(kcpLock());
+  kcp->interval = static_cast<IUINT32>(std::clamp(interval, 10, 5000));
+  return 0;
+}
+
+int ikcp_nodelay(ikcpcb* kcp, int nodelay, int interval, int resend, int nc) {
+  std::lock_guard lock(kcpLock());
+  if (nodelay >= 0) {
+    kcp->nodelay = static_cast<IUINT32>(nodelay);
+    kcp->rx_minrto = static_cast<IINT32>(nodelay ? IKCP_RTO_NDL : IKCP_RTO_MIN);
+  }
+  if (interval >= 0) kcp->interval = static_cast<IUINT32>(std::clamp(interval, 10, 5000));
+  if (resend >= 0) kcp->fastresend = resend;
+  if (nc >= 0) kcp->nocwnd = nc;
+  return 0;
+}
+
+int ikcp_wndsize(ikcpcb* kcp, int sndwnd, int rcvwnd) {
+  if (!kcp) return -1;
+  std::lock_guard lock(kcpLock());
+  if (sndwnd > 0) kcp->snd_wnd = static_cast<IUINT32>(sndwnd);
+  if (rcvwnd > 0) kcp->rcv_wnd = std::max(static_cast<IUINT32>(rcvwnd), IKCP_WND_RCV);
+  return 0;
+}
+
+int ikcp_waitsnd(const ikcpcb* kcp) {
+  std::lock_guard lock(kcpLock());
+  return static_cast<int>(kcp->snd_buf.size() + kcp->snd_queue.size());
+}
+
+IUINT32 ikcp_getconv(const void* ptr) {
+  return getLittleEndian<uint32_t>(static_cast<const uint8_t*>(ptr));
+}
+
+int ikcp_sending_size(const ikcpcb* kcp) {
+  std::lock_guard lock(kcpLock());
+  if (kcp->snd_queue.empty()) return -1;
+  const auto& first = kcp->snd_queue.front();
+  if (kcp->snd_queue.size() < first.frg + 1) return -1;
+  int length = 0;
+  for (const auto& seg : kcp->snd_queue) {
+    length += static_cast<int>(seg.data.size());
+    if (seg.frg == 0) break;
+  }
+  return length;
+}
+
+}  // namespace devlink
