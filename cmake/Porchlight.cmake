@@ -1,5 +1,11 @@
 # Our own code builds with every warning as an error; third-party headers are system includes.
 set(PORCHLIGHT_WARNINGS -Wall -Wextra -Werror)
+# GCC 12's flow-based bounds warnings misfire inside inlined libstdc++ code at -O2 (vector
+# inserts, string copies); they stay visible as warnings but do not fail the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND PORCHLIGHT_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow
+       -Wno-error=stringop-overread -Wno-error=restrict)
+endif()
 
 # porchlight_library(<name> [SOURCES_DIR dir] DEPS <targets...>)
 # One static library per folder, made of every .cpp in it (tests/ and testing/ excluded).
