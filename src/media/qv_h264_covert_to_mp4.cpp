@@ -1,0 +1,251 @@
+#include "media/qv_h264_covert_to_mp4.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <QFile>
+#include <cstring>
+
+#include "media/nal_units.h"
+#include "platform/dlog.h"
+
+namespace media {
+namespace {
+
+constexpr int kVideoTimeScale = 90000;
+constexpr int kAudioTimeScale = 8000;
+constexpr int kAudioFrameSamples = 1024;
+constexpr int kAdtsHeader = 7;
+constexpr int kVideoStream = 0;
+constexpr int kAudioStream = 1;
+// AAC LC, 8000 Hz, one channel.
+constexpr uint8_t kAudioSpecificConfig[] = {0x15, 0x88};
+constexpr int64_t kDefaultFrameUs = 1000000 / 15;
+
+enum NalType { kIdr = 5, kSps = 7, kPps = 8, kAccessUnitDelimiter = 9 };
+
+void setExtradata(AVCodecParameters* par, const uint8_t* bytes, size_t size) {
+  av_freep(&par->extradata);
+  par->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  std::memcpy(par->extradata, bytes, size);
+  par->extradata_size = static_cast<int>(size);
+}
+
+}  // namespace
+
+QvH264CovertToMP4::QvH264CovertToMP4() : packet_(av_packet_alloc()) {}
+
+QvH264CovertToMP4::~QvH264CovertToMP4() {
+  qvStopCovert();
+  av_packet_free(&packet_);
+}
+
+QvH264CovertToMP4::State QvH264CovertToMP4::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+QvH264CovertToMP4::ParameterSets QvH264CovertToMP4::parameterSetsOf(const uint8_t* frame,
+                                                                    size_t len) {
+  ParameterSets sets;
+  for (const auto& unit : splitAnnexB(frame, len)) {
+    if (unit.type() == kSps && sets.sps.empty()) sets.sps.assign(unit.data, unit.data + unit.size);
+    if (unit.type() == kPps && sets.pps.empty()) sets.pps.assign(unit.data, unit.data + unit.size);
+  }
+  return sets;
+}
+
+// The avcC record: one sequence and one picture parameter set, 4-byte lengths.
+std::vector<uint8_t> QvH264CovertToMP4::avcConfiguration(const ParameterSets& sets) {
+  std::vector<uint8_t> avcc = {1,
+                               sets.sps.size() > 1 ? sets.sps[1] : uint8_t(0),
+                               sets.sps.size() > 2 ? sets.sps[2] : uint8_t(0),
+                               sets.sps.size() > 3 ? sets.sps[3] : uint8_t(0),
+                               0xFF,
+                               0xE1};
+  avcc.push_back(static_cast<uint8_t>(sets.sps.size() >> 8));
+  avcc.push_back(static_cast<uint8_t>(sets.sps.size()));
+  avcc.insert(avcc.end(), sets.sps.begin(), sets.sps.end());
+  avcc.push_back(1);
+  avcc.push_back(static_cast<uint8_t>(sets.pps.size() >> 8));
+  avcc.push_back(static_cast<uint8_t>(sets.pps.size()));
+  avcc.insert(avcc.end(), sets.pps.begin(), sets.pps.end());
+  return avcc;
+}
+
+int QvH264CovertToMP4::qvStartCovert(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (width_ == 0 || height_ == 0) {
+    DLOG("Video data error!");
+    return -1;
+  }
+  if (state_ != kClosed) closeFile(true);
+  DLOG("Open mp4 file %s", path.c_str());
+  if (avformat_alloc_output_context2(&file_, nullptr, "mp4", path.c_str()) < 0 ||
+      avio_open(&file_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+    DLOG("Open mp4 file error!");
+    avformat_free_context(file_);
+    file_ = nullptr;
+    return -1;
+  }
+  path_ = path;
+
+  AVStream* video = lastKeyFrameSets_.complete() ? avformat_new_stream(file_, nullptr) : nullptr;
+  if (!video) {
+    DLOG("Add video track failed!");
+    closeFile(false);
+    return -2;
+  }
+  video->time_base = AVRational{1, kVideoTimeScale};
+  video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+  video->codecpar->codec_id = AV_CODEC_ID_H264;
+  video->codecpar->width = width_;
+  video->codecpar->height = height_;
+  const auto avcc = avcConfiguration(lastKeyFrameSets_);
+  setExtradata(video->codecpar, avcc.data(), avcc.size());
+
+  AVStream* audio = avformat_new_stream(file_, nullptr);
+  if (!audio) {
+    DLOG("Add audio track failed!");
+    closeFile(false);
+    return -2;
+  }
+  audio->time_base = AVRational{1, kAudioTimeScale};
+  audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+  audio->codecpar->codec_id = AV_CODEC_ID_AAC;
+  audio->codecpar->sample_rate = kAudioTimeScale;
+  audio->codecpar->frame_size = kAudioFrameSamples;
+  av_channel_layout_default(&audio->codecpar->ch_layout, 1);
+  setExtradata(audio->codecpar, kAudioSpecificConfig, sizeof kAudioSpecificConfig);
+
+  state_ = kWaitingForKeyFrame;
+  DLOG("open video file success!");
+  return 0;
+}
+
+// The header goes out with the first key frame, so the track's parameter sets are that
+// frame's own.
+bool QvH264CovertToMP4::beginWriting(const ParameterSets& sets) {
+  if (sets.complete()) {
+    const auto avcc = avcConfiguration(sets);
+    setExtradata(file_->streams[kVideoStream]->codecpar, avcc.data(), avcc.size());
+  }
+  AVDictionary* options = nullptr;
+  av_dict_set_int(&options, "movie_timescale", kVideoTimeScale, 0);
+  av_dict_set_int(&options, "iods_video_profile", 0x7F, 0);
+  av_dict_set_int(&options, "iods_audio_profile", 2, 0);
+  const int r = avformat_write_header(file_, &options);
+  av_dict_free(&options);
+  if (r < 0) {
+    DLOG("mp4 header not written (%d)", r);
+    return false;
+  }
+  audioPackets_ = 0;
+  lastVideoPts_ = -1;
+  lastDurationUs_ = kDefaultFrameUs;
+  pending_ = {};
+  return true;
+}
+
+void QvH264CovertToMP4::qvCovertH264(const uint8_t* frame, int width, int height, int len,
+                                     bool isKeyFrame, int64_t frameTimeUs) {
+  if (!frame || len <= 0) return;
+  std::lock_guard lock(mutex_);
+  width_ = width;
+  height_ = height;
+  const auto units = splitAnnexB(frame, static_cast<size_t>(len));
+  bool idr = false;
+  for (const auto& u : units) idr = idr || u.type() == kIdr;
+  if (isKeyFrame) {
+    auto sets = parameterSetsOf(frame, static_cast<size_t>(len));
+    if (sets.complete()) lastKeyFrameSets_ = sets;
+    if (state_ == kWaitingForKeyFrame) {
+      if (!beginWriting(sets)) {
+        closeFile(false);
+        return;
+      }
+      state_ = kWriting;
+      firstVideoTimeUs_ = frameTimeUs;
+    }
+  }
+  if (state_ != kWriting) return;
+
+  // One sample per frame: its units with 4-byte lengths, parameter sets left to the track.
+  PendingSample sample;
+  sample.timeUs = frameTimeUs;
+  sample.sync = idr;
+  sample.present = true;
+  for (const auto& u : units) {
+    if (u.type() == kSps || u.type() == kPps || u.type() == kAccessUnitDelimiter) continue;
+    const uint32_t n = static_cast<uint32_t>(u.size);
+    const uint8_t length[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    sample.data.insert(sample.data.end(), length, length + 4);
+    sample.data.insert(sample.data.end(), u.data, u.data + u.size);
+  }
+  if (sample.data.empty()) return;
+  if (pending_.present) {
+    const int64_t duration = frameTimeUs - pending_.timeUs;
+    if (duration > 0) lastDurationUs_ = duration;
+    writeVideo(pending_, lastDurationUs_);
+  }
+  pending_ = std::move(sample);
+}
+
+void QvH264CovertToMP4::writeVideo(PendingSample& sample, int64_t durationUs) {
+  int64_t pts = av_rescale(sample.timeUs - firstVideoTimeUs_, kVideoTimeScale, 1000000);
+  if (pts <= lastVideoPts_) pts = lastVideoPts_ + 1;  // times must rise
+  lastVideoPts_ = pts;
+  const int64_t duration = std::max<int64_t>(1, av_rescale(durationUs, kVideoTimeScale, 1000000));
+  writePacket(kVideoStream, sample.data, pts, duration, sample.sync);
+  sample.present = false;
+}
+
+void QvH264CovertToMP4::qvCovertH264Audio(const uint8_t* adts, int len) {
+  if (!adts || len <= kAdtsHeader) return;
+  std::lock_guard lock(mutex_);
+  if (state_ != kWriting) return;
+  std::vector<uint8_t> raw(adts + kAdtsHeader, adts + len);
+  writePacket(kAudioStream, raw, audioPackets_ * kAudioFrameSamples, kAudioFrameSamples, true);
+  ++audioPackets_;
+}
+
+void QvH264CovertToMP4::writePacket(int stream, std::vector<uint8_t>& data, int64_t pts,
+                                    int64_t duration, bool sync) {
+  av_packet_unref(packet_);
+  if (av_new_packet(packet_, static_cast<int>(data.size())) < 0) return;
+  std::memcpy(packet_->data, data.data(), data.size());
+  packet_->stream_index = stream;
+  packet_->pts = packet_->dts = pts;
+  packet_->duration = duration;
+  packet_->flags = sync ? AV_PKT_FLAG_KEY : 0;
+  // The muxer works in the stream's own time base, which it may have changed.
+  const AVRational base =
+      stream == kVideoStream ? AVRational{1, kVideoTimeScale} : AVRational{1, kAudioTimeScale};
+  av_packet_rescale_ts(packet_, base, file_->streams[stream]->time_base);
+  if (const int r = av_write_frame(file_, packet_); r < 0) DLOG("mp4 sample not written (%d)", r);
+}
+
+void QvH264CovertToMP4::qvStopCovert() {
+  std::lock_guard lock(mutex_);
+  if (state_ == kWriting && pending_.present) writeVideo(pending_, lastDurationUs_);
+  if (file_) closeFile(state_ == kWriting);
+  state_ = kClosed;
+  width_ = height_ = 0;
+  lastKeyFrameSets_ = {};
+}
+
+void QvH264CovertToMP4::closeFile(bool keep) {
+  if (!file_) return;
+  if (keep) av_write_trailer(file_);
+  avio_closep(&file_->pb);
+  avformat_free_context(file_);
+  file_ = nullptr;
+  if (!keep) QFile::remove(QString::fromStdString(path_));
+  state_ = kClosed;
+  pending_ = {};
+}
+
+}  // namespace media
