@@ -15,11 +15,11 @@
 namespace devsim {
 
 struct HttpRequest {
-  std::string method;  // "GET", "POST", …
-  std::string target;  // as sent, query included
-  std::string path;    // percent-decoded, without the query
-  std::map<std::string, std::string> query;   // decoded; '+' reads as a blank, as a form would
-  std::map<std::string, std::string> params;  // the route's {name} segments
+  std::string method;                          // "GET", "POST", …
+  std::string target;                          // as sent, query included
+  std::string path;                            // percent-decoded, without the query
+  std::map<std::string, std::string> query;    // decoded; '+' reads as a blank, as a form would
+  std::map<std::string, std::string> params;   // the route's {name} segments
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
 

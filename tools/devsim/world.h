@@ -5,7 +5,9 @@
 #include <string>
 
 #include "certificate_authority.h"
+#include "device_directory.h"
 #include "https_server.h"
+#include "relay_server.h"
 
 namespace devsim {
 
@@ -17,6 +19,8 @@ class World {
     std::string cloudHost = "127.0.0.1";
     uint16_t cloudPort = 0;  // 0: a free port
     std::string caFile;      // where the cloud's CA goes; empty: the app config's CA file
+    std::string relayHost = "127.0.0.1";
+    uint16_t relayPort = 0;
   };
 
   explicit World(Options options);
@@ -31,6 +35,9 @@ class World {
   void applyToConfig() const;
 
   HttpsServer& cloud() { return *cloud_; }
+  DeviceDirectory& devices() { return devices_; }
+  RelayServer& relay() { return *relay_; }
+  uint16_t relayPort() const { return options_.relayPort; }
   std::string cloudBaseUrl() const;
   const std::string& caFile() const { return options_.caFile; }
   const CertificateSet& certificates() const { return certificates_; }
@@ -39,6 +46,8 @@ class World {
   Options options_;
   CertificateSet certificates_;
   std::unique_ptr<HttpsServer> cloud_;
+  DeviceDirectory devices_;
+  std::unique_ptr<RelayServer> relay_;
 };
 
 }  // namespace devsim

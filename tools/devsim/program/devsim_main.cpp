@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   const QUrl cloud(QString::fromStdString(config.cloudBaseUrl));
   options.cloudHost = cloud.host().toStdString();
   options.cloudPort = static_cast<uint16_t>(cloud.port(6443));
+  options.relayHost = config.relay.host;
+  options.relayPort = config.relay.port;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help")) {
       printHelp();
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "cloud  " << world.cloudBaseUrl() << " (CA " << world.caFile() << ")" << std::endl;
+  std::cout << "relay  " << options.relayHost << ":" << world.relayPort() << std::endl;
 
   int sig = 0;
   sigwait(&stopSignals, &sig);

@@ -1,0 +1,258 @@
+#include "link/relay_session.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <cstdio>
+
+#include "platform/dlog.h"
+
+namespace devlink {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+std::atomic<uint64_t> nextSessionId{1};
+
+void appendJsonString(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::shared_ptr<RelaySession> RelaySession::create(platform::Endpoint server, std::string uid,
+                                                   std::string token, AccessDataCallback callback) {
+  if (uid.size() > kMaxCredential || token.size() > kMaxCredential) {
+    throw CommandError("uid or token longer than 99 bytes");
+  }
+  return std::shared_ptr<RelaySession>(
+      new RelaySession(std::move(server), std::move(uid), std::move(token), std::move(callback)));
+}
+
+RelaySession::RelaySession(platform::Endpoint server, std::string uid, std::string token,
+                           AccessDataCallback callback)
+    : id_(nextSessionId++),
+      server_(std::move(server)),
+      uid_(std::move(uid)),
+      token_(std::move(token)),
+      callback_(std::move(callback)),
+      resolver_(context_),
+      socket_(context_) {}
+
+RelaySession::~RelaySession() = default;
+
+std::vector<uint8_t> RelaySession::registration(const std::string& uid, const std::string& token) {
+  std::string text = "{\"UID\":";
+  appendJsonString(text, uid);
+  text += ",\"token\":";
+  appendJsonString(text, token);
+  text += '}';
+  return encodeMessage(CommandCodeRegister,
+                       {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+void RelaySession::run() {
+  resolve();
+  for (;;) {
+    try {
+      context_.run();
+      break;
+    } catch (const std::exception& e) {
+      DLOG("Exception: %s (relay session %llu)", e.what(), static_cast<unsigned long long>(id_));
+      finish(RelayEventConnectFailed);
+    }
+  }
+  finished_ = true;
+}
+
+void RelaySession::stop() {
+  stopping_ = true;
+  asio::post(context_, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->stopOnWorker();
+  });
+}
+
+void RelaySession::abandon() {
+  abandoned_ = true;
+  stopping_ = true;
+  asio::post(context_, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) {
+      self->reported_ = true;
+      self->close();
+    }
+  });
+}
+
+RelaySession::SendResult RelaySession::send(int cmd, std::span<const uint8_t> payload) {
+  std::vector<uint8_t> message;
+  try {
+    message = encodeDeviceCommand(cmd, payload, kMaxPayload);
+  } catch (const CommandError& e) {
+    DLOG("relay send refused: %s", e.what());
+    return Refused;
+  }
+  if (stopping_ || phase_ != Phase::Open) return NotRegistered;
+  asio::post(context_, [weak = weak_from_this(), message = std::move(message)]() mutable {
+    if (auto self = weak.lock()) self->enqueue(std::move(message));
+  });
+  return Queued;
+}
+
+void RelaySession::resolve() {
+  resolver_.async_resolve(server_.host, std::to_string(server_.port),
+                          [self = shared_from_this()](const boost::system::error_code& ec,
+                                                      const tcp::resolver::results_type& results) {
+                            if (self->phase_ == Phase::Closed) return;
+                            if (ec) {
+                              DLOG("Exception: resolve %s: %s", self->server_.host.c_str(),
+                                   ec.message().c_str());
+                              self->finish(RelayEventConnectFailed);
+                              return;
+                            }
+                            self->connect(results);
+                          });
+}
+
+void RelaySession::connect(const tcp::resolver::results_type& addresses) {
+  phase_ = Phase::Connecting;
+  asio::async_connect(
+      socket_, addresses,
+      [self = shared_from_this()](const boost::system::error_code& ec, const tcp::endpoint&) {
+        if (self->phase_ == Phase::Closed) return;
+        if (ec) {
+          self->finish(RelayEventConnectFailed);
+          return;
+        }
+        self->registerSession();
+      });
+}
+
+void RelaySession::registerSession() {
+  phase_ = Phase::Registering;
+  writes_.push_back(registration(uid_, token_));
+  asio::async_write(socket_, asio::buffer(writes_.front()),
+                    [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                      if (self->phase_ == Phase::Closed) return;
+                      if (ec) {
+                        self->finish(RelayEventIOError);
+                        return;
+                      }
+                      self->writes_.pop_front();
+                      self->readRegistrationReply();
+                    });
+}
+
+void RelaySession::readRegistrationReply() {
+  asio::async_read(socket_, asio::buffer(replyHeader_),
+                   [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                     if (self->phase_ == Phase::Closed) return;
+                     if (ec) {
+                       self->finish(RelayEventIOError);
+                       return;
+                     }
+                     const Command reply = Command::decode(self->replyHeader_);
+                     DLOG("relay registration reply %d, %d", reply.cmd, reply.len);
+                     if (reply.cmd != CommandCodeRegister || reply.len != 0) {
+                       self->finish(RelayEventRegisterRefused);
+                       return;
+                     }
+                     self->phase_ = Phase::Open;
+                     self->readNext();
+                     self->deliver(LinkEvent::state(RelayEventRegistered));
+                   });
+}
+
+void RelaySession::readNext() {
+  asio::async_read(socket_, asio::buffer(reader_.next().data(), reader_.next().size()),
+                   [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                     if (self->phase_ == Phase::Closed) return;
+                     if (ec) {
+                       self->finish(RelayEventIOError);
+                       return;
+                     }
+                     switch (self->reader_.complete()) {
+                       case CommandReader::Step::NeedMore:
+                         self->readNext();
+                         return;
+                       case CommandReader::Step::BadLength:
+                         DLOG("relay message %d with bad length %d", self->reader_.header().cmd,
+                              self->reader_.header().len);
+                         self->finish(RelayEventIOError);
+                         return;
+                       case CommandReader::Step::Message:
+                         break;
+                     }
+                     const int cmd = self->reader_.header().cmd;
+                     self->deliver(LinkEvent::received(cmd, self->reader_.payload()));
+                     if (self->phase_ == Phase::Closed) return;
+                     if (cmd == CommandCodeSessionEnded || cmd == CommandCodeSessionReset) {
+                       // The server's end of the session is its terminal report.
+                       self->reported_ = true;
+                       self->close();
+                       return;
+                     }
+                     self->readNext();
+                   });
+}
+
+void RelaySession::deliver(const LinkEvent& event) {
+  if (callback_ && !abandoned_) callback_(event);
+}
+
+void RelaySession::enqueue(std::vector<uint8_t> message) {
+  if (phase_ != Phase::Open) return;
+  writes_.push_back(std::move(message));
+  if (writes_.size() == 1) writeFront();
+}
+
+void RelaySession::writeFront() {
+  asio::async_write(socket_, asio::buffer(writes_.front()),
+                    [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                      if (self->phase_ == Phase::Closed) return;
+                      if (ec) {
+                        self->finish(RelayEventIOError);
+                        return;
+                      }
+                      self->writes_.pop_front();
+                      if (!self->writes_.empty()) self->writeFront();
+                    });
+}
+
+void RelaySession::stopOnWorker() {
+  const Phase phase = phase_;
+  if (phase == Phase::Closed) return;
+  finish(phase == Phase::Resolving || phase == Phase::Connecting ? RelayEventConnectFailed
+                                                                 : RelayEventIOError);
+}
+
+void RelaySession::finish(int event) {
+  close();
+  if (reported_) return;
+  reported_ = true;
+  deliver(LinkEvent::state(event));
+}
+
+void RelaySession::close() {
+  phase_ = Phase::Closed;
+  resolver_.cancel();
+  boost::system::error_code ignored;
+  socket_.close(ignored);
+}
+
+}  // namespace devlink
