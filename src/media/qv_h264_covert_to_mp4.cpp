@@ -129,10 +129,13 @@ int QvH264CovertToMP4::qvStartCovert(const std::string& path) {
 // The header goes out with the first key frame, so the track's parameter sets are that
 // frame's own.
 bool QvH264CovertToMP4::beginWriting(const ParameterSets& sets) {
+  AVCodecParameters* video = file_->streams[kVideoStream]->codecpar;
   if (sets.complete()) {
     const auto avcc = avcConfiguration(sets);
-    setExtradata(file_->streams[kVideoStream]->codecpar, avcc.data(), avcc.size());
+    setExtradata(video, avcc.data(), avcc.size());
   }
+  video->width = width_;
+  video->height = height_;
   AVDictionary* options = nullptr;
   av_dict_set_int(&options, "movie_timescale", kVideoTimeScale, 0);
   av_dict_set_int(&options, "iods_video_profile", 0x7F, 0);
@@ -143,7 +146,7 @@ bool QvH264CovertToMP4::beginWriting(const ParameterSets& sets) {
     DLOG("mp4 header not written (%d)", r);
     return false;
   }
-  audioPackets_ = 0;
+  nextAudioPts_ = -1;
   lastVideoPts_ = -1;
   lastDurationUs_ = kDefaultFrameUs;
   pending_ = {};
@@ -203,13 +206,18 @@ void QvH264CovertToMP4::writeVideo(PendingSample& sample, int64_t durationUs) {
   sample.present = false;
 }
 
-void QvH264CovertToMP4::qvCovertH264Audio(const uint8_t* adts, int len) {
+void QvH264CovertToMP4::qvCovertH264Audio(const uint8_t* adts, int len, int64_t timestampUs) {
   if (!adts || len <= kAdtsHeader) return;
   std::lock_guard lock(mutex_);
   if (state_ != kWriting) return;
+  if (nextAudioPts_ < 0) {
+    const int64_t pts = av_rescale(timestampUs - firstVideoTimeUs_, kAudioTimeScale, 1000000);
+    if (pts < 0) return;  // sound from before the first picture
+    nextAudioPts_ = pts;
+  }
   std::vector<uint8_t> raw(adts + kAdtsHeader, adts + len);
-  writePacket(kAudioStream, raw, audioPackets_ * kAudioFrameSamples, kAudioFrameSamples, true);
-  ++audioPackets_;
+  writePacket(kAudioStream, raw, nextAudioPts_, kAudioFrameSamples, true);
+  nextAudioPts_ += kAudioFrameSamples;
 }
 
 void QvH264CovertToMP4::writePacket(int stream, std::vector<uint8_t>& data, int64_t pts,
@@ -234,7 +242,6 @@ void QvH264CovertToMP4::qvStopCovert() {
   if (file_) closeFile(state_ == kWriting);
   state_ = kClosed;
   width_ = height_ = 0;
-  lastKeyFrameSets_ = {};
 }
 
 void QvH264CovertToMP4::closeFile(bool keep) {

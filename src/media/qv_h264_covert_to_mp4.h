@@ -23,15 +23,19 @@ class QvH264CovertToMP4 {
   QvH264CovertToMP4& operator=(const QvH264CovertToMP4&) = delete;
 
   // 0 when the file is open; -1 before any frame or when the file cannot be created; -2 when a
-  // track cannot be made (no parameter sets in the last key frame), and then no file is left.
+  // track cannot be made (no key frame with parameter sets seen yet), and then no file is left.
+  // The file's own parameter sets are those of its first key frame.
   int qvStartCovert(const std::string& path);
   // One whole H.264 frame (start codes of 3 or 4 bytes) and its time in microseconds. Every
   // decoded live frame comes here, recording or not.
   void qvCovertH264(const uint8_t* frame, int width, int height, int len, bool isKeyFrame,
                     int64_t frameTimeUs);
-  // One ADTS AAC packet, header included.
-  void qvCovertH264Audio(const uint8_t* adts, int len);
-  // Closes the file and forgets the picture size and parameter sets.
+  // One ADTS AAC packet, header included, and the time of its first sample on the frames'
+  // clock. The first packet is placed by its time against the first video frame; the rest
+  // follow it without gaps.
+  void qvCovertH264Audio(const uint8_t* adts, int len, int64_t timestampUs);
+  // Closes the file and forgets the picture size. A file that never got its first key frame
+  // holds nothing and is removed.
   void qvStopCovert();
 
   State state() const;
@@ -66,7 +70,7 @@ class QvH264CovertToMP4 {
   int64_t firstVideoTimeUs_ = 0;
   int64_t lastVideoPts_ = -1;
   int64_t lastDurationUs_ = 0;
-  int64_t audioPackets_ = 0;
+  int64_t nextAudioPts_ = -1;  // -1: no audio written yet
   PendingSample pending_;
 };
 

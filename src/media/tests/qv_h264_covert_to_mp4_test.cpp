@@ -98,11 +98,11 @@ class Mp4RecorderTest : public ::testing::Test {
   void frame(const Bytes& f, bool key, int64_t timeUs) {
     recorder.qvCovertH264(f.data(), 640, 360, static_cast<int>(f.size()), key, timeUs);
   }
-  void audio(int payload) {
+  void audio(int payload, int64_t timeUs) {
     const auto header = AACEncoder::adtsDataForPacketLength(payload);
     Bytes packet(header.begin(), header.end());
     packet.resize(7 + payload, 0x21);
-    recorder.qvCovertH264Audio(packet.data(), static_cast<int>(packet.size()));
+    recorder.qvCovertH264Audio(packet.data(), static_cast<int>(packet.size()), timeUs);
   }
   QTemporaryDir dir;
   QvH264CovertToMP4 recorder;
@@ -128,11 +128,12 @@ TEST_F(Mp4RecorderTest, WritesOneSamplePerFrameFromTheFirstKeyFrameOn) {
   ASSERT_EQ(recorder.qvStartCovert(file("c.mp4").toStdString()), 0);
   EXPECT_EQ(recorder.state(), QvH264CovertToMP4::kWaitingForKeyFrame);
   frame(interFrame(), false, 66000);  // dropped: no key frame yet
-  audio(100);                         // dropped as well
+  audio(100, 70000);                  // dropped as well
   frame(keyFrame(), true, 1000000);
-  audio(120);
+  audio(110, 900000);  // from before the first picture
+  audio(120, 1064000);
   frame(interFrame(), false, 1066000);
-  audio(130);
+  audio(130, 1100000);                  // follows the one before without a gap
   frame(interFrame(), false, 1166000);  // a late frame: 100 ms
   recorder.qvStopCovert();
 
@@ -155,7 +156,7 @@ TEST_F(Mp4RecorderTest, WritesOneSamplePerFrameFromTheFirstKeyFrameOn) {
   ASSERT_EQ(mp4.audio.samples.size(), 2u);
   EXPECT_EQ(mp4.audio.samples[0].size(), 120u);  // without the ADTS header
   EXPECT_EQ(mp4.audio.timeBase.den, 8000);
-  EXPECT_EQ(mp4.audio.pts, (std::vector<int64_t>{0, 1024}));
+  EXPECT_EQ(mp4.audio.pts, (std::vector<int64_t>{512, 1536}));
   EXPECT_EQ(mp4.audio.extradata, (Bytes{0x15, 0x88}));
 }
 
@@ -170,13 +171,15 @@ TEST_F(Mp4RecorderTest, ParameterSetsComeFromTheFirstWrittenKeyFrame) {
   EXPECT_EQ(sps, newSps);
 }
 
-TEST_F(Mp4RecorderTest, StopForgetsSizeAndParameterSets) {
+TEST_F(Mp4RecorderTest, StopForgetsThePictureSize) {
   recorder.qvStopCovert();  // nothing open: harmless
   frame(keyFrame(), true, 0);
   recorder.qvStopCovert();
   EXPECT_EQ(recorder.qvStartCovert(file("e.mp4").toStdString()), -1);
   frame(interFrame(), false, 66000);
-  EXPECT_EQ(recorder.qvStartCovert(file("e.mp4").toStdString()), -2);
+  EXPECT_EQ(recorder.qvStartCovert(file("e.mp4").toStdString()), 0);
+  recorder.qvStopCovert();  // no key frame came: nothing worth keeping
+  EXPECT_FALSE(QFile::exists(file("e.mp4")));
 }
 
 TEST_F(Mp4RecorderTest, FileThatCannotBeCreatedFails) {

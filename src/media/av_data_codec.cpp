@@ -1,0 +1,149 @@
+#include "media/av_data_codec.h"
+
+#include <mutex>
+
+#include "media/file_path_manager.h"
+#include "media/h264_decoder.h"
+#include "media/qv_h264_covert_to_mp4.h"
+#include "platform/dlog.h"
+
+namespace media {
+namespace {
+
+// The process-wide parts, made on first use and kept for the whole run (never freed: the
+// loops of a live view may still hold them at exit). The recorder has its own mutex, so one
+// lock covers every file whichever coordinator calls.
+struct Shared {
+  std::mutex mutex;  // making the parts, choosing the encoder's delegate
+  std::atomic<H264Decoder*> h264Decode{nullptr};
+  std::atomic<QvH264Decoder*> qvH264Decoder{nullptr};
+  std::atomic<AACEncoder*> aacEncoder{nullptr};
+  std::atomic<QvH264CovertToMP4*> recorder{nullptr};
+  std::weak_ptr<AACEncoderDelegate> encoderDelegate;
+};
+
+Shared& shared() {
+  static auto* s = new Shared;
+  return *s;
+}
+
+template <class T>
+T* ensure(std::atomic<T*>& part) {
+  if (!part) part = new T;
+  return part;
+}
+
+}  // namespace
+
+std::shared_ptr<AVDataCodec> AVDataCodec::create() {
+  return std::shared_ptr<AVDataCodec>(new AVDataCodec);
+}
+
+AVDataCodec::~AVDataCodec() = default;
+
+void AVDataCodec::initCodec() {
+  auto& s = shared();
+  std::lock_guard lock(s.mutex);
+  ensure(s.h264Decode);
+  ensure(s.qvH264Decoder);
+}
+
+void AVDataCodec::reInitDecoder() {
+  auto& s = shared();
+  if (auto* decoder = s.h264Decode.load()) decoder->reInitDecoder(0, 0);
+  if (auto* encoder = s.aacEncoder.load(); encoder && !isStartRecord_) encoder->reset();
+}
+
+int AVDataCodec::decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& width, int& height,
+                                int length, int isCopy) {
+  auto& s = shared();
+  width = height = 0;
+  H264Decoder* decoder = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    decoder = ensure(s.h264Decode);
+  }
+  int w = 0, h = 0;
+  const bool ok = decoder->decodeH264Data(data, yuv, w, h, length, isCopy);
+  if (ok) {
+    width = w;
+    height = h;
+  }
+  return ok ? 1 : 0;
+}
+
+int AVDataCodec::qv_decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& width, int& height,
+                                   int length, int isCopy, int& isIFrame) {
+  if (!yuv) return -1;
+  auto* decoder = shared().qvH264Decoder.load();
+  if (!decoder) return 0;
+  return decoder->decodeH264Data(data, yuv, width, height, length, isCopy, isIFrame) ? 1 : 0;
+}
+
+void AVDataCodec::initMP4Converter() {
+  auto& s = shared();
+  std::lock_guard lock(s.mutex);
+  auto* encoder = ensure(s.aacEncoder);
+  // A coordinator that has gone away leaves the encoder to the next one.
+  if (s.encoderDelegate.expired()) {
+    s.encoderDelegate = weak_from_this();
+    encoder->setDelegate(s.encoderDelegate);
+  }
+  ensure(s.recorder);
+}
+
+void AVDataCodec::startRecord(const std::function<void(bool)>& done) {
+  auto& s = shared();
+  auto* recorder = s.recorder.load();
+  if (!recorder || isStartRecord_) return;
+  const QString path = FilePathManager::getLocalRecordVideoPath();
+  DLOG("filePath ==== %s", qUtf8Printable(path));
+  if (auto* encoder = s.aacEncoder.load()) encoder->reset();
+  const int r = recorder->qvStartCovert(path.toStdString());
+  isStartRecord_ = r == 0;
+  if (done) done(r == 0);
+}
+
+void AVDataCodec::stopRecord() {
+  auto& s = shared();
+  if (!isStartRecord_.exchange(false)) return;
+  // The last packets reach the file before it closes.
+  if (auto* encoder = s.aacEncoder.load()) encoder->flush();
+  if (auto* recorder = s.recorder.load()) recorder->qvStopCovert();
+}
+
+void AVDataCodec::convertH264ToMP4(const uint8_t* frame, int width, int height, int len,
+                                   int isIFrame, int64_t frameTimeUs) {
+  if (auto* recorder = shared().recorder.load()) {
+    recorder->qvCovertH264(frame, width, height, len, isIFrame != 0, frameTimeUs);
+  }
+}
+
+void AVDataCodec::convertPCMToMP4(const int16_t* pcm, int len, int64_t timeUs) {
+  if (!isStartRecord_ || !pcm || len <= 0) return;
+  if (auto* encoder = shared().aacEncoder.load()) {
+    encoder->encode(createAudioSample(pcm, static_cast<unsigned>(len) * 2, timeUs));
+  }
+}
+
+void AVDataCodec::convertAudioToMP4(const uint8_t* adts, int length, int64_t timeUs) {
+  if (auto* recorder = shared().recorder.load()) recorder->qvCovertH264Audio(adts, length, timeUs);
+}
+
+void AVDataCodec::gotAACEncodedData(const std::vector<uint8_t>& data, int64_t timestampUs,
+                                    const AACError* error) {
+  if (error) return;
+  if (auto* recorder = shared().recorder.load()) {
+    recorder->qvCovertH264Audio(data.data(), static_cast<int>(data.size()), timestampUs);
+  }
+}
+
+AudioSampleBuffer AVDataCodec::createAudioSample(const int16_t* pcm, unsigned byteCount,
+                                                 int64_t timeUs) {
+  AudioSampleBuffer buffer;
+  buffer.samples.assign(pcm, pcm + byteCount / 2);
+  buffer.presentationTimeUs = timeUs;
+  return buffer;
+}
+
+}  // namespace media

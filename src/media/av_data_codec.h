@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "media/aac_encoder.h"
+#include "media/audio_sample_buffer.h"
+#include "media/yuv_picture_buffer.h"
+
+namespace media {
+
+// What the live view decodes and records through. The decoders, the AAC encoder and the MP4
+// recorder behind it are process-wide; the live view keeps one of these.
+class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_this<AVDataCodec> {
+ public:
+  static std::shared_ptr<AVDataCodec> create();
+  ~AVDataCodec() override;
+
+  void initCodec();
+  // History playback opens afresh; gathered sound is dropped.
+  void reInitDecoder();
+
+  // History playback: 1 with a picture (its size in width and height), else 0 and 0 x 0.
+  int decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& width, int& height, int length,
+                     int isCopy);
+  // Live: -1 without a picture buffer, else 1 with a picture, 0 without.
+  int qv_decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& width, int& height,
+                        int length, int isCopy, int& isIFrame);
+
+  void initMP4Converter();
+  // Opens Documents/recVideo/<seconds>.mp4; done (when given) is told whether it opened. Does
+  // nothing, done included, without a recorder or while recording.
+  void startRecord(const std::function<void(bool)>& done = {});
+  // Encodes the sound still gathered into the file, then closes it.
+  void stopRecord();
+  bool isRecording() const { return isStartRecord_; }
+
+  // Every decoded live frame, recording or not, with its time in microseconds since 1970.
+  void convertH264ToMP4(const uint8_t* frame, int width, int height, int len, int isIFrame,
+                        int64_t frameTimeUs);
+  // len counts 16-bit samples of 8 kHz mono sound; timeUs is the time of its first sample on
+  // the frames' clock.
+  void convertPCMToMP4(const int16_t* pcm, int len, int64_t timeUs);
+  void convertAudioToMP4(const uint8_t* adts, int length, int64_t timeUs);
+
+  void gotAACEncodedData(const std::vector<uint8_t>& data, int64_t timestampUs,
+                         const AACError* error) override;
+
+  static AudioSampleBuffer createAudioSample(const int16_t* pcm, unsigned byteCount,
+                                             int64_t timeUs);
+
+ private:
+  AVDataCodec() = default;
+
+  std::atomic<bool> isStartRecord_{false};
+};
+
+}  // namespace media

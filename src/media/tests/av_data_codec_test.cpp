@@ -1,0 +1,182 @@
+#include "media/av_data_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "media/file_path_manager.h"
+#include "media/g711.h"
+#include "media/tests/audio_test_support.h"
+#include "test_pattern_encoder.h"
+
+namespace media {
+namespace {
+
+constexpr uint64_t kStartUs = 1'700'000'000'000'000;
+
+QStringList recordings() {
+  return FilePathManager::getLocalRecVideoFileNames().value_or(QStringList{});
+}
+
+void removeRecordings() { QDir(FilePathManager::recordingsFolder()).removeRecursively(); }
+
+// The live road in miniature: frames decoded and handed on with their times, device sound
+// decoded from A-law in 40 ms pieces between them.
+class LiveFeed {
+ public:
+  explicit LiveFeed(std::shared_ptr<AVDataCodec> codec)
+      : codec_(std::move(codec)), encoder_({640, 360, 15, 2, kStartUs}) {}
+
+  // Feeds one frame and the sound up to its time; returns the frame's time.
+  uint64_t step() {
+    const auto frame = encoder_.next();
+    while (audioUs_ < frame.timeUs) {
+      const auto tone = testing::tone(320, 440.0, 8000, 8000.0, audioSamples_);
+      char alaw[320];
+      G711Encoder(tone.data(), alaw, 320, 0);
+      int16_t pcm[320];
+      G711Decoder(pcm, alaw, 320, 0);
+      codec_->convertPCMToMP4(pcm, 320, static_cast<int64_t>(audioUs_));
+      audioSamples_ += 320;
+      audioUs_ += 40000;
+    }
+    int width = 0, height = 0, key = 0;
+    const int len = static_cast<int>(frame.bytes.size());
+    if (codec_->qv_decodeH264Data(frame.bytes.data(), picture_.get(), width, height, len, 0, key) ==
+        1) {
+      codec_->convertH264ToMP4(frame.bytes.data(), width, height, len, key,
+                               static_cast<int64_t>(frame.timeUs));
+    }
+    return frame.timeUs;
+  }
+
+ private:
+  std::shared_ptr<AVDataCodec> codec_;
+  devsim::TestPatternEncoder encoder_;
+  std::shared_ptr<YuvPictureBuffer> picture_ = YuvPictureBuffer::make();
+  uint64_t audioUs_ = kStartUs;
+  int64_t audioSamples_ = 0;
+};
+
+std::shared_ptr<AVDataCodec> readyCodec() {
+  auto codec = AVDataCodec::create();
+  codec->initCodec();
+  codec->initMP4Converter();
+  return codec;
+}
+
+QJsonArray probeStreams(const QString& path) {
+  QProcess probe;
+  probe.start("ffprobe",
+              {"-v", "error", "-show_entries",
+               "stream=codec_name,codec_type,sample_rate,channels,duration", "-of", "json", path});
+  EXPECT_TRUE(probe.waitForFinished(60000));
+  EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+  return QJsonDocument::fromJson(probe.readAllStandardOutput()).object()["streams"].toArray();
+}
+
+std::vector<int16_t> decodeSound(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1",
+                          "-ar", "8000", "-"});
+  EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+  const QByteArray bytes = ffmpeg.readAllStandardOutput();
+  const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData());
+  return std::vector<int16_t>(samples, samples + bytes.size() / 2);
+}
+
+TEST(AVDataCodec, TwentySecondsOfLiveStreamAndToneMakeOneFile) {
+  removeRecordings();
+  auto codec = readyCodec();
+  LiveFeed feed(codec);
+  feed.step();  // the recorder learns the picture size first
+  bool opened = false;
+  codec->startRecord([&](bool ok) { opened = ok; });
+  ASSERT_TRUE(opened);
+  uint64_t firstWritten = 0, last = 0;
+  for (int i = 1; i <= 20 * 15; ++i) {
+    last = feed.step();
+    if (i == 2 * 15) firstWritten = last;  // the next key frame opens the file's picture
+  }
+  codec->stopRecord();
+  ASSERT_EQ(recordings().size(), 1);
+  const QString path = *FilePathManager::getRECVideoPathWithFileName(recordings().first());
+
+  const QJsonArray streams = probeStreams(path);
+  ASSERT_EQ(streams.size(), 2);
+  QJsonObject video, audio;
+  for (const auto& s : streams) {
+    (s.toObject()["codec_type"] == "video" ? video : audio) = s.toObject();
+  }
+  EXPECT_EQ(video["codec_name"].toString(), "h264");
+  EXPECT_EQ(audio["codec_name"].toString(), "aac");
+  EXPECT_EQ(audio["sample_rate"].toString(), "8000");
+  EXPECT_EQ(audio["channels"].toInt(), 1);
+  const double span = double(last - firstWritten) / 1e6 + 1.0 / 15;
+  const double videoSeconds = video["duration"].toString().toDouble();
+  const double audioSeconds = audio["duration"].toString().toDouble();
+  EXPECT_NEAR(videoSeconds, span, 0.02 * span);
+  EXPECT_NEAR(audioSeconds, videoSeconds, 0.02 * videoSeconds);
+
+  const auto sound = decodeSound(path);
+  ASSERT_GT(sound.size(), size_t(8000 * 17));
+  // After the encoder's priming the tone runs without a break.
+  EXPECT_EQ(testing::longestQuietRun(sound, 2048, sound.size() - 1024), 0u);
+}
+
+TEST(AVDataCodec, TwoRecordingsInOneSecondMakeTwoFiles) {
+  removeRecordings();
+  auto codec = readyCodec();
+  LiveFeed feed(codec);
+  for (int round = 0; round < 2; ++round) {
+    feed.step();
+    codec->startRecord();
+    ASSERT_TRUE(codec->isRecording());
+    for (int i = 0; i < 31; ++i) feed.step();  // through the next key frame
+    codec->stopRecord();
+  }
+  const QStringList names = recordings();
+  ASSERT_EQ(names.size(), 2);
+  // Both names start with the seconds since 1970.
+  for (const auto& name : names)
+    EXPECT_TRUE(name.left(10).toLongLong() > 1'600'000'000) << name.toStdString();
+}
+
+TEST(AVDataCodec, StartAndStopOnlyActOnAChange) {
+  removeRecordings();
+  auto codec = readyCodec();
+  codec->stopRecord();  // not recording: nothing
+  int calls = 0;
+  bool result = true;
+  codec->startRecord([&](bool ok) {
+    ++calls;
+    result = ok;
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(result);  // no picture yet
+  EXPECT_FALSE(codec->isRecording());
+
+  LiveFeed feed(codec);
+  feed.step();
+  codec->startRecord([&](bool) { ++calls; });
+  codec->startRecord([&](bool) { ++calls; });
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(codec->isRecording());
+  codec->stopRecord();
+  EXPECT_FALSE(codec->isRecording());
+}
+
+TEST(AVDataCodec, LiveDecodeWithoutPictureBufferIsRefused) {
+  auto codec = readyCodec();
+  int w = 0, h = 0, key = 0;
+  const uint8_t bytes[] = {0, 0, 0, 1, 0x65};
+  EXPECT_EQ(codec->qv_decodeH264Data(bytes, nullptr, w, h, 5, 1, key), -1);
+}
+
+}  // namespace
+}  // namespace media
