@@ -1,14 +1,37 @@
 #include "world.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/config.h"
+#include "platform/paths.h"
 
 namespace devsim {
+
+namespace {
+
+// A new card holds a few recordings, so a fresh world has something to list and fetch.
+void seedCard(const std::string& folder) {
+  if (std::filesystem::exists(folder)) return;
+  std::filesystem::create_directories(folder);
+  const char* names[] = {"20261212_080000.mp4", "20261212_081500.mp4", "20261212_093000.jpg"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    std::ofstream out(std::filesystem::path(folder) / names[i], std::ios::binary);
+    out << std::string((i + 1) * 100000, static_cast<char>('a' + i));
+  }
+}
+
+}  // namespace
 
 World::World(Options options) : options_(std::move(options)) {
   if (options_.caFile.empty()) options_.caFile = platform::Config::get().cloudCaFile;
   certificates_ = makeCertificates("devsim", {"127.0.0.1"}, {"localhost"});
   cloud_ = std::make_unique<HttpsServer>(certificates_.serverCertPem, certificates_.serverKeyPem);
   relay_ = std::make_unique<RelayServer>(devices_);
+  if (options_.sdCardFolder.empty())
+    options_.sdCardFolder = (platform::Paths::caches() + "/sdcard").toStdString();
+  sdCard_ = std::make_unique<SdCardServer>(options_.sdCardFolder);
+  provisioned_ = std::make_unique<ProvisionedDevice>(options_.provisionedUid);
 }
 
 World::~World() { stop(); }
@@ -17,9 +40,13 @@ void World::start() {
   writePem(options_.caFile, certificates_.caPem);
   options_.cloudPort = cloud_->start(options_.cloudHost, options_.cloudPort);
   options_.relayPort = relay_->start(options_.relayHost, options_.relayPort);
+  seedCard(options_.sdCardFolder);
+  options_.sdCardPort = sdCard_->start(options_.sdCardHost, options_.sdCardPort);
 }
 
 void World::stop() {
+  provisioned_->stopAnnouncing();
+  sdCard_->stop();
   relay_->stop();
   cloud_->stop();
 }
@@ -33,6 +60,7 @@ void World::applyToConfig() const {
   values.cloudBaseUrl = cloudBaseUrl();
   values.cloudCaFile = options_.caFile;
   values.relay = {options_.relayHost, options_.relayPort};
+  values.sdCardPort = options_.sdCardPort;
   platform::Config::set(values);
 }
 

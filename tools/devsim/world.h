@@ -8,6 +8,8 @@
 #include "device_directory.h"
 #include "https_server.h"
 #include "relay_server.h"
+#include "provisioned_device.h"
+#include "sd_card_server.h"
 
 namespace devsim {
 
@@ -21,6 +23,10 @@ class World {
     std::string caFile;      // where the cloud's CA goes; empty: the app config's CA file
     std::string relayHost = "127.0.0.1";
     uint16_t relayPort = 0;
+    std::string sdCardHost = "127.0.0.1";
+    uint16_t sdCardPort = 0;   // 0: a free port
+    std::string sdCardFolder;  // the card's files; empty: "sdcard" in the caches folder
+    std::string provisionedUid = "PLDEVSIMPROVISIONED1";
   };
 
   explicit World(Options options);
@@ -41,6 +47,8 @@ class World {
   std::string cloudBaseUrl() const;
   const std::string& caFile() const { return options_.caFile; }
   const CertificateSet& certificates() const { return certificates_; }
+  SdCardServer& sdCard() { return *sdCard_; }
+  ProvisionedDevice& provisionedDevice() { return *provisioned_; }
 
  private:
   Options options_;
@@ -48,6 +56,8 @@ class World {
   std::unique_ptr<HttpsServer> cloud_;
   DeviceDirectory devices_;
   std::unique_ptr<RelayServer> relay_;
+  std::unique_ptr<SdCardServer> sdCard_;
+  std::unique_ptr<ProvisionedDevice> provisioned_;
 };
 
 }  // namespace devsim

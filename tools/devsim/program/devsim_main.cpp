@@ -14,11 +14,13 @@
 namespace {
 
 void printHelp() {
-  std::cout << "usage: devsim [--cloud-port N]\n"
+  std::cout << "usage: devsim [--cloud-port N] [--announce]\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
                "address. Addresses and the CA file come from the app's config file\n"
                "(PORCHLIGHT_CONFIG, or config.json in the app's config folder).\n"
                "  --cloud-port N   serve the cloud on port N instead of the configured one\n"
+               "  --announce       the provisioned device sends its configuration reply to the\n"
+               "                   configured reply port every 2 s\n"
                "  --help           this text\n";
 }
 
@@ -34,12 +36,16 @@ int main(int argc, char** argv) {
   options.cloudPort = static_cast<uint16_t>(cloud.port(6443));
   options.relayHost = config.relay.host;
   options.relayPort = config.relay.port;
+  options.sdCardPort = config.sdCardPort;
+  bool announce = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help")) {
       printHelp();
       return 0;
     } else if (!std::strcmp(argv[i], "--cloud-port") && i + 1 < argc) {
       options.cloudPort = static_cast<uint16_t>(std::stoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--announce")) {
+      announce = true;
     } else {
       std::cerr << "devsim: unknown argument " << argv[i] << "\n";
       printHelp();
@@ -62,6 +68,13 @@ int main(int argc, char** argv) {
   }
   std::cout << "cloud  " << world.cloudBaseUrl() << " (CA " << world.caFile() << ")" << std::endl;
   std::cout << "relay  " << options.relayHost << ":" << world.relayPort() << std::endl;
+  std::cout << "sdcard " << options.sdCardHost << ":" << world.sdCard().port() << " (files in "
+            << world.sdCard().folder() << ")" << std::endl;
+  if (announce) {
+    world.provisionedDevice().startAnnouncing("127.0.0.1", config.configReplyPort, 2000);
+    std::cout << "device " << world.provisionedDevice().uid()
+              << " announces to 127.0.0.1:" << config.configReplyPort << std::endl;
+  }
 
   int sig = 0;
   sigwait(&stopSignals, &sig);

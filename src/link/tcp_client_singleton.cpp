@@ -1,0 +1,399 @@
+#include "tcp_client_singleton.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "link/json_output.h"
+#include "link/sd_card_reply.h"
+#include "platform/config.h"
+#include "platform/dlog.h"
+
+namespace devlink {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Result = TcpClientSingleton::Result;
+
+constexpr int kConnectWaitMs = 10000;
+constexpr size_t kDownloadReadMax = 2000;
+constexpr size_t kCountHeadLimit = 200;
+constexpr size_t kListHeadLimit = 8000000;
+constexpr size_t kDownloadHeadLimit = 4000;
+constexpr size_t kDeleteHeadLimit = 200;
+constexpr int kUnlimited = -1;
+
+// How one operation waits for the device.
+struct Waiting {
+  int stepMs;           // one wait; a download checks its stop flag after each
+  int failuresAllowed;  // failed waits (EAGAIN, EINTR) tolerated, or kUnlimited
+  std::chrono::milliseconds silence;
+  std::function<bool()> stopped;  // only downloads can be stopped
+};
+
+bool retryable(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+// One short connection to the device's card service.
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  Result open(const std::string& host) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return Result::ConnectFailed;
+    const std::string port = std::to_string(platform::Config::get().sdCardPort);
+    return TcpClientSingleton::connectPushServer(&fd_, host, port) == 0 ? Result::Success
+                                                                        : Result::ConnectFailed;
+  }
+
+  // Everything or nothing: a partly sent request would leave the device waiting for ever.
+  Result sendAll(std::string_view data, const Waiting& waiting) {
+    const auto deadline = Clock::now() + waiting.silence;
+    while (!data.empty()) {
+      const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      if (n > 0) {
+        data.remove_prefix(static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && retryable(errno) && Clock::now() < deadline) {
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, waiting.stepMs);
+        continue;
+      }
+      DLOG("send error = %d", n < 0 ? errno : 0);
+      return Result::TransferFailed;
+    }
+    return Result::Success;
+  }
+
+  // Appends what arrives next, at most max bytes.
+  Result readSome(std::string& into, size_t max, Waiting& waiting) {
+    auto lastData = Clock::now();
+    for (;;) {
+      const auto quiet =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastData);
+      if (quiet >= waiting.silence) {
+        DLOG("device silent for %lld ms", static_cast<long long>(quiet.count()));
+        return Result::TransferFailed;
+      }
+      const auto step = std::min<int64_t>(waiting.stepMs, (waiting.silence - quiet).count());
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(step));
+      if (ready == 0) {
+        if (waiting.stopped && waiting.stopped()) return Result::Cancelled;
+        continue;
+      }
+      if (ready < 0) {
+        const int error = errno;
+        DLOG("select error: %s", std::strerror(error));
+        if (retryable(error) && waiting.failuresAllowed != 0) {
+          if (waiting.failuresAllowed > 0) --waiting.failuresAllowed;
+          continue;
+        }
+        return Result::TransferFailed;
+      }
+      const size_t old = into.size();
+      into.resize(old + max);
+      const ssize_t n = ::recv(fd_, into.data() + old, max, 0);
+      into.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+      if (n > 0) return Result::Success;
+      if (n < 0 && retryable(errno)) continue;
+      DLOG("recv error = %d", n < 0 ? errno : 0);
+      return Result::TransferFailed;
+    }
+  }
+
+  // Reads until the reply head is complete: its end, or the failure.
+  Result readHead(std::string& received, size_t limit, size_t readMax, Waiting& waiting,
+                  size_t& headEnd) {
+    for (;;) {
+      if (auto end = SdCardReply::headEnd(received)) {
+        headEnd = *end;
+        return Result::Success;
+      }
+      if (received.size() >= limit) return Result::BadReply;
+      const Result r = readSome(received, std::min(readMax, limit - received.size()), waiting);
+      if (r != Result::Success) return r;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool validArgument(const std::string& text, size_t maxLength) {
+  return text.size() <= maxLength && text.find('\0') == std::string::npos;
+}
+
+std::string escaped(const std::string& text) {
+  char* e = json_escape(text.c_str());
+  if (!e) throw std::bad_alloc();
+  std::string out = e;
+  std::free(e);
+  return out;
+}
+
+std::string requestLine(const char* cmd, const std::string& credential1,
+                        const std::string& credential2, const std::string* fileName = nullptr) {
+  std::string line = std::string("{\"cmd\":\"") + cmd + "\",\"verification\":\"" +
+                     escaped(credential1) + "/" + escaped(credential2) + "\"";
+  if (fileName) line += ",\"file_name\":\"" + escaped(*fileName) + "\"";
+  return line + "}\r\n";
+}
+
+// The common checks: required members present (and counts readable), the expected response,
+// then the device's own verdict.
+Result verdict(const SdCardReply& reply, const char* expectedCmd, bool requiredPresent) {
+  if (!reply.parsed || reply.cmd.empty() || reply.result.empty() || !requiredPresent ||
+      reply.cmd != expectedCmd)
+    return Result::BadReply;
+  return reply.result == "success" ? Result::Success : Result::Refused;
+}
+
+// The local file of a download: written under a temporary name, renamed only when complete.
+class PartialFile {
+ public:
+  explicit PartialFile(std::string path) : path_(std::move(path)) {}
+  ~PartialFile() {
+    if (file_) std::fclose(file_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  bool open() {
+    std::string name = path_ + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    temporary_ = name;
+    ::fchmod(fd, 0644);
+    file_ = ::fdopen(fd, "wb+");
+    if (!file_) ::close(fd);
+    return file_ != nullptr;
+  }
+  bool write(const char* data, size_t length) {
+    return TcpClientSingleton::writeEx(file_, data, length) == static_cast<int64_t>(length);
+  }
+  bool commit() {
+    const bool flushed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!flushed || ::rename(temporary_.c_str(), path_.c_str()) != 0) return false;
+    temporary_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace
+
+int32_t TcpClientSingleton::connectPushServer(int* socket, const std::string& host,
+                                              const std::string& port) {
+  const auto fail = [socket] {
+    if (*socket >= 0) ::close(*socket);
+    *socket = -1;
+    return -1;
+  };
+  char* end = nullptr;
+  const long portNumber = std::strtol(port.c_str(), &end, 10);
+  if (port.empty() || *end || portNumber < 0 || portNumber > 65535) return fail();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return fail();
+  sockaddr_in address{};
+  std::memcpy(&address, found->ai_addr, sizeof address);
+  ::freeaddrinfo(found);
+  address.sin_port = htons(static_cast<uint16_t>(portNumber));
+
+  const int flags = ::fcntl(*socket, F_GETFL);
+  if (flags < 0 || ::fcntl(*socket, F_SETFL, flags | O_NONBLOCK) < 0) return fail();
+  if (::connect(*socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EINPROGRESS) return fail();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectWaitMs);
+    pollfd p{*socket, POLLOUT, 0};
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, kConnectWaitMs)) < 0 && errno == EINTR &&
+           Clock::now() < deadline) {
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready <= 0 || ::getsockopt(*socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error)
+      return fail();
+  }
+  DLOG("connect server ok");
+  return 0;
+}
+
+int64_t TcpClientSingleton::writeEx(std::FILE* file, const char* data, size_t length) {
+  size_t written = 0;
+  while (written < length) {
+    const size_t n = std::fwrite(data + written, 1, length - written, file);
+    if (n == 0) return -1;
+    written += n;
+  }
+  return static_cast<int64_t>(length);
+}
+
+int32_t TcpClientSingleton::getFileNumber(const std::string& host, const std::string& credential1,
+                                          const std::string& credential2, int32_t& fileNumber,
+                                          std::string& totalBytes, std::string& freeBytes) {
+  if (!validArgument(credential1, kMaxCredentialLength) ||
+      !validArgument(credential2, kMaxCredentialLength))
+    return BadArgument;
+  Connection connection;
+  if (connection.open(host) != Success) return ConnectFailed;
+  Waiting waiting{4000, 2, silenceLimit_.load(), nullptr};
+  if (connection.sendAll(requestLine("request_get_file_number", credential1, credential2),
+                         waiting) != Success)
+    return TransferFailed;
+  std::string received;
+  size_t end = 0;
+  if (const Result r =
+          connection.readHead(received, kCountHeadLimit, kCountHeadLimit, waiting, end);
+      r != Success)
+    return r;
+  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
+  const auto number = SdCardReply::count(reply.fileNumber, INT32_MAX);
+  const Result r = verdict(reply, "response_get_file_number", number.has_value());
+  if (r != Success) return r;
+  fileNumber = static_cast<int32_t>(*number);
+  if (!reply.totalBytes.empty()) totalBytes = reply.totalBytes;
+  if (!reply.freeBytes.empty()) freeBytes = reply.freeBytes;
+  if (connection.sendAll("{\"cmd\":\"close\"}\r\n", waiting) != Success)
+    DLOG("close line not sent");
+  return Success;
+}
+
+int32_t TcpClientSingleton::getFileList(const std::string& host, const std::string& credential1,
+                                        const std::string& credential2, file_list& list) {
+  if (!validArgument(credential1, kMaxCredentialLength) ||
+      !validArgument(credential2, kMaxCredentialLength))
+    return BadArgument;
+  Connection connection;
+  if (connection.open(host) != Success) return ConnectFailed;
+  Waiting waiting{4000, kUnlimited, silenceLimit_.load(), nullptr};
+  if (connection.sendAll(requestLine("request_get_file_list", credential1, credential2), waiting) !=
+      Success)
+    return TransferFailed;
+  std::string received;
+  size_t end = 0;
+  if (const Result r = connection.readHead(received, kListHeadLimit, kListHeadLimit, waiting, end);
+      r != Success)
+    return r;
+  list.count = -1;
+  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
+  list.names.clear();
+  list.sizes.clear();
+  for (const auto& file : reply.files) {
+    list.names.push_back(file.name);
+    list.sizes.push_back(file.size);
+  }
+  list.count = static_cast<int32_t>(std::min<size_t>(reply.files.size(), INT32_MAX));
+  const Result r = verdict(reply, "response_get_file_list",
+                           SdCardReply::count(reply.fileNumber, INT32_MAX).has_value());
+  if (r != Success) return r;
+  // After a list the device expects the close line without a line end.
+  if (connection.sendAll("{\"cmd\":\"close\"}", waiting) != Success) DLOG("close line not sent");
+  return Success;
+}
+
+int32_t TcpClientSingleton::deleteFile(const std::string& host, const std::string& credential1,
+                                       const std::string& credential2,
+                                       const std::string& fileName) {
+  if (!validArgument(credential1, kMaxCredentialLength) ||
+      !validArgument(credential2, kMaxCredentialLength) ||
+      !validArgument(fileName, kMaxFileNameLength))
+    return BadArgument;
+  Connection connection;
+  if (connection.open(host) != Success) return ConnectFailed;
+  Waiting waiting{4000, kUnlimited, silenceLimit_.load(), nullptr};
+  if (connection.sendAll(requestLine("request_delete_file", credential1, credential2, &fileName),
+                         waiting) != Success)
+    return TransferFailed;
+  std::string received;
+  size_t end = 0;
+  if (const Result r =
+          connection.readHead(received, kDeleteHeadLimit, kDeleteHeadLimit, waiting, end);
+      r != Success)
+    return r;
+  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
+  const Result r =
+      verdict(reply, "response_delete_file", SdCardReply::count(reply.fileSize).has_value());
+  if (r != Success) return r;
+  if (connection.sendAll("{\"cmd\":\"close\"}\r\n", waiting) != Success)
+    DLOG("close line not sent");
+  return Success;
+}
+
+int32_t TcpClientSingleton::downloadFile(const std::string& host, const std::string& credential1,
+                                         const std::string& credential2,
+                                         const std::string& fileName, const std::string& localPath,
+                                         const Progress& progress) {
+  if (!validArgument(credential1, kMaxCredentialLength) ||
+      !validArgument(credential2, kMaxCredentialLength) ||
+      !validArgument(fileName, kMaxFileNameLength))
+    return BadArgument;
+  m_bDownloading = 1;
+  if (progress) progress(0);
+  Connection connection;
+  if (connection.open(host) != Success) return ConnectFailed;
+  Waiting waiting{1000, kUnlimited, silenceLimit_.load(), [this] { return m_bDownloading == 0; }};
+  if (connection.sendAll(requestLine("request_download_file", credential1, credential2, &fileName),
+                         waiting) != Success)
+    return TransferFailed;
+  std::string received;
+  size_t end = 0;
+  if (const Result r =
+          connection.readHead(received, kDownloadHeadLimit, kDownloadReadMax, waiting, end);
+      r != Success)
+    return r;
+  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
+  const auto size = SdCardReply::count(reply.fileSize);
+  if (const Result r = verdict(reply, "response_download_file", size.has_value()); r != Success)
+    return r;
+
+  PartialFile file(localPath);
+  if (!file.open()) return LocalFileUnopenable;
+  // Bytes after the reply line are the file's first; anything past its size is not the file's.
+  int64_t have = std::min<int64_t>(static_cast<int64_t>(received.size() - end), *size);
+  if (!file.write(received.data() + end, static_cast<size_t>(have))) return LocalWriteFailed;
+  while (have < *size) {
+    std::string piece;
+    const auto want = std::min<int64_t>(static_cast<int64_t>(kDownloadReadMax), *size - have);
+    if (const Result r = connection.readSome(piece, static_cast<size_t>(want), waiting);
+        r != Success)
+      return r;
+    if (!file.write(piece.data(), piece.size())) return LocalWriteFailed;
+    have += static_cast<int64_t>(piece.size());
+    if (have >= *size) break;
+    if (m_bDownloading == 0) return Cancelled;
+    if (progress) progress(static_cast<int32_t>(have * 100 / *size));
+  }
+  if (!file.commit()) return LocalWriteFailed;
+  if (connection.sendAll("{\"cmd\":\"close\"}\r\n", waiting) != Success)
+    DLOG("close line not sent");
+  return Success;
+}
+
+}  // namespace devlink
