@@ -12,8 +12,8 @@ namespace devlink {
 namespace {
 
 std::mutex& kcpLock() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;  // never destroyed: engine threads may outlive statics
+  return *mutex;
 }
 
 IINT32 timediff(IUINT32 later, IUINT32 earlier) { return static_cast<IINT32>(later - earlier); }

@@ -32,6 +32,15 @@ World::World(Options options) : options_(std::move(options)) {
     options_.sdCardFolder = (platform::Paths::caches() + "/sdcard").toStdString();
   sdCard_ = std::make_unique<SdCardServer>(options_.sdCardFolder);
   provisioned_ = std::make_unique<ProvisionedDevice>(options_.provisionedUid);
+  for (auto& server : rendezvous_) {
+    server = std::make_unique<RendezvousServer>();
+    server->setConnectRequestHook([this](const std::string& uid, const devlink::UdpEndpoint& from) {
+      std::lock_guard lock(p2pDevicesMutex_);
+      for (auto& device : p2pDevices_) {
+        if (device->uid() == uid) device->clientAsked(from);
+      }
+    });
+  }
 }
 
 World::~World() { stop(); }
@@ -42,13 +51,32 @@ void World::start() {
   options_.relayPort = relay_->start(options_.relayHost, options_.relayPort);
   seedCard(options_.sdCardFolder);
   options_.sdCardPort = sdCard_->start(options_.sdCardHost, options_.sdCardPort);
+  options_.rendezvous1.port =
+      rendezvous_[0]->start(options_.rendezvous1.host, options_.rendezvous1.port);
+  options_.rendezvous2.port =
+      rendezvous_[1]->start(options_.rendezvous2.host, options_.rendezvous2.port);
 }
 
 void World::stop() {
+  {
+    std::lock_guard lock(p2pDevicesMutex_);
+    for (auto& device : p2pDevices_) device->stop();
+  }
+  for (auto& server : rendezvous_) server->stop();
   provisioned_->stopAnnouncing();
   sdCard_->stop();
   relay_->stop();
   cloud_->stop();
+}
+
+P2PDevice& World::addP2PDevice(P2PDevice::Options options) {
+  auto device = std::make_unique<P2PDevice>(
+      std::move(options),
+      std::vector<devlink::UdpEndpoint>{rendezvous_[0]->endpoint(), rendezvous_[1]->endpoint()});
+  device->start();
+  std::lock_guard lock(p2pDevicesMutex_);
+  p2pDevices_.push_back(std::move(device));
+  return *p2pDevices_.back();
 }
 
 std::string World::cloudBaseUrl() const {
@@ -61,6 +89,8 @@ void World::applyToConfig() const {
   values.cloudCaFile = options_.caFile;
   values.relay = {options_.relayHost, options_.relayPort};
   values.sdCardPort = options_.sdCardPort;
+  values.rendezvous1 = options_.rendezvous1;
+  values.rendezvous2 = options_.rendezvous2;
   platform::Config::set(values);
 }
 

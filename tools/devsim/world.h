@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "certificate_authority.h"
 #include "device_directory.h"
 #include "https_server.h"
-#include "relay_server.h"
+#include "p2p_device.h"
+#include "platform/config.h"
 #include "provisioned_device.h"
+#include "relay_server.h"
+#include "rendezvous_server.h"
 #include "sd_card_server.h"
 
 namespace devsim {
@@ -27,6 +31,8 @@ class World {
     uint16_t sdCardPort = 0;   // 0: a free port
     std::string sdCardFolder;  // the card's files; empty: "sdcard" in the caches folder
     std::string provisionedUid = "PLDEVSIMPROVISIONED1";
+    platform::Endpoint rendezvous1{"127.0.0.1", 0};
+    platform::Endpoint rendezvous2{"127.0.0.1", 0};
   };
 
   explicit World(Options options);
@@ -50,6 +56,11 @@ class World {
   SdCardServer& sdCard() { return *sdCard_; }
   ProvisionedDevice& provisionedDevice() { return *provisioned_; }
 
+  RendezvousServer& rendezvous1() { return *rendezvous_[0]; }
+  RendezvousServer& rendezvous2() { return *rendezvous_[1]; }
+  // A device that logs in to both rendezvous servers and serves P2P sessions; started.
+  P2PDevice& addP2PDevice(P2PDevice::Options options);
+
  private:
   Options options_;
   CertificateSet certificates_;
@@ -58,6 +69,9 @@ class World {
   std::unique_ptr<RelayServer> relay_;
   std::unique_ptr<SdCardServer> sdCard_;
   std::unique_ptr<ProvisionedDevice> provisioned_;
+  std::unique_ptr<RendezvousServer> rendezvous_[2];
+  std::vector<std::unique_ptr<P2PDevice>> p2pDevices_;
+  std::mutex p2pDevicesMutex_;
 };
 
 }  // namespace devsim

@@ -318,10 +318,11 @@ TEST(KcpChannel, LossyReorderingLinkDeliversEveryMessageInOrder) {
 
   const int total = 300;
   int sent = 0, received = 0;
-  char buf[6000];
+  std::vector<char> bufv(50000);
+  char* buf = bufv.data();
   for (IUINT32 t = 0; received < total && t < 600000; t += 5) {
     while (sent < total && ikcp_waitsnd(a.kcp) <= 4) {
-      const auto m = pattern(100 + (sent * 37) % 5000, sent);
+      const auto m = pattern(100 + (sent * 3701) % 40000, sent);
       ASSERT_EQ(ikcp_send(a.kcp, m.data(), static_cast<int>(m.size())), 0);
       ++sent;
     }
@@ -332,9 +333,9 @@ TEST(KcpChannel, LossyReorderingLinkDeliversEveryMessageInOrder) {
     pass(b.take(), inFlightToA);
     deliver(std::exchange(inFlightToA, {}), a);
     int n;
-    while ((n = ikcp_recv(b.kcp, buf, sizeof buf)) > 0) {
+    while ((n = ikcp_recv(b.kcp, buf, 50000)) > 0) {
       ASSERT_EQ(std::string(buf, static_cast<size_t>(n)),
-                pattern(100 + (received * 37) % 5000, received));
+                pattern(100 + (received * 3701) % 40000, received));
       ++received;
     }
   }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace devlink {
+
+// The live view's front to the process's P2P session: initialises it once with the configured
+// rendezvous servers, connects by uid, reads the stream channel, writes talk audio to the raw
+// channel and hands every raw datagram to the block of the current helper.
+class P2PHelper : public std::enable_shared_from_this<P2PHelper> {
+ public:
+  using Output = std::function<void(const char* data, int len, void* ctx)>;
+
+  static std::shared_ptr<P2PHelper> create();
+  // The helper that last connected (p2pSelf), or null.
+  static std::shared_ptr<P2PHelper> current();
+  // The configured servers as the library takes them.
+  static std::string serverList();
+
+  void P2P_Init();
+  // Blocks for up to about 7 s; 0 connected, otherwise the library's negative code.
+  int P2P_Connect(const std::string& uid);
+  // One whole stream message into `buffer`, grown to fit the message when needed: its length,
+  // or the library's negative codes; -1 when not connected.
+  int P2P_ReadDataTo(std::vector<char>& buffer);
+  // One raw datagram; -1 when not connected or too large for one datagram.
+  int P2P_Write(const char* data, int length);
+  int P2P_GetType();
+  void P2P_Close();
+
+  void setP2p_Output(Output output);
+  Output p2p_Output() const;
+  bool isConnected() const { return isConnected_; }
+
+ private:
+  P2PHelper() = default;
+
+  std::atomic<bool> isConnected_{false};
+  mutable std::mutex outputMutex_;
+  Output output_;
+};
+
+}  // namespace devlink

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kcp_channel.h"
+#include "p2p_datagram.h"
+#include "p2p_message.h"
+#include "udp_socket.h"
+
+namespace devlink {
+
+enum P2PRole : int32_t { P2PRoleNone = 0, P2PRoleClient = 1, P2PRoleServer = 2 };
+
+enum P2PSessionState : uint32_t {
+  P2PStateIdle = 0,
+  P2PStateServerLogin = 1,
+  P2PStateServerOnline = 2,
+  P2PStateServerPunching = 3,
+  P2PStateServerConnected = 4,
+  P2PStateClientConnecting = 5,
+  P2PStateClientPunching = 6,
+  P2PStateClientConnected = 7,
+};
+
+// The P2P session engine: one UDP session to one peer, set up through two rendezvous servers
+// (hole punching, relay fallback), carrying two KCP channels and a raw channel. A receive thread
+// dispatches datagrams and a tick thread drives KCP and the state machine. The client role is
+// entered by connect(), the device role by listen(). Every change of the record, every KCP
+// call and the release of the KCP blocks and the socket happen under one session lock, so a
+// close can never overlap a reader, a writer or the engine's own silence close.
+class P2PSession {
+ public:
+  using SocketFactory = std::function<std::shared_ptr<UdpSocket>()>;
+  using RawReceiver = std::function<void(const char* data, int length)>;
+
+  static constexpr size_t kUidMax = 23;
+  static constexpr int kConnectPolls = 701;
+  static constexpr int kHeartbeatTicks = 403;
+  static constexpr int kSilentPeriods = 6;
+  static constexpr int kDeviceHeartbeatTicks = 27;
+  static constexpr int kRelayInfoAnswerAfter = 5;
+
+  explicit P2PSession(SocketFactory factory = {});
+  ~P2PSession();
+  P2PSession(const P2PSession&) = delete;
+  P2PSession& operator=(const P2PSession&) = delete;
+
+  // The process's session, behind the P2P_* calls.
+  static P2PSession& shared();
+
+  // Ends any session, clears the record (the raw receiver included) and takes the two servers
+  // from `serversJson` ([{"IP":…,"Port":…},{…}]); starts the threads the first time. 0 or -1.
+  int init(const std::string& serversJson);
+  int setUnreliable(RawReceiver receiver);
+  // Client role; blocks until connected (0) or for at most 701 polls of 10 ms (-4, the attempt
+  // closed). -4 also when a session exists or init never succeeded, -2 for a uid that is empty
+  // or longer than 23 characters, -1 when the socket's local address cannot be read.
+  int connect(const std::string& uid);
+  // Device role: logs in to both servers as `uid` from the local IP set by setLocalIP (any
+  // address when none) and waits for clients. 0, or the negative results of connect().
+  int listen(const std::string& uid);
+  int read(int channel, char* buffer, int length, int waitMs);
+  int write(int channel, const char* data, unsigned int length);
+  int linkType() const;
+  int delayMs() const;
+  int setLocalIP(const std::string& ip);
+  int close();
+
+  P2PSessionState state() const;
+  // Where the socket of the running session is bound; nullopt while idle.
+  std::optional<UdpEndpoint> localEndpoint() const;
+  std::optional<UdpEndpoint> peerEndpoint() const;
+
+ private:
+  struct Outgoing {
+    UdpEndpoint to;
+    std::vector<uint8_t> bytes;
+    int repeat = 1;
+    int pauseMs = 0;
+  };
+  struct RawDelivery {
+    RawReceiver receiver;
+    std::span<const uint8_t> payload;
+  };
+
+  void receiveLoop();
+  void tickLoop();
+  std::optional<RawDelivery> dispatch(const P2PDatagram& datagram, const UdpEndpoint& from);
+  std::optional<RawDelivery> handleDataTrans(const P2PDatagram& datagram,
+                                             std::span<const uint8_t> payload,
+                                             const UdpEndpoint& from, int32_t assumedLink);
+  void handleShakehand(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleShakehandRespose(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleHeartBeat(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleRelayAddress(const P2PDatagram& datagram, std::span<const uint8_t> payload,
+                          const UdpEndpoint& from, bool echo);
+  void handleClientRelayInfo(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleServerRelayResposeInfo(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleDelayTest(const P2PDatagram& datagram, std::span<const uint8_t> payload,
+                       const UdpEndpoint& from);
+
+  std::vector<Outgoing> tickStep(std::shared_ptr<UdpSocket>& closedSocket);
+  void toServers(std::vector<Outgoing>& out, const std::vector<uint8_t>& bytes) const;
+
+  // The rest run with the lock held.
+  bool connected() const;
+  bool matchesUid(const std::optional<P2PMessage>& message) const;
+  bool isServer(const UdpEndpoint& from) const;
+  bool isRelay(const UdpEndpoint& from) const;
+  void becomeConnected();
+  void choosePeer(const UdpEndpoint& from, long type);
+  void addCandidates(const std::vector<P2PCandidate>& found);
+  void sendTo(const UdpEndpoint& to, const std::vector<uint8_t>& bytes);
+  int sendData(int16_t channel, std::span<const uint8_t> payload);
+  void sendPacketData();
+  int begin(const std::string& uid, P2PRole role);
+  // Ends the session in any state; hands the socket back so it is closed outside the lock.
+  std::shared_ptr<UdpSocket> releaseSession();
+  int closeLocked(std::shared_ptr<UdpSocket>& socket);
+  void waitForSocketRelease(std::shared_ptr<UdpSocket> socket) const;
+  static int p2p_udp_output(const char* buf, int len, ikcpcb* kcp, void* user);
+
+  const SocketFactory factory_;
+  mutable std::mutex mutex_;
+  // The record.
+  int relayInfoCount_ = 0;
+  bool relayFixed_ = false;
+  std::shared_ptr<UdpSocket> sock_;
+  std::array<UdpEndpoint, 2> servers_{};
+  std::vector<P2PCandidate> candidates_;
+  std::optional<UdpEndpoint> peerAddr_;
+  int32_t linkType_ = 0;
+  std::string localIp_;
+  std::string peerUid_;
+  P2PSessionState state_ = P2PStateIdle;
+  uint16_t localPort_ = 0;
+  int tickCount_ = 0;
+  int silenceCount_ = 0;
+  int delayMs_ = -1;
+  P2PRole role_ = P2PRoleNone;
+  ikcpcb* kcp2_ = nullptr;
+  ikcpcb* kcp1_ = nullptr;
+  RawReceiver unreliableCallback_;
+  bool initialised_ = false;
+
+  std::atomic<bool> running_{false};
+  std::thread readThread_;
+  std::thread writeThread_;
+};
+
+}  // namespace devlink

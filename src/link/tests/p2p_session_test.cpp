@@ -1,0 +1,370 @@
+#include "link/p2p_session.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/command.h"
+#include "link/p2p_channel_interface.h"
+#include "link/p2p_helper.h"
+#include "platform/testing/wait.h"
+#include "world.h"
+
+namespace devlink {
+namespace {
+
+using platform::testing::waitUntil;
+
+constexpr const char* kUid = "PLDEV000000000000001";
+
+int countEntries(const std::string& directory, const std::string& commName = {}) {
+  int count = 0;
+  DIR* dir = opendir(directory.c_str());
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    if (commName.empty()) {
+      ++count;
+      continue;
+    }
+    std::ifstream comm(directory + "/" + entry->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name == commName;
+  }
+  closedir(dir);
+  return count;
+}
+
+std::string serversJson(const UdpEndpoint& a, const UdpEndpoint& b) {
+  const auto entry = [](const UdpEndpoint& e) {
+    return "{\"IP\":\"" + e.ipText() + "\",\"Port\":\"" + std::to_string(e.port) + "\"}";
+  };
+  return "[" + entry(a) + "," + entry(b) + "]";
+}
+
+class P2PSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.start();
+    world.applyToConfig();
+    ASSERT_EQ(P2P_Init(P2PHelper::serverList().c_str()), 0);
+  }
+  void TearDown() override { P2P_Close(0); }
+
+  devsim::P2PDevice& device(bool echo = true) {
+    auto& d = world.addP2PDevice({kUid, "127.0.0.1", echo});
+    EXPECT_TRUE(waitUntil([&] {
+      return world.rendezvous1().deviceOnline(kUid) && world.rendezvous2().deviceOnline(kUid);
+    }));
+    return d;
+  }
+
+  // Sends one stream message and waits for the device's echo.
+  static std::string echo(const std::string& message) {
+    while (P2P_Write(0, P2PChannelKcp2, message.data(), static_cast<unsigned>(message.size())) ==
+           -1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::vector<char> buffer(message.size() + 16);
+    int n = -1;
+    waitUntil([&] {
+      n = P2P_Read(0, P2PChannelKcp2, buffer.data(), static_cast<int>(buffer.size()), 10);
+      return n > 0;
+    });
+    return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
+  }
+
+  devsim::World world{{}};
+};
+
+TEST_F(P2PSessionTest, ConnectsDirectlyOnLoopback) {
+  device();
+  EXPECT_EQ(P2P_GetType(0), -1);
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+  EXPECT_EQ(P2P_Connect(kUid), -4) << "a second connect finds the session busy";
+  EXPECT_TRUE(waitUntil([] { return P2P_GetType(0) == P2PLinkLocal; }));
+  EXPECT_EQ(echo("hello device"), "hello device");
+  EXPECT_TRUE(waitUntil([] { return P2P_GetDelayMs(0) >= 0; }))
+      << "the device returns the delay tests";
+  EXPECT_EQ(P2P_Close(0), 0);
+  EXPECT_EQ(P2P_GetType(0), -1);
+  EXPECT_EQ(P2P_Close(0), -1);
+}
+
+TEST_F(P2PSessionTest, FallsBackToTheRelayWhenDirectPathsAreBlocked) {
+  auto& d = device();
+  d.faults().set({.blockDirect = true});
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+  EXPECT_EQ(P2P_GetType(0), P2PLinkRelay);
+  EXPECT_EQ(echo("through the relay"), "through the relay");
+  EXPECT_GT(world.rendezvous1().relayedCount() + world.rendezvous2().relayedCount(), 0);
+
+  // Raw datagrams: 1,474 bytes fit the relayed form, one more does not.
+  const std::string biggest(kP2PRelayedPayloadMax, 'r');
+  EXPECT_EQ(P2P_Write(0, P2PChannelRaw, biggest.data(), kP2PRelayedPayloadMax + 1), -1);
+  EXPECT_EQ(P2P_Write(0, P2PChannelRaw, biggest.data(), kP2PRelayedPayloadMax), 0);
+  EXPECT_TRUE(waitUntil([&] {
+    const auto got = d.rawReceived();
+    return !got.empty() && got.back() == biggest;
+  })) << "the relay's uid trailer is not part of the datagram";
+}
+
+TEST_F(P2PSessionTest, StreamArrivesWholeAndInOrderThroughLossAndReordering) {
+  auto& d = device(false);
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+  d.faults().set({.drop = 0.05, .duplicate = 0.01, .reorder = 0.1});
+
+  constexpr size_t kTotal = 10 * 1024 * 1024;
+  std::mt19937 sizes(3);
+  std::vector<std::vector<uint8_t>> messages;
+  for (size_t sent = 0; sent < kTotal;) {
+    const auto size = std::uniform_int_distribution<size_t>(1, 40000)(sizes);
+    std::vector<uint8_t> payload(size);
+    for (size_t i = 0; i < size; ++i) payload[i] = static_cast<uint8_t>(messages.size() * 7 + i);
+    messages.push_back(encodeMessage(CommandCodeRelayH264Frame, payload));
+    sent += messages.back().size();
+  }
+
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    for (const auto& m : messages) {
+      // The channel refuses while more than 4 segments wait: retry.
+      while (!stop && d.session().write(P2PChannelKcp2, reinterpret_cast<const char*>(m.data()),
+                                        static_cast<unsigned>(m.size())) == -1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  size_t received = 0;
+  std::vector<char> buffer(64 * 1024);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  while (received < messages.size() && std::chrono::steady_clock::now() < deadline) {
+    const int n = P2P_Read(0, P2PChannelKcp2, buffer.data(), static_cast<int>(buffer.size()), 50);
+    if (n == -1 && P2P_GetType(0) == -1) break;
+    if (n <= 0) continue;
+    const auto& expected = messages[received];
+    ASSERT_EQ(static_cast<size_t>(n), expected.size()) << "message " << received;
+    ASSERT_EQ(std::memcmp(expected.data(), buffer.data(), expected.size()), 0)
+        << "message " << received;
+    ++received;
+  }
+  stop = true;
+  sender.join();
+  EXPECT_EQ(received, messages.size());
+}
+
+TEST_F(P2PSessionTest, RawDatagramsPassBothWays) {
+  auto& d = device(false);
+  std::mutex mutex;
+  static std::vector<std::string>* got = nullptr;
+  std::vector<std::string> gotHere;
+  got = &gotHere;
+  static std::mutex* gotMutex = &mutex;
+  P2P_Unreliable([](const char* data, int len, void* ctx) {
+    EXPECT_EQ(ctx, nullptr);
+    std::lock_guard lock(*gotMutex);
+    got->emplace_back(data, static_cast<size_t>(len));
+    return 0;
+  });
+  EXPECT_EQ(P2P_Write(0, P2PChannelRaw, "x", 1), -1) << "nothing is sent before connecting";
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+
+  const std::string toDevice(kP2PPayloadMax, 'd');
+  EXPECT_EQ(P2P_Write(0, P2PChannelRaw, toDevice.data(), kP2PPayloadMax + 1), -1);
+  EXPECT_EQ(P2P_Write(0, P2PChannelRaw, toDevice.data(), kP2PPayloadMax), 0);
+  EXPECT_TRUE(waitUntil([&] {
+    const auto raw = d.rawReceived();
+    return !raw.empty() && raw.back() == toDevice;
+  }));
+  EXPECT_EQ(d.session().write(P2PChannelRaw, "talk", 4), 0);
+  EXPECT_TRUE(waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return !gotHere.empty() && gotHere.back() == "talk";
+  }));
+  EXPECT_EQ(P2P_Write(0, 9, "x", 1), 0) << "other channels send nothing";
+  P2P_Close(0);
+  got = nullptr;
+}
+
+TEST_F(P2PSessionTest, LongMessageStaysQueuedUntilTheBufferFits) {
+  auto& d = device(false);
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+  const std::string message(3000, 'm');
+  ASSERT_EQ(d.session().write(P2PChannelKcp2, message.data(), 3000), 0);
+  char small[1400];
+  ASSERT_TRUE(waitUntil([&] { return P2P_Read(0, P2PChannelKcp2, small, 1400, 0) == -3; }));
+  std::vector<char> big(4000);
+  EXPECT_EQ(P2P_Read(0, P2PChannelKcp2, big.data(), -4000, 0), 3000) << "a look takes nothing";
+  EXPECT_EQ(P2P_Read(0, P2PChannelKcp2, big.data(), 4000, 0), 3000);
+  EXPECT_EQ(P2P_Read(0, P2PChannelKcp2, big.data(), 4000, 0), -1);
+  EXPECT_EQ(P2P_Read(0, P2PChannelRaw, big.data(), 4000, 0), 0);
+
+  // Five segments waiting refuse a further stream message until the device acknowledges.
+  d.faults().set({.drop = 1.0});
+  const std::string fiveSegments(5 * 1376, 's');
+  EXPECT_EQ(P2P_Write(0, P2PChannelKcp2, fiveSegments.data(), 5 * 1376), 0);
+  EXPECT_EQ(P2P_Write(0, P2PChannelKcp2, "x", 1), -1);
+  d.faults().set({});
+  EXPECT_TRUE(waitUntil([] { return P2P_Write(0, P2PChannelKcp2, "x", 1) == 0; }));
+  EXPECT_EQ(P2P_Write(0, P2PChannelKcp2, big.data(), 255 * 1376 + 1), -2);
+}
+
+TEST_F(P2PSessionTest, SilentDeviceIsClosedAfterSevenHeartbeatPeriods) {
+  auto& d = device();
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+  const auto silentSince = std::chrono::steady_clock::now();
+  d.stop();
+  ASSERT_TRUE(waitUntil([] { return P2P_GetType(0) == -1; }, 90000));
+  // Seven periods of 403 ticks of at least 5 ms each.
+  EXPECT_GE(std::chrono::steady_clock::now() - silentSince, std::chrono::milliseconds(14000));
+  char buffer[16];
+  EXPECT_EQ(P2P_Read(0, P2PChannelKcp2, buffer, sizeof buffer, 0), -1);
+  EXPECT_EQ(P2P_Write(0, P2PChannelKcp2, "x", 1), -1);
+  EXPECT_EQ(P2P_Close(0), -1);
+}
+
+TEST_F(P2PSessionTest, ForgedRepliesFromStrangersChangeNothing) {
+  UdpSocket fakeServer, stranger;
+  ASSERT_TRUE(fakeServer.bind(*UdpEndpoint::parse("127.0.0.1", 0)));
+  ASSERT_TRUE(stranger.bind(*UdpEndpoint::parse("127.0.0.1", 0)));
+  ASSERT_EQ(
+      P2P_Init(serversJson(*fakeServer.localEndpoint(), world.rendezvous2().endpoint()).c_str()),
+      0);
+  // No device of this uid exists: the session stays connecting unless a forgery gets through.
+  auto connecting = std::async(std::launch::async, [] { return P2P_Connect(kUid); });
+  ASSERT_TRUE(waitUntil([] { return P2PSession::shared().localEndpoint().has_value(); }));
+  const auto client = *P2PSession::shared().localEndpoint();
+  const auto to = UdpEndpoint{*UdpEndpoint::parse("127.0.0.1", client.port)};
+
+  const auto control = [](uint16_t type, const std::string& json) {
+    return encodeP2PControl(type, json);
+  };
+  const std::string relayText = P2PMessages::relayAddress(*stranger.localEndpoint());
+  struct Case {
+    const char* name;
+    UdpSocket* from;
+    std::vector<uint8_t> datagram;
+  };
+  const Case cases[] = {
+      {"unparsable shakehand reply", &stranger, control(P2PMsgShakehandReply, "{not json")},
+      {"shakehand reply for another uid", &stranger,
+       control(P2PMsgShakehandReply, P2PMessages::probe("PLDEV999999999999999", 0))},
+      {"relay reply from a stranger", &stranger,
+       control(P2PMsgRelayReply, P2PMessages::relayProbe(kUid, ""))},
+      {"heartbeat from a server", &fakeServer,
+       control(P2PMsgHeartbeat, P2PMessages::heartbeat(kUid))},
+      {"login reply in the client role", &fakeServer,
+       control(P2PMsgLoginReply, P2PMessages::loginReply(client, kUid))},
+      {"relay assignment from a stranger", &stranger,
+       encodeP2PDatagram({P2PMsgData, P2PChannelRelayAddress, 0},
+                         {reinterpret_cast<const uint8_t*>(relayText.data()), relayText.size()})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.from->sendTo(to, c.datagram.data(), c.datagram.size());
+    platform::testing::spinFor(150);
+    const auto state = P2PSession::shared().state();
+    EXPECT_TRUE(state == P2PStateClientConnecting || state == P2PStateClientPunching) << state;
+    EXPECT_EQ(P2P_GetType(0), -1);
+  }
+  uint8_t echo[1500];
+  UdpEndpoint from;
+  EXPECT_EQ(stranger.receiveFrom(echo, sizeof echo, from, 100), 0) << "no reflection";
+  P2P_Close(0);
+  EXPECT_EQ(connecting.get(), -4);
+}
+
+TEST_F(P2PSessionTest, RelayAssignmentFromTheServerFixesThePeer) {
+  device();
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+  ASSERT_TRUE(world.rendezvous1().sendRelayAddress(kUid));
+  EXPECT_TRUE(waitUntil([] { return P2P_GetType(0) == P2PLinkRelay; }));
+  EXPECT_TRUE(waitUntil([&] { return world.rendezvous1().relayAddressEchoes() == 1; }));
+  EXPECT_EQ(P2PSession::shared().peerEndpoint(), world.rendezvous1().endpoint());
+  EXPECT_EQ(echo("via the assigned relay"), "via the assigned relay");
+}
+
+TEST_F(P2PSessionTest, ReinitKeepsOneThreadPairAndLeaksNoDescriptor) {
+  device();
+  auto helper = P2PHelper::create();
+  std::atomic<int> heard{0};
+  helper->setP2p_Output([&](const char*, int, void*) { ++heard; });
+  helper->P2P_Init();
+  const int readThreads = countEntries("/proc/self/task", "p2pReadTask");
+  const int descriptors = countEntries("/proc/self/fd");
+
+  ASSERT_EQ(helper->P2P_Connect(kUid), 0);
+  helper->P2P_Write("ping", 4);
+  EXPECT_TRUE(waitUntil([&] { return heard > 0; })) << "the device echoes raw datagrams";
+
+  // Another user of the library (the clip download) initialises it again mid-session.
+  ASSERT_EQ(P2P_Init(P2PHelper::serverList().c_str()), 0);
+  EXPECT_EQ(P2P_GetType(0), -1);
+  EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads);
+  EXPECT_EQ(countEntries("/proc/self/task", "p2pWriteTask"), readThreads);
+  EXPECT_TRUE(waitUntil([&] { return countEntries("/proc/self/fd") <= descriptors; }, 5000));
+
+  heard = 0;
+  ASSERT_EQ(helper->P2P_Connect(kUid), 0);
+  helper->P2P_Write("ping again", 10);
+  EXPECT_TRUE(waitUntil([&] { return heard > 0; })) << "the helper registered its block again";
+  std::vector<char> buffer;
+  EXPECT_EQ(helper->P2P_ReadDataTo(buffer), -1) << "nothing queued yet";
+
+  helper->P2P_Close();
+  EXPECT_EQ(P2PHelper::current(), nullptr);
+  EXPECT_EQ(countEntries("/proc/self/fd"), descriptors) << "close releases the socket at once";
+}
+
+TEST(P2PSessionCalls, RefuseWhatTheyCannotDo) {
+  P2PSession session;
+  char buffer[8];
+  EXPECT_EQ(session.connect(kUid), -4) << "never initialised";
+  struct Case {
+    const char* servers;
+    int result;
+  };
+  const Case inits[] = {
+      {"", -1},
+      {"[{\"IP\":\"127.0.0.1\",\"Port\":\"9729\"}]", -1},
+      {"[{\"IP\":\"127.0.0.1\",\"Port\":\"9729\"},{\"IP\":\"127.0.0.1\"}]", -1},
+      {"[{\"IP\":\"localhost\",\"Port\":\"9729\"},{\"IP\":\"127.0.0.1\",\"Port\":\"1\"}]", -1},
+      {"[{\"IP\":\"127.0.0.1\",\"Port\":\"70000\"},{\"IP\":\"127.0.0.1\",\"Port\":\"1\"}]", -1},
+      {"[{\"IP\":\"127.0.0.1\",\"Port\":\"9729\"},{\"IP\":\"127.0.0.1\",\"Port\":\"9730\"}]", 0},
+  };
+  for (const auto& c : inits) {
+    SCOPED_TRACE(c.servers);
+    EXPECT_EQ(session.init(c.servers), c.result);
+  }
+  EXPECT_EQ(session.connect(""), -2);
+  EXPECT_EQ(session.connect("PLDEV0000000000000000001"), -2) << "24 characters do not fit";
+  EXPECT_EQ(session.setLocalIP("127.0.0.1"), 0);
+  EXPECT_EQ(session.setLocalIP(std::string(24, '1')), -1);
+  EXPECT_EQ(session.read(P2PChannelKcp2, buffer, sizeof buffer, 0), -1);
+  EXPECT_EQ(session.write(P2PChannelRaw, "x", 1), -1);
+  EXPECT_EQ(session.linkType(), -1);
+  EXPECT_EQ(session.delayMs(), -1);
+  EXPECT_EQ(session.close(), -1);
+}
+
+TEST(P2PHelperCalls, DoNothingWithoutASession) {
+  auto helper = P2PHelper::create();
+  std::vector<char> buffer;
+  EXPECT_EQ(helper->P2P_ReadDataTo(buffer), -1);
+  EXPECT_EQ(helper->P2P_Write("x", 1), -1);
+  helper->P2P_Close();
+  EXPECT_EQ(P2PHelper::current(), nullptr);
+  EXPECT_EQ(helper->P2P_GetType(), -1);
+}
+
+}  // namespace
+}  // namespace devlink

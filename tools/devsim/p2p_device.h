@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fault_switch.h"
+#include "link/p2p_session.h"
+
+namespace devsim {
+
+// A simulated device's P2P end: the library's device role on its own session, behind a
+// FaultSwitch. It logs in to both rendezvous servers, takes one client at a time (a new client
+// asking starts a fresh session, as the device firmware does) and, when echoing, returns every
+// stream message and raw datagram it receives.
+class P2PDevice {
+ public:
+  struct Options {
+    std::string uid;
+    std::string localIp = "127.0.0.1";
+    bool echo = true;
+  };
+
+  P2PDevice(Options options, std::vector<devlink::UdpEndpoint> servers);
+  ~P2PDevice();
+  P2PDevice(const P2PDevice&) = delete;
+  P2PDevice& operator=(const P2PDevice&) = delete;
+
+  // Logs in; throws when the session cannot start.
+  void start();
+  // Goes silent at once: no answer, no heartbeat.
+  void stop();
+
+  const std::string& uid() const { return options_.uid; }
+  FaultSwitch& faults() { return *faults_; }
+  devlink::P2PSession& session() { return *session_; }
+  bool connected() const;
+  // The raw datagrams received so far, oldest first.
+  std::vector<std::string> rawReceived() const;
+
+  // The rendezvous servers tell the device that `client` asks for it.
+  void clientAsked(const devlink::UdpEndpoint& client);
+
+ private:
+  void startSession();
+  void echoLoop();
+
+  Options options_;
+  std::string serversJson_;
+  std::shared_ptr<FaultSwitch> faults_;
+  std::unique_ptr<devlink::P2PSession> session_;
+  mutable std::mutex mutex_;
+  std::optional<devlink::UdpEndpoint> servingClient_;
+  std::vector<std::string> rawReceived_;
+  std::atomic<bool> running_{false};
+  std::thread echoThread_;
+};
+
+}  // namespace devsim
