@@ -28,12 +28,19 @@ class ProvisionedDevice {
   void startAnnouncing(const std::string& host, uint16_t port, int intervalMs);
   void stopAnnouncing();
 
+  // Answers the app's subnet search requests on host:port (0: a free port) with `status`
+  // ("searching" or "config") and the request's "index". Returns the port.
+  uint16_t answerSearches(const std::string& host, uint16_t port, std::string status);
+  void stopAnsweringSearches();
+
  private:
   std::string uid_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool announcing_ = false;
   std::thread announcer_;
+  int searchSocket_ = -1;
+  std::thread answerer_;
 };
 
 }  // namespace devsim
