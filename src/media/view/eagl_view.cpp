@@ -1,0 +1,241 @@
+#include "media/view/eagl_view.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <cstring>
+
+#include "media/view/es1_renderer.h"
+#include "media/view/es2_renderer.h"
+#include "media/view/picture_fit.h"
+#include "platform/dlog.h"
+#include "platform/paths.h"
+
+namespace media {
+
+EAGLView::EAGLView(QWidget* parent, Pipeline pipeline)
+    : QOpenGLWidget(parent), pipeline_(pipeline) {
+  if (pipeline_ == Pipeline::Automatic) {
+    frameBuffer_ = YuvPictureBuffer::make();
+    shown_ = std::make_unique<YuvPictureBuffer>();
+  }
+  showTimer.setInterval(40);
+  connect(&showTimer, &QTimer::timeout, this, &EAGLView::drawVideoView);
+}
+
+EAGLView::~EAGLView() {
+  makeCurrent();
+  renderer.reset();
+  snapshotTarget_.reset();
+  doneCurrent();
+}
+
+void EAGLView::initializeGL() {
+  std::lock_guard guard(m_lock);
+  if (tornDown_) return;
+  QOpenGLFunctions functions(context());
+  if (pipeline_ == Pipeline::Automatic && functions.hasOpenGLFeature(QOpenGLFunctions::Shaders)) {
+    renderer = ES2Renderer::create(frameBuffer_);
+  }
+  if (!renderer) {
+    DLOG("ES1Renderer.........");
+    renderer = ES1Renderer::create();
+    frameBuffer_.reset();  // no picture buffer: decoders skip
+    shown_.reset();
+  }
+}
+
+std::shared_ptr<YuvPictureBuffer> EAGLView::getBuffer() {
+  std::lock_guard guard(m_lock);
+  return tornDown_ ? nullptr : frameBuffer_;
+}
+
+bool EAGLView::hasShaderRenderer() const {
+  std::lock_guard guard(m_lock);
+  return renderer && renderer->getBuffer();
+}
+
+void EAGLView::requestRepaint() {
+  // Qt draws on the GUI thread; the queued call is dropped if the view is gone.
+  QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+void EAGLView::showYUV(int width, int height) {
+  if (width < 1 || height < 1) return;
+  {
+    std::lock_guard guard(m_lock);
+    if (tornDown_ || !frameBuffer_ || !frameBuffer_->fits(width, height)) return;
+    std::memcpy(shown_->data(), frameBuffer_->data(), YuvPlaneLayout{width, height}.totalSize());
+    m_videoWidth = width;
+    m_videoHeight = height;
+    m_isShow = 1;
+    pendingDraw_ = true;
+    stretched_ = false;
+    blank_ = false;
+  }
+  requestRepaint();
+}
+
+void EAGLView::drawCleanView() {
+  {
+    std::lock_guard guard(m_lock);
+    if (tornDown_) return;
+    if (frameBuffer_) frameBuffer_->fillBlank();
+    m_videoWidth = YuvPictureBuffer::WIDTH;
+    m_videoHeight = YuvPictureBuffer::HEIGHT;
+    blank_ = true;
+  }
+  requestRepaint();
+}
+
+void EAGLView::drawVideoView() {
+  {
+    std::lock_guard guard(m_lock);
+    if (tornDown_ || !m_isShow) return;
+    pendingDraw_ = true;
+    stretched_ = true;
+  }
+  update();
+}
+
+// With the drawing lock held and the context current.
+void EAGLView::drawPicture(bool stretch) {
+  renderer->startRender();
+  renderer->setyuvInfo(shown_ ? shown_->data() : nullptr, m_videoWidth, m_videoHeight);
+  const QWidget* win = window();
+  const PictureRect rect = stretch ? PictureRect{0, 0, m_viewWidth, m_viewHeight}
+                                   : fitPicture(m_viewWidth, m_viewHeight, m_videoWidth,
+                                                m_videoHeight, win->width() > win->height());
+  renderer->render(rect.x, rect.y, rect.width, rect.height);
+  renderer->overRender();
+}
+
+void EAGLView::paintGL() {
+  std::lock_guard guard(m_lock);
+  if (tornDown_ || !renderer) return;
+  if (blank_ || m_videoWidth < 1) {
+    renderer->render();
+    return;
+  }
+  drawPicture(stretched_);
+  // Repaints Qt makes by itself (expose, grab) redraw without using up a pending draw.
+  if (pendingDraw_) m_isShow = 0;
+  pendingDraw_ = false;
+}
+
+void EAGLView::resizeGL(int w, int h) {
+  {
+    std::lock_guard guard(m_lock);
+    if (renderer) {
+      const qreal scale = devicePixelRatioF();
+      renderer->resizeFromLayer(static_cast<int>(w * scale), static_cast<int>(h * scale));
+    }
+  }
+  setScreenView(currentScreen, currentPage);
+}
+
+void EAGLView::layoutSubviews() {
+  if (isValid()) {
+    makeCurrent();
+    resizeGL(width(), height());
+    doneCurrent();
+  } else {
+    setScreenView(currentScreen, currentPage);
+  }
+}
+
+void EAGLView::setScreenView(int screen, int page) {
+  std::lock_guard guard(m_lock);
+  if (allowSetScreen_) {
+    const qreal scale = devicePixelRatioF();
+    m_viewWidth = static_cast<int>(width() * scale);
+    m_viewHeight = static_cast<int>(height() * scale);
+  }
+  currentScreen = screen;
+  currentPage = page;
+}
+
+void EAGLView::setAllowSetScreen(bool allow) {
+  std::lock_guard guard(m_lock);
+  allowSetScreen_ = allow;
+}
+
+bool EAGLView::allowSetScreen() const {
+  std::lock_guard guard(m_lock);
+  return allowSetScreen_;
+}
+
+int EAGLView::drawingWidth() const {
+  std::lock_guard guard(m_lock);
+  return m_viewWidth;
+}
+
+int EAGLView::drawingHeight() const {
+  std::lock_guard guard(m_lock);
+  return m_viewHeight;
+}
+
+void EAGLView::setScale(float scale, int end) {
+  std::lock_guard guard(m_lock);
+  if (!renderer) return;
+  renderer->setScale(scale, end);
+  m_isShow = 1;
+}
+
+void EAGLView::setMove(float x, float y, int end) {
+  std::lock_guard guard(m_lock);
+  if (!renderer) return;
+  renderer->setMove(x, y, end);
+  m_isShow = 1;
+}
+
+bool EAGLView::isSingleViewScale() {
+  std::lock_guard guard(m_lock);
+  return renderer && renderer->isScaling();
+}
+
+QImage EAGLView::takePictures() {
+  std::lock_guard guard(m_lock);
+  if (tornDown_ || !renderer || !isValid() || m_viewWidth < 1 || m_viewHeight < 1) return {};
+  makeCurrent();
+  // Drawn into a target of its own, so what the screen shows stays as it is.
+  const QSize size(static_cast<int>(width() * devicePixelRatioF()),
+                   static_cast<int>(height() * devicePixelRatioF()));
+  if (!snapshotTarget_ || snapshotTarget_->size() != size) {
+    snapshotTarget_ = std::make_unique<QOpenGLFramebufferObject>(size);
+  }
+  snapshotTarget_->bind();
+  drawPicture(true);
+  QImage image = renderer->snapshot(devicePixelRatioF());
+  snapshotTarget_->release();
+  doneCurrent();
+  return image;
+}
+
+bool EAGLView::capture() {
+  const QImage image = takePictures();
+  if (image.isNull()) return false;
+  const QString album = platform::Paths::documents() + "/PhotoLibrary";
+  QDir().mkpath(album);
+  return image.save(album + QString("/%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void EAGLView::startVideoTimer() { showTimer.start(); }
+
+void EAGLView::stopVideoTimer() { showTimer.stop(); }
+
+void EAGLView::removeFromSuperview() {
+  drawCleanView();
+  showTimer.stop();
+  std::lock_guard guard(m_lock);
+  tornDown_ = true;
+  makeCurrent();
+  renderer.reset();
+  snapshotTarget_.reset();
+  doneCurrent();
+  frameBuffer_.reset();  // writers still holding it keep it alive
+}
+
+}  // namespace media

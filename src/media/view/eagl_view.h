@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QTimer>
+#include <memory>
+#include <mutex>
+
+#include "media/view/es_renderer.h"
+#include "media/yuv_picture_buffer.h"
+
+class QOpenGLFramebufferObject;
+
+namespace media {
+
+// The surface the live picture is shown on. Decoders write a picture into getBuffer() and call
+// showYUV() from any thread; the view copies it in under its drawing lock and repaints on the
+// GUI thread, fitted to the drawing area and centred. Blank, snapshot and layout take the same
+// lock. Holds one renderer: the YUV shader one, or the fixed-function one (no picture buffer)
+// when the programmable pipeline is missing.
+class EAGLView : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  enum class Pipeline { Automatic, FixedFunction };
+
+  explicit EAGLView(QWidget* parent = nullptr, Pipeline pipeline = Pipeline::Automatic);
+  ~EAGLView() override;
+
+  // Any thread. Null with the fixed-function renderer and after teardown: decoders skip then.
+  std::shared_ptr<YuvPictureBuffer> getBuffer();
+  // Any thread: shows the width x height picture now in the buffer.
+  void showYUV(int width, int height);
+  // Any thread: clears the screen and fills the buffer with a light grey 1280 x 720 picture.
+  void drawCleanView();
+  // GUI thread: the current picture stretched over the whole drawing area; null without one.
+  QImage takePictures();
+  // GUI thread: takePictures() saved to the photo album (Documents/PhotoLibrary).
+  bool capture();
+
+  void layoutSubviews();
+  void setScreenView(int screen, int page);
+  void setAllowSetScreen(bool allow);
+  bool allowSetScreen() const;
+  void setScale(float scale, int end);
+  void setMove(float x, float y, int end);
+  bool isSingleViewScale();
+
+  // Redraws the last picture over the whole area every 40 ms while a zoom or move is pending.
+  void startVideoTimer();
+  void stopVideoTimer();
+
+  // Blank, then drop the renderer and timer; every later draw does nothing.
+  void removeFromSuperview();
+
+  bool hasShaderRenderer() const;
+  int drawingWidth() const;
+  int drawingHeight() const;
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int w, int h) override;
+  void paintGL() override;
+
+ private:
+  void drawVideoView();
+  void requestRepaint();
+  void drawPicture(bool stretch);
+
+  const Pipeline pipeline_;
+  mutable std::mutex m_lock;  // the drawing lock
+  std::unique_ptr<ESRenderer> renderer;
+  std::shared_ptr<YuvPictureBuffer> frameBuffer_;  // what decoders write
+  std::unique_ptr<YuvPictureBuffer> shown_;        // the picture being shown, copied in
+  std::unique_ptr<QOpenGLFramebufferObject> snapshotTarget_;
+  bool tornDown_ = false;
+  bool blank_ = false;
+  bool pendingDraw_ = false;  // a showYUV or timer draw not yet painted
+  bool stretched_ = false;    // the timer draws over the whole area, showYUV fitted
+  int m_viewWidth = 0;
+  int m_viewHeight = 0;
+  int m_videoWidth = 0;
+  int m_videoHeight = 0;
+  int m_isShow = 0;
+  int currentScreen = 2;
+  int currentPage = 0;
+  bool allowSetScreen_ = false;
+  QTimer showTimer;
+};
+
+}  // namespace media

@@ -1,0 +1,302 @@
+// The view under a real X display (Xvfb) with Mesa's OpenGL.
+#include "media/view/eagl_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QScreen>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "../../tests/stream_fixtures.h"
+#include "media/device_av_buffer.h"
+#include "media/h264_decoder.h"
+#include "media/view/es1_renderer.h"
+#include "platform/testing/wait.h"
+
+namespace media {
+namespace {
+
+using platform::testing::waitUntil;
+
+// The picture converted as the shader does: the full-range matrix, chroma sampled bilinearly
+// between texel centres with edges clamped.
+QImage referenceImage(const uint8_t* yuv, int w, int h) {
+  const YuvPlaneLayout layout{w, h};
+  const int cw = layout.chromaWidth(), ch = layout.chromaHeight();
+  const auto chroma = [&](const uint8_t* plane, int x, int y) {
+    const double sx = std::clamp((x + 0.5) / 2 - 0.5, 0.0, cw - 1.0);
+    const double sy = std::clamp((y + 0.5) / 2 - 0.5, 0.0, ch - 1.0);
+    const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+    const int x1 = std::min(x0 + 1, cw - 1), y1 = std::min(y0 + 1, ch - 1);
+    const double fx = sx - x0, fy = sy - y0;
+    const auto at = [&](int px, int py) { return plane[py * cw + px] / 255.0; };
+    return (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
+           (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+  };
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double luma = yuv[y * w + x] / 255.0;
+      const double u = chroma(yuv + layout.uOffset(), x, y) - 0.5;
+      const double v = chroma(yuv + layout.vOffset(), x, y) - 0.5;
+      const auto c = [](double value) {
+        return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+      };
+      image.setPixel(
+          x, y,
+          qRgb(c(luma + 1.13983 * v), c(luma - 0.39465 * u - 0.58060 * v), c(luma + 2.03211 * u)));
+    }
+  }
+  return image;
+}
+
+double psnr(const QImage& a, const QImage& b) {
+  EXPECT_EQ(a.size(), b.size());
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * a.width() * a.height());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class EAGLViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "needs the X display of test-env.sh";
+  }
+
+  // A top-level view of w x h points, shown and laid out.
+  std::unique_ptr<EAGLView> shownView(int w, int h,
+                                      EAGLView::Pipeline pipeline = EAGLView::Pipeline::Automatic) {
+    auto view = std::make_unique<EAGLView>(nullptr, pipeline);
+    view->setAllowSetScreen(true);
+    view->resize(w, h);
+    view->show();
+    EXPECT_TRUE(waitUntil([&] { return view->isValid() && view->drawingWidth() > 0; }, 10000));
+    return view;
+  }
+
+  static QColor centre(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  }
+};
+
+// The devsim stream, cut into reads, through parser, ring and decoder on a display loop thread,
+// drawn 1:1: the snapshot matches libavcodec's picture converted with the shader's matrix.
+TEST_F(EAGLViewTest, StreamIsDrawnAsDecoded) {
+  auto view = shownView(640, 360);
+  ASSERT_TRUE(view->hasShaderRenderer());
+  ASSERT_EQ(view->devicePixelRatioF(), 1.0);
+  const auto frames = testing::encodedFrames(640, 360, 20);
+
+  DeviceAVBufferEx ring;
+  initBufferEx(&ring);
+  DeviceProcessDoorBellData parser;
+  parser.m_frameCallback = [&](const unsigned char* data, int length, int type) {
+    if (type == 0) {
+      while (insertOneFrameEx(&ring, reinterpret_cast<const char*>(data), length) < 0) {
+        std::this_thread::yield();
+      }
+    }
+  };
+  std::atomic<int> drawn = 0;
+  std::thread displayLoop([&] {
+    const auto buffer = view->getBuffer();
+    QvH264Decoder decoder;
+    std::vector<char> frame(DeviceAVBufferEx::kSlotSize);
+    while (drawn < static_cast<int>(frames.size())) {
+      const int len = getOneFrameEx_(&ring, frame.data());
+      if (len < 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      int w = 0, h = 0, key = 0;
+      if (decoder.decodeH264Data(frame.data(), buffer.get(), w, h, len, 1, key)) {
+        view->showYUV(w, h);
+      }
+      ++drawn;
+    }
+  });
+  testing::feedInReads(parser, testing::deviceMessages(frames), 640);
+  ASSERT_TRUE(waitUntil([&] { return drawn == static_cast<int>(frames.size()); }, 60000));
+  displayLoop.join();
+
+  QvH264Decoder reference;
+  YuvPictureBuffer picture;
+  int w = 0, h = 0, key = 0;
+  for (const auto& f : frames) {
+    reference.decodeH264Data(f.bytes.data(), &picture, w, h, static_cast<int>(f.bytes.size()), 1,
+                             key);
+  }
+  const QImage snapshot = view->takePictures().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(snapshot.size(), QSize(640, 360));
+  EXPECT_GT(psnr(snapshot, referenceImage(picture.data(), w, h)), 40.0);
+  // What the screen shows after the repaint is the same picture.
+  ASSERT_TRUE(waitUntil([&] { return !view->grabFramebuffer().isNull(); }, 5000));
+  const QImage screen = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_GT(psnr(screen, snapshot), 40.0);
+}
+
+TEST_F(EAGLViewTest, PictureIsFittedAndCentred) {
+  auto view = shownView(640, 640);  // portrait: a 16:9 picture fills the width
+  auto buffer = view->getBuffer();
+  const YuvPlaneLayout layout{320, 180};
+  std::memset(buffer->data(), 255, layout.lumaSize());
+  std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
+  view->showYUV(320, 180);
+  ASSERT_TRUE(
+      waitUntil([&] { return view->grabFramebuffer().pixelColor(320, 320).red() > 200; }, 5000));
+  const QImage screen = view->grabFramebuffer();
+  // 640 x 360 centred: rows 140 to 499 show the picture, the rest the clear colour.
+  EXPECT_GT(screen.pixelColor(320, 142).red(), 200);
+  EXPECT_GT(screen.pixelColor(320, 497).red(), 200);
+  EXPECT_EQ(screen.pixelColor(320, 137).red(), 51);
+  EXPECT_EQ(screen.pixelColor(320, 502).red(), 51);
+  // The snapshot stretches it over the whole area instead.
+  EXPECT_GT(view->takePictures().pixelColor(320, 5).red(), 200);
+}
+
+TEST_F(EAGLViewTest, BlankShowsTheClearColourThenGrey) {
+  auto view = shownView(320, 180);
+  view->drawCleanView();
+  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() == 51; }, 5000));
+  EXPECT_EQ(centre(view->grabFramebuffer()), QColor(51, 51, 51));
+  // No new decode: the buffer now holds the light grey picture.
+  view->showYUV(1280, 720);
+  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 5000));
+  const QColor grey = centre(view->grabFramebuffer());
+  EXPECT_NEAR(grey.red(), 220, 2);
+  EXPECT_NEAR(grey.green(), 219, 2);
+  EXPECT_NEAR(grey.blue(), 219, 2);
+}
+
+TEST_F(EAGLViewTest, DrawingAreaFollowsLayoutOnlyWhenAllowed) {
+  auto view = shownView(300, 200);
+  EXPECT_EQ(view->drawingWidth(), 300);
+  view->setAllowSetScreen(false);
+  view->resize(600, 400);
+  ASSERT_TRUE(waitUntil([&] { return view->width() == 600; }, 5000));
+  view->layoutSubviews();
+  EXPECT_EQ(view->drawingWidth(), 300);
+  view->setAllowSetScreen(true);
+  view->layoutSubviews();
+  EXPECT_EQ(view->drawingWidth(), 600);
+  EXPECT_EQ(view->drawingHeight(), 400);
+}
+
+TEST_F(EAGLViewTest, ZoomTimerRedrawsStretched) {
+  auto view = shownView(400, 400);
+  auto buffer = view->getBuffer();
+  const YuvPlaneLayout layout{200, 100};
+  std::memset(buffer->data(), 255, layout.lumaSize());
+  std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
+  view->showYUV(200, 100);
+  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 5000));
+  EXPECT_EQ(view->grabFramebuffer().pixelColor(200, 10).red(), 51);  // fitted: bars above
+  view->setScale(2.0f, 0);
+  EXPECT_TRUE(view->isSingleViewScale());
+  view->startVideoTimer();
+  EXPECT_TRUE(
+      waitUntil([&] { return view->grabFramebuffer().pixelColor(200, 10).red() > 200; }, 5000));
+  view->stopVideoTimer();
+}
+
+TEST_F(EAGLViewTest, TeardownStopsEveryDraw) {
+  auto view = shownView(320, 180);
+  const auto writerHeld = view->getBuffer();
+  view->removeFromSuperview();
+  EXPECT_EQ(view->getBuffer(), nullptr);
+  writerHeld->fillBlank();  // a writer that still holds the buffer may go on writing
+  std::thread other([&] {
+    for (int i = 0; i < 100; ++i) view->showYUV(1280, 720);
+    view->drawCleanView();
+  });
+  other.join();
+  EXPECT_TRUE(view->takePictures().isNull());
+  EXPECT_FALSE(view->capture());
+  platform::testing::spinFor(50);
+}
+
+TEST_F(EAGLViewTest, DrawsFromOtherThreadsWhileSnapshotting) {
+  auto view = shownView(320, 180);
+  auto buffer = view->getBuffer();
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      std::memset(buffer->data(), i & 0xff, YuvPlaneLayout{320, 180}.lumaSize());
+      view->showYUV(320, 180);
+      if (i % 50 == 0) view->drawCleanView();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(view->takePictures().isNull());
+    platform::testing::spinFor(5);
+  }
+  stop = true;
+  writer.join();
+}
+
+TEST_F(EAGLViewTest, PicturesLargerThanTheBufferAreNotDrawn) {
+  auto view = shownView(320, 180);
+  view->showYUV(1920, 1080);
+  view->showYUV(0, 100);
+  platform::testing::spinFor(50);
+  EXPECT_TRUE(view->takePictures().isNull() || view->takePictures().pixelColor(10, 10).red() == 51);
+}
+
+TEST_F(EAGLViewTest, FixedFunctionRendererDrawsTheTurningSquare) {
+  auto view = shownView(200, 300, EAGLView::Pipeline::FixedFunction);
+  EXPECT_FALSE(view->hasShaderRenderer());
+  EXPECT_EQ(view->getBuffer(), nullptr);  // decoders skip
+  view->drawCleanView();
+  ASSERT_TRUE(
+      waitUntil([&] { return centre(view->grabFramebuffer()) != QColor(Qt::white); }, 5000));
+  const QImage first = view->grabFramebuffer();
+  EXPECT_EQ(first.pixelColor(2, 2), QColor(Qt::white));
+  view->drawCleanView();
+  ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != first; }, 5000));
+}
+
+// The square's turn adds up, 3 degrees per render: after 30 renders it stands at 90 degrees,
+// which for a square looks like the unturned one with its colours moved round by one corner.
+TEST(ES1RendererTest, TurnAccumulates) {
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  ASSERT_TRUE(context.create());
+  ASSERT_TRUE(context.makeCurrent(&surface));
+  auto renderer = ES1Renderer::create();
+  ASSERT_TRUE(renderer);
+  QOpenGLFramebufferObject target(200, 300);
+  target.bind();
+  renderer->resizeFromLayer(200, 300);
+  std::vector<QImage> images;
+  for (int i = 1; i <= 30; ++i) {
+    renderer->render();
+    if (i == 1 || i == 30) images.push_back(target.toImage());
+  }
+  target.release();
+  EXPECT_EQ(renderer->renderCount(), 30);
+  // Turned by 3 degrees the square's corner near (x 150, y 75 from the top) is inside it...
+  const auto inside = [](const QImage& image, int x, int y) {
+    return image.pixelColor(x, y) != QColor(Qt::white);
+  };
+  EXPECT_TRUE(inside(images[0], 100, 150));
+  // ...and at 90 degrees the figure is square-aligned again: the corners are filled.
+  EXPECT_TRUE(inside(images[1], 55, 105));
+  EXPECT_TRUE(inside(images[1], 145, 195));
+  EXPECT_FALSE(inside(images[1], 30, 150));
+  context.doneCurrent();
+}
+
+}  // namespace
+}  // namespace media
