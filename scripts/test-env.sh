@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command with its own Xvfb display and PulseAudio server (a null sink), both stopped
-# afterwards. Tests that draw with OpenGL use the display; audio tests use the sound server.
+# afterwards. Tests that draw with OpenGL use the display; audio tests use the sound server. Its
+# microphone hears the null sink (a monitor as a plain source: Qt lists no monitors).
 set -u
 run=$(mktemp -d /tmp/porchlight-env.XXXXXX)
 pids=()
@@ -21,7 +22,8 @@ cat >"$run/pulse/default.pa" <<PA
 load-module module-null-sink sink_name=null rate=48000
 load-module module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1
 set-default-sink null
-set-default-source null.monitor
+load-module module-remap-source master=null.monitor source_name=mic
+set-default-source mic
 PA
 HOME="$run" PULSE_RUNTIME_PATH="$run/pulse" pulseaudio -n -F "$run/pulse/default.pa" \
   --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$run/pulse.log" 2>&1 &

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "media/playback_queue.h"
+#include "media/voice_audio_io.h"
+#include "platform/weak_delegate.h"
+
+namespace media {
+
+class MyRecoderDelegate {
+ public:
+  virtual ~MyRecoderDelegate() = default;
+  // One captured buffer, on the audio thread: must not block.
+  virtual void recordAudioData(const char* /*data*/, int /*len*/) {}
+  // The unit plays its queue only for a delegate that has a playback source.
+  virtual bool hasPlayBackAudioData() const { return false; }
+  virtual void getPlayBackAudioData(char* /*data*/, int* /*len*/) {}
+};
+
+// The voice engine for talking to a device: captures the microphone and plays the device's
+// sound at once, 8 kHz 16-bit mono, with echo cancellation. Capture reaches the delegate held
+// back by a ring of 15 buffers; playback comes from a queue with a start threshold, a backlog
+// limit and an underrun rule (see PlaybackQueue).
+class MyRecoder {
+ public:
+  static constexpr int kRecBuffers = 15;
+  static constexpr int kCaptureFrames = VoiceAudioIO::kPeriodFrames;
+  // Talk sound goes out as one A-law byte per sample in one datagram.
+  static_assert(kCaptureFrames <= 1474, "a capture buffer must fit one datagram as A-law");
+
+  // The process's one unit, made on first use and kept for the whole run.
+  static MyRecoder& sharedAudioManager();
+
+  MyRecoder();
+  ~MyRecoder();
+  MyRecoder(const MyRecoder&) = delete;
+  MyRecoder& operator=(const MyRecoder&) = delete;
+
+  void setDelegate(std::weak_ptr<MyRecoderDelegate> delegate);
+
+  void configAudioUnit();
+  void startAudioUnit();
+  // The unit stops at its next callback; the playback queue empties at once.
+  void stopAudioUnit();
+  void startRecod();
+  void stopRecod();
+  void startPlay();
+  void stopPlay();
+  void insertAudioData(const char* data, int len);
+  void releaseAudioData();
+
+  // The unit's callbacks, public so the rules can be driven without a sound server.
+  void processAudio(const int16_t* samples, int frames);
+  // False: silence.
+  bool dealPlayBackAudioData(char* out, int bytes);
+  // Fills buffer with 372 bytes from the delegate's playback source.
+  void readAudioBuffer(char* buffer, int size);
+
+  bool isRunning() const { return io_ && io_->isRunning(); }
+  VoiceAudioIO* io() { return io_.get(); }
+  PlaybackQueue::Stats playbackStats() const { return audioData_.stats(); }
+  size_t queuedBytes() const { return audioData_.queued(); }
+
+ private:
+  std::shared_ptr<MyRecoderDelegate> delegate() const;
+  void onInput(const int16_t* samples, int frames);
+  bool onRender(int16_t* samples, int frames);
+
+  mutable std::mutex delegateMutex_;
+  platform::WeakDelegate<MyRecoderDelegate> delegate_;
+  std::atomic<bool> recFlag_{false};
+  std::atomic<bool> playFlag_{false};
+  std::atomic<bool> playStop_{false};
+  PlaybackQueue audioData_;
+  // The capture ring: touched by the audio thread, and by startRecod while capture is off.
+  std::array<std::vector<char>, kRecBuffers> recBuffers_;
+  std::atomic<int> currentRecPointer_{0};
+  std::atomic<int> recBufferCount_{0};
+  std::unique_ptr<VoiceAudioIO> io_;
+};
+
+}  // namespace media

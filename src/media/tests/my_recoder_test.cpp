@@ -1,0 +1,137 @@
+#include "media/my_recoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <mutex>
+
+#include "media/tests/audio_test_support.h"
+#include "platform/testing/wait.h"
+
+namespace media {
+namespace {
+
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+class Talker : public MyRecoderDelegate {
+ public:
+  explicit Talker(bool plays) : plays_(plays) {}
+  void recordAudioData(const char* data, int len) override {
+    std::lock_guard lock(mutex);
+    captures.emplace_back(data, data + len);
+  }
+  bool hasPlayBackAudioData() const override { return plays_; }
+  size_t captured() {
+    std::lock_guard lock(mutex);
+    return captures.size();
+  }
+  std::mutex mutex;
+  std::vector<std::vector<char>> captures;
+
+ private:
+  bool plays_;
+};
+
+TEST(MyRecoder, CaptureIsHeldBackByFifteenBuffers) {
+  MyRecoder unit;
+  auto talker = std::make_shared<Talker>(false);
+  unit.setDelegate(talker);
+  unit.startRecod();
+  for (int16_t capture = 1; capture <= 20; ++capture) {
+    std::vector<int16_t> block(MyRecoder::kCaptureFrames, capture);
+    unit.processAudio(block.data(), MyRecoder::kCaptureFrames);
+  }
+  ASSERT_EQ(talker->captures.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    const auto* samples = reinterpret_cast<const int16_t*>(talker->captures[i].data());
+    EXPECT_EQ(samples[0], i + 2);
+  }
+  unit.stopRecod();
+  std::vector<int16_t> block(MyRecoder::kCaptureFrames, 99);
+  unit.processAudio(block.data(), MyRecoder::kCaptureFrames);
+  EXPECT_EQ(talker->captures.size(), 5u);
+}
+
+TEST(MyRecoder, PlaysOnlyWhenOnAndTheDelegateHasASource) {
+  struct Case {
+    bool playFlag;
+    bool delegatePlays;
+    bool played;
+  };
+  for (const auto& c :
+       {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+    MyRecoder unit;
+    auto talker = std::make_shared<Talker>(c.delegatePlays);
+    unit.setDelegate(talker);
+    if (c.playFlag) unit.startPlay();
+    std::vector<char> sound(6000, 7);
+    unit.insertAudioData(sound.data(), 6000);
+    std::vector<char> out(320);
+    EXPECT_EQ(unit.dealPlayBackAudioData(out.data(), 320), c.played);
+  }
+}
+
+TEST(MyRecoder, StopPlayAndStopUnitEmptyTheQueue) {
+  MyRecoder unit;
+  std::vector<char> sound(6000, 7);
+  unit.insertAudioData(sound.data(), 6000);
+  unit.stopPlay();
+  EXPECT_EQ(unit.queuedBytes(), 0u);
+  unit.insertAudioData(sound.data(), 6000);
+  unit.stopAudioUnit();
+  EXPECT_EQ(unit.queuedBytes(), 0u);
+}
+
+// The real sound path: the server of `make test` (a null sink and its monitor).
+TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
+  MyRecoder unit;
+  unit.configAudioUnit();
+  auto talker = std::make_shared<Talker>(true);
+  unit.setDelegate(talker);
+  unit.startAudioUnit();
+  ASSERT_TRUE(waitUntil([&] { return unit.isRunning(); }));
+  unit.startRecod();
+
+  // Device sound at its real pace, in 40 ms pieces; playback turns on after the third.
+  const auto tone = testing::tone(8000 * 60);
+  QElapsedTimer clock;
+  clock.start();
+  size_t sent = 0;
+  auto feed = [&] {
+    const size_t due = std::min<size_t>(tone.size(), size_t(clock.elapsed()) * 8);
+    while (sent + 320 <= due) {
+      unit.insertAudioData(reinterpret_cast<const char*>(tone.data() + sent), 640);
+      sent += 320;
+    }
+  };
+  waitUntil([&] {
+    feed();
+    return sent >= 3 * 320;
+  });
+  unit.startPlay();
+  waitUntil(
+      [&] {
+        feed();
+        return clock.elapsed() > 4000;
+      },
+      30000);
+
+  // make test runs a sound server; elsewhere the unit keeps its pace on silence.
+  if (qEnvironmentVariableIsSet("PULSE_SERVER")) {
+    EXPECT_TRUE(unit.io()->usesSoundServer());
+  }
+  const auto stats = unit.playbackStats();
+  EXPECT_EQ(stats.dryResets, 0u);
+  EXPECT_EQ(stats.underrunResets, 0u);
+  EXPECT_GT(talker->captured(), 50u);  // about 200 captures of 20 ms, less the 15 held back
+
+  unit.stopAudioUnit();
+  EXPECT_TRUE(waitUntil([&] { return !unit.isRunning(); }));
+  const size_t after = talker->captured();
+  spinFor(200);
+  EXPECT_EQ(talker->captured(), after);
+}
+
+}  // namespace
+}  // namespace media

@@ -1,0 +1,173 @@
+#include "media/voice_audio_io.h"
+
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QDateTime>
+#include <QMediaDevices>
+#include <QTimer>
+#include <cstring>
+
+#include "platform/dlog.h"
+
+namespace media {
+namespace {
+
+// What the server holds for us: 100 ms each way. The first 80 ms of output are silence put
+// in at the start, so from then on each period asks for one render.
+constexpr int kSinkBufferBytes = 5 * VoiceAudioIO::kPeriodBytes;
+constexpr int kPrerollBytes = 4 * VoiceAudioIO::kPeriodBytes;
+constexpr int kSourceBufferBytes = 5 * VoiceAudioIO::kPeriodBytes;
+constexpr int kTickMs = 20;
+
+QAudioFormat voiceFormat() {
+  QAudioFormat format;
+  format.setSampleRate(VoiceAudioIO::kSampleRate);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Int16);
+  return format;
+}
+
+int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+}  // namespace
+
+VoiceAudioIO::VoiceAudioIO(InputCallback input, RenderCallback render)
+    : input_(std::move(input)), render_(std::move(render)) {
+  thread_.setObjectName(QStringLiteral("voice audio"));
+  context_ = new QObject;
+  context_->moveToThread(&thread_);
+  thread_.start(QThread::TimeCriticalPriority);
+}
+
+VoiceAudioIO::~VoiceAudioIO() {
+  QMetaObject::invokeMethod(
+      context_, [this] { close(); }, Qt::BlockingQueuedConnection);
+  thread_.quit();
+  thread_.wait();
+  delete context_;
+}
+
+void VoiceAudioIO::start() {
+  running_ = true;
+  QMetaObject::invokeMethod(
+      context_, [this] { open(); }, Qt::QueuedConnection);
+}
+
+void VoiceAudioIO::stop() {
+  running_ = false;
+  if (QThread::currentThread() == &thread_) {
+    close();
+  } else {
+    QMetaObject::invokeMethod(
+        context_, [this] { close(); }, Qt::QueuedConnection);
+  }
+}
+
+void VoiceAudioIO::open() {
+  close();
+  if (!running_) return;  // stopped before it could start
+  running_ = true;
+  const QAudioDevice out = QMediaDevices::defaultAudioOutput();
+  const QAudioDevice in = QMediaDevices::defaultAudioInput();
+  if (!out.isNull() && !in.isNull()) {
+    sink_ = new QAudioSink(out, voiceFormat(), context_);
+    sink_->setBufferSize(kSinkBufferBytes);
+    sinkIO_ = sink_->start();
+    source_ = new QAudioSource(in, voiceFormat(), context_);
+    source_->setBufferSize(kSourceBufferBytes);
+    sourceIO_ = source_->start();
+    if (!sinkIO_ || !sourceIO_) {
+      DLOG("sound server refused the voice streams; playing silence");
+      close();
+      running_ = true;
+    } else {
+      const QByteArray preroll(kPrerollBytes, '\0');
+      sinkIO_->write(preroll);
+    }
+  }
+  usesServer_ = sinkIO_ != nullptr;
+  startedMs_ = nowMs();
+  nullPlayed_ = nullCaptured_ = 0;
+  captured_.clear();
+  timer_ = new QTimer(context_);
+  timer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer_, &QTimer::timeout, context_, [this] { tick(); });
+  timer_->start(kTickMs);
+}
+
+// May run inside the timer's own tick, so objects go with deleteLater.
+void VoiceAudioIO::close() {
+  if (timer_) {
+    timer_->stop();
+    timer_->deleteLater();
+  }
+  timer_ = nullptr;
+  if (source_) {
+    source_->stop();
+    source_->deleteLater();
+  }
+  if (sink_) {
+    sink_->stop();
+    sink_->deleteLater();
+  }
+  source_ = nullptr;
+  sink_ = nullptr;
+  sourceIO_ = sinkIO_ = nullptr;
+  usesServer_ = false;
+}
+
+void VoiceAudioIO::tick() {
+  // Playback first: the canceller must see what is played before the capture holding its echo.
+  playDue();
+  if (running_) captureDue();
+}
+
+void VoiceAudioIO::playDue() {
+  int16_t period[kPeriodFrames];
+  auto renderOne = [&] {
+    if (!render_(period, kPeriodFrames)) std::memset(period, 0, sizeof period);
+    if (echoOn_) echo_.analyzeRender(period, kPeriodFrames);
+  };
+  if (sinkIO_) {
+    while (running_ && sink_ && sink_->bytesFree() >= kPeriodBytes) {
+      renderOne();
+      if (sinkIO_) sinkIO_->write(reinterpret_cast<const char*>(period), kPeriodBytes);
+    }
+    return;
+  }
+  const int64_t due = (nowMs() - startedMs_) * kSampleRate / 1000;
+  while (running_ && nullPlayed_ + kPeriodFrames <= due) {
+    renderOne();
+    nullPlayed_ += kPeriodFrames;
+  }
+}
+
+void VoiceAudioIO::captureDue() {
+  if (sourceIO_) {
+    const QByteArray bytes = sourceIO_->readAll();
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData());
+    captured_.insert(captured_.end(), samples, samples + bytes.size() / 2);
+  } else {
+    const int64_t due = (nowMs() - startedMs_) * kSampleRate / 1000;
+    captured_.resize(captured_.size() + static_cast<size_t>(due - nullCaptured_), 0);
+    nullCaptured_ = due;
+  }
+  size_t done = 0;
+  while (running_ && captured_.size() - done >= kPeriodFrames) {
+    int16_t* period = captured_.data() + done;
+    if (echoOn_) echo_.processCapture(period, kPeriodFrames, playbackDelayMs());
+    input_(period, kPeriodFrames);
+    done += kPeriodFrames;
+  }
+  captured_.erase(captured_.begin(), captured_.begin() + static_cast<ptrdiff_t>(done));
+}
+
+// Played sound waits in the server's buffer before it reaches the speaker.
+int VoiceAudioIO::playbackDelayMs() const {
+  if (!sink_) return 0;
+  const int queued = static_cast<int>(sink_->bufferSize() - sink_->bytesFree());
+  return std::max(0, queued) * 1000 / (kSampleRate * 2);
+}
+
+}  // namespace media
