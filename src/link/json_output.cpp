@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "json_characters.h"
 #include "json_require.h"
 #include "rcs_buffer.h"
 
@@ -98,8 +99,25 @@ void catUtf8(rcs_buffer* out, uint32_t value, bool& ok) {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
+char simpleEscapeValue(char letter) {
+  switch (letter) {
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return letter;  // quote, slash, backslash
+  }
+}
+
 int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (json_is_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -332,10 +350,8 @@ char* json_unescape(const char* text) {
       continue;
     }
     const char kind = p[1];
-    const char* simple = std::strchr("\"/\\bfnrt", kind);
-    if (kind && simple) {
-      static const char decoded[] = "\"/\\\b\f\n\r\t";
-      ok = rcs_catc(out, decoded[simple - "\"/\\bfnrt"]);
+    if (json_is_simple_escape(kind)) {
+      ok = rcs_catc(out, simpleEscapeValue(kind));
       p += 2;
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "json_characters.h"
 #include "json_require.h"
 
 namespace {
@@ -41,10 +42,6 @@ enum ParseState {
 };
 
 constexpr size_t kTokenCapacity = 8;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 bool startText(rcs_buffer** text, const char* first) {
   rcs_free(text);
@@ -139,7 +136,7 @@ json_token lexer(const char* fragment, const char** position, int* lex_state, rc
             *lex_state = LEX_NULL_U;
             continue;
           default:
-            if (isDigit(c)) {
+            if (json_is_digit(c)) {
               if (!startText(text, &c)) return TOKEN_NO_MEMORY;
               *lex_state = LEX_INTEGER;
               continue;
@@ -158,31 +155,16 @@ json_token lexer(const char* fragment, const char** position, int* lex_state, rc
         continue;
       case LEX_ESCAPE:
         ++p;
-        switch (c) {
-          case '"':
-          case '/':
-          case '\\':
-          case 'b':
-          case 'f':
-          case 'n':
-          case 'r':
-          case 't':
-            *lex_state = LEX_STRING;
-            break;
-          case 'u':
-            *lex_state = LEX_HEX_1;
-            break;
-          default:
-            return TOKEN_INVALID;
-        }
+        if (!json_is_simple_escape(c) && c != 'u') return TOKEN_INVALID;
         if (!rcs_catc(*text, c)) return TOKEN_NO_MEMORY;
+        *lex_state = c == 'u' ? LEX_HEX_1 : LEX_STRING;
         continue;
       case LEX_HEX_1:
       case LEX_HEX_1 + 1:
       case LEX_HEX_1 + 2:
       case LEX_HEX_4:
         ++p;
-        if (!isHexDigit(c)) return TOKEN_INVALID;
+        if (!json_is_hex_digit(c)) return TOKEN_INVALID;
         if (!rcs_catc(*text, c)) return TOKEN_NO_MEMORY;
         *lex_state = state == LEX_HEX_4 ? LEX_STRING : state + 1;
         continue;
@@ -210,14 +192,14 @@ json_token lexer(const char* fragment, const char** position, int* lex_state, rc
       }
       case LEX_MINUS:
         ++p;
-        if (!isDigit(c)) return TOKEN_INVALID;
+        if (!json_is_digit(c)) return TOKEN_INVALID;
         if (!rcs_catc(*text, c)) return TOKEN_NO_MEMORY;
         *lex_state = c == '0' ? LEX_ZERO : LEX_INTEGER;
         continue;
       case LEX_POINT:
       case LEX_EXPONENT_SIGN:
         ++p;
-        if (!isDigit(c)) return TOKEN_INVALID;
+        if (!json_is_digit(c)) return TOKEN_INVALID;
         if (!rcs_catc(*text, c)) return TOKEN_NO_MEMORY;
         *lex_state = state == LEX_POINT ? LEX_FRACTION : LEX_EXPONENT_DIGITS;
         continue;
@@ -225,7 +207,7 @@ json_token lexer(const char* fragment, const char** position, int* lex_state, rc
         ++p;
         if (c == '+' || c == '-')
           *lex_state = LEX_EXPONENT_SIGN;
-        else if (isDigit(c))
+        else if (json_is_digit(c))
           *lex_state = LEX_EXPONENT_DIGITS;
         else
           return TOKEN_INVALID;
@@ -236,7 +218,7 @@ json_token lexer(const char* fragment, const char** position, int* lex_state, rc
       case LEX_FRACTION:
       case LEX_EXPONENT_DIGITS: {
         int next = -1;
-        if (isDigit(c) && state != LEX_ZERO)
+        if (json_is_digit(c) && state != LEX_ZERO)
           next = state;
         else if (c == '.' && (state == LEX_ZERO || state == LEX_INTEGER))
           next = LEX_POINT;
@@ -249,7 +231,7 @@ json_token lexer(const char* fragment, const char** position, int* lex_state, rc
           continue;
         }
         // The number ends at a delimiter; brackets and commas are the next token.
-        if (isWhiteSpace(c)) {
+        if (json_is_white_space(c)) {
           ++p;
           if (c == '\n' || c == '\r') ++*line;
         } else if (c != ',' && c != ']' && c != '}') {

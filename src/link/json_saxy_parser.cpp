@@ -1,5 +1,6 @@
 #include "json_saxy_parser.h"
 
+#include "json_characters.h"
 #include "json_node.h"
 #include "json_require.h"
 
@@ -34,10 +35,6 @@ constexpr char kKeywordTail[] =
     "rue"
     "alse"
     "ull";  // the letters states 7 to 16 expect
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 class Step {
  public:
@@ -98,13 +95,13 @@ class Step {
       case '-':
         return newText(&c, SAXY_MINUS);
       default:
-        if (isDigit(c) && c != '0') return newText(&c, SAXY_INTEGER);
+        if (json_is_digit(c) && c != '0') return newText(&c, SAXY_INTEGER);
         return JSON_RESULT_ILLEGAL_CHARACTER;
     }
   }
 
   int numberEnd(char c) {
-    if (isWhiteSpace(c)) {
+    if (json_is_white_space(c)) {
       textEvent(h_->on_number);
       s_->state = SAXY_BETWEEN;
     } else if (c == ',') {
@@ -125,7 +122,7 @@ class Step {
     const int state = s_->state;
     switch (state) {
       case SAXY_BETWEEN:
-        if (isWhiteSpace(c)) return JSON_RESULT_OK;
+        if (json_is_white_space(c)) return JSON_RESULT_OK;
         switch (c) {
           case '}':
             event(h_->on_object_end);
@@ -153,26 +150,14 @@ class Step {
         }
         return store(c, c == '\\' ? SAXY_ESCAPE : SAXY_STRING);
       case SAXY_ESCAPE:
-        switch (c) {
-          case '"':
-          case '/':
-          case '\\':
-          case 'b':
-          case 'f':
-          case 'n':
-          case 'r':
-          case 't':
-            return store(c, SAXY_STRING);
-          case 'u':
-            return store(c, SAXY_HEX_1);
-          default:
-            return JSON_RESULT_ILLEGAL_CHARACTER;
-        }
+        if (json_is_simple_escape(c)) return store(c, SAXY_STRING);
+        if (c == 'u') return store(c, SAXY_HEX_1);
+        return JSON_RESULT_ILLEGAL_CHARACTER;
       case SAXY_HEX_1:
       case SAXY_HEX_1 + 1:
       case SAXY_HEX_1 + 2:
       case SAXY_HEX_4:
-        if (!isHexDigit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
+        if (!json_is_hex_digit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
         return store(c, state == SAXY_HEX_4 ? SAXY_STRING : state + 1);
       case SAXY_TRUE_R:
       case SAXY_TRUE_R + 1:
@@ -195,35 +180,35 @@ class Step {
         }
         return JSON_RESULT_OK;
       case SAXY_MINUS:
-        if (!isDigit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
+        if (!json_is_digit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
         return store(c, c == '0' ? SAXY_ZERO : SAXY_INTEGER);
       case SAXY_ZERO:
         if (c == '.') return store(c, SAXY_POINT);
         return numberEnd(c);
       case SAXY_INTEGER:
-        if (isDigit(c)) return store(c, SAXY_INTEGER);
+        if (json_is_digit(c)) return store(c, SAXY_INTEGER);
         if (c == '.') return store(c, SAXY_POINT);
         if (c == 'e' || c == 'E') return store(c, SAXY_EXPONENT);
         return numberEnd(c);
       case SAXY_POINT:
-        if (!isDigit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
+        if (!json_is_digit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
         return store(c, SAXY_FRACTION);
       case SAXY_FRACTION:
-        if (isDigit(c)) return store(c, SAXY_FRACTION);
+        if (json_is_digit(c)) return store(c, SAXY_FRACTION);
         if (c == 'e' || c == 'E') return store(c, SAXY_EXPONENT);
         return numberEnd(c);
       case SAXY_EXPONENT:
         if (c == '+' || c == '-') return store(c, SAXY_EXPONENT_SIGN);
-        if (isDigit(c)) return store(c, SAXY_EXPONENT_DIGITS);
+        if (json_is_digit(c)) return store(c, SAXY_EXPONENT_DIGITS);
         return JSON_RESULT_ILLEGAL_CHARACTER;
       case SAXY_EXPONENT_SIGN:
-        if (!isDigit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
+        if (!json_is_digit(c)) return JSON_RESULT_ILLEGAL_CHARACTER;
         return store(c, SAXY_EXPONENT_DIGITS);
       case SAXY_EXPONENT_DIGITS:
-        if (isDigit(c)) return store(c, SAXY_EXPONENT_DIGITS);
+        if (json_is_digit(c)) return store(c, SAXY_EXPONENT_DIGITS);
         return numberEnd(c);
       case SAXY_OBJECT_OPENED:
-        if (isWhiteSpace(c)) return JSON_RESULT_OK;
+        if (json_is_white_space(c)) return JSON_RESULT_OK;
         if (c == '"') return newText(nullptr, SAXY_STRING);
         if (c == '}') {
           event(h_->on_object_end);
@@ -232,7 +217,7 @@ class Step {
         }
         return JSON_RESULT_ILLEGAL_CHARACTER;
       case SAXY_AFTER_CLOSE:
-        if (isWhiteSpace(c)) return JSON_RESULT_OK;
+        if (json_is_white_space(c)) return JSON_RESULT_OK;
         if (c == ',') {
           event(h_->on_comma);
           s_->state = SAXY_AFTER_COMMA;
@@ -244,7 +229,7 @@ class Step {
         }
         return JSON_RESULT_ILLEGAL_CHARACTER;
       case SAXY_AFTER_COMMA:
-        if (isWhiteSpace(c)) return JSON_RESULT_OK;
+        if (json_is_white_space(c)) return JSON_RESULT_OK;
         return valueStart(c);
       default:
         return JSON_RESULT_UNEXPECTED;

@@ -119,6 +119,26 @@ class Connection {
     }
   }
 
+  // Connects, sends the request line and reads the reply head; `rest` gets what came after
+  // it (a download's first file bytes).
+  Result exchange(const std::string& host, const std::string& line, size_t headLimit,
+                  size_t readMax, Waiting& waiting, SdCardReply& reply, std::string& rest) {
+    if (open(host) != Result::Success) return Result::ConnectFailed;
+    if (sendAll(line, waiting) != Result::Success) return Result::TransferFailed;
+    std::string received;
+    size_t end = 0;
+    if (const Result r = readHead(received, headLimit, readMax, waiting, end); r != Result::Success)
+      return r;
+    reply = SdCardReply::parse(received.substr(0, end));
+    rest = received.substr(end);
+    return Result::Success;
+  }
+
+  // The close line ends a successful exchange; the result stands even if it cannot be sent.
+  void close(std::string_view line, const Waiting& waiting) {
+    if (sendAll(line, waiting) != Result::Success) DLOG("close line not sent");
+  }
+
   // Reads until the reply head is complete: its end, or the failure.
   Result readHead(std::string& received, size_t limit, size_t readMax, Waiting& waiting,
                   size_t& headEnd) {
@@ -139,6 +159,13 @@ class Connection {
 
 bool validArgument(const std::string& text, size_t maxLength) {
   return text.size() <= maxLength && text.find('\0') == std::string::npos;
+}
+
+bool validRequest(const std::string& credential1, const std::string& credential2,
+                  const std::string* fileName = nullptr) {
+  return validArgument(credential1, TcpClientSingleton::kMaxCredentialLength) &&
+         validArgument(credential2, TcpClientSingleton::kMaxCredentialLength) &&
+         (!fileName || validArgument(*fileName, TcpClientSingleton::kMaxFileNameLength));
 }
 
 std::string escaped(const std::string& text) {
@@ -258,51 +285,38 @@ int64_t TcpClientSingleton::writeEx(std::FILE* file, const char* data, size_t le
 int32_t TcpClientSingleton::getFileNumber(const std::string& host, const std::string& credential1,
                                           const std::string& credential2, int32_t& fileNumber,
                                           std::string& totalBytes, std::string& freeBytes) {
-  if (!validArgument(credential1, kMaxCredentialLength) ||
-      !validArgument(credential2, kMaxCredentialLength))
-    return BadArgument;
+  if (!validRequest(credential1, credential2)) return BadArgument;
   Connection connection;
-  if (connection.open(host) != Success) return ConnectFailed;
   Waiting waiting{4000, 2, silenceLimit_.load(), nullptr};
-  if (connection.sendAll(requestLine("request_get_file_number", credential1, credential2),
-                         waiting) != Success)
-    return TransferFailed;
-  std::string received;
-  size_t end = 0;
-  if (const Result r =
-          connection.readHead(received, kCountHeadLimit, kCountHeadLimit, waiting, end);
+  SdCardReply reply;
+  std::string rest;
+  if (const Result r = connection.exchange(
+          host, requestLine("request_get_file_number", credential1, credential2), kCountHeadLimit,
+          kCountHeadLimit, waiting, reply, rest);
       r != Success)
     return r;
-  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
   const auto number = SdCardReply::count(reply.fileNumber, INT32_MAX);
-  const Result r = verdict(reply, "response_get_file_number", number.has_value());
-  if (r != Success) return r;
+  if (const Result r = verdict(reply, "response_get_file_number", number.has_value()); r != Success)
+    return r;
   fileNumber = static_cast<int32_t>(*number);
   if (!reply.totalBytes.empty()) totalBytes = reply.totalBytes;
   if (!reply.freeBytes.empty()) freeBytes = reply.freeBytes;
-  if (connection.sendAll("{\"cmd\":\"close\"}\r\n", waiting) != Success)
-    DLOG("close line not sent");
+  connection.close("{\"cmd\":\"close\"}\r\n", waiting);
   return Success;
 }
 
 int32_t TcpClientSingleton::getFileList(const std::string& host, const std::string& credential1,
                                         const std::string& credential2, file_list& list) {
-  if (!validArgument(credential1, kMaxCredentialLength) ||
-      !validArgument(credential2, kMaxCredentialLength))
-    return BadArgument;
+  if (!validRequest(credential1, credential2)) return BadArgument;
   Connection connection;
-  if (connection.open(host) != Success) return ConnectFailed;
   Waiting waiting{4000, kUnlimited, silenceLimit_.load(), nullptr};
-  if (connection.sendAll(requestLine("request_get_file_list", credential1, credential2), waiting) !=
-      Success)
-    return TransferFailed;
-  std::string received;
-  size_t end = 0;
-  if (const Result r = connection.readHead(received, kListHeadLimit, kListHeadLimit, waiting, end);
+  SdCardReply reply;
+  std::string rest;
+  if (const Result r =
+          connection.exchange(host, requestLine("request_get_file_list", credential1, credential2),
+                              kListHeadLimit, kListHeadLimit, waiting, reply, rest);
       r != Success)
     return r;
-  list.count = -1;
-  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
   list.names.clear();
   list.sizes.clear();
   for (const auto& file : reply.files) {
@@ -310,39 +324,32 @@ int32_t TcpClientSingleton::getFileList(const std::string& host, const std::stri
     list.sizes.push_back(file.size);
   }
   list.count = static_cast<int32_t>(std::min<size_t>(reply.files.size(), INT32_MAX));
-  const Result r = verdict(reply, "response_get_file_list",
-                           SdCardReply::count(reply.fileNumber, INT32_MAX).has_value());
-  if (r != Success) return r;
-  // After a list the device expects the close line without a line end.
-  if (connection.sendAll("{\"cmd\":\"close\"}", waiting) != Success) DLOG("close line not sent");
+  if (const Result r = verdict(reply, "response_get_file_list",
+                               SdCardReply::count(reply.fileNumber, INT32_MAX).has_value());
+      r != Success)
+    return r;
+  connection.close("{\"cmd\":\"close\"}", waiting);  // after a list: no line end
   return Success;
 }
 
 int32_t TcpClientSingleton::deleteFile(const std::string& host, const std::string& credential1,
                                        const std::string& credential2,
                                        const std::string& fileName) {
-  if (!validArgument(credential1, kMaxCredentialLength) ||
-      !validArgument(credential2, kMaxCredentialLength) ||
-      !validArgument(fileName, kMaxFileNameLength))
-    return BadArgument;
+  if (!validRequest(credential1, credential2, &fileName)) return BadArgument;
   Connection connection;
-  if (connection.open(host) != Success) return ConnectFailed;
   Waiting waiting{4000, kUnlimited, silenceLimit_.load(), nullptr};
-  if (connection.sendAll(requestLine("request_delete_file", credential1, credential2, &fileName),
-                         waiting) != Success)
-    return TransferFailed;
-  std::string received;
-  size_t end = 0;
-  if (const Result r =
-          connection.readHead(received, kDeleteHeadLimit, kDeleteHeadLimit, waiting, end);
+  SdCardReply reply;
+  std::string rest;
+  if (const Result r = connection.exchange(
+          host, requestLine("request_delete_file", credential1, credential2, &fileName),
+          kDeleteHeadLimit, kDeleteHeadLimit, waiting, reply, rest);
       r != Success)
     return r;
-  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
-  const Result r =
-      verdict(reply, "response_delete_file", SdCardReply::count(reply.fileSize).has_value());
-  if (r != Success) return r;
-  if (connection.sendAll("{\"cmd\":\"close\"}\r\n", waiting) != Success)
-    DLOG("close line not sent");
+  if (const Result r =
+          verdict(reply, "response_delete_file", SdCardReply::count(reply.fileSize).has_value());
+      r != Success)
+    return r;
+  connection.close("{\"cmd\":\"close\"}\r\n", waiting);
   return Success;
 }
 
@@ -350,25 +357,18 @@ int32_t TcpClientSingleton::downloadFile(const std::string& host, const std::str
                                          const std::string& credential2,
                                          const std::string& fileName, const std::string& localPath,
                                          const Progress& progress) {
-  if (!validArgument(credential1, kMaxCredentialLength) ||
-      !validArgument(credential2, kMaxCredentialLength) ||
-      !validArgument(fileName, kMaxFileNameLength))
-    return BadArgument;
+  if (!validRequest(credential1, credential2, &fileName)) return BadArgument;
   m_bDownloading = 1;
   if (progress) progress(0);
   Connection connection;
-  if (connection.open(host) != Success) return ConnectFailed;
   Waiting waiting{1000, kUnlimited, silenceLimit_.load(), [this] { return m_bDownloading == 0; }};
-  if (connection.sendAll(requestLine("request_download_file", credential1, credential2, &fileName),
-                         waiting) != Success)
-    return TransferFailed;
-  std::string received;
-  size_t end = 0;
-  if (const Result r =
-          connection.readHead(received, kDownloadHeadLimit, kDownloadReadMax, waiting, end);
+  SdCardReply reply;
+  std::string rest;
+  if (const Result r = connection.exchange(
+          host, requestLine("request_download_file", credential1, credential2, &fileName),
+          kDownloadHeadLimit, kDownloadReadMax, waiting, reply, rest);
       r != Success)
     return r;
-  const SdCardReply reply = SdCardReply::parse(received.substr(0, end));
   const auto size = SdCardReply::count(reply.fileSize);
   if (const Result r = verdict(reply, "response_download_file", size.has_value()); r != Success)
     return r;
@@ -376,8 +376,8 @@ int32_t TcpClientSingleton::downloadFile(const std::string& host, const std::str
   PartialFile file(localPath);
   if (!file.open()) return LocalFileUnopenable;
   // Bytes after the reply line are the file's first; anything past its size is not the file's.
-  int64_t have = std::min<int64_t>(static_cast<int64_t>(received.size() - end), *size);
-  if (!file.write(received.data() + end, static_cast<size_t>(have))) return LocalWriteFailed;
+  int64_t have = std::min<int64_t>(static_cast<int64_t>(rest.size()), *size);
+  if (!file.write(rest.data(), static_cast<size_t>(have))) return LocalWriteFailed;
   while (have < *size) {
     std::string piece;
     const auto want = std::min<int64_t>(static_cast<int64_t>(kDownloadReadMax), *size - have);
@@ -391,8 +391,7 @@ int32_t TcpClientSingleton::downloadFile(const std::string& host, const std::str
     if (progress) progress(static_cast<int32_t>(have * 100 / *size));
   }
   if (!file.commit()) return LocalWriteFailed;
-  if (connection.sendAll("{\"cmd\":\"close\"}\r\n", waiting) != Success)
-    DLOG("close line not sent");
+  connection.close("{\"cmd\":\"close\"}\r\n", waiting);
   return Success;
 }
 
