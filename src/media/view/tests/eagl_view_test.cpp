@@ -1,6 +1,7 @@
 // The view under a real X display (Xvfb) with Mesa's OpenGL.
 #include "media/view/eagl_view.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +23,11 @@ namespace media {
 namespace {
 
 using platform::testing::waitUntil;
+
+// Mesa unloads its driver before the leak check runs, which then cannot match the driver's own
+// allocations to their suppression; kept loaded, it can.
+[[maybe_unused]] const void* const keptDriver =
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
 
 // The picture converted as the shader does: the full-range matrix, chroma sampled bilinearly
 // between texel centres with edges clamped.
