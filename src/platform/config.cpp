@@ -45,7 +45,9 @@ std::string ConfigValues::text(const std::string& key, const std::string& fallba
   return it == extra.end() ? fallback : it->second;
 }
 
-QString Config::defaultCaFile() { return QDir(Paths::config()).filePath(QStringLiteral("devsim-ca.pem")); }
+QString Config::defaultCaFile() {
+  return QDir(Paths::config()).filePath(QStringLiteral("devsim-ca.pem"));
+}
 
 QString Config::file() {
   const QString env = qEnvironmentVariable("PORCHLIGHT_CONFIG");
@@ -55,6 +57,7 @@ QString Config::file() {
 ConfigValues Config::load(const QString& path) {
   ConfigValues values;
   values.cloudCaFile = defaultCaFile().toStdString();
+  values.trust["127.0.0.1:6444"] = values.cloudCaFile;  // the simulated sign-in providers
   QFile f(path);
   if (!f.exists()) return values;
   if (!f.open(QIODevice::ReadOnly)) {
@@ -74,12 +77,17 @@ ConfigValues Config::load(const QString& path) {
       values.cloudBaseUrl = v.toString().toStdString();
     } else if (key == QLatin1String("cloudCaFile")) {
       values.cloudCaFile = v.toString().toStdString();
+    } else if (key == QLatin1String("wechatApiUrl")) {
+      values.wechatApiUrl = v.toString().toStdString();
+    } else if (key == QLatin1String("facebookApiUrl")) {
+      values.facebookApiUrl = v.toString().toStdString();
     } else if (key == QLatin1String("relay") || key == QLatin1String("rendezvous1") ||
                key == QLatin1String("rendezvous2")) {
       Endpoint& target = key == QLatin1String("relay")         ? values.relay
                          : key == QLatin1String("rendezvous1") ? values.rendezvous1
                                                                : values.rendezvous2;
-      if (!parseEndpoint(v.toString(), target)) DLOG("config: bad endpoint for %s", qPrintable(key));
+      if (!parseEndpoint(v.toString(), target))
+        DLOG("config: bad endpoint for %s", qPrintable(key));
     } else if (key == QLatin1String("ports")) {
       const QJsonObject ports = v.toObject();
       readPort(ports, "udpCommand", values.udpCommandPort);

@@ -25,6 +25,9 @@ struct ConfigValues {
   uint16_t sdCardPort = 6666;
   uint16_t configReplyPort = 15274;
   uint16_t rtpPort = 1234;
+  // The sign-in providers' hosts (authorisation page, token exchange, profile).
+  std::string wechatApiUrl = "https://127.0.0.1:6444/";
+  std::string facebookApiUrl = "https://127.0.0.1:6444/";
   std::map<std::string, std::string> trust;  // "host:port" -> CA file, for other HTTPS hosts
   std::map<std::string, std::string> extra;  // further keys, read by the code that needs them
 

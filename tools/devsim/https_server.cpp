@@ -105,6 +105,7 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
         static_cast<http::status>(answer.status), request_.version());
     response->set(http::field::server, "devsim");
     response->set(http::field::content_type, answer.contentType);
+    for (const auto& [name, value] : answer.headers) response->set(name, value);
     response->keep_alive(request_.keep_alive());
     response->body() = answer.body;
     response->prepare_payload();

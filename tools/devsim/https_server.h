@@ -27,9 +27,13 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+  HttpResponse(int s = 200, std::string type = "application/json", std::string b = {})
+      : status(s), contentType(std::move(type)), body(std::move(b)) {}
+
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
+  std::map<std::string, std::string> headers;  // further header fields ("Location")
 
   static HttpResponse json(const std::string& body, int status = 200);
   static HttpResponse html(const std::string& body);  // the cloud sends lists as "text/html"

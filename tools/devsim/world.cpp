@@ -41,6 +41,11 @@ World::World(Options options) : options_(std::move(options)) {
       }
     });
   }
+  providerServer_ =
+      std::make_unique<HttpsServer>(certificates_.serverCertPem, certificates_.serverKeyPem);
+  signInProviders_.install(*providerServer_);
+  accounts_ = std::make_unique<CloudAccounts>(signInProviders_);
+  accounts_->install(*cloud_);
 }
 
 World::~World() { stop(); }
@@ -55,6 +60,7 @@ void World::start() {
       rendezvous_[0]->start(options_.rendezvous1.host, options_.rendezvous1.port);
   options_.rendezvous2.port =
       rendezvous_[1]->start(options_.rendezvous2.host, options_.rendezvous2.port);
+  options_.providerPort = providerServer_->start(options_.cloudHost, options_.providerPort);
 }
 
 void World::stop() {
@@ -67,6 +73,11 @@ void World::stop() {
   sdCard_->stop();
   relay_->stop();
   cloud_->stop();
+  providerServer_->stop();
+}
+
+std::string World::providerBaseUrl() const {
+  return "https://" + options_.cloudHost + ":" + std::to_string(options_.providerPort) + "/";
 }
 
 P2PDevice& World::addP2PDevice(P2PDevice::Options options) {
@@ -91,6 +102,9 @@ void World::applyToConfig() const {
   values.sdCardPort = options_.sdCardPort;
   values.rendezvous1 = options_.rendezvous1;
   values.rendezvous2 = options_.rendezvous2;
+  values.wechatApiUrl = providerBaseUrl();
+  values.facebookApiUrl = providerBaseUrl();
+  values.trust[options_.cloudHost + ":" + std::to_string(options_.providerPort)] = options_.caFile;
   platform::Config::set(values);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "certificate_authority.h"
+#include "cloud_accounts.h"
 #include "device_directory.h"
 #include "https_server.h"
 #include "p2p_device.h"
@@ -14,6 +15,7 @@
 #include "relay_server.h"
 #include "rendezvous_server.h"
 #include "sd_card_server.h"
+#include "sign_in_providers.h"
 
 namespace devsim {
 
@@ -33,6 +35,7 @@ class World {
     std::string provisionedUid = "PLDEVSIMPROVISIONED1";
     platform::Endpoint rendezvous1{"127.0.0.1", 0};
     platform::Endpoint rendezvous2{"127.0.0.1", 0};
+    uint16_t providerPort = 0;  // WeChat's and Facebook's sign-in host, on cloudHost
   };
 
   explicit World(Options options);
@@ -51,6 +54,11 @@ class World {
   RelayServer& relay() { return *relay_; }
   uint16_t relayPort() const { return options_.relayPort; }
   std::string cloudBaseUrl() const;
+  CloudAccounts& accounts() { return *accounts_; }
+  // The sign-in providers' host and what they have issued.
+  HttpsServer& providerServer() { return *providerServer_; }
+  SignInProviders& signInProviders() { return signInProviders_; }
+  std::string providerBaseUrl() const;
   const std::string& caFile() const { return options_.caFile; }
   const CertificateSet& certificates() const { return certificates_; }
   SdCardServer& sdCard() { return *sdCard_; }
@@ -72,6 +80,9 @@ class World {
   std::unique_ptr<RendezvousServer> rendezvous_[2];
   std::vector<std::unique_ptr<P2PDevice>> p2pDevices_;
   std::mutex p2pDevicesMutex_;
+  std::unique_ptr<HttpsServer> providerServer_;
+  SignInProviders signInProviders_;
+  std::unique_ptr<CloudAccounts> accounts_;
 };
 
 }  // namespace devsim

@@ -1,13 +1,13 @@
 // devsim: the simulated cloud, relay, rendezvous servers and devices, for the demo and for
 // trying the app by hand. Runs until interrupted.
+#include <QCoreApplication>
+#include <QUrl>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
 
-#include <QCoreApplication>
-#include <QUrl>
-
+#include "cloud_accounts.h"
 #include "platform/config.h"
 #include "world.h"
 
@@ -21,7 +21,10 @@ void printHelp() {
                "  --cloud-port N   serve the cloud on port N instead of the configured one\n"
                "  --announce       the provisioned device sends its configuration reply to the\n"
                "                   configured reply port every 2 s\n"
-               "  --help           this text\n";
+               "  --help           this text\n"
+               "Demo account: user name \""
+            << devsim::CloudAccounts::kDemoUser << "\", password \""
+            << devsim::CloudAccounts::kDemoPassword << "\".\n";
 }
 
 }  // namespace
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
   options.relayPort = config.relay.port;
   options.sdCardPort = config.sdCardPort;
   bool announce = false;
+  options.providerPort =
+      static_cast<uint16_t>(QUrl(QString::fromStdString(config.wechatApiUrl)).port(6444));
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help")) {
       printHelp();
@@ -75,6 +80,8 @@ int main(int argc, char** argv) {
     std::cout << "device " << world.provisionedDevice().uid()
               << " announces to 127.0.0.1:" << config.configReplyPort << std::endl;
   }
+  std::cout << "sign-in providers " << world.providerBaseUrl() << " (demo user \""
+            << devsim::CloudAccounts::kDemoUser << "\")" << std::endl;
 
   int sig = 0;
   sigwait(&stopSignals, &sig);

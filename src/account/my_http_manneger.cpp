@@ -1,0 +1,343 @@
+#include "account/my_http_manneger.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <QThread>
+#include <mutex>
+
+#include "account/user_login_model.h"
+#include "platform/config.h"
+#include "platform/dlog.h"
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+#include "platform/tls_trust.h"
+#include "platform/user_defaults.h"
+
+namespace account {
+namespace {
+
+// Qt has no request timeout of its own; this ends a dead request as the phone platform would.
+constexpr int kRequestTimeoutMs = 60'000;
+
+QString mimeTypeOf(const QNetworkReply* reply) {
+  const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+  return type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+}
+
+bool saysInvalidToken(const std::optional<QByteArray>& data,
+                      const std::optional<HttpUrlResponse>& response) {
+  if (!data || !response || response->mimeType != QLatin1String("application/json")) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(*data);
+  const QJsonValue message = doc.object().value(QLatin1String("message"));
+  return doc.isObject() && message.isString() &&
+         message.toString() == QLatin1String("invalid token");
+}
+
+// Where a URL may be logged: no query (it can hold secrets and codes), no user info.
+QByteArray loggable(const QUrl& url) {
+  return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+      .toDisplayString()
+      .toUtf8();
+}
+
+void logRequest(const char* what, const QUrl& url) {
+  DLOG("%s %s thread %p", what, loggable(url).constData(),
+       static_cast<void*>(QThread::currentThread()));
+}
+
+QString addDeviceEndpoint() { return CloudAPIBaseURL() + QStringLiteral("/user/device"); }
+
+}  // namespace
+
+QString CloudAPIBaseURL() {
+  QString base = QString::fromStdString(platform::Config::get().cloudBaseUrl);
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base;
+}
+
+// The shared URL session: a thread of its own with one network access manager; replies are
+// handed over there, never on the main thread.
+class MyHttpManneger::Session : public QObject {
+ public:
+  Session() {
+    thread_.setObjectName(QStringLiteral("url-session"));
+    moveToThread(&thread_);
+    thread_.start();
+    // The thread must be gone before the application object's statics are.
+    qAddPostRoutine([] { MyHttpManneger::shareManneger().session_->shutDown(); });
+  }
+
+  void start(UrlRequest request, HttpCompletionHandler completion) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, request = std::move(request), completion = std::move(completion)]() mutable {
+          run(std::move(request), std::move(completion));
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  void shutDown() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          delete manager_;
+          manager_ = nullptr;
+          thread_.quit();
+        },
+        Qt::QueuedConnection);
+    thread_.wait();
+  }
+
+  void run(UrlRequest request, HttpCompletionHandler completion) {
+    if (!request.request.url().isValid() || request.request.url().scheme().isEmpty()) {
+      finish(completion, std::nullopt, std::nullopt,
+             HttpError{QNetworkReply::ProtocolUnknownError,
+                       QStringLiteral("bad URL: ") + request.request.url().errorString()});
+      return;
+    }
+    if (!manager_) {
+      manager_ = new QNetworkAccessManager;
+      manager_->setAutoDeleteReplies(true);
+    }
+    if (request.request.transferTimeout() == 0)
+      request.request.setTransferTimeout(kRequestTimeoutMs);
+    request.request.setSslConfiguration(platform::sslConfigurationFor(request.request.url()));
+    QNetworkReply* reply =
+        request.body.isEmpty() && request.method == "GET"
+            ? manager_->get(request.request)
+            : manager_->sendCustomRequest(request.request, request.method, request.body);
+    QObject::connect(reply, &QNetworkReply::finished, this, [reply, completion] {
+      const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+      if (!status.isValid()) {
+        finish(completion, std::nullopt, std::nullopt,
+               HttpError{reply->error(), reply->errorString()});
+        return;
+      }
+      // A status line arrived: whatever it says, the body goes to the caller.
+      finish(completion, reply->readAll(),
+             HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url()}, std::nullopt);
+    });
+  }
+
+  static void finish(const HttpCompletionHandler& completion, const std::optional<QByteArray>& data,
+                     const std::optional<HttpUrlResponse>& response,
+                     const std::optional<HttpError>& error) {
+    if (completion) completion(data, response, error);
+    if (saysInvalidToken(data, response)) {
+      platform::MainQueue::async(
+          [] { platform::NotificationCenter::defaultCenter().post("InvalidtokenLogout"); });
+    }
+  }
+
+  QThread thread_;
+  QNetworkAccessManager* manager_ = nullptr;
+};
+
+MyHttpManneger::MyHttpManneger() : session_(new Session) {}
+
+MyHttpManneger& MyHttpManneger::shareManneger() {
+  static MyHttpManneger* instance = new MyHttpManneger;
+  return *instance;
+}
+
+QString MyHttpManneger::escapeQueryValue(const QString& value) {
+  return QString::fromLatin1(value.toUtf8().toPercentEncoding());
+}
+
+QString MyHttpManneger::urlWithQuery(const QString& path,
+                                     const std::vector<std::pair<QString, QString>>& query) {
+  QString url = path;
+  for (size_t i = 0; i < query.size(); ++i) {
+    url += QLatin1Char(i == 0 ? '?' : '&');
+    url += query[i].first + QLatin1Char('=') + escapeQueryValue(query[i].second);
+  }
+  return url;
+}
+
+UrlRequest MyHttpManneger::buildRequest(const QString& url, const QByteArray& method,
+                                        const QByteArray& body, bool jsonHeaders, bool contentType,
+                                        const std::optional<QString>& token) {
+  // Tolerant parsing escapes blanks, quotes and non-ASCII letters and leaves "%XX", "/", "?",
+  // "&", "=" and ":" as they are.
+  UrlRequest r{QNetworkRequest(QUrl(url, QUrl::TolerantMode)), method, body};
+  r.request.setTransferTimeout(kRequestTimeoutMs);
+  if (jsonHeaders) r.request.setRawHeader("accept", "application/json");
+  if (contentType) r.request.setRawHeader("content-type", "application/json");
+  if (token) r.request.setRawHeader("Token", token->toUtf8());
+  return r;
+}
+
+void MyHttpManneger::getHttpsRequestWithUrl(const QString& url, const std::optional<QString>& token,
+                                            HttpCompletionHandler completion) {
+  startURLSessionDataTaskWithRequest(buildRequest(url, "GET", {}, true, true, token),
+                                     std::move(completion));
+}
+
+void MyHttpManneger::getHttpRequestWithUrl(const QString& url, HttpCompletionHandler completion) {
+  UrlRequest r = buildRequest(url, "GET", {}, false, false, std::nullopt);
+  logRequest("GET", r.request.url());
+  startURLSessionDataTaskWithRequest(std::move(r), std::move(completion));
+}
+
+void MyHttpManneger::getHttpsRequestWithUrl(const QString& url, HttpCompletionHandler completion) {
+  getHttpRequestWithUrl(url, std::move(completion));
+}
+
+void MyHttpManneger::postHttpsRequestWithUrl1(const QString& url, const QByteArray& data,
+                                              HttpCompletionHandler completion) {
+  UrlRequest r = buildRequest(url, "POST", data, true, true, std::nullopt);
+  logRequest("POST", r.request.url());
+  startURLSessionDataTaskWithRequest(std::move(r), std::move(completion));
+}
+
+void MyHttpManneger::postHttpsRequestWithUrl1(const QString& url, const QString& token,
+                                              const QByteArray& data,
+                                              HttpCompletionHandler completion) {
+  QByteArray body = data;
+  if (url == addDeviceEndpoint()) {
+    // Onboarding sends uid, name and push; the cloud also wants the chosen device type.
+    QJsonObject object = QJsonDocument::fromJson(data).object();
+    const uint64_t type = selectedDeviceType();
+    object.insert(QStringLiteral("device"), QString::number(type == 0 ? 1 : type));
+    body = QJsonDocument(object).toJson(QJsonDocument::Indented);
+  }
+  UrlRequest r = buildRequest(url, "POST", body, true, true, token);
+  logRequest("POST", r.request.url());
+  startURLSessionDataTaskWithRequest(std::move(r), std::move(completion));
+}
+
+void MyHttpManneger::postHttpsRequestWithUrl(const QString& url, const QString& token,
+                                             const QString& data,
+                                             HttpCompletionHandler completion) {
+  UrlRequest r = buildRequest(url, "POST", data.toUtf8(), true, true, token);
+  logRequest("POST", r.request.url());
+  startURLSessionDataTaskWithRequest(std::move(r), std::move(completion));
+}
+
+void MyHttpManneger::postHttpsRequestWithUrl(const QString& url, const QString& data,
+                                             HttpCompletionHandler completion) {
+  UrlRequest r = buildRequest(url, "POST", data.toUtf8(), true, true, std::nullopt);
+  logRequest("POST", r.request.url());
+  startURLSessionDataTaskWithRequest(std::move(r), std::move(completion));
+}
+
+void MyHttpManneger::postHttpsRequestWithUrl2(const QString& url, const QString& data,
+                                              HttpCompletionHandler completion) {
+  UrlRequest r = buildRequest(url, "POST", data.toUtf8(), false, false, std::nullopt);
+  r.request.setRawHeader("Content-type", "application/x-www-form-urlencoded");
+  r.request.setRawHeader("Access-Control-Allow-Origin", "*");
+  r.request.setRawHeader("Connection", "close");
+  logRequest("POST", r.request.url());
+  startURLSessionDataTaskWithRequest(std::move(r), std::move(completion));
+}
+
+void MyHttpManneger::putHttpsRequestWithUrl(const QString& url, const std::optional<QString>& token,
+                                            const QByteArray& httpBody,
+                                            HttpCompletionHandler completion) {
+  startURLSessionDataTaskWithRequest(buildRequest(url, "PUT", httpBody, true, true, token),
+                                     std::move(completion));
+}
+
+void MyHttpManneger::putHttpsRequestWithUrl(const QString& url, const QByteArray& httpBody,
+                                            HttpCompletionHandler completion) {
+  putHttpsRequestWithUrl(url, std::nullopt, httpBody, std::move(completion));
+}
+
+void MyHttpManneger::deleteHttpsRequestWithUrl(const QString& url,
+                                               const std::optional<QString>& token,
+                                               HttpCompletionHandler completion) {
+  startURLSessionDataTaskWithRequest(buildRequest(url, "DELETE", {}, true, false, token),
+                                     std::move(completion));
+}
+
+void MyHttpManneger::startURLSessionDataTaskWithRequest(UrlRequest request,
+                                                        HttpCompletionHandler completion) {
+  session_->start(std::move(request), std::move(completion));
+}
+
+QString MyHttpManneger::addDeviceBody(const QString& uid, const QString& name) {
+  // Written by hand to keep the members' order; each text goes through the JSON writer.
+  auto quoted = [](const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+  };
+  return QStringLiteral("{  \"uid\": %1,  \"name\": %2,  \"push\": 1,  \"device\": \"1\"}")
+      .arg(quoted(uid), quoted(name));
+}
+
+void MyHttpManneger::addDeviceWithUID(const QString& uid, const QString& name,
+                                      AddDeviceCompletionHandler completion) {
+  postHttpsRequestWithUrl(
+      addDeviceEndpoint(), UserLoginModel::shareManager().token(), addDeviceBody(uid, name),
+      [completion = std::move(completion)](const std::optional<QByteArray>& data,
+                                           const std::optional<HttpUrlResponse>&,
+                                           const std::optional<HttpError>& error) {
+        if (error) {
+          DLOG("add device failed: %s", qPrintable(error->text));
+          if (completion) completion(std::nullopt, error);
+          return;
+        }
+        const auto reply = jsonValue(data.value_or(QByteArray()));
+        DLOG("add device reply: %s", data ? data->constData() : "");
+        if (completion) completion(reply, std::nullopt);
+      });
+}
+
+void MyHttpManneger::setSelectedDeviceTypeSource(std::function<uint64_t()> source) {
+  std::lock_guard lock(typeMutex_);
+  typeSource_ = std::move(source);
+}
+
+uint64_t MyHttpManneger::selectedDeviceType() const {
+  std::lock_guard lock(typeMutex_);
+  return typeSource_ ? typeSource_() : 0;
+}
+
+std::optional<QString> MyHttpManneger::base64DeoderWithString(const QJsonValue& value) {
+  if (value.isNull()) return QString();
+  if (!value.isString()) return std::nullopt;
+  const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(*decoded);
+  if (utf8.hasError()) return std::nullopt;
+  return text;
+}
+
+std::optional<QJsonValue> MyHttpManneger::base64DecoderWithEncoderString(const QString& text) {
+  const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+  if (bytes.isEmpty()) return std::nullopt;
+  return jsonValue(bytes);
+}
+
+QString MyHttpManneger::base64EncoderWithString(const QString& text) {
+  return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+QByteArray MyHttpManneger::base64EncoderWithData(const QByteArray& data) { return data.toBase64(); }
+
+QString MyHttpManneger::getPreferredLanguage() {
+  const QJsonArray languages =
+      platform::UserDefaults::standard().value(QStringLiteral("AppleLanguages")).toArray();
+  const QString first = languages.isEmpty() ? QString() : languages.first().toString();
+  DLOG("preferred language %s", qPrintable(first));
+  return first;
+}
+
+std::optional<QJsonValue> MyHttpManneger::jsonValue(const QByteArray& bytes) {
+  // Wrapped in an array so that a bare string or number parses too.
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
+  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) return std::nullopt;
+  return doc.array().first();
+}
+
+}  // namespace account

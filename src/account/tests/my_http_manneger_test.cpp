@@ -1,0 +1,337 @@
+#include "account/my_http_manneger.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "account/user_login_model.h"
+#include "cloud_fixture.h"
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+
+namespace account {
+namespace {
+
+using platform::testing::waitUntil;
+using testing::CloudTest;
+using testing::SeenReply;
+
+// Runs one request and waits for its block.
+template <class Start>
+SeenReply exchange(Start start) {
+  auto seen = std::make_shared<std::optional<SeenReply>>();
+  auto mutex = std::make_shared<std::mutex>();
+  start([seen, mutex](const std::optional<QByteArray>& data,
+                      const std::optional<HttpUrlResponse>& response,
+                      const std::optional<HttpError>& error) {
+    std::lock_guard lock(*mutex);
+    *seen = SeenReply{data, response, error, platform::MainQueue::isMain()};
+  });
+  EXPECT_TRUE(waitUntil([&] {
+    std::lock_guard lock(*mutex);
+    return seen->has_value();
+  }));
+  std::lock_guard lock(*mutex);
+  return seen->value_or(SeenReply{});
+}
+
+class RequestClient : public CloudTest {
+ protected:
+  MyHttpManneger& client = MyHttpManneger::shareManneger();
+
+  // Counts "InvalidtokenLogout" and notes whether the caller's block had run by then.
+  struct LogoutWatch {
+    std::atomic<int> posts{0};
+    std::atomic<bool> blockDone{false};
+    std::atomic<bool> postedAfterBlock{true};
+    std::atomic<bool> postedOnMain{true};
+    LogoutWatch() {
+      platform::NotificationCenter::defaultCenter().addObserver(
+          this, "InvalidtokenLogout", [this](const platform::Notification&) {
+            ++posts;
+            if (!blockDone) postedAfterBlock = false;
+            if (!platform::MainQueue::isMain()) postedOnMain = false;
+          });
+    }
+    ~LogoutWatch() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+  };
+};
+
+TEST_F(RequestClient, InvalidTokenIsPostedOnceOnMainAfterTheCallersBlock) {
+  struct Case {
+    const char* name;
+    const char* contentType;
+    const char* body;
+    int posts;
+  };
+  const Case cases[] = {
+      {"json object", "application/json", R"({"message":"invalid token"})", 1},
+      {"json with charset", "application/json; charset=utf-8", R"({"message":"invalid token"})", 1},
+      {"same body as html", "text/html", R"({"message":"invalid token"})", 0},
+      {"json array", "application/json", R"(["invalid token"])", 0},
+      {"other word", "application/json", R"({"message":"success"})", 0},
+      {"message not text", "application/json", R"({"message":7})", 0},
+      {"not json", "application/json", "invalid token", 0},
+  };
+  std::mutex mutex;
+  const Case* current = nullptr;
+  world().cloud().route("GET", "/v1/api/probe", [&](const devsim::HttpRequest&) {
+    std::lock_guard lock(mutex);
+    return devsim::HttpResponse{200, current->contentType, current->body};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(mutex);
+      current = &c;
+    }
+    LogoutWatch watch;
+    const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+      client.getHttpsRequestWithUrl(api("/probe"), QStringLiteral("t0k"),
+                                    [&watch, done](auto& data, auto& response, auto& error) {
+                                      done(data, response, error);
+                                      watch.blockDone = true;
+                                    });
+    });
+    ASSERT_TRUE(reply.data);
+    EXPECT_EQ(*reply.data, QByteArray(c.body));
+    EXPECT_FALSE(reply.onMain);
+    platform::testing::spinFor(100);
+    EXPECT_EQ(watch.posts, c.posts);
+    EXPECT_TRUE(watch.postedAfterBlock);
+    EXPECT_TRUE(watch.postedOnMain);
+  }
+}
+
+TEST_F(RequestClient, AddDeviceRewriteSetsTheChosenTypeOnlyOnTheExactEndpoint) {
+  UserLoginModel::shareManager().setToken(QString::fromStdString(world().accounts().add({}).token));
+  std::vector<std::string> bodies;
+  world().cloud().route("POST", "/v1/api/user/device/extra", [](const devsim::HttpRequest&) {
+    return devsim::HttpResponse::json(R"({"message":"success"})");
+  });
+  struct Case {
+    const char* name;
+    QString url;
+    uint64_t chosen;
+    const char* device;  // nullptr: body unchanged
+  };
+  const Case cases[] = {
+      {"none chosen", api("/user/device"), 0, "1"},
+      {"door lock", api("/user/device"), 2, "2"},
+      {"ble camera", api("/user/device"), 4, "4"},
+      {"with a query", api("/user/device?x=1"), 2, nullptr},
+      {"other path", api("/user/device/extra"), 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.setSelectedDeviceTypeSource([chosen = c.chosen] { return chosen; });
+    const QByteArray sent = R"({"uid":"ABCDEFGHIJ0123456789","name":"Front","push":1})";
+    const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+      client.postHttpsRequestWithUrl1(c.url, UserLoginModel::shareManager().token(), sent, done);
+    });
+    ASSERT_TRUE(reply.response);
+    const std::string body = world().cloud().requests().back().body;
+    if (!c.device) {
+      EXPECT_EQ(body, sent.toStdString());
+      continue;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    EXPECT_EQ(object.value("device").toString(), c.device);
+    EXPECT_EQ(object.value("uid").toString(), "ABCDEFGHIJ0123456789");
+    EXPECT_EQ(object.value("push").toInt(), 1);
+  }
+  client.setSelectedDeviceTypeSource({});
+}
+
+TEST_F(RequestClient, AddDeviceSendsTheSessionTokenAndAnEscapedBody) {
+  const auto owner = world().accounts().add({});
+  UserLoginModel::shareManager().setToken(QString::fromStdString(owner.token));
+  const QString name = QStringLiteral("Front \"door\" & hall\\ 门铃");
+  EXPECT_EQ(MyHttpManneger::addDeviceBody("UID1", "Back"),
+            R"({  "uid": "UID1",  "name": "Back",  "push": 1,  "device": "1"})");
+
+  std::atomic<bool> done{false};
+  std::optional<QJsonValue> seen;
+  MyHttpManneger::shareManneger().addDeviceWithUID("ABCDEFGHIJ0123456789", name,
+                                                   [&](const auto& reply, const auto& error) {
+                                                     EXPECT_FALSE(error);
+                                                     seen = reply;
+                                                     done = true;
+                                                   });
+  ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->toObject().value("message").toString(), "success");
+  const auto devices = world().accounts().addedDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].ownerId, owner.id);
+  EXPECT_EQ(QString::fromStdString(devices[0].name), name);
+  EXPECT_EQ(devices[0].device, "1");
+  EXPECT_EQ(devices[0].push, 1);
+}
+
+TEST_F(RequestClient, QueryValuesArriveIntact) {
+  std::map<std::string, std::string> query;
+  world().cloud().route("GET", "/v1/api/search", [&](const devsim::HttpRequest& r) {
+    query = r.query;
+    return devsim::HttpResponse::html("[]");
+  });
+  const QString tricky = QStringLiteral("a&b=c#d+e \"f\" 门/?:%");
+  const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+    client.getHttpsRequestWithUrl(
+        MyHttpManneger::urlWithQuery(api("/search"), {{"name", tricky}, {"page", "2"}}),
+        std::nullopt, done);
+  });
+  ASSERT_TRUE(reply.response);
+  EXPECT_EQ(reply.response->mimeType, "text/html");
+  EXPECT_EQ(QString::fromStdString(query["name"]), tricky);
+  EXPECT_EQ(query["page"], "2");
+
+  // A blank the caller leaves in the text is escaped rather than refused.
+  exchange([&](HttpCompletionHandler done) {
+    client.getHttpRequestWithUrl(api("/search?name=a b"), done);
+  });
+  EXPECT_NE(world().cloud().requests().back().target.find("name=a%20b"), std::string::npos);
+}
+
+TEST_F(RequestClient, HeadersFollowTheOperation) {
+  world().cloud().route("GET", "/v1/api/h", [](const devsim::HttpRequest&) {
+    return devsim::HttpResponse::json("{}");
+  });
+  world().cloud().route("DELETE", "/v1/api/h", [](const devsim::HttpRequest&) {
+    return devsim::HttpResponse::json("{}");
+  });
+  world().cloud().route("PUT", "/v1/api/h", [](const devsim::HttpRequest&) {
+    return devsim::HttpResponse::json("{}");
+  });
+  struct Case {
+    const char* name;
+    std::function<void(HttpCompletionHandler)> send;
+    const char* accept;
+    const char* contentType;
+    const char* token;
+  };
+  const QString url = api("/h");
+  const Case cases[] = {
+      {"GET with token",
+       [&](auto done) { client.getHttpsRequestWithUrl(url, QStringLiteral("T1"), done); },
+       "application/json", "application/json", "T1"},
+      {"GET without token",
+       [&](auto done) { client.getHttpsRequestWithUrl(url, std::nullopt, done); },
+       "application/json", "application/json", ""},
+      {"plain GET", [&](auto done) { client.getHttpRequestWithUrl(url, done); }, "", "", ""},
+      {"PUT with token",
+       [&](auto done) { client.putHttpsRequestWithUrl(url, QStringLiteral("T2"), "{}", done); },
+       "application/json", "application/json", "T2"},
+      {"DELETE",
+       [&](auto done) { client.deleteHttpsRequestWithUrl(url, QStringLiteral("T3"), done); },
+       "application/json", "", "T3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exchange(c.send);
+    const devsim::HttpRequest seen = world().cloud().requests().back();
+    if (*c.accept) {
+      EXPECT_EQ(seen.header("accept"), c.accept);
+    } else {
+      EXPECT_NE(seen.header("accept"), "application/json");
+    }
+    EXPECT_EQ(seen.header("content-type"), c.contentType);
+    EXPECT_EQ(seen.header("token"), c.token);
+  }
+  EXPECT_EQ(MyHttpManneger::buildRequest(url, "GET", {}, true, true, std::nullopt)
+                .request.transferTimeout(),
+            60000);
+}
+
+TEST_F(RequestClient, HotspotFormIsPlainHttpWithItsOwnHeaders) {
+  QTcpServer device;
+  ASSERT_TRUE(device.listen(QHostAddress::LocalHost, 0));
+  QByteArray received;
+  QObject::connect(&device, &QTcpServer::newConnection, [&] {
+    QTcpSocket* socket = device.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, [&received, socket] {
+      received += socket->readAll();
+      if (received.contains("\r\n\r\n") && received.endsWith("ssid=home&pwd=a%26b")) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nok");
+        socket->disconnectFromHost();
+      }
+    });
+  });
+  const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+    client.postHttpsRequestWithUrl2(
+        QStringLiteral("http://127.0.0.1:%1/setup").arg(device.serverPort()), "ssid=home&pwd=a%26b",
+        done);
+  });
+  ASSERT_TRUE(reply.data);
+  EXPECT_EQ(*reply.data, "ok");
+  const QByteArray head = received.toLower();
+  EXPECT_TRUE(head.contains("content-type: application/x-www-form-urlencoded"));
+  EXPECT_TRUE(head.contains("access-control-allow-origin: *"));
+  EXPECT_TRUE(head.contains("connection: close"));
+  EXPECT_FALSE(head.contains("accept: application/json"));
+}
+
+TEST_F(RequestClient, TransportFailuresReachTheCallerAsErrors) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  struct Case {
+    const char* name;
+    QString url;
+  };
+  const Case cases[] = {
+      {"refused", QStringLiteral("https://127.0.0.1:%1/v1/api/user").arg(port)},
+      {"not a URL", QStringLiteral("::not a url")},
+      {"untrusted host",
+       QStringLiteral("https://localhost:%1/v1/api/user").arg(world().cloud().port())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+      client.getHttpsRequestWithUrl(c.url, std::nullopt, done);
+    });
+    EXPECT_TRUE(reply.error);
+    EXPECT_FALSE(reply.data);
+    EXPECT_FALSE(reply.response);
+  }
+}
+
+TEST_F(RequestClient, ErrorStatusesAreHandedOverLikeAnyReply) {
+  world().cloud().setFailure("GET", "/v1/api/user", 500, R"({"message":"server error"})");
+  const SeenReply reply = exchange(
+      [&](HttpCompletionHandler done) { client.getHttpsRequestWithUrl(api("/user"), "x", done); });
+  EXPECT_FALSE(reply.error);
+  ASSERT_TRUE(reply.response);
+  EXPECT_EQ(reply.response->statusCode, 500);
+  EXPECT_EQ(*reply.data, R"({"message":"server error"})");
+}
+
+TEST(Base64, DecodersAndEncoders) {
+  EXPECT_EQ(MyHttpManneger::base64DeoderWithString(QJsonValue(QJsonValue::Null)), QString(""));
+  EXPECT_EQ(MyHttpManneger::base64DeoderWithString(QJsonValue("YWJj")), QString("abc"));
+  EXPECT_EQ(MyHttpManneger::base64DeoderWithString(QJsonValue("YW\nJj")), std::nullopt);
+  EXPECT_EQ(MyHttpManneger::base64DeoderWithString(QJsonValue("/w==")), std::nullopt);  // not UTF-8
+  EXPECT_EQ(MyHttpManneger::base64DeoderWithString(QJsonValue(5)), std::nullopt);
+  EXPECT_EQ(MyHttpManneger::base64DeoderWithString(QJsonValue("5Lit")), QString("中"));
+
+  const QString qr = MyHttpManneger::base64EncoderWithString(R"({"uid":"42"})");
+  const auto parsed = MyHttpManneger::base64DecoderWithEncoderString(qr.left(4) + "\n" + qr.mid(4));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->toObject().value("uid").toString(), "42");
+  EXPECT_EQ(MyHttpManneger::base64DecoderWithEncoderString("!!!"), std::nullopt);
+  EXPECT_EQ(MyHttpManneger::base64DecoderWithEncoderString(
+                MyHttpManneger::base64EncoderWithString("not json")),
+            std::nullopt);
+  EXPECT_EQ(MyHttpManneger::base64EncoderWithData(QByteArray(100, 'x')).count('\n'), 0);
+}
+
+}  // namespace
+}  // namespace account

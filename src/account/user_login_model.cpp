@@ -1,0 +1,117 @@
+#include "account/user_login_model.h"
+
+#include "platform/user_defaults.h"
+
+namespace account {
+namespace {
+
+platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+
+}  // namespace
+
+UserLoginModel& UserLoginModel::shareManager() {
+  static UserLoginModel model;
+  return model;
+}
+
+QString UserLoginModel::username() const {
+  std::lock_guard lock(mutex_);
+  return username_;
+}
+
+QString UserLoginModel::password() const {
+  std::lock_guard lock(mutex_);
+  return password_;
+}
+
+QString UserLoginModel::token() const {
+  std::lock_guard lock(mutex_);
+  return token_;
+}
+
+QString UserLoginModel::reflash_key() const {
+  std::lock_guard lock(mutex_);
+  return reflashKey_;
+}
+
+int64_t UserLoginModel::user_id() const {
+  std::lock_guard lock(mutex_);
+  return userId_;
+}
+
+uint64_t UserLoginModel::loginType() const {
+  std::lock_guard lock(mutex_);
+  return loginType_;
+}
+
+void UserLoginModel::setUsername(const QString& value) {
+  std::lock_guard lock(mutex_);
+  username_ = value;
+}
+
+void UserLoginModel::setPassword(const QString& value) {
+  std::lock_guard lock(mutex_);
+  password_ = value;
+}
+
+void UserLoginModel::setToken(const QString& value) {
+  std::lock_guard lock(mutex_);
+  token_ = value;
+}
+
+void UserLoginModel::setReflash_key(const QString& value) {
+  std::lock_guard lock(mutex_);
+  reflashKey_ = value;
+}
+
+void UserLoginModel::setUser_id(int64_t value) {
+  std::lock_guard lock(mutex_);
+  userId_ = value;
+}
+
+void UserLoginModel::setLoginType(uint64_t value) {
+  std::lock_guard lock(mutex_);
+  loginType_ = value;
+}
+
+void UserLoginModel::saveToDefaults(LoginKind kind) const {
+  {
+    std::lock_guard lock(mutex_);
+    defaults().setString(kUsernameKey, username_);
+    defaults().setString(kPasswordKey, password_);
+    defaults().setString(kUserTokenKey, token_);
+    defaults().setString(kReflashKeyKey, reflashKey_);
+    defaults().setInteger(kUserIdKey, userId_);
+  }
+  defaults().setInteger(kIsLoginTypeKey, static_cast<int64_t>(kind));
+  defaults().synchronize();
+}
+
+void UserLoginModel::restoreFromDefaults() {
+  std::lock_guard lock(mutex_);
+  username_ = defaults().string(kUsernameKey);
+  password_ = defaults().string(kPasswordKey);
+  token_ = defaults().string(kUserTokenKey);
+  reflashKey_ = defaults().string(kReflashKeyKey);
+  userId_ = defaults().integer(kUserIdKey);
+}
+
+LoginKind UserLoginModel::storedLoginKind() {
+  return static_cast<LoginKind>(defaults().integer(kIsLoginTypeKey));
+}
+
+void UserLoginModel::markSignedOut() {
+  defaults().setInteger(kIsLoginTypeKey, static_cast<int64_t>(LoginKind::SignedOut));
+  defaults().synchronize();
+}
+
+QString UserLoginModel::description() const {
+  std::lock_guard lock(mutex_);
+  return QStringLiteral("\nusername = %1\nuser_id = %2\nloginType = %3\nsigned in = %4\n")
+      .arg(username_)
+      .arg(userId_)
+      .arg(loginType_)
+      .arg(token_.isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"));
+}
+
+}  // namespace account

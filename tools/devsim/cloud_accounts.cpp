@@ -1,0 +1,143 @@
+#include "cloud_accounts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <random>
+
+namespace devsim {
+namespace {
+
+std::string randomHex(size_t length) {
+  static std::mutex m;
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::lock_guard lock(m);
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < length; ++i) out += digits[rng() % 16];
+  return out;
+}
+
+std::string text(const QJsonObject& o, const char* key) {
+  return o.value(QLatin1String(key)).toString().toStdString();
+}
+
+HttpResponse message(const char* word) {
+  return HttpResponse::json(std::string(R"({"message":")") + word + "\"}");
+}
+
+}  // namespace
+
+CloudAccounts::CloudAccounts(const SignInProviders& providers) : providers_(providers) {
+  add({0, kDemoUser, "demo@porchlight.test", "13800000000", kDemoPassword, {}, {}, {}, {}});
+}
+
+void CloudAccounts::install(HttpsServer& cloud) {
+  cloud.route("POST", "/v1/api/user/login", [this](const HttpRequest& r) { return login(r); });
+  cloud.route("POST", "/v1/api/user/weixin/app/login",
+              [this](const HttpRequest& r) { return weChatLogin(r); });
+  cloud.route("POST", "/v1/api/user/facebook/app/login",
+              [this](const HttpRequest& r) { return facebookLogin(r); });
+  cloud.route("GET", "/v1/api/user", [this](const HttpRequest& r) { return user(r); });
+  cloud.route("POST", "/v1/api/user/device", [this](const HttpRequest& r) { return addDevice(r); });
+}
+
+CloudAccount CloudAccounts::add(CloudAccount account) {
+  std::lock_guard lock(mutex_);
+  if (account.id == 0) account.id = nextId_++;
+  if (account.token.empty()) account.token = randomHex(32);
+  if (account.refreshKey.empty()) account.refreshKey = randomHex(24);
+  accounts_.push_back(account);
+  return account;
+}
+
+std::optional<CloudAccount> CloudAccounts::userForToken(const std::string& token) const {
+  if (rejectTokens_ || token.empty()) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  for (const auto& a : accounts_)
+    if (a.token == token) return a;
+  return std::nullopt;
+}
+
+std::vector<AddedDevice> CloudAccounts::addedDevices() const {
+  std::lock_guard lock(mutex_);
+  return devices_;
+}
+
+HttpResponse CloudAccounts::invalidToken() { return message("invalid token"); }
+
+HttpResponse CloudAccounts::session(const CloudAccount& account) {
+  const QJsonObject reply{{"id", static_cast<qint64>(account.id)},
+                          {"token", QString::fromStdString(account.token)},
+                          {"reflash_key", QString::fromStdString(account.refreshKey)}};
+  return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+}
+
+HttpResponse CloudAccounts::login(const HttpRequest& request) {
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  const std::string name = text(body, "username");
+  const std::string password = text(body, "password");
+  if (password.size() < 6 || password.size() > 16) return message("password length error");
+  std::lock_guard lock(mutex_);
+  for (const auto& a : accounts_) {
+    const bool named = !name.empty() && (a.username == name || a.email == name || a.phone == name);
+    if (named && a.password == password) return session(a);
+  }
+  return message("username or password error");
+}
+
+CloudAccount& CloudAccounts::byThirdParty(std::string CloudAccount::*field,
+                                          const std::string& value, const std::string& name) {
+  for (auto& a : accounts_)
+    if (a.*field == value) return a;
+  CloudAccount account;
+  account.id = nextId_++;
+  account.username = name;
+  account.token = randomHex(32);
+  account.refreshKey = randomHex(24);
+  account.*field = value;
+  accounts_.push_back(account);
+  return accounts_.back();
+}
+
+HttpResponse CloudAccounts::weChatLogin(const HttpRequest& request) {
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  const auto user = providers_.weChatUserFor(text(body, "access_token"), text(body, "openid"));
+  if (!user) return message("weixin login error");
+  std::lock_guard lock(mutex_);
+  return session(byThirdParty(&CloudAccount::wechatOpenId, user->openid, user->nickname));
+}
+
+HttpResponse CloudAccounts::facebookLogin(const HttpRequest& request) {
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  const auto user = providers_.facebookUserFor(text(body, "access_token"));
+  if (!user) return message("facebook login error");
+  std::lock_guard lock(mutex_);
+  return session(byThirdParty(&CloudAccount::facebookId, user->id, user->name));
+}
+
+HttpResponse CloudAccounts::user(const HttpRequest& request) {
+  const auto account = userForToken(request.header("token"));
+  if (!account) return invalidToken();
+  const QJsonObject record{{"id", static_cast<qint64>(account->id)},
+                           {"username", QString::fromStdString(account->username)},
+                           {"email", QString::fromStdString(account->email)},
+                           {"phone", QString::fromStdString(account->phone)}};
+  return HttpResponse::html(QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString());
+}
+
+HttpResponse CloudAccounts::addDevice(const HttpRequest& request) {
+  const auto account = userForToken(request.header("token"));
+  if (!account) return invalidToken();
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  if (text(body, "uid").empty()) return message("uid error");
+  std::lock_guard lock(mutex_);
+  devices_.push_back({account->id, text(body, "uid"), text(body, "name"),
+                      body.value(QLatin1String("push")).toInt(), text(body, "device")});
+  return message("success");
+}
+
+}  // namespace devsim

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "https_server.h"
+#include "sign_in_providers.h"
+
+namespace devsim {
+
+struct CloudAccount {
+  int64_t id = 0;
+  std::string username;
+  std::string email;
+  std::string phone;
+  std::string password;
+  std::string token;
+  std::string refreshKey;
+  std::string wechatOpenId;
+  std::string facebookId;
+};
+
+// A device added to an account through "POST /user/device".
+struct AddedDevice {
+  int64_t ownerId = 0;
+  std::string uid;
+  std::string name;
+  int push = 0;
+  std::string device;
+};
+
+// The cloud's accounts: sign-in by account, WeChat or Facebook, the user record and adding a
+// device. Other cloud routes find the caller with userForToken().
+class CloudAccounts {
+ public:
+  static constexpr const char* kDemoUser = "demo";
+  static constexpr const char* kDemoPassword = "porchlight1";
+
+  explicit CloudAccounts(const SignInProviders& providers);
+
+  void install(HttpsServer& cloud);
+
+  // Adds an account; id, token and refresh key are made when not given.
+  CloudAccount add(CloudAccount account);
+  // The account the "Token" header belongs to; none while tokens are rejected.
+  std::optional<CloudAccount> userForToken(const std::string& token) const;
+  // Every token is answered with "invalid token" (a session that ended elsewhere).
+  void setRejectTokens(bool reject) { rejectTokens_ = reject; }
+  std::vector<AddedDevice> addedDevices() const;
+
+  // The reply of an authenticated route whose token is not accepted.
+  static HttpResponse invalidToken();
+
+ private:
+  HttpResponse login(const HttpRequest& request);
+  HttpResponse weChatLogin(const HttpRequest& request);
+  HttpResponse facebookLogin(const HttpRequest& request);
+  HttpResponse user(const HttpRequest& request);
+  HttpResponse addDevice(const HttpRequest& request);
+  static HttpResponse session(const CloudAccount& account);
+  CloudAccount& byThirdParty(std::string CloudAccount::*field, const std::string& value,
+                             const std::string& name);
+
+  const SignInProviders& providers_;
+  mutable std::mutex mutex_;
+  std::vector<CloudAccount> accounts_;
+  std::vector<AddedDevice> devices_;
+  int64_t nextId_ = 1001;
+  std::atomic<bool> rejectTokens_{false};
+};
+
+}  // namespace devsim
