@@ -55,6 +55,12 @@ QString addDeviceEndpoint() { return CloudAPIBaseURL() + QStringLiteral("/user/d
 
 }  // namespace
 
+QByteArray HttpUrlResponse::header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
+}
+
 QString CloudAPIBaseURL() {
   QString base = QString::fromStdString(platform::Config::get().cloudBaseUrl);
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
@@ -121,8 +127,10 @@ class MyHttpManneger::Session : public QObject {
         return;
       }
       // A status line arrived: whatever it says, the body goes to the caller.
-      finish(completion, reply->readAll(),
-             HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url()}, std::nullopt);
+      finish(
+          completion, reply->readAll(),
+          HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url(), reply->rawHeaderPairs()},
+          std::nullopt);
     });
   }
 

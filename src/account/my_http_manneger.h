@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -19,6 +21,9 @@ struct HttpUrlResponse {
   int statusCode = 0;
   QString mimeType;  // without parameters
   QUrl url;
+  QList<QNetworkReply::RawHeaderPair> headers;
+
+  QByteArray header(const QByteArray& name) const;
 };
 
 // Why no reply arrived (no network, TLS refused, timeout, a URL that does not parse).

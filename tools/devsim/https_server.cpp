@@ -144,6 +144,10 @@ HttpsServer::~HttpsServer() { stop(); }
 
 void HttpsServer::route(const std::string& method, const std::string& pattern, Handler handler) {
   std::lock_guard lock(mutex_);
+  if (Route* r = find(method, pattern)) {
+    r->handler = std::move(handler);  // a later route takes over (tests replace the world's)
+    return;
+  }
   routes_.push_back({method, splitPath(pattern), std::move(handler), 0, 0, {}});
 }
 

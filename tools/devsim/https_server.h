@@ -49,7 +49,8 @@ class HttpsServer {
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
 
-  // `pattern` is a path whose "{name}" segments match any one segment.
+  // `pattern` is a path whose "{name}" segments match any one segment. Routing the same method
+  // and pattern again replaces the handler.
   void route(const std::string& method, const std::string& pattern, Handler handler);
   // Answers of a route come `ms` later.
   void setDelay(const std::string& method, const std::string& pattern, int ms);

@@ -1,0 +1,79 @@
+#include "account/external_browser.h"
+
+#include <QDesktopServices>
+#include <QHostAddress>
+#include <mutex>
+
+#include "account/app_url_entry.h"
+#include "account/my_http_manneger.h"
+#include "platform/config.h"
+#include "platform/dlog.h"
+#include "platform/main_queue.h"
+
+namespace account {
+namespace {
+
+std::mutex browserMutex;
+std::shared_ptr<ExternalBrowser>& current() {
+  static std::shared_ptr<ExternalBrowser> browser;
+  return browser;
+}
+
+bool onThisMachine(const std::string& url) {
+  const QHostAddress host(QUrl(QString::fromStdString(url)).host());
+  return host.isLoopback();
+}
+
+}  // namespace
+
+ExternalBrowser& ExternalBrowser::shared() {
+  std::lock_guard lock(browserMutex);
+  if (!current()) {
+    const auto config = platform::Config::get();
+    if (onThisMachine(config.wechatApiUrl) && onThisMachine(config.facebookApiUrl))
+      current() = std::make_shared<DirectBrowser>();
+    else
+      current() = std::make_shared<SystemBrowser>();
+  }
+  return *current();
+}
+
+void ExternalBrowser::setShared(std::shared_ptr<ExternalBrowser> browser) {
+  std::lock_guard lock(browserMutex);
+  current() = std::move(browser);
+}
+
+void SystemBrowser::open(const QUrl& url) {
+  if (!QDesktopServices::openUrl(url)) DLOG("no browser to open the sign-in page");
+}
+
+void DirectBrowser::open(const QUrl& url) { load(url, 5); }
+
+void DirectBrowser::load(const QUrl& url, int hopsLeft) {
+  UrlRequest request = MyHttpManneger::buildRequest(url.toString(QUrl::FullyEncoded), "GET", {},
+                                                    false, false, std::nullopt);
+  request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                               QNetworkRequest::ManualRedirectPolicy);
+  MyHttpManneger::shareManneger().startURLSessionDataTaskWithRequest(
+      std::move(request), [url, hopsLeft](const std::optional<QByteArray>&,
+                                          const std::optional<HttpUrlResponse>& response,
+                                          const std::optional<HttpError>& error) {
+        if (error || !response) {
+          DLOG("sign-in page not reachable: %s", error ? qPrintable(error->text) : "");
+          return;
+        }
+        const QByteArray location = response->header("Location");
+        if (location.isEmpty() || hopsLeft == 0) {
+          DLOG("sign-in page answered %d without sending the browser on", response->statusCode);
+          return;
+        }
+        const QUrl next = url.resolved(QUrl::fromEncoded(location));
+        if (next.scheme() == QLatin1String(kAppUrlScheme)) {
+          platform::MainQueue::async([next] { AppUrlEntry::openURL(next); });
+        } else {
+          load(next, hopsLeft - 1);
+        }
+      });
+}
+
+}  // namespace account

@@ -1,0 +1,310 @@
+#include "account/sign_in_flows.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <string>
+#include <vector>
+
+#include "account/app_messages.h"
+#include "account/external_browser.h"
+#include "account/user_login_model.h"
+#include "cloud_fixture.h"
+#include "platform/notification_center.h"
+#include "platform/strings.h"
+#include "platform/user_defaults.h"
+
+namespace account {
+namespace {
+
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+// The sign-in screen as the roads see it: what was typed, and what they did to it.
+struct FakeScreen : SignInFlowsHost {
+  QString username;
+  QString password;
+  std::vector<std::string> events;  // "tip:<text>", "start", "stop", "push", "dismiss", "posted"
+  int starts = 0;
+  int stops = 0;
+
+  QString typedUsername() const override { return username; }
+  QString typedPassword() const override { return password; }
+  void showTips(const QString& text) override { events.push_back("tip:" + text.toStdString()); }
+  void startIndicator() override {
+    ++starts;
+    events.push_back("start");
+  }
+  void stopIndicator() override {
+    ++stops;
+    events.push_back("stop");
+  }
+  void pushDeviceList() override { events.push_back("push"); }
+  void dismissSignIn() override { events.push_back("dismiss"); }
+  QWidget* presentingScreen() override { return nullptr; }
+
+  std::vector<std::string> tips() const {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (e.rfind("tip:", 0) == 0) out.push_back(e.substr(4));
+    return out;
+  }
+  bool has(const std::string& event) const {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
+};
+
+std::string tip(const char* key) { return platform::Strings::get(key).toStdString(); }
+
+class SignInFlowsTest : public testing::CloudTest {
+ protected:
+  void SetUp() override {
+    CloudTest::SetUp();
+    ExternalBrowser::setShared(std::make_shared<DirectBrowser>());
+    flows = SignInFlows::create(&screen);
+    WeChatApiManneger::shareManager().setDelegate(flows);
+    platform::UserDefaults::standard().remove(kIsLoginTypeKey);
+    platform::UserDefaults::standard().remove("access_token");
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, "userReLoginSuccess", [this](const auto&) { screen.events.push_back("posted"); });
+  }
+  void TearDown() override {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    flows->detachHost();
+    AppMessages::setPresenter({});
+  }
+
+  // Waits until the indicator has stopped as often as it started, and a little for stragglers.
+  void settle() {
+    EXPECT_TRUE(waitUntil([&] { return screen.starts > 0 && screen.stops >= screen.starts; }));
+    spinFor(50);
+  }
+  int requestsTo(devsim::HttpsServer& server, const std::string& path) {
+    int n = 0;
+    for (const auto& r : server.requests()) n += r.path == path;
+    return n;
+  }
+
+  FakeScreen screen;
+  std::shared_ptr<SignInFlows> flows;
+};
+
+TEST_F(SignInFlowsTest, AccountRepliesAndTheirTips) {
+  struct Case {
+    const char* name;
+    const char* reply;  // nullptr: devsim's own answer
+    const char* password;
+    std::vector<std::string> tips;
+    bool signedIn;
+  };
+  const Case cases[] = {
+      {"demo user", nullptr, devsim::CloudAccounts::kDemoPassword, {}, true},
+      {"wrong password", nullptr, "wrong_password", {tip("LoginViewLanguage7")}, false},
+      {"password length",
+       R"({"message":"password length error"})",
+       "x",
+       {tip("LoginViewLanguage7")},
+       false},
+      {"other word", R"({"message":"account locked"})", "x", {tip("LoginViewLanguage8")}, false},
+      {"message and token",
+       R"({"message":"success","token":"t","reflash_key":"r","id":1})",
+       "x",
+       {tip("LoginViewLanguage8")},
+       false},
+      {"no refresh key", R"({"token":"t","id":1})", "x", {tip("LoginViewLanguage8")}, false},
+      {"not json", "<html>busy</html>", "x", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen = FakeScreen{};
+    screen.username = devsim::CloudAccounts::kDemoUser;
+    screen.password = c.password;
+    platform::UserDefaults::standard().setInteger(kIsLoginTypeKey, 0);
+    world().cloud().setFailure("POST", "/v1/api/user/login", c.reply ? 200 : 0,
+                               c.reply ? c.reply : "");
+    flows->loginFuction();
+    settle();
+    EXPECT_EQ(screen.tips(), c.tips);
+    EXPECT_EQ(screen.has("push"), c.signedIn);
+    EXPECT_EQ(UserLoginModel::storedLoginKind(),
+              c.signedIn ? LoginKind::Account : LoginKind::SignedOut);
+  }
+}
+
+TEST_F(SignInFlowsTest, AccountSuccessWritesTheSessionAndKeepsTheLoginType) {
+  const auto account = world().accounts().add({0, "alice", "", "", "alice_pw1", {}, {}, {}, {}});
+  UserLoginModel::shareManager().setLoginType(1);
+  screen.username = "alice";
+  screen.password = "alice_pw1";
+  flows->loginFuction();
+  settle();
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_EQ(defaults.integer(kIsLoginTypeKey), 1);
+  EXPECT_EQ(defaults.string(kUsernameKey), "alice");
+  EXPECT_EQ(defaults.string(kPasswordKey), "alice_pw1");
+  EXPECT_EQ(defaults.string(kUserTokenKey).toStdString(), account.token);
+  EXPECT_EQ(defaults.string(kReflashKeyKey).toStdString(), account.refreshKey);
+  EXPECT_EQ(defaults.integer(kUserIdKey), account.id);
+  EXPECT_EQ(UserLoginModel::shareManager().token().toStdString(), account.token);
+  EXPECT_EQ(UserLoginModel::shareManager().loginType(), 1u);
+  EXPECT_EQ(screen.events, (std::vector<std::string>{"start", "stop", "push"}));
+}
+
+TEST_F(SignInFlowsTest, EmptyFieldsStopBeforeAnyRequest) {
+  const size_t before = world().cloud().requests().size();
+  flows->loginFuction();
+  screen.username = "someone";
+  flows->loginFuction();
+  EXPECT_EQ(screen.tips(),
+            (std::vector<std::string>{tip("LoginViewLanguage5"), tip("LoginViewLanguage6")}));
+  EXPECT_EQ(screen.starts, 0);
+  EXPECT_EQ(world().cloud().requests().size(), before);
+}
+
+TEST_F(SignInFlowsTest, TextsEditedDuringTheRequestAreNotStored) {
+  world().cloud().setDelay("POST", "/v1/api/user/login", 300);
+  screen.username = devsim::CloudAccounts::kDemoUser;
+  screen.password = devsim::CloudAccounts::kDemoPassword;
+  flows->loginFuction();
+  screen.username = "typed later";
+  screen.password = "never checked";
+  settle();
+  EXPECT_EQ(UserLoginModel::shareManager().username(), devsim::CloudAccounts::kDemoUser);
+  EXPECT_EQ(platform::UserDefaults::standard().string(kPasswordKey),
+            devsim::CloudAccounts::kDemoPassword);
+}
+
+TEST_F(SignInFlowsTest, RoleDecidesWhereASuccessLeads) {
+  struct Case {
+    uint64_t role;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {{0, {"push"}}, {1, {"posted", "dismiss"}}, {2, {}}};
+  world().cloud().setFailure("POST", "/v1/api/user/login", 200,
+                             R"({"token":"t","reflash_key":"r","id":"42"})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.role);
+    screen = FakeScreen{};
+    screen.username = "u";
+    screen.password = "p";
+    flows->setPopUpState(c.role);
+    flows->loginFuction();
+    settle();
+    std::vector<std::string> expected{"start", "stop"};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(screen.events, expected);
+    EXPECT_EQ(UserLoginModel::shareManager().user_id(), 42);
+  }
+}
+
+TEST_F(SignInFlowsTest, WeChatRoadStoresItsTokensThenSignsIn) {
+  UserLoginModel::shareManager().setLoginType(0);
+  flows->didClickOtherLoginButtonWithTag(0);  // WeChat is "installed" here
+  ASSERT_TRUE(waitUntil([&] { return screen.has("push"); }));
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_EQ(defaults.integer(kIsLoginTypeKey), 2);
+  EXPECT_EQ(defaults.string(kUsernameKey), "");
+  EXPECT_EQ(defaults.string(kPasswordKey), "");
+  EXPECT_EQ(UserLoginModel::shareManager().loginType(), 1u);
+  EXPECT_FALSE(defaults.string("refresh_token").isEmpty());
+
+  const auto requests = world().cloud().requests();
+  const auto& login = requests.back();
+  ASSERT_EQ(login.path, "/v1/api/user/weixin/app/login");
+  const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(login.body)).object();
+  EXPECT_EQ(sent.value("access_token").toString(), defaults.string("access_token"));
+  EXPECT_EQ(sent.value("openid").toString(), defaults.string("openid"));
+  const auto exchange = world().providerServer().requests();
+  ASSERT_EQ(exchange.back().path, "/sns/oauth2/access_token");
+  EXPECT_EQ(exchange.back().query.at("secret"), SignInFlows::kWeChatSecret);
+  EXPECT_EQ(exchange.back().query.at("grant_type"), "authorization_code");
+  EXPECT_EQ(screen.starts, screen.stops);
+}
+
+TEST_F(SignInFlowsTest, WeChatIndicatorStopsOnEveryBadExchangeReply) {
+  struct Case {
+    const char* reply;
+    bool tip;
+  };
+  const Case cases[] = {{"not json at all", true},
+                        {"{}", true},
+                        {R"({"access_token":"x","refresh_token":"r"})", true},
+                        {R"({"openid":"o"})", true},
+                        {R"({"errcode":40029,"errmsg":"invalid code"})", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    screen = FakeScreen{};
+    world().signInProviders().setWeChatExchangeReply(c.reply);
+    flows->sendAuthRequest();
+    settle();
+    EXPECT_EQ(screen.starts, 1);
+    EXPECT_EQ(screen.stops, 1);
+    EXPECT_EQ(screen.tips().size(), c.tip ? 1u : 0u);
+  }
+  EXPECT_EQ(requestsTo(world().cloud(), "/v1/api/user/weixin/app/login"), 0);
+}
+
+TEST_F(SignInFlowsTest, RefusedAuthorisationsChangeNothing) {
+  world().signInProviders().setWeChatAnswer(devsim::SignInProviders::Answer::Cancel);
+  world().signInProviders().setFacebookAnswer(devsim::SignInProviders::Answer::Cancel);
+  std::vector<QString> messages;
+  AppMessages::setPresenter([&](const QString& m) { messages.push_back(m); });
+  flows->sendAuthRequest();
+  flows->sendFacebookAuthRequest();
+  ASSERT_TRUE(waitUntil([&] { return world().providerServer().requests().size() >= 2; }));
+  spinFor(300);
+  EXPECT_TRUE(screen.events.empty());
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(requestsTo(world().providerServer(), "/sns/oauth2/access_token"), 0);
+}
+
+TEST_F(SignInFlowsTest, FacebookRoadSignsInAndFetchesTheProfile) {
+  flows->setPopUpState(1);
+  flows->didClickOtherLoginButtonWithTag(1);
+  ASSERT_TRUE(waitUntil([&] { return screen.has("dismiss"); }));
+  EXPECT_EQ(UserLoginModel::shareManager().loginType(), 2u);
+  EXPECT_EQ(platform::UserDefaults::standard().integer(kIsLoginTypeKey), 2);
+  EXPECT_EQ(screen.events, (std::vector<std::string>{"start", "stop", "posted", "dismiss"}));
+  EXPECT_TRUE(waitUntil([&] { return requestsTo(world().providerServer(), "/me") == 1; }));
+  EXPECT_EQ(flows->fbLoginHelper().userID(), "104242424242");
+
+  // The same Facebook user again: no second profile request.
+  screen = FakeScreen{};
+  flows->sendFacebookAuthRequest();
+  ASSERT_TRUE(waitUntil([&] { return screen.has("dismiss"); }));
+  spinFor(100);
+  EXPECT_EQ(requestsTo(world().providerServer(), "/me"), 1);
+}
+
+TEST_F(SignInFlowsTest, FailedFacebookLoginShowsItsErrorOnly) {
+  world().signInProviders().setFacebookAnswer(devsim::SignInProviders::Answer::Fail);
+  std::vector<QString> messages;
+  AppMessages::setPresenter([&](const QString& m) { messages.push_back(m); });
+  flows->sendFacebookAuthRequest();
+  ASSERT_TRUE(waitUntil([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages[0], "The login service is not available");
+  spinFor(100);
+  EXPECT_TRUE(screen.events.empty());
+}
+
+class NoWeChatApp : public WeChatApi {
+ public:
+  bool isWXAppInstalled() const override { return false; }
+  bool sendAuthReq(const QString&, const QString&) override { return false; }
+  bool handleOpenURL(const QUrl&, WXApiDelegate*) override { return false; }
+};
+
+TEST_F(SignInFlowsTest, WithoutWeChatTheOnlyIconIsFacebook) {
+  WeChatApi::setShared(std::make_shared<NoWeChatApp>());
+  auto withoutWeChat = SignInFlows::create(&screen);
+  WeChatApi::setShared(nullptr);
+  EXPECT_EQ(withoutWeChat->otherLoginImageNames(), QStringList{"ic_facebook"});
+  EXPECT_EQ(flows->otherLoginImageNames(), (QStringList{"ic_wechat_pressed", "ic_facebook"}));
+  withoutWeChat->didClickOtherLoginButtonWithTag(0);
+  ASSERT_TRUE(waitUntil([&] { return screen.has("stop"); }));
+  EXPECT_EQ(requestsTo(world().cloud(), "/v1/api/user/facebook/app/login"), 1);
+  withoutWeChat->detachHost();
+}
+
+}  // namespace
+}  // namespace account

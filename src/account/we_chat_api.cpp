@@ -1,0 +1,69 @@
+#include "account/we_chat_api.h"
+
+#include <QUrlQuery>
+#include <mutex>
+
+#include "account/external_browser.h"
+#include "account/my_http_manneger.h"
+#include "platform/config.h"
+
+namespace account {
+namespace {
+
+std::mutex apiMutex;
+std::shared_ptr<WeChatApi>& current() {
+  static std::shared_ptr<WeChatApi> api;
+  return api;
+}
+
+QString weChatUrl(const char* path) {
+  QString base = QString::fromStdString(platform::Config::get().wechatApiUrl);
+  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+  return base + QLatin1String(path);
+}
+
+}  // namespace
+
+WeChatApi& WeChatApi::shared() {
+  std::lock_guard lock(apiMutex);
+  if (!current()) current() = std::make_shared<BrowserWeChatApi>();
+  return *current();
+}
+
+void WeChatApi::setShared(std::shared_ptr<WeChatApi> api) {
+  std::lock_guard lock(apiMutex);
+  current() = std::move(api);
+}
+
+bool BrowserWeChatApi::isWXAppInstalled() const {
+  return !platform::Config::get().wechatApiUrl.empty();
+}
+
+bool BrowserWeChatApi::sendAuthReq(const QString& scope, const QString& state) {
+  if (!isWXAppInstalled()) return false;
+  const QString url = MyHttpManneger::urlWithQuery(weChatUrl("connect/oauth2/authorize"),
+                                                   {{"appid", kAppId},
+                                                    {"redirect_uri", kRedirect},
+                                                    {"response_type", "code"},
+                                                    {"scope", scope},
+                                                    {"state", state}});
+  ExternalBrowser::shared().open(QUrl(url, QUrl::StrictMode));
+  return true;
+}
+
+bool BrowserWeChatApi::handleOpenURL(const QUrl& url, WXApiDelegate* delegate) {
+  if (url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment) != QLatin1String(kRedirect))
+    return false;
+  const QUrlQuery query(url);
+  SendAuthResp resp;
+  resp.code = query.queryItemValue("code", QUrl::FullyDecoded);
+  resp.state = query.queryItemValue("state", QUrl::FullyDecoded);
+  resp.errStr = query.queryItemValue("errmsg", QUrl::FullyDecoded);
+  resp.errCode = resp.code.isEmpty() ? query.queryItemValue("errcode").toInt() : 0;
+  if (resp.code.isEmpty() && resp.errCode == 0) resp.errCode = -1;
+  resp.lang = QStringLiteral("en");
+  if (delegate) delegate->onAuthResp(resp);
+  return true;
+}
+
+}  // namespace account
