@@ -1,0 +1,59 @@
+#include "device_video_stream.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "link/command.h"
+
+namespace devsim {
+
+DeviceVideoStream::DeviceVideoStream(int resolution, uint64_t startTimeUs)
+    : resolution_(resolution == 2 ? 2 : 1), nextTimeUs_(startTimeUs) {
+  if (!nextTimeUs_) {
+    nextTimeUs_ = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+  }
+}
+
+void DeviceVideoStream::setResolution(int resolution) {
+  resolution_ = resolution == 2 ? 2 : 1;
+  encoder_.reset();
+}
+
+EncodedFrame DeviceVideoStream::nextFrame() {
+  if (!encoder_) {
+    TestPatternEncoder::Options options;
+    options.width = resolution_ == 2 ? 1280 : 640;
+    options.height = resolution_ == 2 ? 720 : 360;
+    options.fps = kFps;
+    options.startTimeUs = nextTimeUs_;
+    encoder_ = std::make_unique<TestPatternEncoder>(options);
+  }
+  EncodedFrame frame = encoder_->next();
+  nextTimeUs_ = frame.timeUs + 1'000'000 / kFps;
+  return frame;
+}
+
+std::vector<DeviceMessage> DeviceVideoStream::nextStreamMessages(size_t maxPayload) {
+  const EncodedFrame frame = nextFrame();
+  std::vector<uint8_t> blocks;
+  writer_.appendVideoFrame(blocks, frame.bytes.data(), frame.bytes.size(), frame.keyFrame,
+                           frame.timeUs);
+  std::vector<DeviceMessage> messages;
+  for (size_t at = 0; at < blocks.size(); at += maxPayload) {
+    const auto begin = blocks.begin() + static_cast<long>(at);
+    const auto end = blocks.begin() + static_cast<long>(std::min(blocks.size(), at + maxPayload));
+    messages.push_back({devlink::CommandCodeRelayH264Frame, std::vector<uint8_t>(begin, end)});
+  }
+  return messages;
+}
+
+DeviceMessage DeviceVideoStream::nextRelayFrame() {
+  EncodedFrame frame = nextFrame();
+  return {
+      frame.keyFrame ? devlink::CommandCodeRelayH264KeyFrame : devlink::CommandCodeRelayH264Frame,
+      std::move(frame.bytes)};
+}
+
+}  // namespace devsim
