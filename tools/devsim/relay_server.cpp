@@ -3,113 +3,67 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <boost/asio/post.hpp>
 
 #include "link/command.h"
 
 namespace devsim {
 
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 using namespace devlink;
 
-namespace {
-
-constexpr std::size_t kMaxAppPayload = 100000;
-
-}  // namespace
-
-RelayServer::RelayServer(DeviceDirectory& devices) : devices_(devices), acceptor_(io_) {}
+RelayServer::RelayServer(DeviceDirectory& devices) : devices_(devices) {}
 
 RelayServer::~RelayServer() { stop(); }
 
-uint16_t RelayServer::start(const std::string& host, uint16_t port) {
-  const tcp::endpoint endpoint(asio::ip::make_address(host), port);
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(asio::socket_base::reuse_address(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen();
-  port_ = acceptor_.local_endpoint().port();
-  accept();
-  thread_ = std::thread([this] { io_.run(); });
-  return port_;
-}
-
-void RelayServer::stop() {
-  if (!thread_.joinable()) return;
-  asio::post(io_, [this] {
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
-  });
-  io_.stop();
-  thread_.join();
-}
-
-void RelayServer::accept() {
-  acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-    if (ec) return;
-    auto connection = std::make_shared<CommandConnection>(std::move(socket), kMaxAppPayload);
+CommandConnection::MessageHandler RelayServer::handlerFor(CommandConnection&) {
+  // The device this connection registered for; none before registration.
+  auto registered = std::make_shared<std::shared_ptr<SimulatedDevice>>();
+  return [this, registered](CommandConnection& c, const Command& header,
+                            std::span<const uint8_t> payload) {
+    if (*registered) return handle(c, **registered, header, payload);
+    const auto json = QJsonDocument::fromJson(QByteArray(
+        reinterpret_cast<const char*>(payload.data()), static_cast<qsizetype>(payload.size())));
+    const std::string uid = json.object().value("UID").toString().toStdString();
+    const std::string token = json.object().value("token").toString().toStdString();
+    auto device = devices_.find(uid);
+    if (header.cmd != CommandCodeRegister || !device || device->token() != token) {
+      const uint8_t refused[] = {1};
+      c.send(CommandCodeRegister, refused);
+      c.closeAfterWrites();
+      return;
+    }
+    *registered = device;
     {
       std::lock_guard lock(mutex_);
-      ++openConnections_;
+      sessions_[uid] = c.shared_from_this();
+      ++registrations_[uid];
     }
-    // The uid and device of the session once registered; empty before.
-    auto registered = std::make_shared<std::shared_ptr<SimulatedDevice>>();
-    connection->start(
-        [this, registered](CommandConnection& c, const Command& header,
-                           std::span<const uint8_t> payload) {
-          if (!*registered) {
-            const auto json =
-                QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(payload.data()),
-                                                   static_cast<qsizetype>(payload.size())));
-            const std::string uid = json.object().value("UID").toString().toStdString();
-            const std::string token = json.object().value("token").toString().toStdString();
-            auto device = devices_.find(uid);
-            if (header.cmd != CommandCodeRegister || !device || device->token() != token) {
-              const uint8_t refused[] = {1};
-              c.send(CommandCodeRegister, refused);
-              c.closeAfterWrites();
-              return;
-            }
-            *registered = device;
-            {
-              std::lock_guard lock(mutex_);
-              sessions_[uid] = c.shared_from_this();
-              ++registrations_[uid];
-            }
-            c.send(CommandCodeRegister);
-            return;
-          }
-          const auto& device = *registered;
-          {
-            std::lock_guard lock(mutex_);
-            received_[device->uid()].push_back(
-                DeviceMessage{header.cmd, std::vector<uint8_t>(payload.begin(), payload.end())});
-          }
-          switch (header.cmd) {
-            case CommandCodeStartAV: {
-              c.send(CommandCodeStartAVAnswer);
-              c.send(CommandCodeP2PReady);
-              const auto frames = device->stream();
-              if (!frames.empty()) c.send(CommandCodeDeviceConnected, frames.front().payload);
-              for (const auto& frame : frames) c.send(frame.cmd, frame.payload);
-              break;
-            }
-            case CommandCodeStopAV:
-            case CommandCodeAccAudioData:
-              break;
-            default:
-              for (const auto& reply : device->handle(header.cmd, payload)) {
-                c.send(reply.cmd, reply.payload);
-              }
-          }
-        },
-        [this] {
-          std::lock_guard lock(mutex_);
-          --openConnections_;
-        });
-    accept();
-  });
+    c.send(CommandCodeRegister);
+  };
+}
+
+void RelayServer::handle(CommandConnection& c, SimulatedDevice& device, const Command& header,
+                         std::span<const uint8_t> payload) {
+  {
+    std::lock_guard lock(mutex_);
+    received_[device.uid()].push_back(
+        DeviceMessage{header.cmd, std::vector<uint8_t>(payload.begin(), payload.end())});
+  }
+  switch (header.cmd) {
+    case CommandCodeStartAV: {
+      c.send(CommandCodeStartAVAnswer);
+      c.send(CommandCodeP2PReady);
+      const auto frames = device.stream();
+      // The device's arrival on the relay carries its first key frame.
+      if (!frames.empty()) c.send(CommandCodeDeviceConnected, frames.front().payload);
+      for (const auto& frame : frames) c.send(frame.cmd, frame.payload);
+      break;
+    }
+    case CommandCodeStopAV:
+    case CommandCodeAccAudioData:
+      break;
+    default:
+      for (const auto& reply : device.handle(header.cmd, payload)) c.send(reply.cmd, reply.payload);
+  }
 }
 
 std::shared_ptr<CommandConnection> RelayServer::sessionFor(const std::string& uid) const {
@@ -151,11 +105,6 @@ int RelayServer::registrations(const std::string& uid) const {
   std::lock_guard lock(mutex_);
   auto it = registrations_.find(uid);
   return it == registrations_.end() ? 0 : it->second;
-}
-
-int RelayServer::openConnections() const {
-  std::lock_guard lock(mutex_);
-  return openConnections_;
 }
 
 }  // namespace devsim

@@ -1,16 +1,13 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "command_connection.h"
+#include "command_server.h"
 #include "device_directory.h"
 
 namespace devsim {
@@ -18,17 +15,10 @@ namespace devsim {
 // The device platform's relay server: an app registers a session for one device uid with that
 // device's token, then its commands go to the device and the device's replies and stream come
 // back. The fault switches and probes serve the tests; all are safe from any thread.
-class RelayServer {
+class RelayServer : public CommandServer {
  public:
   explicit RelayServer(DeviceDirectory& devices);
-  ~RelayServer();
-  RelayServer(const RelayServer&) = delete;
-  RelayServer& operator=(const RelayServer&) = delete;
-
-  // Binds and serves; port 0 takes a free one. Returns the port.
-  uint16_t start(const std::string& host, uint16_t port);
-  void stop();
-  uint16_t port() const { return port_; }
+  ~RelayServer() override;
 
   // To the app session registered for `uid` (the latest one); false when there is none.
   bool sendMessage(const std::string& uid, int cmd, std::vector<uint8_t> payload = {});
@@ -42,23 +32,20 @@ class RelayServer {
   std::vector<DeviceMessage> received(const std::string& uid) const;
   // Registrations accepted for `uid` so far.
   int registrations(const std::string& uid) const;
-  // App connections open right now.
-  int openConnections() const;
+
+ protected:
+  CommandConnection::MessageHandler handlerFor(CommandConnection& connection) override;
 
  private:
-  void accept();
   std::shared_ptr<CommandConnection> sessionFor(const std::string& uid) const;
+  void handle(CommandConnection& c, SimulatedDevice& device, const devlink::Command& header,
+              std::span<const uint8_t> payload);
 
   DeviceDirectory& devices_;
-  boost::asio::io_context io_;
-  boost::asio::ip::tcp::acceptor acceptor_;
-  std::thread thread_;
-  uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, std::weak_ptr<CommandConnection>> sessions_;
   std::map<std::string, std::vector<DeviceMessage>> received_;
   std::map<std::string, int> registrations_;
-  int openConnections_ = 0;
 };
 
 }  // namespace devsim

@@ -28,6 +28,8 @@ World::World(Options options) : options_(std::move(options)) {
   certificates_ = makeCertificates("devsim", {"127.0.0.1"}, {"localhost"});
   cloud_ = std::make_unique<HttpsServer>(certificates_.serverCertPem, certificates_.serverKeyPem);
   relay_ = std::make_unique<RelayServer>(devices_);
+  lan_ = std::make_unique<LanDevice>(devices_.add(options_.lanDeviceUid, options_.lanDeviceToken));
+  udp_ = std::make_unique<UdpCommandResponder>(options_.lanDeviceUid);
   if (options_.sdCardFolder.empty())
     options_.sdCardFolder = (platform::Paths::caches() + "/sdcard").toStdString();
   sdCard_ = std::make_unique<SdCardServer>(options_.sdCardFolder);
@@ -54,6 +56,8 @@ void World::start() {
   writePem(options_.caFile, certificates_.caPem);
   options_.cloudPort = cloud_->start(options_.cloudHost, options_.cloudPort);
   options_.relayPort = relay_->start(options_.relayHost, options_.relayPort);
+  options_.lanPort = lan_->start(options_.lanHost, options_.lanPort);
+  options_.udpCommandPort = udp_->start(options_.lanHost, options_.udpCommandPort);
   seedCard(options_.sdCardFolder);
   options_.sdCardPort = sdCard_->start(options_.sdCardHost, options_.sdCardPort);
   options_.rendezvous1.port =
@@ -71,6 +75,8 @@ void World::stop() {
   for (auto& server : rendezvous_) server->stop();
   provisioned_->stopAnnouncing();
   sdCard_->stop();
+  udp_->stop();
+  lan_->stop();
   relay_->stop();
   cloud_->stop();
   providerServer_->stop();
@@ -100,6 +106,8 @@ void World::applyToConfig() const {
   values.cloudCaFile = options_.caFile;
   values.relay = {options_.relayHost, options_.relayPort};
   values.sdCardPort = options_.sdCardPort;
+  values.lanPort = options_.lanPort;
+  values.udpCommandPort = options_.udpCommandPort;
   values.rendezvous1 = options_.rendezvous1;
   values.rendezvous2 = options_.rendezvous2;
   values.wechatApiUrl = providerBaseUrl();

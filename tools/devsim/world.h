@@ -9,6 +9,7 @@
 #include "cloud_accounts.h"
 #include "device_directory.h"
 #include "https_server.h"
+#include "lan_device.h"
 #include "p2p_device.h"
 #include "platform/config.h"
 #include "provisioned_device.h"
@@ -16,6 +17,7 @@
 #include "rendezvous_server.h"
 #include "sd_card_server.h"
 #include "sign_in_providers.h"
+#include "udp_command_responder.h"
 
 namespace devsim {
 
@@ -36,6 +38,12 @@ class World {
     platform::Endpoint rendezvous1{"127.0.0.1", 0};
     platform::Endpoint rendezvous2{"127.0.0.1", 0};
     uint16_t providerPort = 0;  // WeChat's and Facebook's sign-in host, on cloudHost
+    // The device on the local network: its LAN link port and UDP command port.
+    std::string lanHost = "127.0.0.1";
+    uint16_t lanPort = 0;
+    uint16_t udpCommandPort = 0;
+    std::string lanDeviceUid = "PLLANDEV000000000001";
+    std::string lanDeviceToken = "lan-device-token";
   };
 
   explicit World(Options options);
@@ -53,6 +61,9 @@ class World {
   DeviceDirectory& devices() { return devices_; }
   RelayServer& relay() { return *relay_; }
   uint16_t relayPort() const { return options_.relayPort; }
+  LanDevice& lanDevice() { return *lan_; }
+  UdpCommandResponder& udpResponder() { return *udp_; }
+  const Options& options() const { return options_; }
   std::string cloudBaseUrl() const;
   CloudAccounts& accounts() { return *accounts_; }
   // The sign-in providers' host and what they have issued.
@@ -75,6 +86,8 @@ class World {
   std::unique_ptr<HttpsServer> cloud_;
   DeviceDirectory devices_;
   std::unique_ptr<RelayServer> relay_;
+  std::unique_ptr<LanDevice> lan_;
+  std::unique_ptr<UdpCommandResponder> udp_;
   std::unique_ptr<SdCardServer> sdCard_;
   std::unique_ptr<ProvisionedDevice> provisioned_;
   std::unique_ptr<RendezvousServer> rendezvous_[2];

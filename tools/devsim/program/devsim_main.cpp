@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
   options.cloudPort = static_cast<uint16_t>(cloud.port(6443));
   options.relayHost = config.relay.host;
   options.relayPort = config.relay.port;
+  options.lanPort = config.lanPort;
+  options.udpCommandPort = config.udpCommandPort;
   options.sdCardPort = config.sdCardPort;
   bool announce = false;
   options.providerPort =
@@ -73,6 +75,8 @@ int main(int argc, char** argv) {
   }
   std::cout << "cloud  " << world.cloudBaseUrl() << " (CA " << world.caFile() << ")" << std::endl;
   std::cout << "relay  " << options.relayHost << ":" << world.relayPort() << std::endl;
+  std::cout << "lan    " << options.lanHost << ":" << world.options().lanPort << " (TCP), UDP :"
+            << world.options().udpCommandPort << ", device " << options.lanDeviceUid << std::endl;
   std::cout << "sdcard " << options.sdCardHost << ":" << world.sdCard().port() << " (files in "
             << world.sdCard().folder() << ")" << std::endl;
   if (announce) {

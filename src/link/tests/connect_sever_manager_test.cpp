@@ -1,0 +1,147 @@
+#include "link/connect_sever_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "link/command.h"
+#include "recording_delegate.h"
+#include "relay_fixture.h"
+
+using namespace devlink;
+using linktest::RecordingDelegate;
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+namespace {
+
+class ConnectSeverManagerTest : public linktest::RelayWorld {
+ protected:
+  void SetUp() override {
+    RelayWorld::SetUp();
+    manager = std::make_shared<ConnectSeverManager>(relay, lan);
+    delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
+  }
+  void TearDown() override { manager->disConnectSeverWithSocketFd(0); }
+
+  void connectA() {
+    ASSERT_EQ(manager->connectSeverWithDevUid(kUidA, kTokenA, true), 0);
+    ASSERT_TRUE(delegate->waitFor("connectSever"));
+  }
+
+  AccessData relay;
+  LocalConnectionManager lan;
+  std::shared_ptr<ConnectSeverManager> manager;
+  std::shared_ptr<RecordingDelegate> delegate;
+};
+
+}  // namespace
+
+TEST_F(ConnectSeverManagerTest, StreamAndRepliesReachTheDelegateOnTheRelayThread) {
+  connectA();
+  EXPECT_TRUE(manager->isconnected());
+  EXPECT_EQ(manager->connectUID(), kUidA);
+  manager->startRevVideoAndAudioData();
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeUnlock, {}), 0);
+  ASSERT_TRUE(delegate->waitFor("unlocked"));
+  EXPECT_EQ(delegate->trace(),
+            (std::vector<std::string>{"connectSever 0", "data 22", "data 9", "connectDevice 0",
+                                      "h264 4000", "h264 4000", "h264 1200", "aac 300", "h264 900",
+                                      "aac 300", "unlocked 1"}));
+  const auto calls = delegate->calls();
+  EXPECT_EQ(calls[4].data, deviceA->stream()[0].payload);
+  EXPECT_EQ(calls[6].data, deviceA->stream()[1].payload);
+  for (const auto& c : calls) EXPECT_NE(c.thread, std::this_thread::get_id());
+}
+
+TEST_F(ConnectSeverManagerTest, FramesBeforeTheConnectionsFirstKeyFrameAreDropped) {
+  for (int round = 0; round < 2; ++round) {
+    delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
+    connectA();
+    world->relay().sendMessage(kUidA, CommandCodeRelayH264Frame, {1});
+    world->relay().sendMessage(kUidA, CommandCodeRelayH264KeyFrame, {2});
+    world->relay().sendMessage(kUidA, CommandCodeRelayH264Frame, {3});
+    ASSERT_TRUE(delegate->waitFor("h264", 2)) << round;
+    const auto calls = delegate->calls();
+    EXPECT_EQ(calls[1].data, std::vector<uint8_t>{2}) << round;
+    EXPECT_EQ(calls[2].data, std::vector<uint8_t>{3}) << round;
+    manager->disConnectSeverWithSocketFd(0);
+    ASSERT_TRUE(delegate->waitFor("disconnect"));
+  }
+}
+
+TEST_F(ConnectSeverManagerTest, DisconnectLeavesTheStateToTheSessionsOneIOError) {
+  connectA();
+  EXPECT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
+  EXPECT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
+  ASSERT_TRUE(delegate->waitFor("disconnect"));
+  EXPECT_FALSE(manager->isconnected());
+  EXPECT_EQ(manager->connectUID(), "");
+  spinFor(100);
+  EXPECT_EQ(delegate->count("disconnect"), 1u);
+  EXPECT_EQ(delegate->trace().back(), "disconnect -4");
+}
+
+TEST_F(ConnectSeverManagerTest, DisconnectBeforeRegistrationClosesTheSessionAnyway) {
+  ASSERT_EQ(manager->connectSeverWithDevUid(kUidA, kTokenA, true), 0);
+  EXPECT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
+  ASSERT_TRUE(delegate->waitFor("disconnect"));
+  EXPECT_TRUE(waitUntil([&] { return world->relay().openConnections() == 0; }));
+  EXPECT_FALSE(manager->isconnected());
+  EXPECT_EQ(delegate->count("disconnect"), 1u);
+}
+
+TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
+  connectA();
+  manager->startRevVideoAndAudioData();
+  ASSERT_EQ(manager->connectSeverWithDevUid(kUidB, kTokenB, true), 0);
+  const auto mark = delegate->calls().size();
+  world->relay().sendMessage(kUidA, CommandCodeRelayAACFrame, {0xA});
+  ASSERT_TRUE(delegate->waitFor("connectSever", 2));
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetResolution, {}), 0);
+  ASSERT_TRUE(waitUntil([&] { return delegate->trace().back() == "data 139"; }));
+  const auto calls = delegate->calls();
+  std::vector<std::string> after;
+  for (std::size_t i = mark; i < calls.size(); ++i) {
+    after.push_back(calls[i].op + " " + std::to_string(calls[i].value));
+  }
+  EXPECT_EQ(after, (std::vector<std::string>{"connectSever 0", "data 139"}));
+  EXPECT_EQ(manager->connectUID(), kUidB);
+}
+
+TEST_F(ConnectSeverManagerTest, ServerEndClosesTheSessionAndNeedsNoDisconnect) {
+  for (int code : {CommandCodeSessionEnded, CommandCodeSessionReset}) {
+    delegate = std::make_shared<RecordingDelegate>();
+    manager->setDelegate(delegate);
+    connectA();
+    world->relay().endSession(kUidA, code);
+    ASSERT_TRUE(delegate->waitFor("disconnect"));
+    EXPECT_EQ(delegate->trace().back(), "disconnect " + std::to_string(code));
+    EXPECT_FALSE(manager->isconnected());
+    EXPECT_TRUE(waitUntil([&] { return world->relay().openConnections() == 0; }));
+    EXPECT_EQ(manager->sendDataWithCmd(CommandCodeUnlock, {}), RelaySession::NotRegistered);
+    manager->disConnectSeverWithSocketFd(0);
+    spinFor(50);
+    EXPECT_EQ(delegate->count("disconnect"), 1u);
+  }
+}
+
+TEST_F(ConnectSeverManagerTest, MessageCodesAreNeverTakenForEvents) {
+  connectA();
+  world->relay().sendMessage(kUidA, 0, {7});
+  world->relay().sendMessage(kUidA, 1, {8});
+  world->relay().sendMessage(kUidA, CommandCodeUnlockReply);
+  world->relay().sendMessage(kUidA, CommandCodeUnlockReply, {0});
+  ASSERT_TRUE(delegate->waitFor("unlocked", 2));
+  EXPECT_EQ(delegate->trace(), (std::vector<std::string>{"connectSever 0", "data 0", "data 1",
+                                                         "unlocked 0", "unlocked 0"}));
+}
+
+TEST_F(ConnectSeverManagerTest, SendsReportRefusalAndMissingSession) {
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeUnlock, {}), RelaySession::NotRegistered);
+  connectA();
+  EXPECT_EQ(manager->sendDataWithCmd(300, {}), RelaySession::Refused);
+  const std::vector<uint8_t> over(993);
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeLockPackage, over), RelaySession::Refused);
+  EXPECT_EQ(manager->connectSeverWithDevUid(std::string(100, 'U'), kTokenA, true), -1);
+}
