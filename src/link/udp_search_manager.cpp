@@ -288,8 +288,9 @@ class UDPSearchManager::Search {
 };
 
 UDPSearchManager& UDPSearchManager::shareManager() {
-  static UDPSearchManager manager;
-  return manager;
+  // Never destroyed: closing its socket needs the I/O thread, which may be gone at exit.
+  static auto* manager = new UDPSearchManager;
+  return *manager;
 }
 
 UDPSearchManager::UDPSearchManager() = default;
