@@ -19,6 +19,13 @@ ConnectSeverManager::ConnectSeverManager(AccessData& relay, LocalConnectionManag
 int ConnectSeverManager::connectSeverWithDevUid(const std::string& uid, const std::string& token,
                                                 bool /*isVideo*/) {
   std::lock_guard events(eventMutex_);
+  const uint64_t generation = generation_ + 1;
+  const int result =
+      relay_.init(uid, token, [weak = weak_from_this(), generation](const LinkEvent& event) {
+        if (auto self = weak.lock()) self->onRelayEvent(generation, event);
+      });
+  if (result < 0) return result;
+  generation_ = generation;
   {
     std::lock_guard lock(stateMutex_);
     connectUID_ = uid;
@@ -27,12 +34,6 @@ int ConnectSeverManager::connectSeverWithDevUid(const std::string& uid, const st
   isLocalConnect_ = false;
   isCloseOpreation_ = false;
   keyFrameSeen_ = false;
-  const uint64_t generation = ++generation_;
-  const int result =
-      relay_.init(uid, token, [weak = weak_from_this(), generation](const LinkEvent& event) {
-        if (auto self = weak.lock()) self->onRelayEvent(generation, event);
-      });
-  if (result < 0) return result;
   return relay_.start() > 0 ? 0 : -1;
 }
 

@@ -29,12 +29,9 @@ LiveRoomConnectSeverManager::LiveRoomConnectSeverManager(AccessData& relay) : re
 
 int LiveRoomConnectSeverManager::connectSever(const std::string& uid, const std::string& token,
                                               bool /*isVideo*/) {
-  connectUID_ = uid;
-  isConnected_ = false;
-  keyFrameSeen_ = false;
-  generation_ = ++lastGeneration_;
-  const int result = relay_.init(
-      uid, token, [weak = weak_from_this(), generation = generation_](const LinkEvent& event) {
+  const uint64_t generation = lastGeneration_ + 1;
+  const int result =
+      relay_.init(uid, token, [weak = weak_from_this(), generation](const LinkEvent& event) {
         // The relay reuses its buffer once this returns: the main queue gets a copy.
         auto payload = std::make_shared<std::vector<uint8_t>>(event.data.begin(), event.data.end());
         platform::MainQueue::async(
@@ -45,6 +42,10 @@ int LiveRoomConnectSeverManager::connectSever(const std::string& uid, const std:
             });
       });
   if (result < 0) return result;
+  generation_ = lastGeneration_ = generation;
+  connectUID_ = uid;
+  isConnected_ = false;
+  keyFrameSeen_ = false;
   return relay_.start() > 0 ? 0 : -1;
 }
 

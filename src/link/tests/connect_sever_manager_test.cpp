@@ -143,5 +143,10 @@ TEST_F(ConnectSeverManagerTest, SendsReportRefusalAndMissingSession) {
   EXPECT_EQ(manager->sendDataWithCmd(300, {}), RelaySession::Refused);
   const std::vector<uint8_t> over(993);
   EXPECT_EQ(manager->sendDataWithCmd(CommandCodeLockPackage, over), RelaySession::Refused);
+  // A refused connect leaves the running session as it was.
   EXPECT_EQ(manager->connectSeverWithDevUid(std::string(100, 'U'), kTokenA, true), -1);
+  EXPECT_TRUE(manager->isconnected());
+  EXPECT_EQ(manager->connectUID(), kUidA);
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
+  ASSERT_TRUE(delegate->waitFor("data"));
 }
