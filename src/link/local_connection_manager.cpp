@@ -33,6 +33,8 @@ class LocalConnectionManager::Link : public std::enable_shared_from_this<Link> {
         self->close(true);
         return;
       }
+      boost::system::error_code ignored;
+      self->socket_.set_option(tcp::no_delay(true), ignored);
       self->connected_ = true;
       self->readNext();
       self->report([](LocalConnectionManagerDelegate& d) { d.didConnectToDevice(); });

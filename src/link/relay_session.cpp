@@ -145,6 +145,9 @@ void RelaySession::connect(const tcp::resolver::results_type& addresses) {
 
 void RelaySession::registerSession() {
   phase_ = Phase::Registering;
+  // Commands are small and wait for their reply: no coalescing delay.
+  boost::system::error_code ignored;
+  socket_.set_option(tcp::no_delay(true), ignored);
   writes_.push_back(registration(uid_, token_));
   asio::async_write(socket_, asio::buffer(writes_.front()),
                     [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
