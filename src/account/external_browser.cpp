@@ -2,22 +2,16 @@
 
 #include <QDesktopServices>
 #include <QHostAddress>
-#include <mutex>
 
 #include "account/app_url_entry.h"
 #include "account/my_http_manneger.h"
+#include "account/provider_services.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 
 namespace account {
 namespace {
-
-std::mutex browserMutex;
-std::shared_ptr<ExternalBrowser>& current() {
-  static std::shared_ptr<ExternalBrowser> browser;
-  return browser;
-}
 
 bool onThisMachine(const std::string& url) {
   const QHostAddress host(QUrl(QString::fromStdString(url)).host());
@@ -27,20 +21,16 @@ bool onThisMachine(const std::string& url) {
 }  // namespace
 
 ExternalBrowser& ExternalBrowser::shared() {
-  std::lock_guard lock(browserMutex);
-  if (!current()) {
+  return SharedService<ExternalBrowser>::get([]() -> std::shared_ptr<ExternalBrowser> {
     const auto config = platform::Config::get();
     if (onThisMachine(config.wechatApiUrl) && onThisMachine(config.facebookApiUrl))
-      current() = std::make_shared<DirectBrowser>();
-    else
-      current() = std::make_shared<SystemBrowser>();
-  }
-  return *current();
+      return std::make_shared<DirectBrowser>();
+    return std::make_shared<SystemBrowser>();
+  });
 }
 
 void ExternalBrowser::setShared(std::shared_ptr<ExternalBrowser> browser) {
-  std::lock_guard lock(browserMutex);
-  current() = std::move(browser);
+  SharedService<ExternalBrowser>::set(std::move(browser));
 }
 
 void SystemBrowser::open(const QUrl& url) {

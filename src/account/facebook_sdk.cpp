@@ -3,40 +3,20 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUrlQuery>
-#include <mutex>
 
 #include "account/external_browser.h"
 #include "account/my_http_manneger.h"
-#include "platform/config.h"
+#include "account/provider_services.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 
 namespace account {
-namespace {
-
-std::mutex sdkMutex;
-std::shared_ptr<FacebookSdk>& current() {
-  static std::shared_ptr<FacebookSdk> sdk;
-  return sdk;
-}
-
-QString facebookUrl(const QString& path) {
-  QString base = QString::fromStdString(platform::Config::get().facebookApiUrl);
-  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-  return base + path;
-}
-
-}  // namespace
-
 FacebookSdk& FacebookSdk::shared() {
-  std::lock_guard lock(sdkMutex);
-  if (!current()) current() = std::make_shared<BrowserFacebookSdk>();
-  return *current();
+  return SharedService<FacebookSdk>::get([] { return std::make_shared<BrowserFacebookSdk>(); });
 }
 
 void FacebookSdk::setShared(std::shared_ptr<FacebookSdk> sdk) {
-  std::lock_guard lock(sdkMutex);
-  current() = std::move(sdk);
+  SharedService<FacebookSdk>::set(std::move(sdk));
 }
 
 void BrowserFacebookSdk::setCurrentAccessToken(std::optional<FBSDKAccessToken> token) {
@@ -58,12 +38,12 @@ void BrowserFacebookSdk::logInWithReadPermissions(const QStringList& permissions
   pending_ = std::move(handler);
   pendingPermissions_ = permissions;
   pendingState_ = QString::number(QRandomGenerator::global()->generate64(), 16);
-  const QString url =
-      MyHttpManneger::urlWithQuery(facebookUrl("dialog/oauth"), {{"client_id", kAppId},
-                                                                 {"redirect_uri", kRedirect},
-                                                                 {"response_type", "token"},
-                                                                 {"scope", permissions.join(',')},
-                                                                 {"state", pendingState_}});
+  const QString url = MyHttpManneger::urlWithQuery(facebookUrl(QStringLiteral("dialog/oauth")),
+                                                   {{"client_id", kAppId},
+                                                    {"redirect_uri", kRedirect},
+                                                    {"response_type", "token"},
+                                                    {"scope", permissions.join(',')},
+                                                    {"state", pendingState_}});
   ExternalBrowser::shared().open(QUrl(url, QUrl::StrictMode));
 }
 

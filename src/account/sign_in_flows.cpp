@@ -3,8 +3,8 @@
 #include <QJsonDocument>
 
 #include "account/my_http_manneger.h"
+#include "account/provider_services.h"
 #include "account/user_login_model.h"
-#include "platform/config.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
@@ -35,12 +35,6 @@ std::optional<QJsonObject> object(const std::optional<QByteArray>& data) {
 }
 
 QByteArray pretty(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Indented); }
-
-QString weChatOAuthUrl() {
-  QString base = QString::fromStdString(platform::Config::get().wechatApiUrl);
-  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-  return base + QStringLiteral("sns/oauth2/access_token");
-}
 
 }  // namespace
 
@@ -140,11 +134,11 @@ void SignInFlows::managerDidRevAuthResp(const SendAuthResp& resp) {
 
 void SignInFlows::getWeChatAccessTokenWithCode(const QString& code) {
   withHost([](auto& h) { h.startIndicator(); });
-  const QString url =
-      MyHttpManneger::urlWithQuery(weChatOAuthUrl(), {{"appid", BrowserWeChatApi::kAppId},
-                                                      {"secret", kWeChatSecret},
-                                                      {"code", code},
-                                                      {"grant_type", "authorization_code"}});
+  const QString url = MyHttpManneger::urlWithQuery(
+      weChatUrl(QStringLiteral("sns/oauth2/access_token")), {{"appid", BrowserWeChatApi::kAppId},
+                                                             {"secret", kWeChatSecret},
+                                                             {"code", code},
+                                                             {"grant_type", "authorization_code"}});
   MyHttpManneger::shareManneger().getHttpRequestWithUrl(
       url, [self = shared_from_this()](const std::optional<QByteArray>& data,
                                        const std::optional<HttpUrlResponse>&,

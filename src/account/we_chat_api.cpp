@@ -1,38 +1,19 @@
 #include "account/we_chat_api.h"
 
 #include <QUrlQuery>
-#include <mutex>
 
 #include "account/external_browser.h"
 #include "account/my_http_manneger.h"
+#include "account/provider_services.h"
 #include "platform/config.h"
 
 namespace account {
-namespace {
-
-std::mutex apiMutex;
-std::shared_ptr<WeChatApi>& current() {
-  static std::shared_ptr<WeChatApi> api;
-  return api;
-}
-
-QString weChatUrl(const char* path) {
-  QString base = QString::fromStdString(platform::Config::get().wechatApiUrl);
-  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-  return base + QLatin1String(path);
-}
-
-}  // namespace
-
 WeChatApi& WeChatApi::shared() {
-  std::lock_guard lock(apiMutex);
-  if (!current()) current() = std::make_shared<BrowserWeChatApi>();
-  return *current();
+  return SharedService<WeChatApi>::get([] { return std::make_shared<BrowserWeChatApi>(); });
 }
 
 void WeChatApi::setShared(std::shared_ptr<WeChatApi> api) {
-  std::lock_guard lock(apiMutex);
-  current() = std::move(api);
+  SharedService<WeChatApi>::set(std::move(api));
 }
 
 bool BrowserWeChatApi::isWXAppInstalled() const {
@@ -41,12 +22,12 @@ bool BrowserWeChatApi::isWXAppInstalled() const {
 
 bool BrowserWeChatApi::sendAuthReq(const QString& scope, const QString& state) {
   if (!isWXAppInstalled()) return false;
-  const QString url = MyHttpManneger::urlWithQuery(weChatUrl("connect/oauth2/authorize"),
-                                                   {{"appid", kAppId},
-                                                    {"redirect_uri", kRedirect},
-                                                    {"response_type", "code"},
-                                                    {"scope", scope},
-                                                    {"state", state}});
+  const QString url = MyHttpManneger::urlWithQuery(
+      weChatUrl(QStringLiteral("connect/oauth2/authorize")), {{"appid", kAppId},
+                                                              {"redirect_uri", kRedirect},
+                                                              {"response_type", "code"},
+                                                              {"scope", scope},
+                                                              {"state", state}});
   ExternalBrowser::shared().open(QUrl(url, QUrl::StrictMode));
   return true;
 }
