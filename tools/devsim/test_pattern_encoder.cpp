@@ -89,11 +89,17 @@ void TestPatternEncoder::drawPicture(int index, uint64_t timeUs) {
   const int w = options_.width;
   const int h = options_.height;
   const int band = (index * 8) % w;
+  uint32_t noise = 2654435761u * static_cast<uint32_t>(index + 1);
   for (int y = 0; y < h; ++y) {
     uint8_t* row = picture_->data[0] + y * picture_->linesize[0];
     for (int x = 0; x < w; ++x) {
       const bool inBand = x >= band && x < band + w / 16;
-      row[x] = inBand ? 16 : static_cast<uint8_t>(32 + (x * 160 / w + y * 32 / h));
+      int luma = inBand ? 16 : 32 + (x * 160 / w + y * 32 / h);
+      if (options_.grain) {
+        noise = noise * 1664525u + 1013904223u;
+        luma += static_cast<int>(noise >> 24) % (2 * options_.grain + 1) - options_.grain;
+      }
+      row[x] = static_cast<uint8_t>(std::clamp(luma, 0, 255));
     }
   }
   for (int plane = 1; plane < 3; ++plane) {

@@ -27,6 +27,7 @@ class TestPatternEncoder {
     int fps = 15;
     int keyFrameSeconds = 2;
     uint64_t startTimeUs = 0;  // time of the first frame; 0: now
+    int grain = 0;             // luma noise amplitude, for camera-like detail
   };
 
   explicit TestPatternEncoder(Options options);

@@ -17,7 +17,8 @@ namespace media {
 // showYUV() from any thread; the view copies it in under its drawing lock and repaints on the
 // GUI thread, fitted to the drawing area and centred. Blank, snapshot and layout take the same
 // lock. Holds one renderer: the YUV shader one, or the fixed-function one (no picture buffer)
-// when the programmable pipeline is missing.
+// when the programmable pipeline is missing. Writers on other threads must stop before the view
+// is destroyed; after removeFromSuperview() their calls do nothing.
 class EAGLView : public QOpenGLWidget {
   Q_OBJECT
 
