@@ -149,16 +149,7 @@ void RelaySession::registerSession() {
   boost::system::error_code ignored;
   socket_.set_option(tcp::no_delay(true), ignored);
   writes_.push_back(registration(uid_, token_));
-  asio::async_write(socket_, asio::buffer(writes_.front()),
-                    [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                      if (self->phase_ == Phase::Closed) return;
-                      if (ec) {
-                        self->finish(RelayEventIOError);
-                        return;
-                      }
-                      self->writes_.pop_front();
-                      self->readRegistrationReply();
-                    });
+  writeFront();
 }
 
 void RelaySession::readRegistrationReply() {
@@ -233,7 +224,12 @@ void RelaySession::writeFront() {
                         return;
                       }
                       self->writes_.pop_front();
-                      if (!self->writes_.empty()) self->writeFront();
+                      // Nothing else is queued until the registration has been answered.
+                      if (self->phase_ == Phase::Registering) {
+                        self->readRegistrationReply();
+                      } else if (!self->writes_.empty()) {
+                        self->writeFront();
+                      }
                     });
 }
 

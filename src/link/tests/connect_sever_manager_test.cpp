@@ -3,35 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "link/command.h"
-#include "recording_delegate.h"
-#include "relay_fixture.h"
+#include "manager_fixture.h"
 
 using namespace devlink;
-using linktest::RecordingDelegate;
 using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
 namespace {
 
-class ConnectSeverManagerTest : public linktest::RelayWorld {
+class ConnectSeverManagerTest : public linktest::ManagerWorld {
  protected:
-  void SetUp() override {
-    RelayWorld::SetUp();
-    manager = std::make_shared<ConnectSeverManager>(relay, lan);
-    delegate = std::make_shared<RecordingDelegate>();
-    manager->setDelegate(delegate);
-  }
   void TearDown() override { manager->disConnectSeverWithSocketFd(0); }
 
   void connectA() {
     ASSERT_EQ(manager->connectSeverWithDevUid(kUidA, kTokenA, true), 0);
     ASSERT_TRUE(delegate->waitFor("connectSever"));
   }
-
-  AccessData relay;
-  LocalConnectionManager lan;
-  std::shared_ptr<ConnectSeverManager> manager;
-  std::shared_ptr<RecordingDelegate> delegate;
 };
 
 }  // namespace
@@ -55,8 +42,7 @@ TEST_F(ConnectSeverManagerTest, StreamAndRepliesReachTheDelegateOnTheRelayThread
 
 TEST_F(ConnectSeverManagerTest, FramesBeforeTheConnectionsFirstKeyFrameAreDropped) {
   for (int round = 0; round < 2; ++round) {
-    delegate = std::make_shared<RecordingDelegate>();
-    manager->setDelegate(delegate);
+    useNewDelegate();
     connectA();
     world->relay().sendMessage(kUidA, CommandCodeRelayH264Frame, {1});
     world->relay().sendMessage(kUidA, CommandCodeRelayH264KeyFrame, {2});
@@ -111,8 +97,7 @@ TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
 
 TEST_F(ConnectSeverManagerTest, ServerEndClosesTheSessionAndNeedsNoDisconnect) {
   for (int code : {CommandCodeSessionEnded, CommandCodeSessionReset}) {
-    delegate = std::make_shared<RecordingDelegate>();
-    manager->setDelegate(delegate);
+    useNewDelegate();
     connectA();
     world->relay().endSession(kUidA, code);
     ASSERT_TRUE(delegate->waitFor("disconnect"));

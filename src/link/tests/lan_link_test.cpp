@@ -2,34 +2,24 @@
 
 #include "link/command.h"
 #include "link/connect_sever_manager.h"
-#include "recording_delegate.h"
-#include "relay_fixture.h"
+#include "manager_fixture.h"
 
 using namespace devlink;
-using linktest::RecordingDelegate;
 using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
 namespace {
 
-class LanLinkTest : public linktest::RelayWorld {
+class LanLinkTest : public linktest::ManagerWorld {
  protected:
   void SetUp() override {
-    RelayWorld::SetUp();
-    manager = std::make_shared<ConnectSeverManager>(relay, lan);
-    delegate = std::make_shared<RecordingDelegate>();
-    manager->setDelegate(delegate);
+    ManagerWorld::SetUp();
     ASSERT_EQ(manager->connectToDeviceWithDesIP("127.0.0.1"), 0);
     ASSERT_TRUE(delegate->waitFor("connectDevice"));
     ASSERT_TRUE(waitUntil([&] { return device().openConnections() == 1; }));
   }
 
   devsim::LanDevice& device() { return world->lanDevice(); }
-
-  AccessData relay;
-  LocalConnectionManager lan;
-  std::shared_ptr<ConnectSeverManager> manager;
-  std::shared_ptr<RecordingDelegate> delegate;
 };
 
 }  // namespace
@@ -64,8 +54,7 @@ TEST_F(LanLinkTest, BadLengthClosesTheLink) {
     ASSERT_TRUE(delegate->waitFor("lanDisconnect")) << len;
     EXPECT_FALSE(lan.isConnected());
     ASSERT_TRUE(waitUntil([&] { return device().openConnections() == 0; }));
-    delegate = std::make_shared<RecordingDelegate>();
-    manager->setDelegate(delegate);
+    useNewDelegate();
     ASSERT_EQ(manager->connectToDeviceWithDesIP("127.0.0.1"), 0);
     ASSERT_TRUE(delegate->waitFor("connectDevice"));
   }
