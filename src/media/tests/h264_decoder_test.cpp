@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
 }
 
 #include "stream_fixtures.h"
@@ -180,6 +181,63 @@ TEST(H264DecoderTest, ReInitStartsAFreshDecoder) {
                                       static_cast<int>(frames[2].bytes.size()), 1));
   EXPECT_TRUE(decoder.decodeH264Data(frames[0].bytes.data(), buffer.get(), width, height,
                                      static_cast<int>(frames[0].bytes.size()), 1));
+}
+
+// A lossless 4:4:4 stream: a luma ramp, flat chroma.
+std::vector<uint8_t> yuv444KeyFrame(int w, int h) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  context->width = w;
+  context->height = h;
+  context->time_base = {1, 15};
+  context->pix_fmt = AV_PIX_FMT_YUV444P;
+  av_opt_set(context->priv_data, "preset", "ultrafast", 0);
+  av_opt_set(context->priv_data, "x264-params", "qp=0:log=-1", 0);
+  EXPECT_EQ(avcodec_open2(context, codec, nullptr), 0);
+  AVFrame* frame = av_frame_alloc();
+  frame->width = w;
+  frame->height = h;
+  frame->format = AV_PIX_FMT_YUV444P;
+  av_frame_get_buffer(frame, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) frame->data[0][y * frame->linesize[0] + x] = uint8_t(x + y);
+    std::memset(frame->data[1] + y * frame->linesize[1], 128, w);
+    std::memset(frame->data[2] + y * frame->linesize[2], 128, w);
+  }
+  frame->pts = 0;
+  avcodec_send_frame(context, frame);
+  avcodec_send_frame(context, nullptr);
+  std::vector<uint8_t> bytes;
+  AVPacket* packet = av_packet_alloc();
+  while (avcodec_receive_packet(context, packet) == 0) {
+    bytes.insert(bytes.end(), packet->data, packet->data + packet->size);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+  avcodec_free_context(&context);
+  return bytes;
+}
+
+TEST(H264DecoderTest, OtherPixelFormatsAreConvertedTo420) {
+  const auto bytes = yuv444KeyFrame(64, 32);
+  ASSERT_FALSE(bytes.empty());
+  QvH264Decoder decoder;
+  auto buffer = YuvPictureBuffer::make();
+  fillSentinel(*buffer);
+  int width = 0, height = 0, key = 0;
+  ASSERT_TRUE(decoder.decodeH264Data(bytes.data(), buffer.get(), width, height,
+                                     static_cast<int>(bytes.size()), 1, key));
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(height, 32);
+  const YuvPlaneLayout layout{64, 32};
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 64; ++x) ASSERT_NEAR(buffer->data()[y * 64 + x], x + y, 1) << x << "," << y;
+  }
+  for (size_t i = layout.uOffset(); i < layout.totalSize(); ++i) {
+    ASSERT_NEAR(buffer->data()[i], 128, 1) << i;
+  }
+  EXPECT_TRUE(untouchedFrom(*buffer, layout.totalSize()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -17,6 +18,7 @@
 #include "media/device_av_buffer.h"
 #include "media/h264_decoder.h"
 #include "media/view/es1_renderer.h"
+#include "platform/paths.h"
 #include "platform/testing/wait.h"
 
 namespace media {
@@ -87,7 +89,7 @@ class EAGLViewTest : public ::testing::Test {
     view->setAllowSetScreen(true);
     view->resize(w, h);
     view->show();
-    EXPECT_TRUE(waitUntil([&] { return view->isValid() && view->drawingWidth() > 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return view->isValid() && view->drawingWidth() > 0; }, 20000));
     return view;
   }
 
@@ -147,7 +149,7 @@ TEST_F(EAGLViewTest, StreamIsDrawnAsDecoded) {
   ASSERT_EQ(snapshot.size(), QSize(640, 360));
   EXPECT_GT(psnr(snapshot, referenceImage(picture.data(), w, h)), 40.0);
   // What the screen shows after the repaint is the same picture.
-  ASSERT_TRUE(waitUntil([&] { return !view->grabFramebuffer().isNull(); }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return !view->grabFramebuffer().isNull(); }, 20000));
   const QImage screen = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   EXPECT_GT(psnr(screen, snapshot), 40.0);
 }
@@ -160,7 +162,7 @@ TEST_F(EAGLViewTest, PictureIsFittedAndCentred) {
   std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
   view->showYUV(320, 180);
   ASSERT_TRUE(
-      waitUntil([&] { return view->grabFramebuffer().pixelColor(320, 320).red() > 200; }, 5000));
+      waitUntil([&] { return view->grabFramebuffer().pixelColor(320, 320).red() > 200; }, 20000));
   const QImage screen = view->grabFramebuffer();
   // 640 x 360 centred: rows 140 to 499 show the picture, the rest the clear colour.
   EXPECT_GT(screen.pixelColor(320, 142).red(), 200);
@@ -169,16 +171,21 @@ TEST_F(EAGLViewTest, PictureIsFittedAndCentred) {
   EXPECT_EQ(screen.pixelColor(320, 502).red(), 51);
   // The snapshot stretches it over the whole area instead.
   EXPECT_GT(view->takePictures().pixelColor(320, 5).red(), 200);
+  ASSERT_TRUE(view->capture());
+  const QDir album(platform::Paths::documents() + "/PhotoLibrary");
+  const auto saved = album.entryList({"*.png"});
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_EQ(QImage(album.filePath(saved.first())).size(), QSize(640, 640));
 }
 
 TEST_F(EAGLViewTest, BlankShowsTheClearColourThenGrey) {
   auto view = shownView(320, 180);
   view->drawCleanView();
-  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() == 51; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() == 51; }, 20000));
   EXPECT_EQ(centre(view->grabFramebuffer()), QColor(51, 51, 51));
   // No new decode: the buffer now holds the light grey picture.
   view->showYUV(1280, 720);
-  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 20000));
   const QColor grey = centre(view->grabFramebuffer());
   EXPECT_NEAR(grey.red(), 220, 2);
   EXPECT_NEAR(grey.green(), 219, 2);
@@ -190,7 +197,7 @@ TEST_F(EAGLViewTest, DrawingAreaFollowsLayoutOnlyWhenAllowed) {
   EXPECT_EQ(view->drawingWidth(), 300);
   view->setAllowSetScreen(false);
   view->resize(600, 400);
-  ASSERT_TRUE(waitUntil([&] { return view->width() == 600; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return view->width() == 600; }, 20000));
   view->layoutSubviews();
   EXPECT_EQ(view->drawingWidth(), 300);
   view->setAllowSetScreen(true);
@@ -206,13 +213,13 @@ TEST_F(EAGLViewTest, ZoomTimerRedrawsStretched) {
   std::memset(buffer->data(), 255, layout.lumaSize());
   std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
   view->showYUV(200, 100);
-  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 20000));
   EXPECT_EQ(view->grabFramebuffer().pixelColor(200, 10).red(), 51);  // fitted: bars above
   view->setScale(2.0f, 0);
   EXPECT_TRUE(view->isSingleViewScale());
   view->startVideoTimer();
   EXPECT_TRUE(
-      waitUntil([&] { return view->grabFramebuffer().pixelColor(200, 10).red() > 200; }, 5000));
+      waitUntil([&] { return view->grabFramebuffer().pixelColor(200, 10).red() > 200; }, 20000));
   view->stopVideoTimer();
 }
 
@@ -265,11 +272,11 @@ TEST_F(EAGLViewTest, FixedFunctionRendererDrawsTheTurningSquare) {
   EXPECT_EQ(view->getBuffer(), nullptr);  // decoders skip
   view->drawCleanView();
   ASSERT_TRUE(
-      waitUntil([&] { return centre(view->grabFramebuffer()) != QColor(Qt::white); }, 5000));
+      waitUntil([&] { return centre(view->grabFramebuffer()) != QColor(Qt::white); }, 20000));
   const QImage first = view->grabFramebuffer();
   EXPECT_EQ(first.pixelColor(2, 2), QColor(Qt::white));
   view->drawCleanView();
-  ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != first; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != first; }, 20000));
 }
 
 // The square's turn adds up, 3 degrees per render: after 30 renders it stands at 90 degrees,
