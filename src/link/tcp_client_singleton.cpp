@@ -108,11 +108,12 @@ class Connection {
         }
         return Result::TransferFailed;
       }
-      const size_t old = into.size();
-      into.resize(old + max);
-      const ssize_t n = ::recv(fd_, into.data() + old, max, 0);
-      into.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-      if (n > 0) return Result::Success;
+      char chunk[64 * 1024];
+      const ssize_t n = ::recv(fd_, chunk, std::min(max, sizeof chunk), 0);
+      if (n > 0) {
+        into.append(chunk, static_cast<size_t>(n));
+        return Result::Success;
+      }
       if (n < 0 && retryable(errno)) continue;
       DLOG("recv error = %d", n < 0 ? errno : 0);
       return Result::TransferFailed;

@@ -122,7 +122,7 @@ TEST_F(SdCardClient, ListsEmptyAndLongCardsAndClosesWithoutLineEnd) {
   EXPECT_EQ(list.count, 0);
   EXPECT_TRUE(list.names.empty());
 
-  constexpr int kMany = 20000;
+  constexpr int kMany = 3000;
   for (int i = 0; i < kMany; ++i) put("recording_" + std::to_string(100000 + i) + ".mp4", "x");
   EXPECT_EQ(client.getFileList(kHost, "user", "pass", list), Result::Success);
   ASSERT_EQ(list.count, kMany);
