@@ -178,6 +178,23 @@ TEST_F(EAGLViewTest, PictureIsFittedAndCentred) {
   EXPECT_EQ(QImage(album.filePath(saved.first())).size(), QSize(640, 640));
 }
 
+// Landscape is the window's shape: a square picture fills the height, bars left and right.
+TEST_F(EAGLViewTest, LandscapeWindowFitsTheHeight) {
+  auto view = shownView(400, 200);
+  auto buffer = view->getBuffer();
+  const YuvPlaneLayout layout{100, 100};
+  std::memset(buffer->data(), 255, layout.lumaSize());
+  std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
+  view->showYUV(100, 100);
+  ASSERT_TRUE(
+      waitUntil([&] { return view->grabFramebuffer().pixelColor(200, 100).red() > 200; }, 20000));
+  const QImage screen = view->grabFramebuffer();
+  EXPECT_GT(screen.pixelColor(102, 100).red(), 200);
+  EXPECT_GT(screen.pixelColor(297, 100).red(), 200);
+  EXPECT_EQ(screen.pixelColor(97, 100).red(), 51);
+  EXPECT_EQ(screen.pixelColor(302, 100).red(), 51);
+}
+
 TEST_F(EAGLViewTest, BlankShowsTheClearColourThenGrey) {
   auto view = shownView(320, 180);
   view->drawCleanView();
