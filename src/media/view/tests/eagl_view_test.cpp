@@ -18,6 +18,7 @@
 #include "media/device_av_buffer.h"
 #include "media/h264_decoder.h"
 #include "media/view/es1_renderer.h"
+#include "media/view/es2_renderer.h"
 #include "platform/paths.h"
 #include "platform/testing/wait.h"
 
@@ -294,6 +295,33 @@ TEST_F(EAGLViewTest, FixedFunctionRendererDrawsTheTurningSquare) {
   EXPECT_EQ(first.pixelColor(2, 2), QColor(Qt::white));
   view->drawCleanView();
   ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != first; }, 20000));
+}
+
+// A blank render is the clear colour only; the snapshot is in points at the given scale.
+TEST(ES2RendererTest, BlankRenderAndSnapshotSize) {
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  ASSERT_TRUE(context.create());
+  ASSERT_TRUE(context.makeCurrent(&surface));
+  {
+    auto buffer = YuvPictureBuffer::make();
+    std::memset(buffer->data(), 255, buffer->capacity());  // never drawn by a blank render
+    auto renderer = ES2Renderer::create(buffer);
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(renderer->getBuffer(), buffer);
+    QOpenGLFramebufferObject target(750, 1334);
+    target.bind();
+    EXPECT_TRUE(renderer->resizeFromLayer(750, 1334));
+    renderer->render();
+    const QImage image = renderer->snapshot(2.0);
+    target.release();
+    EXPECT_EQ(image.size(), QSize(750, 1334));
+    EXPECT_EQ(image.deviceIndependentSize(), QSizeF(375, 667));
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(51, 51, 51));
+    EXPECT_EQ(image.pixelColor(700, 1300), QColor(51, 51, 51));
+  }
+  context.doneCurrent();
 }
 
 // The square's turn adds up, 3 degrees per render: after 30 renders it stands at 90 degrees,
