@@ -143,11 +143,14 @@ class Connection {
   // Reads until the reply head is complete: its end, or the failure.
   Result readHead(std::string& received, size_t limit, size_t readMax, Waiting& waiting,
                   size_t& headEnd) {
+    size_t searched = 0;  // a trickling reply is not searched again from its start
     for (;;) {
-      if (auto end = SdCardReply::headEnd(received)) {
-        headEnd = *end;
+      const size_t from = searched > 2 ? searched - 2 : 0;
+      if (auto end = SdCardReply::headEnd(std::string_view(received).substr(from))) {
+        headEnd = from + *end;
         return Result::Success;
       }
+      searched = received.size();
       if (received.size() >= limit) return Result::BadReply;
       const Result r = readSome(received, std::min(readMax, limit - received.size()), waiting);
       if (r != Result::Success) return r;
