@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "media/tests/audio_test_support.h"
+#include "media/tests/echo_measurement.h"
 #include "platform/testing/wait.h"
 
 namespace media {
@@ -131,6 +132,18 @@ TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
   const size_t after = talker->captured();
   spinFor(200);
   EXPECT_EQ(talker->captured(), after);
+}
+
+// Speech played to the sink comes back through the microphone; the canceller takes it out.
+// The figure itself is measured in bench/; here it must at least clearly act.
+TEST(MyRecoder, EchoOfPlayedSpeechIsCancelled) {
+  if (!qEnvironmentVariableIsSet("PULSE_SERVER")) GTEST_SKIP() << "needs the test sound server";
+  const auto speech = testing::EchoMeasurement::loadSpeech(PORCHLIGHT_SPEECH_FILE);
+  ASSERT_GT(speech.size(), 8000u * 5);
+  const double echo = testing::EchoMeasurement::capturedEnergy(speech, false, 3000);
+  ASSERT_GT(echo, 1e4) << "the microphone does not hear the sink";
+  const double left = testing::EchoMeasurement::capturedEnergy(speech, true, 3000);
+  EXPECT_GT(10.0 * std::log10(echo / std::max(left, 1e-3)), 6.0);
 }
 
 }  // namespace
