@@ -323,19 +323,27 @@ void P2PSession::receiveLoop() {
     UdpEndpoint from;
     const int n = socket->receiveFrom(buffer.data(), buffer.size(), from, 100);
     if (n <= static_cast<int>(kP2PHeadSize)) continue;
-    const auto datagram = P2PDatagram::parse({buffer.data(), static_cast<size_t>(n)});
-    if (!datagram) continue;
-    std::optional<RawDelivery> raw;
     {
       std::lock_guard lock(mutex_);
       if (socket != sock_) continue;  // the session ended while this waited
-      raw = dispatch(*datagram, from);
     }
     socket.reset();
-    if (raw) {
-      raw->receiver(reinterpret_cast<const char*>(raw->payload.data()),
-                    static_cast<int>(raw->payload.size()));
-    }
+    deliver({buffer.data(), static_cast<size_t>(n)}, from);
+  }
+}
+
+void P2PSession::deliver(std::span<const uint8_t> bytes, const UdpEndpoint& from) {
+  const auto datagram = P2PDatagram::parse(bytes);
+  if (!datagram) return;
+  std::optional<RawDelivery> raw;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ == P2PStateIdle) return;
+    raw = dispatch(*datagram, from);
+  }
+  if (raw) {
+    raw->receiver(reinterpret_cast<const char*>(raw->payload.data()),
+                  static_cast<int>(raw->payload.size()));
   }
 }
 

@@ -75,6 +75,9 @@ class P2PSession {
   int setLocalIP(const std::string& ip);
   int close();
 
+  // One datagram as received from `from`; the receive thread's entry, open to fuzzing.
+  void deliver(std::span<const uint8_t> bytes, const UdpEndpoint& from);
+
   P2PSessionState state() const;
   // Where the socket of the running session is bound; nullopt while idle.
   std::optional<UdpEndpoint> localEndpoint() const;

@@ -325,6 +325,128 @@ TEST_F(P2PSessionTest, ReinitKeepsOneThreadPairAndLeaksNoDescriptor) {
   EXPECT_EQ(countEntries("/proc/self/fd"), descriptors) << "close releases the socket at once";
 }
 
+// A rendezvous server and peers played by hand, to put exact datagrams in front of the client.
+class ScriptedPeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.bind({0x7f000001, 0}));
+    ASSERT_TRUE(otherServer.bind({0x7f000001, 0}));
+    ASSERT_EQ(P2P_Init(serversJson(*server.localEndpoint(), *otherServer.localEndpoint()).c_str()),
+              0);
+    connecting = std::async(std::launch::async, [] { return P2P_Connect(kUid); });
+    ASSERT_GT(receive(server, P2PMsgConnectRequest).size(), 0u);
+  }
+  void TearDown() override {
+    P2P_Close(0);
+    if (connecting.valid()) connecting.wait();
+  }
+
+  // The next datagram of `type` that reaches `socket`, or an empty one.
+  std::vector<uint8_t> receive(UdpSocket& socket, uint16_t type, int timeoutMs = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<uint8_t> buffer(1500);
+    while (std::chrono::steady_clock::now() < end) {
+      UdpEndpoint from;
+      const int n = socket.receiveFrom(buffer.data(), buffer.size(), from, 20);
+      if (n <= 6) continue;
+      if (socket.localEndpoint() == server.localEndpoint()) client = from;
+      if (buffer[0] == (type & 0xff) && buffer[1] == (type >> 8)) {
+        return {buffer.begin(), buffer.begin() + n};
+      }
+    }
+    return {};
+  }
+  void send(UdpSocket& from, uint16_t type, const std::string& json) {
+    const auto bytes = encodeP2PControl(type, json);
+    from.sendTo(client, bytes.data(), bytes.size());
+  }
+  void reply(const std::vector<std::string>& localIps, uint16_t localPort,
+             const std::vector<UdpEndpoint>& relays) {
+    P2PMessages::PeerInfo info;
+    info.selfPublic = client;
+    info.uid = kUid;
+    info.peerLocalIps = localIps;
+    info.peerLocalPort = localPort;
+    info.relays = relays;
+    send(server, P2PMsgConnectReply, P2PMessages::connectReply(info));
+  }
+  static UdpEndpoint at(UdpSocket& socket) { return *socket.localEndpoint(); }
+
+  UdpSocket server, otherServer;
+  UdpEndpoint client;
+  std::future<int> connecting;
+};
+
+TEST_F(ScriptedPeersTest, CandidatesAreDeduplicatedAndCappedAtSixteen) {
+  // Twenty local addresses on one port, the second listed twice.
+  std::vector<std::unique_ptr<UdpSocket>> peers;
+  peers.push_back(std::make_unique<UdpSocket>());
+  ASSERT_TRUE(peers[0]->bind({0x7f00000a, 0}));
+  const uint16_t port = at(*peers[0]).port;
+  std::vector<std::string> ips = {"127.0.0.10"};
+  for (uint32_t i = 1; i < 20; ++i) {
+    peers.push_back(std::make_unique<UdpSocket>());
+    ASSERT_TRUE(peers[i]->bind({0x7f00000a + i, port}));
+    ips.push_back(at(*peers[i]).ipText());
+    if (i == 1) ips.push_back(ips.back());
+  }
+  reply(ips, port, {});
+  for (size_t i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(ips[i]);
+    const bool probed = !receive(*peers[i], P2PMsgShakehand, i < 16 ? 3000 : 300).empty();
+    EXPECT_EQ(probed, i < 16);
+  }
+}
+
+TEST_F(ScriptedPeersTest, PeerFollowsTheBetterPathUntilARelayIsAssigned) {
+  UdpSocket device, relay;
+  ASSERT_TRUE(device.bind({0x7f000001, 0}));
+  ASSERT_TRUE(relay.bind({0x7f000001, 0}));
+  reply({"127.0.0.1"}, at(device).port, {at(relay)});
+  ASSERT_FALSE(receive(relay, P2PMsgRelayInfo).empty());
+
+  send(relay, P2PMsgRelayReply, P2PMessages::relayProbe(kUid, ""));
+  ASSERT_EQ(connecting.get(), 0);
+  EXPECT_EQ(P2P_GetType(0), P2PLinkRelay);
+
+  struct Step {
+    const char* name;
+    UdpSocket* from;
+    int type;
+    int linkAfter;
+    UdpSocket* answeredAt;
+  };
+  const Step steps[] = {
+      {"a public probe beats the relay", &device, P2PLinkPublic, P2PLinkPublic, &device},
+      {"a relay probe does not beat a public peer", &relay, P2PLinkRelay, P2PLinkPublic, &device},
+      {"a local probe beats the public peer", &device, P2PLinkLocal, P2PLinkLocal, &device},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    send(*step.from, P2PMsgShakehand, P2PMessages::probe(kUid, step.type));
+    EXPECT_FALSE(receive(*step.answeredAt, P2PMsgShakehandReply).empty());
+    EXPECT_EQ(P2P_GetType(0), step.linkAfter);
+  }
+
+  // The server assigns the relay: probes still get answers, at the relay, and change nothing.
+  const auto assignment = P2PMessages::relayAddress(at(relay));
+  const auto bytes =
+      encodeP2PDatagram({P2PMsgData, P2PChannelRelayAddress, 0},
+                        {reinterpret_cast<const uint8_t*>(assignment.data()), assignment.size()});
+  server.sendTo(client, bytes.data(), bytes.size());
+  EXPECT_EQ(receive(server, P2PMsgData), bytes) << "returned unchanged to the server";
+  EXPECT_TRUE(waitUntil([] { return P2P_GetType(0) == P2PLinkRelay; }));
+  send(device, P2PMsgShakehand, P2PMessages::probe(kUid, P2PLinkLocal));
+  EXPECT_FALSE(receive(relay, P2PMsgShakehandReply).empty());
+  EXPECT_EQ(P2P_GetType(0), P2PLinkRelay);
+
+  // Relayed data now carries the uid; a relay that keeps it on the way back is understood.
+  P2P_Write(0, P2PChannelRaw, "to device", 9);
+  const auto relayed = receive(relay, P2PMsgRelayedToDevice);
+  ASSERT_EQ(relayed.size(), 6u + 9 + 20);
+  EXPECT_EQ(std::string(relayed.end() - 20, relayed.end()), kUid);
+}
+
 TEST(P2PSessionCalls, RefuseWhatTheyCannotDo) {
   P2PSession session;
   char buffer[8];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cloud_accounts.h"
 #include "platform/config.h"
@@ -14,13 +15,15 @@
 namespace {
 
 void printHelp() {
-  std::cout << "usage: devsim [--cloud-port N] [--announce]\n"
+  std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]...\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
                "address. Addresses and the CA file come from the app's config file\n"
                "(PORCHLIGHT_CONFIG, or config.json in the app's config folder).\n"
                "  --cloud-port N   serve the cloud on port N instead of the configured one\n"
                "  --announce       the provisioned device sends its configuration reply to the\n"
                "                   configured reply port every 2 s\n"
+               "  --p2p-device UID a device that serves P2P sessions (echoing what it gets);\n"
+               "                   by default the config key \"p2pDeviceUid\"\n"
                "  --help           this text\n"
                "Demo account: user name \""
             << devsim::CloudAccounts::kDemoUser << "\", password \""
@@ -42,15 +45,20 @@ int main(int argc, char** argv) {
   options.lanPort = config.lanPort;
   options.udpCommandPort = config.udpCommandPort;
   options.sdCardPort = config.sdCardPort;
+  options.rendezvous1 = config.rendezvous1;
+  options.rendezvous2 = config.rendezvous2;
   bool announce = false;
   options.providerPort =
       static_cast<uint16_t>(QUrl(QString::fromStdString(config.wechatApiUrl)).port(6444));
+  std::vector<std::string> p2pDevices;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help")) {
       printHelp();
       return 0;
     } else if (!std::strcmp(argv[i], "--cloud-port") && i + 1 < argc) {
       options.cloudPort = static_cast<uint16_t>(std::stoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--p2p-device") && i + 1 < argc) {
+      p2pDevices.emplace_back(argv[++i]);
     } else if (!std::strcmp(argv[i], "--announce")) {
       announce = true;
     } else {
@@ -79,6 +87,19 @@ int main(int argc, char** argv) {
             << world.options().udpCommandPort << ", device " << options.lanDeviceUid << std::endl;
   std::cout << "sdcard " << options.sdCardHost << ":" << world.sdCard().port() << " (files in "
             << world.sdCard().folder() << ")" << std::endl;
+  std::cout << "rendezvous " << options.rendezvous1.host << ":"
+            << world.rendezvous1().endpoint().port << " and " << options.rendezvous2.host << ":"
+            << world.rendezvous2().endpoint().port << " (each also a relay)" << std::endl;
+  if (p2pDevices.empty()) p2pDevices.push_back(config.text("p2pDeviceUid", "PLDEVSIMDOORBELL0001"));
+  for (const auto& uid : p2pDevices) {
+    try {
+      world.addP2PDevice({uid});
+    } catch (const std::exception& e) {
+      std::cerr << "devsim: " << e.what() << "\n";
+      return 1;
+    }
+    std::cout << "p2p device " << uid << " serving P2P from 127.0.0.1" << std::endl;
+  }
   if (announce) {
     world.provisionedDevice().startAnnouncing("127.0.0.1", config.configReplyPort, 2000);
     std::cout << "device " << world.provisionedDevice().uid()

@@ -1,0 +1,159 @@
+// linkctl: opens a P2P session (and, given a token, a relay session) to one device and prints
+// what happens on it with the throughput, for looking at a device by hand.
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/access_data.h"
+#include "link/command.h"
+#include "link/kcp_channel.h"
+#include "link/p2p_channel_interface.h"
+#include "link/p2p_datagram.h"
+#include "link/p2p_helper.h"
+#include "platform/config.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+std::atomic<long> rawDatagrams{0};
+std::atomic<long> relayBytes{0};
+
+void printHelp() {
+  std::cout << "usage: linkctl [--uid UID] [--seconds N] [--size BYTES] [--token TOKEN]\n"
+               "Opens a P2P session to a device through the configured rendezvous servers,\n"
+               "sends stream messages of BYTES bytes on channel 2 (a device that echoes them\n"
+               "sends them back) and prints the link each second until N seconds have passed\n"
+               "or Ctrl-C. The uid defaults to the config key \"p2pDeviceUid\".\n"
+               "  --token TOKEN   also open the relay session with this access token and print\n"
+               "                  its events\n";
+}
+
+const char* linkName(int type) {
+  switch (type) {
+    case devlink::P2PLinkLocal:
+      return "local";
+    case devlink::P2PLinkPublic:
+      return "public";
+    case devlink::P2PLinkRelay:
+      return "relay";
+    default:
+      return "closed";
+  }
+}
+
+void openRelay(const std::string& uid, const std::string& token) {
+  auto& relay = devlink::AccessData::getInstance();
+  relay.init(uid, token, [](const devlink::LinkEvent& event) {
+    if (event.message) {
+      relayBytes += event.len();
+      if (event.code != devlink::CommandCodeRelayH264Frame &&
+          event.code != devlink::CommandCodeRelayAACFrame) {
+        std::cout << "relay: message " << event.code << " (" << event.len() << " bytes)"
+                  << std::endl;
+      }
+    } else {
+      std::cout << "relay: event " << event.code << std::endl;
+    }
+  });
+  relay.start();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("porchlight");
+  const auto config = platform::Config::get();
+  std::string uid = config.text("p2pDeviceUid", "PLDEVSIMDOORBELL0001");
+  std::string token;
+  int seconds = 10;
+  size_t size = 4000;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--help")) {
+      printHelp();
+      return 0;
+    } else if (!std::strcmp(argv[i], "--uid") && hasValue) {
+      uid = argv[++i];
+    } else if (!std::strcmp(argv[i], "--seconds") && hasValue) {
+      seconds = std::stoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--size") && hasValue) {
+      size = std::stoul(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--token") && hasValue) {
+      token = argv[++i];
+    } else {
+      std::cerr << "linkctl: unknown argument " << argv[i] << "\n";
+      printHelp();
+      return 2;
+    }
+  }
+  std::signal(SIGINT, [](int) { interrupted = true; });
+
+  if (!token.empty()) openRelay(uid, token);
+
+  const auto servers = devlink::P2PHelper::serverList();
+  std::cout << "p2p: servers " << servers << std::endl;
+  if (devlink::P2P_Init(servers.c_str()) != 0) {
+    std::cerr << "linkctl: the server list is not usable" << std::endl;
+    return 1;
+  }
+  devlink::P2P_Unreliable([](const char*, int, void*) {
+    ++rawDatagrams;
+    return 0;
+  });
+  std::cout << "p2p: connecting to " << uid << std::endl;
+  const auto began = std::chrono::steady_clock::now();
+  const int result = devlink::P2P_Connect(uid.c_str());
+  const auto connectMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - began)
+                             .count();
+  if (result != 0) {
+    std::cout << "p2p: connect failed " << result << " after " << connectMs << " ms" << std::endl;
+    return 1;
+  }
+  int type = devlink::P2P_GetType(0);
+  std::cout << "p2p: connected in " << connectMs << " ms over the " << linkName(type) << " link"
+            << std::endl;
+
+  const std::vector<uint8_t> message =
+      devlink::encodeMessage(devlink::CommandCodeRelayH264Frame, std::vector<uint8_t>(size, 0x5a));
+  std::vector<char> buffer(devlink::IKCP_MAX_FRAGMENTS * 1376);
+  long sent = 0, received = 0, lastSent = 0, lastReceived = 0;
+  auto nextReport = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (int elapsed = 0; elapsed < seconds && !interrupted;) {
+    if (devlink::P2P_Write(0, devlink::P2PChannelKcp2,
+                           reinterpret_cast<const char*>(message.data()),
+                           static_cast<unsigned>(message.size())) == 0) {
+      sent += static_cast<long>(message.size());
+    }
+    for (int n; (n = devlink::P2P_Read(0, devlink::P2PChannelKcp2, buffer.data(),
+                                       static_cast<int>(buffer.size()), 2)) > 0;) {
+      received += n;
+    }
+    if (std::chrono::steady_clock::now() < nextReport) continue;
+    nextReport += std::chrono::seconds(1);
+    ++elapsed;
+    const int now = devlink::P2P_GetType(0);
+    if (now != type) {
+      std::cout << "p2p: link is now " << linkName(now) << std::endl;
+      type = now;
+      if (now == -1) break;
+    }
+    std::cout << "p2p: " << linkName(type) << ", delay " << devlink::P2P_GetDelayMs(0)
+              << " ms, sent " << (sent - lastSent) / 1024 << " KB/s, received "
+              << (received - lastReceived) / 1024 << " KB/s, raw datagrams " << rawDatagrams
+              << (token.empty() ? "" : ", relay bytes " + std::to_string(relayBytes.load()))
+              << std::endl;
+    lastSent = sent;
+    lastReceived = received;
+  }
+  std::cout << "p2p: close " << devlink::P2P_Close(0) << std::endl;
+  if (!token.empty()) devlink::AccessData::getInstance().stop();
+  return 0;
+}
