@@ -89,8 +89,12 @@ class P2PSessionTest : public ::testing::Test {
 TEST_F(P2PSessionTest, ConnectsDirectlyOnLoopback) {
   device();
   EXPECT_EQ(P2P_GetType(0), -1);
-  ASSERT_EQ(P2P_Connect(kUid), 0);
-  EXPECT_EQ(P2P_Connect(kUid), -4) << "a second connect finds the session busy";
+  auto first = std::async(std::launch::async, [] { return P2P_Connect(kUid); });
+  auto second = std::async(std::launch::async, [] { return P2P_Connect(kUid); });
+  const int a = first.get(), b = second.get();
+  EXPECT_EQ(std::min(a, b), -4) << "of two connects at once only one goes ahead";
+  ASSERT_EQ(std::max(a, b), 0);
+  EXPECT_EQ(P2P_Connect(kUid), -4) << "a connect finds the session busy";
   EXPECT_TRUE(waitUntil([] { return P2P_GetType(0) == P2PLinkLocal; }));
   EXPECT_EQ(echo("hello device"), "hello device");
   EXPECT_TRUE(waitUntil([] { return P2P_GetDelayMs(0) >= 0; }))
@@ -232,6 +236,28 @@ TEST_F(P2PSessionTest, SilentDeviceIsClosedAfterSevenHeartbeatPeriods) {
   EXPECT_EQ(P2P_Close(0), -1);
 }
 
+TEST_F(P2PSessionTest, CloseWhileOthersReadAndWrite) {
+  device();
+  ASSERT_EQ(P2P_Connect(kUid), 0);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> users;
+  for (int channel : {P2PChannelKcp1, P2PChannelKcp2, P2PChannelRaw}) {
+    users.emplace_back([&, channel] {
+      std::vector<char> buffer(8000, 'u');
+      while (!done) {
+        P2P_Write(0, channel, buffer.data(), 3000);
+        P2P_Read(0, channel, buffer.data(), static_cast<int>(buffer.size()), 5);
+        P2P_GetType(0);
+      }
+    });
+  }
+  platform::testing::spinFor(200);
+  EXPECT_EQ(P2P_Close(0), 0);
+  EXPECT_EQ(P2P_Close(0), -1);
+  done = true;
+  for (auto& t : users) t.join();
+}
+
 TEST_F(P2PSessionTest, ForgedRepliesFromStrangersChangeNothing) {
   UdpSocket fakeServer, stranger;
   ASSERT_TRUE(fakeServer.bind(*UdpEndpoint::parse("127.0.0.1", 0)));
@@ -319,6 +345,11 @@ TEST_F(P2PSessionTest, ReinitKeepsOneThreadPairAndLeaksNoDescriptor) {
   EXPECT_TRUE(waitUntil([&] { return heard > 0; })) << "the helper registered its block again";
   std::vector<char> buffer;
   EXPECT_EQ(helper->P2P_ReadDataTo(buffer), -1) << "nothing queued yet";
+  const std::string frame(5000, 'f');
+  ASSERT_EQ(P2P_Write(0, P2PChannelKcp2, frame.data(), 5000), 0);
+  int n = -1;
+  EXPECT_TRUE(waitUntil([&] { return (n = helper->P2P_ReadDataTo(buffer)) > 0; }));
+  EXPECT_EQ(n, 5000) << "a message longer than 1,400 bytes is read whole, not left stuck";
 
   helper->P2P_Close();
   EXPECT_EQ(P2PHelper::current(), nullptr);
@@ -445,6 +476,30 @@ TEST_F(ScriptedPeersTest, PeerFollowsTheBetterPathUntilARelayIsAssigned) {
   const auto relayed = receive(relay, P2PMsgRelayedToDevice);
   ASSERT_EQ(relayed.size(), 6u + 9 + 20);
   EXPECT_EQ(std::string(relayed.end() - 20, relayed.end()), kUid);
+}
+
+TEST_F(ScriptedPeersTest, OnlyEightBytesOnChannelFourAreADelayTest) {
+  UdpSocket device;
+  ASSERT_TRUE(device.bind({0x7f000001, 0}));
+  reply({"127.0.0.1"}, at(device).port, {});
+  ASSERT_FALSE(receive(device, P2PMsgShakehand).empty());
+  send(device, P2PMsgShakehandReply, P2PMessages::probe(kUid, P2PLinkLocal));
+  ASSERT_EQ(connecting.get(), 0);
+  const auto returned = receive(device, P2PMsgData);  // the client's own delay test
+  ASSERT_EQ(returned.size(), 6u + 8);
+  EXPECT_EQ(returned[2], P2PChannelDelayTest);
+
+  const auto data = [&](int16_t channel, std::vector<uint8_t> payload) {
+    const auto bytes = encodeP2PDatagram({P2PMsgData, channel, 0}, payload);
+    device.sendTo(client, bytes.data(), bytes.size());
+    platform::testing::spinFor(100);
+  };
+  data(P2PChannelDelayTest, {returned.begin() + 6, returned.end() - 1});
+  data(5, {returned.begin() + 6, returned.end()});
+  EXPECT_EQ(P2P_GetDelayMs(0), -1) << "seven bytes, or another channel, are no delay test";
+  data(P2PChannelDelayTest, {returned.begin() + 6, returned.end()});
+  EXPECT_GE(P2P_GetDelayMs(0), 0);
+  EXPECT_LT(P2P_GetDelayMs(0), 60000);
 }
 
 TEST(P2PSessionCalls, RefuseWhatTheyCannotDo) {
