@@ -1,0 +1,94 @@
+#include "media/audio_player.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dlog.h"
+
+namespace media {
+
+AudioPlayer::AudioPlayer() {
+  DLOG("kBytesPerFrame============:%lu, NUM_BUFFERS %d", 2UL, kBuffers);
+  thread_.async([this] {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+      DLOG("no speaker: the player stays silent");
+      return;
+    }
+    QAudioFormat format;
+    format.setSampleRate(8000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    queue_ = new QAudioSink(device, format, thread_.context());
+    queue_->setBufferSize(kBuffers * kBufferBytes);
+  });
+}
+
+AudioPlayer::~AudioPlayer() {
+  DLOG("++++++=====++++++++++++====++++++++");
+  dispose();
+}
+
+void AudioPlayer::setDelegate(std::weak_ptr<AudioPlayerGetBuffer> delegate) {
+  std::lock_guard lock(delegateMutex_);
+  delegate_.set(std::move(delegate));
+}
+
+void AudioPlayer::play() {
+  thread_.async([this] {
+    if (!queue_) return;
+    if (output_) {
+      queue_->resume();
+    } else if ((output_ = queue_->start())) {
+      // Three short primed buffers, as the queue starts with them.
+      const QByteArray prime(kBuffers * kPrimeBytes, '\0');
+      output_->write(prime);
+    }
+    if (output_) thread_.startTicking([this] { feed(); });
+  });
+}
+
+void AudioPlayer::pause() {
+  DLOG("pause");
+  thread_.async([this] {
+    thread_.stopTicking();
+    if (queue_ && output_) queue_->suspend();
+  });
+}
+
+void AudioPlayer::dispose() {
+  thread_.sync([this] {
+    thread_.stopTicking();
+    if (queue_) queue_->stop();
+    delete queue_;
+    queue_ = nullptr;
+    output_ = nullptr;
+  });
+}
+
+void AudioPlayer::feed() {
+  char buffer[kBufferBytes];
+  while (queue_ && output_ && queue_->bytesFree() >= kBufferBytes) {
+    const int bytes = audioQueueOutput(buffer);
+    output_->write(buffer, bytes);
+  }
+}
+
+int AudioPlayer::audioQueueOutput(char* buffer) {
+  std::shared_ptr<AudioPlayerGetBuffer> d;
+  {
+    std::lock_guard lock(delegateMutex_);
+    d = delegate_.lock();
+  }
+  int len = 0;
+  const int got = d ? d->getBuffer(buffer, &len) : 0;
+  if (got > 0) return std::min(got, kBufferBytes);
+  std::memset(buffer, 0, kBufferBytes);
+  return kBufferBytes;
+}
+
+}  // namespace media
