@@ -94,6 +94,16 @@ class EAGLViewTest : public ::testing::Test {
     return view;
   }
 
+  // Shows a white w x h picture and waits until it is on screen.
+  static void showWhite(EAGLView& view, int w, int h) {
+    auto buffer = view.getBuffer();
+    const YuvPlaneLayout layout{w, h};
+    std::memset(buffer->data(), 255, layout.lumaSize());
+    std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
+    view.showYUV(w, h);
+    ASSERT_TRUE(waitUntil([&] { return centre(view.grabFramebuffer()).red() > 200; }, 20000));
+  }
+
   static QColor centre(const QImage& image) {
     return image.pixelColor(image.width() / 2, image.height() / 2);
   }
@@ -157,13 +167,7 @@ TEST_F(EAGLViewTest, StreamIsDrawnAsDecoded) {
 
 TEST_F(EAGLViewTest, PictureIsFittedAndCentred) {
   auto view = shownView(640, 640);  // portrait: a 16:9 picture fills the width
-  auto buffer = view->getBuffer();
-  const YuvPlaneLayout layout{320, 180};
-  std::memset(buffer->data(), 255, layout.lumaSize());
-  std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
-  view->showYUV(320, 180);
-  ASSERT_TRUE(
-      waitUntil([&] { return view->grabFramebuffer().pixelColor(320, 320).red() > 200; }, 20000));
+  showWhite(*view, 320, 180);
   const QImage screen = view->grabFramebuffer();
   // 640 x 360 centred: rows 140 to 499 show the picture, the rest the clear colour.
   EXPECT_GT(screen.pixelColor(320, 142).red(), 200);
@@ -182,13 +186,7 @@ TEST_F(EAGLViewTest, PictureIsFittedAndCentred) {
 // Landscape is the window's shape: a square picture fills the height, bars left and right.
 TEST_F(EAGLViewTest, LandscapeWindowFitsTheHeight) {
   auto view = shownView(400, 200);
-  auto buffer = view->getBuffer();
-  const YuvPlaneLayout layout{100, 100};
-  std::memset(buffer->data(), 255, layout.lumaSize());
-  std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
-  view->showYUV(100, 100);
-  ASSERT_TRUE(
-      waitUntil([&] { return view->grabFramebuffer().pixelColor(200, 100).red() > 200; }, 20000));
+  showWhite(*view, 100, 100);
   const QImage screen = view->grabFramebuffer();
   EXPECT_GT(screen.pixelColor(102, 100).red(), 200);
   EXPECT_GT(screen.pixelColor(297, 100).red(), 200);
@@ -226,12 +224,7 @@ TEST_F(EAGLViewTest, DrawingAreaFollowsLayoutOnlyWhenAllowed) {
 
 TEST_F(EAGLViewTest, ZoomTimerRedrawsStretched) {
   auto view = shownView(400, 400);
-  auto buffer = view->getBuffer();
-  const YuvPlaneLayout layout{200, 100};
-  std::memset(buffer->data(), 255, layout.lumaSize());
-  std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
-  view->showYUV(200, 100);
-  ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 20000));
+  showWhite(*view, 200, 100);
   EXPECT_EQ(view->grabFramebuffer().pixelColor(200, 10).red(), 51);  // fitted: bars above
   view->setScale(2.0f, 0);
   EXPECT_TRUE(view->isSingleViewScale());
