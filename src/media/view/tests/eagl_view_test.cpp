@@ -28,9 +28,12 @@ namespace {
 using platform::testing::waitUntil;
 
 // Mesa unloads its driver before the leak check runs, which then cannot match the driver's own
-// allocations to their suppression; kept loaded, it can.
-[[maybe_unused]] const void* const keptDriver =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+// allocations to their suppression; kept loaded, it can. Its software rasteriser draws on the
+// calling thread: worker threads still running at exit can crash the leak check.
+[[maybe_unused]] const void* const keptDriver = [] {
+  qputenv("LP_NUM_THREADS", "0");
+  return dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+}();
 
 // The picture converted as the shader does: the full-range matrix, chroma sampled bilinearly
 // between texel centres with edges clamped.
