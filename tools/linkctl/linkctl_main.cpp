@@ -30,8 +30,8 @@ void printHelp() {
                "sends stream messages of BYTES bytes on channel 2 (a device that echoes them\n"
                "sends them back) and prints the link each second until N seconds have passed\n"
                "or Ctrl-C. The uid defaults to the config key \"p2pDeviceUid\".\n"
-               "  --token TOKEN   also open the relay session with this access token and print\n"
-               "                  its events\n";
+               "  --token TOKEN   also open the relay session with this access token, ask it\n"
+               "                  for the stream and print its events\n";
 }
 
 const char* linkName(int type) {
@@ -59,6 +59,11 @@ void openRelay(const std::string& uid, const std::string& token) {
       }
     } else {
       std::cout << "relay: event " << event.code << std::endl;
+      // Registered: ask for the stream, so the relay's answers and frames show.
+      if (event.code == devlink::RelayEventRegistered) {
+        std::cout << "relay: start stream " << devlink::AccessData::getInstance().startAV()
+                  << std::endl;
+      }
     }
   });
   relay.start();

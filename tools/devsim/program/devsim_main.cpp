@@ -83,14 +83,16 @@ int main(int argc, char** argv) {
   }
   std::cout << "cloud  " << world.cloudBaseUrl() << " (CA " << world.caFile() << ")" << std::endl;
   std::cout << "relay  " << options.relayHost << ":" << world.relayPort() << std::endl;
-  std::cout << "lan    " << options.lanHost << ":" << world.options().lanPort << " (TCP), UDP :"
-            << world.options().udpCommandPort << ", device " << options.lanDeviceUid << std::endl;
+  std::cout << "lan    " << options.lanHost << ":" << world.options().lanPort
+            << " (TCP), UDP :" << world.options().udpCommandPort << ", device "
+            << options.lanDeviceUid << std::endl;
   std::cout << "sdcard " << options.sdCardHost << ":" << world.sdCard().port() << " (files in "
             << world.sdCard().folder() << ")" << std::endl;
   std::cout << "rendezvous " << options.rendezvous1.host << ":"
             << world.rendezvous1().endpoint().port << " and " << options.rendezvous2.host << ":"
             << world.rendezvous2().endpoint().port << " (each also a relay)" << std::endl;
   if (p2pDevices.empty()) p2pDevices.push_back(config.text("p2pDeviceUid", "PLDEVSIMDOORBELL0001"));
+  const std::string relayToken = config.text("relayDeviceToken", "devsim-device-token");
   for (const auto& uid : p2pDevices) {
     try {
       world.addP2PDevice({uid});
@@ -98,7 +100,10 @@ int main(int argc, char** argv) {
       std::cerr << "devsim: " << e.what() << "\n";
       return 1;
     }
-    std::cout << "p2p device " << uid << " serving P2P from 127.0.0.1" << std::endl;
+    // The same device is reachable through the relay with the configured access token.
+    world.devices().add(uid, relayToken);
+    std::cout << "p2p device " << uid << " serving P2P from 127.0.0.1, relay token \"" << relayToken
+              << "\"" << std::endl;
   }
   if (announce) {
     world.provisionedDevice().startAnnouncing("127.0.0.1", config.configReplyPort, 2000);
