@@ -71,6 +71,9 @@ struct End {
   End(const End&) = delete;
   End& operator=(const End&) = delete;
 
+  void input(const std::string& datagram) {
+    ikcp_input(kcp, datagram.data(), static_cast<long>(datagram.size()));
+  }
   std::vector<std::string> take() { return std::exchange(sent, {}); }
   std::vector<SegmentHead> takeSegments() {
     std::vector<SegmentHead> all;
@@ -83,7 +86,7 @@ struct End {
 };
 
 void deliver(const std::vector<std::string>& datagrams, End& to) {
-  for (const auto& d : datagrams) ikcp_input(to.kcp, d.data(), static_cast<long>(d.size()));
+  for (const auto& d : datagrams) to.input(d);
 }
 
 std::string pattern(size_t n, int seed = 0) {
@@ -249,7 +252,7 @@ TEST(KcpChannel, ClosedRemoteWindowIsProbedWithGrowingWaits) {
   End a(kConvStream, true);
   ikcp_send(a.kcp, "x", 1);
   const auto closed = segment(kConvStream, IKCP_CMD_WINS, 0, 0);
-  ikcp_input(a.kcp, closed.data(), static_cast<long>(closed.size()));
+  a.input(closed);
   std::vector<IUINT32> probes;
   for (IUINT32 t = 0; t <= 480000; t += 10) {
     ikcp_update(a.kcp, t);
@@ -272,7 +275,7 @@ TEST(KcpChannel, ClosedRemoteWindowIsProbedWithGrowingWaits) {
 
   // The window opens: the waiting message leaves at the next flush.
   const auto open = segment(kConvStream, IKCP_CMD_WINS, 0, 320);
-  ikcp_input(a.kcp, open.data(), static_cast<long>(open.size()));
+  a.input(open);
   ikcp_update(a.kcp, 480010);
   const auto heads = a.takeSegments();
   ASSERT_EQ(heads.size(), 1u);
@@ -282,7 +285,7 @@ TEST(KcpChannel, ClosedRemoteWindowIsProbedWithGrowingWaits) {
 TEST(KcpChannel, ProbeIsAnsweredWithTheWindow) {
   End b(kConvStream, true);
   const auto ask = segment(kConvStream, IKCP_CMD_WASK, 0, 320);
-  ikcp_input(b.kcp, ask.data(), static_cast<long>(ask.size()));
+  b.input(ask);
   ikcp_update(b.kcp, 0);
   const auto heads = b.takeSegments();
   ASSERT_EQ(heads.size(), 1u);
@@ -318,11 +321,12 @@ TEST(KcpChannel, LossyReorderingLinkDeliversEveryMessageInOrder) {
 
   const int total = 300;
   int sent = 0, received = 0;
-  std::vector<char> bufv(50000);
-  char* buf = bufv.data();
+  // Messages of 1 to 30 segments.
+  const auto message = [](int i) { return pattern(100 + (i * 3701) % 40000, i); };
+  std::vector<char> buf(50000);
   for (IUINT32 t = 0; received < total && t < 600000; t += 5) {
     while (sent < total && ikcp_waitsnd(a.kcp) <= 4) {
-      const auto m = pattern(100 + (sent * 3701) % 40000, sent);
+      const auto m = message(sent);
       ASSERT_EQ(ikcp_send(a.kcp, m.data(), static_cast<int>(m.size())), 0);
       ++sent;
     }
@@ -333,9 +337,8 @@ TEST(KcpChannel, LossyReorderingLinkDeliversEveryMessageInOrder) {
     pass(b.take(), inFlightToA);
     deliver(std::exchange(inFlightToA, {}), a);
     int n;
-    while ((n = ikcp_recv(b.kcp, buf, 50000)) > 0) {
-      ASSERT_EQ(std::string(buf, static_cast<size_t>(n)),
-                pattern(100 + (received * 3701) % 40000, received));
+    while ((n = ikcp_recv(b.kcp, buf.data(), static_cast<int>(buf.size()))) > 0) {
+      ASSERT_EQ(std::string(buf.data(), static_cast<size_t>(n)), message(received));
       ++received;
     }
   }
