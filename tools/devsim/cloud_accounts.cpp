@@ -58,6 +58,13 @@ std::optional<CloudAccount> CloudAccounts::userForToken(const std::string& token
   return std::nullopt;
 }
 
+std::optional<CloudAccount> CloudAccounts::userNamed(const std::string& username) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& a : accounts_)
+    if (a.username == username) return a;
+  return std::nullopt;
+}
+
 std::vector<AddedDevice> CloudAccounts::addedDevices() const {
   std::lock_guard lock(mutex_);
   return devices_;

@@ -48,6 +48,7 @@ class CloudAccounts {
   CloudAccount add(CloudAccount account);
   // The account the "Token" header belongs to; none while tokens are rejected.
   std::optional<CloudAccount> userForToken(const std::string& token) const;
+  std::optional<CloudAccount> userNamed(const std::string& username) const;
   // Every token is answered with "invalid token" (a session that ended elsewhere).
   void setRejectTokens(bool reject) { rejectTokens_ = reject; }
   std::vector<AddedDevice> addedDevices() const;

@@ -48,6 +48,10 @@ World::World(Options options) : options_(std::move(options)) {
   signInProviders_.install(*providerServer_);
   accounts_ = std::make_unique<CloudAccounts>(signInProviders_);
   accounts_->install(*cloud_);
+  cloudDevices_ = std::make_unique<CloudDevices>(*accounts_, devices_, options_.lanDeviceUid);
+  cloudDevices_->install(*cloud_, [this] {
+    return "https://" + options_.cloudHost + ":" + std::to_string(cloud_->port());
+  });
 }
 
 World::~World() { stop(); }

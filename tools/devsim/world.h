@@ -7,6 +7,7 @@
 
 #include "certificate_authority.h"
 #include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "device_directory.h"
 #include "https_server.h"
 #include "lan_device.h"
@@ -66,6 +67,7 @@ class World {
   const Options& options() const { return options_; }
   std::string cloudBaseUrl() const;
   CloudAccounts& accounts() { return *accounts_; }
+  CloudDevices& cloudDevices() { return *cloudDevices_; }
   // The sign-in providers' host and what they have issued.
   HttpsServer& providerServer() { return *providerServer_; }
   SignInProviders& signInProviders() { return signInProviders_; }
@@ -96,6 +98,7 @@ class World {
   std::unique_ptr<HttpsServer> providerServer_;
   SignInProviders signInProviders_;
   std::unique_ptr<CloudAccounts> accounts_;
+  std::unique_ptr<CloudDevices> cloudDevices_;
 };
 
 }  // namespace devsim

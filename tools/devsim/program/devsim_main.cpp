@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
     std::cout << "device " << world.provisionedDevice().uid()
               << " announces to 127.0.0.1:" << config.configReplyPort << std::endl;
   }
+  std::cout << "devices " << world.cloudDevices().devices().size() << " in the cloud, demo user \""
+            << devsim::CloudAccounts::kDemoUser << "\" owns 3 and has 1 shared (second user \""
+            << devsim::CloudDevices::kNeighbourUser << "\", password \""
+            << devsim::CloudDevices::kNeighbourPassword << "\")" << std::endl;
   std::cout << "sign-in providers " << world.providerBaseUrl() << " (demo user \""
             << devsim::CloudAccounts::kDemoUser << "\")" << std::endl;
 

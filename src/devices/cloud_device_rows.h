@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "device_model.h"
+
+namespace devices {
+
+// One element of the own-device list (GET "user/device") as a new record.
+DeviceModelPtr deviceFromOwnRow(const QJsonObject& row);
+// One element of the list of devices shared with the user (GET "device/share/app").
+DeviceModelPtr deviceFromSharedRow(const QJsonObject& row);
+
+// A list reply's records, or nothing when the body is not a JSON array.
+std::optional<std::vector<DeviceModelPtr>> ownDevicesFromList(const QByteArray& body);
+std::optional<std::vector<DeviceModelPtr>> sharedDevicesFromList(const QByteArray& body);
+
+// The platform's short name of the fixed zone `minutes` east of GMT.
+QString timeZoneAbbreviation(int64_t minutes);
+
+}  // namespace devices

@@ -1,0 +1,111 @@
+#include "device_list_requests.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "account/my_http_manneger.h"
+#include "device_list_view_model.h"
+#include "platform/dlog.h"
+#include "platform/main_queue.h"
+#include "platform/user_defaults.h"
+
+namespace devices {
+
+// Per device, the number of the latest write sent and of the latest one the cloud stored.
+struct DeviceListRequests::Writes {
+  struct Device {
+    uint64_t sent = 0;
+    uint64_t stored = 0;
+  };
+  std::map<QString, Device> byUid;
+};
+
+DeviceListRequests::DeviceListRequests() : writes_(std::make_shared<Writes>()) {}
+
+void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model) {
+  const QString key = lockStateKey(model->uuid);
+  if (platform::UserDefaults::standard().string(key) == "isLock") {
+    model->isLock = true;
+    return;
+  }
+  const auto token = userToken();
+  if (!token) return;
+  const QString url = account::MyHttpManneger::urlWithQuery(
+      account::CloudAPIBaseURL() + "/app/door/lock", {{"uid", model->uuid}});
+  account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
+      url, token,
+      [model, key](const std::optional<QByteArray>& data,
+                   const std::optional<account::HttpUrlResponse>& response,
+                   const std::optional<account::HttpError>& error) {
+        platform::MainQueue::async([model, key, data, response, error] {
+          if (error) {
+            DLOG("lock state error %s", qPrintable(error->text));
+            return;
+          }
+          if (!data || !response || response->mimeType != "text/html") return;
+          const QJsonArray list = QJsonDocument::fromJson(*data).array();
+          if (list.isEmpty()) return;
+          const QJsonValue code = list.first().toObject().value("code");
+          model->isLock = code.isBool() ? code.toBool() : code.toDouble() != 0;
+          auto& defaults = platform::UserDefaults::standard();
+          defaults.setString(key, model->isLock ? "isLock" : "noLock");
+          defaults.synchronize();
+        });
+      });
+}
+
+void DeviceListRequests::setalarmPushWithSwithButton(bool on, const DeviceModelPtr& model,
+                                                     ShowSwitch show) {
+  const QJsonObject body{
+      {"name", model->name}, {"push", on ? 1 : 0}, {"ispush", model->offlinePush ? 1 : 0}};
+  // All 64 bits of the record id go into the path.
+  const QString url =
+      account::CloudAPIBaseURL() + "/user/device/" + QString::number(model->device_id);
+  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), true);
+}
+
+void DeviceListRequests::setBeShareAlarmPushWithSwitchButton(bool on, const DeviceModelPtr& model,
+                                                             ShowSwitch show) {
+  const QJsonObject body{{"status", on ? 1 : 0}};
+  const QString url = account::CloudAPIBaseURL() + "/device/share/per/" + model->uuid;
+  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), false);
+}
+
+void DeviceListRequests::write(bool on, const DeviceModelPtr& model, ShowSwitch show,
+                               const QString& url, const QByteArray& body, bool requireJson) {
+  const auto token = userToken();
+  if (!token) {
+    // Nothing can be stored without a session: the switch goes back at once.
+    platform::MainQueue::async([show, state = model->is_Push] { show(state); });
+    return;
+  }
+  const uint64_t number = ++writes_->byUid[model->uuid].sent;
+  std::weak_ptr<Writes> weakWrites = writes_;
+  account::MyHttpManneger::shareManneger().putHttpsRequestWithUrl(
+      url, token, body,
+      [=](const std::optional<QByteArray>& data,
+          const std::optional<account::HttpUrlResponse>& response,
+          const std::optional<account::HttpError>& error) {
+        bool stored = false;
+        if (error) {
+          DLOG("push switch write error %s", qPrintable(error->text));
+        } else if (data &&
+                   (!requireJson || (response && response->mimeType == "application/json"))) {
+          stored = QJsonDocument::fromJson(*data).object().value("message").toString() == "success";
+        }
+        platform::MainQueue::async([=] {
+          auto writes = weakWrites.lock();
+          if (!writes) return;
+          auto& device = writes->byUid[model->uuid];
+          if (stored && number > device.stored) {
+            device.stored = number;
+            model->is_Push = on;
+            DLOG("update device information success! alarmPush");
+          }
+          if (number == device.sent) show(stored ? on : model->is_Push);
+        });
+      });
+}
+
+}  // namespace devices

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "device_model.h"
+
+namespace devices {
+
+// The device list's per-row requests: the door-lock capability and the two alarm-push writes.
+// Used on the main thread; replies come back to it.
+class DeviceListRequests {
+ public:
+  // Shows a switch position; called on the main queue once the last write of a device ends.
+  using ShowSwitch = std::function<void(bool on)>;
+
+  DeviceListRequests();
+
+  // Sets `isLock` from the "lockState<uid>" cache or from the cloud.
+  void getDeviceStateWithModel(const DeviceModelPtr& model);
+  // Writes the own device's alarm push. Only the reply to the latest write of a device moves
+  // the switch: to the requested state on "success", else to the state the cloud last stored.
+  void setalarmPushWithSwithButton(bool on, const DeviceModelPtr& model, ShowSwitch show);
+  // The same for a device shared with the user.
+  void setBeShareAlarmPushWithSwitchButton(bool on, const DeviceModelPtr& model, ShowSwitch show);
+
+  static QString lockStateKey(const QString& uid) { return QStringLiteral("lockState") + uid; }
+
+ private:
+  struct Writes;
+  // Sends one write; `stored` decides from the reply whether the cloud took the value.
+  void write(bool on, const DeviceModelPtr& model, ShowSwitch show, const QString& url,
+             const QByteArray& body, bool requireJson);
+
+  // Lives as long as a reply may still arrive.
+  std::shared_ptr<Writes> writes_;
+};
+
+}  // namespace devices

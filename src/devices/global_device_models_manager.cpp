@@ -1,0 +1,64 @@
+#include "global_device_models_manager.h"
+
+#include "account/my_http_manneger.h"
+
+namespace devices {
+
+GlobalDeviceModelsManager& GlobalDeviceModelsManager::shareManager() {
+  static GlobalDeviceModelsManager* manager = [] {
+    auto* m = new GlobalDeviceModelsManager;
+    // The add-device request sends the kind chosen in onboarding.
+    account::MyHttpManneger::shareManneger().setSelectedDeviceTypeSource(
+        [m] { return m->selectedDeviceType(); });
+    return m;
+  }();
+  return *manager;
+}
+
+std::vector<DeviceModelPtr>::const_iterator GlobalDeviceModelsManager::find(
+    const QString& uid) const {
+  if (uid.isNull()) return deviceModels_.end();
+  return std::find_if(deviceModels_.begin(), deviceModels_.end(),
+                      [&](const DeviceModelPtr& m) { return m->uuid == uid; });
+}
+
+void GlobalDeviceModelsManager::addDeviceModel(const DeviceModelPtr& model) {
+  if (!model || isExistWithUid(model->uuid)) return;
+  deviceModels_.push_back(model);
+}
+
+DeviceModelPtr GlobalDeviceModelsManager::getDeviceModelWithUID(const QString& uid) const {
+  auto it = find(uid);
+  return it == deviceModels_.end() ? nullptr : *it;
+}
+
+void GlobalDeviceModelsManager::deleteDeviceModelWithUid(const QString& uid) {
+  auto it = find(uid);
+  if (it != deviceModels_.end()) deviceModels_.erase(it);
+}
+
+void GlobalDeviceModelsManager::updateDeviceModel(const DeviceModelPtr& model) {
+  if (!model) return;
+  auto it = find(model->uuid);
+  if (it == deviceModels_.end()) return;
+  deviceModels_.erase(it);
+  deviceModels_.push_back(model);
+}
+
+void GlobalDeviceModelsManager::deleteAllDeviceModel() { deviceModels_.clear(); }
+
+bool GlobalDeviceModelsManager::isExistWithUid(const QString& uid) const {
+  return find(uid) != deviceModels_.end();
+}
+
+QString GlobalDeviceModelsManager::selectedDeviceTypeName() const {
+  std::lock_guard lock(nameMutex_);
+  return selectedDeviceTypeName_;
+}
+
+void GlobalDeviceModelsManager::setSelectedDeviceTypeName(const QString& name) {
+  std::lock_guard lock(nameMutex_);
+  selectedDeviceTypeName_ = name;
+}
+
+}  // namespace devices

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "device_model.h"
+
+namespace devices {
+
+// The process-wide registry of device records, unique by uid (exact text). Only the device list
+// adds, removes or empties it; everyone else looks records up by uid. The list of records is
+// owned by the main thread; the chosen onboarding type may be read from any thread.
+class GlobalDeviceModelsManager {
+ public:
+  static GlobalDeviceModelsManager& shareManager();
+
+  // Keeps the record already registered under the same uid.
+  void addDeviceModel(const DeviceModelPtr& model);
+  DeviceModelPtr getDeviceModelWithUID(const QString& uid) const;
+  void deleteDeviceModelWithUid(const QString& uid);
+  // Replaces the registered record of the same uid and moves it to the end; unknown uids are
+  // not added.
+  void updateDeviceModel(const DeviceModelPtr& model);
+  void deleteAllDeviceModel();
+  bool isExistWithUid(const QString& uid) const;
+  const std::vector<DeviceModelPtr>& deviceModels() const { return deviceModels_; }
+
+  uint64_t selectedDeviceType() const { return selectedDeviceType_; }
+  void setSelectedDeviceType(uint64_t type) { selectedDeviceType_ = type; }
+  QString selectedDeviceTypeName() const;
+  void setSelectedDeviceTypeName(const QString& name);
+  int64_t deviceCount = 0;
+
+  GlobalDeviceModelsManager() = default;
+  GlobalDeviceModelsManager(const GlobalDeviceModelsManager&) = delete;
+  GlobalDeviceModelsManager& operator=(const GlobalDeviceModelsManager&) = delete;
+
+ private:
+  std::vector<DeviceModelPtr>::const_iterator find(const QString& uid) const;
+
+  std::vector<DeviceModelPtr> deviceModels_;
+  std::atomic<uint64_t> selectedDeviceType_{0};
+  mutable std::mutex nameMutex_;
+  QString selectedDeviceTypeName_;
+};
+
+}  // namespace devices

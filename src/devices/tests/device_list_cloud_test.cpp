@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "account/user_login_model.h"
+#include "devices/device_list_refresh.h"
+#include "devices/device_list_view_model.h"
+#include "devices/global_device_models_manager.h"
+#include "platform/testing/wait.h"
+#include "platform/user_defaults.h"
+#include "world.h"
+
+namespace devices {
+namespace {
+
+using platform::testing::waitUntil;
+
+// The list against a simulated cloud on free ports, signed in as the demo user.
+class DeviceListCloud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devsim::World::Options options;
+    options.caFile = dir_.filePath("ca.pem").toStdString();
+    world_ = std::make_unique<devsim::World>(options);
+    world_->start();
+    world_->applyToConfig();
+    signInAs(devsim::CloudAccounts::kDemoUser);
+    refresh_ = DeviceListRefresh::create([this](const std::vector<DeviceModelPtr>& list) {
+      shown_ = list;
+      ++finished_;
+    });
+  }
+  void TearDown() override { account::UserLoginModel::shareManager().setToken({}); }
+
+  void signInAs(const char* user) {
+    account::UserLoginModel::shareManager().setToken(
+        QString::fromStdString(world_->accounts().userNamed(user)->token));
+  }
+  int64_t userId(const char* user) { return world_->accounts().userNamed(user)->id; }
+
+  // Runs one refresh to its end.
+  void refresh() {
+    const int before = finished_;
+    refresh_->getDeviceList();
+    ASSERT_TRUE(waitUntil([&] { return finished_ > before && !refresh_->isRefreshing(); }, 20000));
+  }
+
+  static std::vector<QString> uids(const std::vector<DeviceModelPtr>& list) {
+    std::vector<QString> out;
+    for (const auto& m : list) out.push_back(m->uuid);
+    return out;
+  }
+
+  devsim::World& world() { return *world_; }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<devsim::World> world_;
+  std::shared_ptr<DeviceListRefresh> refresh_;
+  std::vector<DeviceModelPtr> shown_;
+  int finished_ = 0;
+};
+
+TEST_F(DeviceListCloud, OwnDevicesThenSharedWithTokensFromTheRelay) {
+  refresh();
+  const std::vector<QString> expected{QString::fromStdString(world().options().lanDeviceUid),
+                                      "PLLOCK00000000000001", "PLCAM000000000000001",
+                                      "PLCAM000000000000002"};
+  EXPECT_EQ(uids(shown_), expected);
+  EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()), expected);
+  EXPECT_FALSE(shown_[0]->isShare);
+  EXPECT_TRUE(shown_[3]->isShare);
+  EXPECT_TRUE(shown_[3]->isAlarm_push);
+  EXPECT_TRUE(shown_[0]->img.startsWith("https://127.0.0.1:"));
+  // Every record gets the token the relay accepts for its uid; the lock learns it is one.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const auto& m : shown_)
+          if (m->deviceAccessToken.isEmpty()) return false;
+        return shown_[1]->isLock;
+      },
+      20000));
+  for (const auto& m : shown_) {
+    EXPECT_EQ(m->deviceAccessToken.toStdString(),
+              world().devices().find(m->uuid.toStdString())->token());
+  }
+  EXPECT_FALSE(shown_[0]->isLock);
+  EXPECT_EQ(platform::UserDefaults::standard().string("lockStatePLLOCK00000000000001"), "isLock");
+}
+
+TEST_F(DeviceListCloud, AnotherUserSeesOnlyTheirDevices) {
+  refresh();
+  EXPECT_EQ(shown_.size(), 4u);
+  signInAs(devsim::CloudDevices::kNeighbourUser);
+  refresh_->reset();
+  EXPECT_EQ(GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID("PLLOCK00000000000001"),
+            nullptr);
+  refresh();
+  EXPECT_EQ(uids(shown_), std::vector<QString>{"PLCAM000000000000002"});
+  EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()),
+            std::vector<QString>{"PLCAM000000000000002"});
+}
+
+TEST_F(DeviceListCloud, FailedOrUnreadableOwnListKeepsRowsWithoutDuplicates) {
+  refresh();
+  const auto before = uids(shown_);
+  struct Case {
+    int status;
+    const char* body;
+  } failures[] = {{500, R"({"message":"busy"})"}, {200, "not json"}};
+  for (const auto& f : failures) {
+    world().cloud().setFailure("GET", "/v1/api/user/device", f.status, f.body);
+    refresh();
+    EXPECT_EQ(uids(shown_), before);
+    EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()), before);
+  }
+  world().cloud().setFailure("GET", "/v1/api/user/device", 0);
+  refresh();
+  EXPECT_EQ(uids(shown_), before);
+}
+
+TEST_F(DeviceListCloud, RefreshesDoNotOverlap) {
+  world().cloud().setDelay("GET", "/v1/api/user/device", 300);
+  refresh_->getDeviceList();
+  refresh_->getDeviceList();
+  refresh_->getDeviceList();
+  ASSERT_TRUE(waitUntil([&] { return finished_ == 2 && !refresh_->isRefreshing(); }, 20000));
+  EXPECT_EQ(shown_.size(), 4u);
+  int ownFetches = 0;
+  for (const auto& r : world().cloud().requests()) ownFetches += r.path == "/v1/api/user/device";
+  EXPECT_EQ(ownFetches, 2);
+}
+
+TEST_F(DeviceListCloud, WithoutTokenTheRefreshEnds) {
+  account::UserLoginModel::shareManager().setToken({});
+  refresh();
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(DeviceListCloud, InvalidTokenEndsTheRefresh) {
+  world().accounts().setRejectTokens(true);
+  refresh();
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(DeviceListCloud, EmptyAccountGivesEmptyList) {
+  world().cloudDevices().clear(userId(devsim::CloudAccounts::kDemoUser));
+  refresh();
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(GlobalDeviceModelsManager::shareManager().deviceModels().empty());
+}
+
+// Pushes of own devices: the last requested state wins, refusals go back.
+class PushSwitch : public DeviceListCloud {
+ protected:
+  void SetUp() override {
+    DeviceListCloud::SetUp();
+    refresh();
+  }
+  DeviceModelPtr row(const char* uid) {
+    return GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid);
+  }
+  bool cloudPush(const char* uid) {
+    for (const auto& d : world().cloudDevices().devices())
+      if (d.uid == uid) return d.push;
+    return false;
+  }
+  bool sharePush(const char* uid) {
+    for (const auto& s : world().cloudDevices().shares())
+      if (s.uid == uid) return s.status;
+    return false;
+  }
+  // Collects what the switch is told to show.
+  DeviceListRequests::ShowSwitch recorder() {
+    return [this](bool on) { shownStates_.push_back(on); };
+  }
+  std::vector<bool> shownStates_;
+};
+
+TEST_F(PushSwitch, OwnWriteStoresOrReverts) {
+  const auto cam = row("PLCAM000000000000001");
+  ASSERT_TRUE(cam && cam->is_Push);
+  EXPECT_GE(cam->device_id, 3000000000LL);
+  refresh_->requests().setalarmPushWithSwithButton(false, cam, recorder());
+  ASSERT_TRUE(waitUntil([&] { return shownStates_.size() == 1; }, 20000));
+  EXPECT_EQ(shownStates_, std::vector<bool>{false});
+  EXPECT_FALSE(cam->is_Push);
+  EXPECT_FALSE(cloudPush("PLCAM000000000000001"));
+
+  // Refusals: an error word, and "success" sent as something other than JSON.
+  struct Case {
+    const char* body;
+  } refusals[] = {{R"({"message":"error"})"}, {R"({"message":"invalid token"})"}};
+  for (const auto& c : refusals) {
+    shownStates_.clear();
+    world().cloud().setFailure("PUT", "/v1/api/user/device/{id}", 200, c.body);
+    refresh_->requests().setalarmPushWithSwithButton(true, cam, recorder());
+    ASSERT_TRUE(waitUntil([&] { return shownStates_.size() == 1; }, 20000));
+    EXPECT_EQ(shownStates_, std::vector<bool>{false}) << c.body;
+    EXPECT_FALSE(cam->is_Push);
+  }
+}
+
+TEST_F(PushSwitch, WriteGoesToTheFullSixtyFourBitId) {
+  const auto cloud =
+      world().cloudDevices().add({3000000000LL + 0, userId(devsim::CloudAccounts::kDemoUser),
+                                  "PLCAM000000000000077", "Attic", "3", false});
+  ASSERT_EQ(cloud.id, 3000000000LL);
+  refresh();
+  const auto attic = row("PLCAM000000000000077");
+  ASSERT_TRUE(attic);
+  EXPECT_EQ(attic->device_id, 3000000000LL);
+  refresh_->requests().setalarmPushWithSwithButton(true, attic, recorder());
+  ASSERT_TRUE(waitUntil([&] { return !shownStates_.empty(); }, 20000));
+  EXPECT_EQ(shownStates_, std::vector<bool>{true});
+  EXPECT_TRUE(cloudPush("PLCAM000000000000077"));
+}
+
+TEST_F(PushSwitch, TwoQuickTogglesEndInTheLastRequestedState) {
+  const auto cam = row("PLCAM000000000000001");
+  world().cloud().setDelay("PUT", "/v1/api/user/device/{id}", 200);
+  refresh_->requests().setalarmPushWithSwithButton(false, cam, recorder());
+  refresh_->requests().setalarmPushWithSwithButton(true, cam, recorder());
+  ASSERT_TRUE(waitUntil([&] { return !shownStates_.empty(); }, 20000));
+  platform::testing::spinFor(600);
+  EXPECT_EQ(shownStates_, std::vector<bool>{true});
+  EXPECT_TRUE(cam->is_Push);
+}
+
+TEST_F(PushSwitch, SharedWriteStoresOrReverts) {
+  const auto shared = row("PLCAM000000000000002");
+  ASSERT_TRUE(shared && shared->isShare && shared->is_Push);
+  refresh_->requests().setBeShareAlarmPushWithSwitchButton(false, shared, recorder());
+  ASSERT_TRUE(waitUntil([&] { return shownStates_.size() == 1; }, 20000));
+  EXPECT_EQ(shownStates_.back(), false);
+  EXPECT_FALSE(sharePush("PLCAM000000000000002"));
+
+  world().cloud().setFailure("PUT", "/v1/api/device/share/per/{uid}", 500, "oops");
+  refresh_->requests().setBeShareAlarmPushWithSwitchButton(true, shared, recorder());
+  ASSERT_TRUE(waitUntil([&] { return shownStates_.size() == 2; }, 20000));
+  EXPECT_EQ(shownStates_.back(), false);
+  EXPECT_FALSE(shared->is_Push);
+}
+
+TEST_F(DeviceListCloud, TokenRequestCompletesOnceEvenOnFailure) {
+  auto unknown = std::make_shared<DeviceModel>();
+  unknown->uuid = "PLNOSUCHDEVICE000001";
+  unknown->deviceAccessToken = "old";
+  int calls = 0;
+  QString seen = "unset";
+  DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(unknown, [&](const QString& token) {
+    ++calls;
+    seen = token;
+  });
+  ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 20000));
+  platform::testing::spinFor(100);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(seen.isNull());
+  EXPECT_EQ(unknown->deviceAccessToken, "old");
+}
+
+TEST_F(DeviceListCloud, CachedLockSendsNoRequest) {
+  auto gate = std::make_shared<DeviceModel>();
+  gate->uuid = "PLCACHEDLOCK00000001";
+  platform::UserDefaults::standard().setString(DeviceListRequests::lockStateKey(gate->uuid),
+                                               "isLock");
+  refresh_->requests().getDeviceStateWithModel(gate);
+  EXPECT_TRUE(gate->isLock);
+  for (const auto& r : world().cloud().requests()) EXPECT_NE(r.path, "/v1/api/app/door/lock");
+}
+
+}  // namespace
+}  // namespace devices

@@ -1,0 +1,173 @@
+#include "web_image_manager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+#include "background_pool.h"
+#include "dlog.h"
+#include "main_queue.h"
+#include "paths.h"
+#include "tls_trust.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMemoryCost = 64 * 1024 * 1024;
+
+QImage decode(const QByteArray& bytes) {
+  QImage image;
+  image.loadFromData(bytes);
+  // Converted here so the view's first paint does no format work on the main thread.
+  if (!image.isNull()) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return image;
+}
+
+int costOf(const QImage& image) { return std::max<int>(1, static_cast<int>(image.sizeInBytes())); }
+
+}  // namespace
+
+WebImageManager& WebImageManager::shared() {
+  static WebImageManager* manager = new WebImageManager(Paths::caches() + "/WebImageCache");
+  return *manager;
+}
+
+WebImageManager::WebImageManager(const QString& diskFolder)
+    : diskFolder_(diskFolder), alive_(std::make_shared<WebImageManager*>(this)) {
+  memory_.setMaxCost(kMemoryCost);
+  QDir().mkpath(diskFolder_);
+}
+
+WebImageManager::~WebImageManager() {
+  *alive_ = nullptr;
+  for (auto& load : loads_)
+    if (load.reply) load.reply->abort();
+  delete network_;
+}
+
+QString WebImageManager::diskPathFor(const QUrl& url) const {
+  const QByteArray hash =
+      QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
+  return QDir(diskFolder_).filePath(QString::fromLatin1(hash));
+}
+
+QImage WebImageManager::imageFromMemory(const QUrl& url) const {
+  const QImage* image = memory_.object(url);
+  return image ? *image : QImage();
+}
+
+void WebImageManager::clearMemory() { memory_.clear(); }
+
+uint64_t WebImageManager::loadImage(const QUrl& url, unsigned options, Completion completion) {
+  if (const QImage* image = memory_.object(url)) {
+    completion(*image);
+    return 0;
+  }
+  const uint64_t id = nextId_++;
+  if (!url.isValid() || url.isEmpty() || (failed_.contains(url) && !(options & RetryFailed))) {
+    knownFailures_.insert(id, std::move(completion));
+    MainQueue::async([alive = alive_, id] {
+      WebImageManager* self = *alive;
+      if (!self) return;
+      if (auto waiting = self->knownFailures_.take(id)) waiting(QImage());
+    });
+    return id;
+  }
+  failed_.remove(url);
+  auto& load = loads_[url];
+  load.waiters.push_back({id, std::move(completion)});
+  if (!load.busy) {
+    load.busy = true;
+    readDisk(url);
+  }
+  return id;
+}
+
+void WebImageManager::cancel(uint64_t id) {
+  if (id == 0 || knownFailures_.remove(id)) return;
+  for (auto it = loads_.begin(); it != loads_.end(); ++it) {
+    auto& waiters = it->waiters;
+    const auto before = waiters.size();
+    std::erase_if(waiters, [id](const Waiter& w) { return w.id == id; });
+    if (waiters.size() == before) continue;
+    if (waiters.empty() && it->reply) {
+      QNetworkReply* reply = it->reply;
+      loads_.erase(it);
+      reply->abort();
+    }
+    return;
+  }
+}
+
+void WebImageManager::readDisk(const QUrl& url) {
+  BackgroundPool::global().async([alive = alive_, url, path = diskPathFor(url)] {
+    QImage image;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) image = decode(file.readAll());
+    MainQueue::async([alive, url, image] {
+      WebImageManager* self = *alive;
+      if (!self || !self->loads_.contains(url)) return;
+      if (!image.isNull()) {
+        self->finish(url, image);
+      } else {
+        self->download(url);
+      }
+    });
+  });
+}
+
+void WebImageManager::download(const QUrl& url) {
+  auto it = loads_.find(url);
+  if (it == loads_.end() || it->waiters.empty()) {
+    loads_.remove(url);
+    return;
+  }
+  if (!network_) network_ = new QNetworkAccessManager;
+  QNetworkRequest request(url);
+  if (url.scheme() == "https") request.setSslConfiguration(sslConfigurationFor(url));
+  QNetworkReply* reply = network_->get(request);
+  it->reply = reply;
+  QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url] {
+    reply->deleteLater();
+    auto it = loads_.find(url);
+    if (it == loads_.end() || it->reply != reply) return;  // cancelled
+    it->reply = nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 400) {
+      DLOG("image download failed %s: %s", qPrintable(url.toString()),
+           qPrintable(reply->errorString()));
+      finish(url, QImage());
+      return;
+    }
+    decodeDownload(url, reply->readAll());
+  });
+}
+
+void WebImageManager::decodeDownload(const QUrl& url, const QByteArray& bytes) {
+  BackgroundPool::global().async([alive = alive_, url, bytes, path = diskPathFor(url)] {
+    const QImage image = decode(bytes);
+    if (!image.isNull()) {
+      QSaveFile file(path);
+      if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+    }
+    MainQueue::async([alive, url, image] {
+      if (WebImageManager* self = *alive) self->finish(url, image);
+    });
+  });
+}
+
+void WebImageManager::finish(const QUrl& url, const QImage& image) {
+  if (image.isNull()) {
+    failed_.insert(url);
+  } else {
+    memory_.insert(url, new QImage(image), costOf(image));
+  }
+  const auto waiters = loads_.take(url).waiters;
+  for (const auto& w : waiters) w.completion(image);
+}
+
+}  // namespace platform

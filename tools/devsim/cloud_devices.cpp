@@ -1,0 +1,272 @@
+#include "cloud_devices.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <random>
+
+namespace devsim {
+namespace {
+
+HttpResponse message(const char* word) {
+  return HttpResponse::json(std::string(R"({"message":")") + word + "\"}");
+}
+
+QJsonObject bodyObject(const HttpRequest& request) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+}
+
+std::string html(const QJsonArray& rows) {
+  return QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QString base64(const std::string& text) {
+  return QString::fromLatin1(QByteArray::fromStdString(text).toBase64());
+}
+
+std::string newToken() {
+  static std::mutex m;
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::lock_guard lock(m);
+  return "devsim-" + std::to_string(rng());
+}
+
+// A picture per device kind: a colour band and a lens-like disc, different for every uid.
+QByteArray pictureFor(const CloudDevice& device) {
+  static const QRgb colours[] = {0xff3d7ea6, 0xffa65d3d, 0xff4f9a5a, 0xff7a5aa6};
+  const int kind = std::clamp(std::atoi(device.device.c_str()), 1, 4);
+  QImage image(320, 240, QImage::Format_RGB32);
+  const uint seed = static_cast<uint>(std::hash<std::string>{}(device.uid));
+  const int cx = 100 + static_cast<int>(seed % 120);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int dx = x - cx, dy = y - 120;
+      const bool disc = dx * dx + dy * dy < 60 * 60;
+      const QColor base(colours[kind - 1]);
+      line[x] = disc ? qRgb(30, 30, 30) : base.lighter(100 + y / 3).rgb();
+    }
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+}  // namespace
+
+CloudDevices::CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory,
+                           std::string doorbellUid)
+    : accounts_(accounts), directory_(directory) {
+  const int64_t demo = accounts_.userNamed(CloudAccounts::kDemoUser)->id;
+  const int64_t neighbour = accounts_
+                                .add({0,
+                                      kNeighbourUser,
+                                      "neighbour@porchlight.test",
+                                      "13900000000",
+                                      kNeighbourPassword,
+                                      {},
+                                      {},
+                                      {},
+                                      {}})
+                                .id;
+  add({0, demo, std::move(doorbellUid), "Front door", "1"});
+  add({0, demo, "PLLOCK00000000000001", "Garden gate lock", "2"});
+  add({0, demo, "PLCAM000000000000001", "Living room", "3"});
+  add({0, neighbour, "PLCAM000000000000002", "Street camera", "4"});
+  share(
+      {"PLCAM000000000000002", demo, "Neighbour's street", "See_video,Replay_theater,Alarm_push"});
+}
+
+void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pictureBase) {
+  pictureBase_ = std::move(pictureBase);
+  cloud.route("GET", "/v1/api/user/device", [this](const HttpRequest& r) { return ownList(r); });
+  cloud.route("GET", "/v1/api/device/share/app",
+              [this](const HttpRequest& r) { return sharedList(r); });
+  cloud.route("GET", "/v1/api/user/device/all/{uid}/token",
+              [this](const HttpRequest& r) { return accessToken(r); });
+  cloud.route("GET", "/v1/api/app/door/lock",
+              [this](const HttpRequest& r) { return lockCapability(r); });
+  cloud.route("PUT", "/v1/api/user/device/{id}",
+              [this](const HttpRequest& r) { return updateDevice(r); });
+  cloud.route("PUT", "/v1/api/device/share/per/{uid}",
+              [this](const HttpRequest& r) { return updateSharePush(r); });
+  cloud.route("POST", "/v1/api/user/token",
+              [this](const HttpRequest& r) { return uploadPushToken(r, "voip"); });
+  cloud.route("POST", "/v1/api/user/message/token",
+              [this](const HttpRequest& r) { return uploadPushToken(r, "message"); });
+  cloud.route("GET", "/images/{name}", [this](const HttpRequest& r) { return picture(r); });
+}
+
+CloudDevice CloudDevices::add(CloudDevice device) {
+  if (!directory_.find(device.uid)) directory_.add(device.uid, newToken());
+  std::lock_guard lock(mutex_);
+  if (device.id == 0) device.id = nextId_++;
+  devices_.push_back(device);
+  return device;
+}
+
+void CloudDevices::share(CloudShare share) {
+  std::lock_guard lock(mutex_);
+  shares_.push_back(std::move(share));
+}
+
+void CloudDevices::clear(int64_t userId) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(devices_, [&](const CloudDevice& d) { return d.ownerId == userId; });
+  std::erase_if(shares_, [&](const CloudShare& s) { return s.userId == userId; });
+}
+
+std::vector<CloudDevice> CloudDevices::devices() const {
+  std::lock_guard lock(mutex_);
+  return devices_;
+}
+
+std::vector<CloudShare> CloudDevices::shares() const {
+  std::lock_guard lock(mutex_);
+  return shares_;
+}
+
+std::vector<std::string> CloudDevices::pushTokenUploads() const {
+  std::lock_guard lock(mutex_);
+  return pushTokens_;
+}
+
+const CloudDevice* CloudDevices::find(const std::string& uid) const {
+  for (const auto& d : devices_)
+    if (d.uid == uid) return &d;
+  return nullptr;
+}
+
+HttpResponse CloudDevices::ownList(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const std::string base = pictureBase_ ? pictureBase_() : std::string();
+  std::lock_guard lock(mutex_);
+  QJsonArray rows;
+  for (const auto& d : devices_) {
+    if (d.ownerId != user->id) continue;
+    QJsonObject row{{"id", static_cast<qint64>(d.id)},
+                    {"uid", QString::fromStdString(d.uid)},
+                    {"name", QString::fromStdString(d.name)},
+                    {"push", d.push ? 1 : 0},
+                    {"ispush", d.offlinePush ? 1 : 0},
+                    {"wifi", QString::fromStdString(d.wifi)},
+                    {"synchro", d.synchro},
+                    {"time_zone", static_cast<qint64>(d.timeZone)},
+                    {"device", QString::fromStdString(d.device)},
+                    {"userid", static_cast<qint64>(d.ownerId)}};
+    row["img"] = d.hasPicture ? QJsonValue(base64(base + "/images/" + d.uid + ".png"))
+                              : QJsonValue(QJsonValue::Null);
+    rows.append(row);
+  }
+  return HttpResponse::html(html(rows));
+}
+
+HttpResponse CloudDevices::sharedList(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const std::string base = pictureBase_ ? pictureBase_() : std::string();
+  std::lock_guard lock(mutex_);
+  QJsonArray rows;
+  for (const auto& s : shares_) {
+    const CloudDevice* d = find(s.uid);
+    if (s.userId != user->id || !d) continue;
+    QJsonObject row{{"duid", QString::fromStdString(s.uid)},
+                    {"remarkname", QString::fromStdString(s.remarkname)},
+                    {"status", s.status ? 1 : 0},
+                    {"device", QString::fromStdString(d->device)},
+                    {"per", QString::fromStdString(s.per)}};
+    if (d->hasPicture) row["img"] = base64(base + "/images/" + d->uid + ".png");
+    rows.append(row);
+  }
+  return HttpResponse::html(html(rows));
+}
+
+HttpResponse CloudDevices::accessToken(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const std::string uid = request.params.at("uid");
+  std::string per, asc;
+  {
+    std::lock_guard lock(mutex_);
+    const CloudDevice* d = find(uid);
+    if (d && d->ownerId == user->id) {
+      per = "See_video,Video_intercom,Replay_theater,Alarm_push";
+      asc = "0";
+    }
+    for (const auto& s : shares_) {
+      if (d && asc.empty() && s.uid == uid && s.userId == user->id) {
+        per = s.per;
+        asc = "1";
+      }
+    }
+  }
+  const auto simulated = directory_.find(uid);
+  if (asc.empty() || !simulated) return message("device not found");
+  const QJsonObject reply{{"message", "success"},
+                          {"token", QString::fromStdString(simulated->token())},
+                          {"per", QString::fromStdString(per)},
+                          {"asc", QString::fromStdString(asc)}};
+  return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+}
+
+HttpResponse CloudDevices::lockCapability(const HttpRequest& request) {
+  if (!accounts_.userForToken(request.header("token"))) return CloudAccounts::invalidToken();
+  auto it = request.query.find("uid");
+  std::lock_guard lock(mutex_);
+  const CloudDevice* d = it == request.query.end() ? nullptr : find(it->second);
+  if (!d) return HttpResponse::html("[]");
+  return HttpResponse::html(d->device == "2" ? R"([{"code":1}])" : R"([{"code":0}])");
+}
+
+HttpResponse CloudDevices::updateDevice(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const QJsonObject body = bodyObject(request);
+  const int64_t id = std::strtoll(request.params.at("id").c_str(), nullptr, 10);
+  std::lock_guard lock(mutex_);
+  for (auto& d : devices_) {
+    if (d.id != id || d.ownerId != user->id) continue;
+    if (body.contains("name")) d.name = body.value("name").toString().toStdString();
+    if (body.contains("push")) d.push = body.value("push").toInt() != 0;
+    if (body.contains("ispush")) d.offlinePush = body.value("ispush").toInt() != 0;
+    return message("success");
+  }
+  return message("device not found");
+}
+
+HttpResponse CloudDevices::updateSharePush(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const QJsonObject body = bodyObject(request);
+  std::lock_guard lock(mutex_);
+  for (auto& s : shares_) {
+    if (s.uid != request.params.at("uid") || s.userId != user->id) continue;
+    s.status = body.value("status").toInt() != 0;
+    return message("success");
+  }
+  return message("share not found");
+}
+
+HttpResponse CloudDevices::uploadPushToken(const HttpRequest& request, const char* kind) {
+  if (!accounts_.userForToken(request.header("token"))) return CloudAccounts::invalidToken();
+  std::lock_guard lock(mutex_);
+  pushTokens_.push_back(std::string(kind) + ":" + request.body);
+  return message("success");
+}
+
+HttpResponse CloudDevices::picture(const HttpRequest& request) const {
+  std::string name = request.params.at("name");
+  if (name.size() > 4 && name.ends_with(".png")) name.resize(name.size() - 4);
+  std::lock_guard lock(mutex_);
+  const CloudDevice* d = find(name);
+  if (!d || !d->hasPicture) return HttpResponse(404, "text/plain", "no picture");
+  const QByteArray png = pictureFor(*d);
+  return HttpResponse(200, "image/png", png.toStdString());
+}
+
+}  // namespace devsim

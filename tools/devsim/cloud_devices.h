@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cloud_accounts.h"
+#include "device_directory.h"
+#include "https_server.h"
+
+namespace devsim {
+
+// A device as the cloud keeps it for its owner.
+struct CloudDevice {
+  int64_t id = 0;  // the cloud's record id; made when 0
+  int64_t ownerId = 0;
+  std::string uid;
+  std::string name;
+  std::string device = "1";  // the kind, "1" doorbell … "4" camera set up over Bluetooth
+  bool push = true;
+  bool offlinePush = false;
+  std::string wifi = "porchlight-home";
+  bool synchro = true;
+  int64_t timeZone = 480;
+  bool hasPicture = true;  // a picture is served under /images/<uid>.png
+};
+
+// A device another user shares with `userId`.
+struct CloudShare {
+  std::string uid;
+  int64_t userId = 0;
+  std::string remarkname;
+  std::string per = "See_video,Video_intercom,Replay_theater,Alarm_push";
+  bool status = true;
+};
+
+// The cloud's devices: both device lists, the device access token (the relay's own token for
+// the uid), the door-lock capability, the push switches, the push-token uploads and the
+// devices' pictures. Every device's uid is in the relay's directory.
+class CloudDevices {
+ public:
+  static constexpr const char* kNeighbourUser = "neighbour";
+  static constexpr const char* kNeighbourPassword = "porchlight2";
+  static constexpr int64_t kFirstDeviceId = 4294967297;  // beyond 32 bits on purpose
+
+  // Seeds the demo user's doorbell (`doorbellUid`, already in the directory), lock and camera
+  // and a camera the neighbour shares with the demo user.
+  CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory, std::string doorbellUid);
+
+  // `pictureBase` is the cloud's origin ("https://host:port"), read when a list is served.
+  void install(HttpsServer& cloud, std::function<std::string()> pictureBase);
+
+  CloudDevice add(CloudDevice device);
+  void share(CloudShare share);
+  // Removes every own device and share of the user.
+  void clear(int64_t userId);
+  std::vector<CloudDevice> devices() const;
+  std::vector<CloudShare> shares() const;
+  // The push tokens uploaded by "POST /user/token" and "POST /user/message/token", in order.
+  std::vector<std::string> pushTokenUploads() const;
+
+ private:
+  HttpResponse ownList(const HttpRequest& request);
+  HttpResponse sharedList(const HttpRequest& request);
+  HttpResponse accessToken(const HttpRequest& request);
+  HttpResponse lockCapability(const HttpRequest& request);
+  HttpResponse updateDevice(const HttpRequest& request);
+  HttpResponse updateSharePush(const HttpRequest& request);
+  HttpResponse uploadPushToken(const HttpRequest& request, const char* kind);
+  HttpResponse picture(const HttpRequest& request) const;
+  const CloudDevice* find(const std::string& uid) const;
+
+  CloudAccounts& accounts_;
+  DeviceDirectory& directory_;
+  std::function<std::string()> pictureBase_;
+  mutable std::mutex mutex_;
+  std::vector<CloudDevice> devices_;
+  std::vector<CloudShare> shares_;
+  std::vector<std::string> pushTokens_;
+  int64_t nextId_ = kFirstDeviceId;
+};
+
+}  // namespace devsim
