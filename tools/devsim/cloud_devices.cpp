@@ -90,7 +90,7 @@ void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pict
               [this](const HttpRequest& r) { return accessToken(r); });
   cloud.route("GET", "/v1/api/app/door/lock",
               [this](const HttpRequest& r) { return lockCapability(r); });
-  cloud.route("PUT", "/v1/api/user/device/{id}",
+  cloud.route("PUT", "/v1/api/user/device/{device_id}",
               [this](const HttpRequest& r) { return updateDevice(r); });
   cloud.route("PUT", "/v1/api/device/share/per/{uid}",
               [this](const HttpRequest& r) { return updateSharePush(r); });
@@ -227,7 +227,7 @@ HttpResponse CloudDevices::updateDevice(const HttpRequest& request) {
   const auto user = accounts_.userForToken(request.header("token"));
   if (!user) return CloudAccounts::invalidToken();
   const QJsonObject body = bodyObject(request);
-  const int64_t id = std::strtoll(request.params.at("id").c_str(), nullptr, 10);
+  const int64_t id = std::strtoll(request.params.at("device_id").c_str(), nullptr, 10);
   std::lock_guard lock(mutex_);
   for (auto& d : devices_) {
     if (d.id != id || d.ownerId != user->id) continue;

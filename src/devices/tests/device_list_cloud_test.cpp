@@ -193,7 +193,7 @@ TEST_F(PushSwitch, OwnWriteStoresOrReverts) {
   } refusals[] = {{R"({"message":"error"})"}, {R"({"message":"invalid token"})"}};
   for (const auto& c : refusals) {
     shownStates_.clear();
-    world().cloud().setFailure("PUT", "/v1/api/user/device/{id}", 200, c.body);
+    world().cloud().setFailure("PUT", "/v1/api/user/device/{device_id}", 200, c.body);
     refresh_->requests().setalarmPushWithSwithButton(true, cam, recorder());
     ASSERT_TRUE(waitUntil([&] { return shownStates_.size() == 1; }, 20000));
     EXPECT_EQ(shownStates_, std::vector<bool>{false}) << c.body;
@@ -218,7 +218,7 @@ TEST_F(PushSwitch, WriteGoesToTheFullSixtyFourBitId) {
 
 TEST_F(PushSwitch, TwoQuickTogglesEndInTheLastRequestedState) {
   const auto cam = row("PLCAM000000000000001");
-  world().cloud().setDelay("PUT", "/v1/api/user/device/{id}", 200);
+  world().cloud().setDelay("PUT", "/v1/api/user/device/{device_id}", 200);
   refresh_->requests().setalarmPushWithSwithButton(false, cam, recorder());
   refresh_->requests().setalarmPushWithSwithButton(true, cam, recorder());
   ASSERT_TRUE(waitUntil([&] { return !shownStates_.empty(); }, 20000));
