@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <memory>
 
 #include "account/user_login_model.h"
 #include "devices/device_list_refresh.h"
 #include "devices/device_list_view_model.h"
 #include "devices/global_device_models_manager.h"
+#include "local_world.h"
 #include "platform/testing/wait.h"
 #include "platform/user_defaults.h"
-#include "world.h"
 
 namespace devices {
 namespace {
@@ -20,11 +19,6 @@ using platform::testing::waitUntil;
 class DeviceListCloud : public ::testing::Test {
  protected:
   void SetUp() override {
-    devsim::World::Options options;
-    options.caFile = dir_.filePath("ca.pem").toStdString();
-    world_ = std::make_unique<devsim::World>(options);
-    world_->start();
-    world_->applyToConfig();
     signInAs(devsim::CloudAccounts::kDemoUser);
     refresh_ = DeviceListRefresh::create([this](const std::vector<DeviceModelPtr>& list) {
       shown_ = list;
@@ -54,8 +48,7 @@ class DeviceListCloud : public ::testing::Test {
 
   devsim::World& world() { return *world_; }
 
-  QTemporaryDir dir_;
-  std::unique_ptr<devsim::World> world_;
+  devsim::LocalWorld world_;
   std::shared_ptr<DeviceListRefresh> refresh_;
   std::vector<DeviceModelPtr> shown_;
   int finished_ = 0;

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "local_world.h"
 #include "platform/testing/wait.h"
-#include "world.h"
 
 namespace platform {
 namespace {
@@ -18,27 +18,20 @@ using testing::waitUntil;
 // Pictures served by the simulated cloud over HTTPS.
 class WebImages : public ::testing::Test {
  protected:
-  void SetUp() override {
-    devsim::World::Options options;
-    options.caFile = dir_.filePath("ca.pem").toStdString();
-    world_ = std::make_unique<devsim::World>(options);
-    world_->start();
-    world_->applyToConfig();
-    manager_ = std::make_unique<WebImageManager>(dir_.filePath("images"));
-  }
+  void SetUp() override { manager_ = std::make_unique<WebImageManager>(dir_.filePath("images")); }
 
-  QUrl picture(const std::string& uid) const {
+  QUrl picture(const std::string& uid) {
     return QUrl(QString::fromStdString(
         "https://127.0.0.1:" + std::to_string(world_->cloud().port()) + "/images/" + uid + ".png"));
   }
-  int downloads() const {
+  int downloads() {
     int n = 0;
     for (const auto& r : world_->cloud().requests()) n += r.path.starts_with("/images/");
     return n;
   }
 
   QTemporaryDir dir_;
-  std::unique_ptr<devsim::World> world_;
+  devsim::LocalWorld world_;
   std::unique_ptr<WebImageManager> manager_;
 };
 
