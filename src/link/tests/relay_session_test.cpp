@@ -261,3 +261,13 @@ TEST(RelayRegistration, OverLongCredentialsAreRefused) {
   EXPECT_EQ(AccessData::getInstance().init(over, "t", nullptr), -1);
   EXPECT_EQ(AccessData::getInstance().init(limit, limit, nullptr), 0);
 }
+
+TEST_F(RelaySessionTest, ServerDroppingTheConnectionEndsWithOneIOError) {
+  EventLog log;
+  auto s = open(kUidA, kTokenA, log);
+  ASSERT_TRUE(log.waitForState(RelayEventRegistered));
+  ASSERT_TRUE(world->relay().drop(kUidA));
+  ASSERT_TRUE(waitUntil([&] { return s->finished(); }));
+  EXPECT_EQ(log.states(), (std::vector<int>{RelayEventRegistered, RelayEventIOError}));
+  EXPECT_EQ(s->send(CommandCodeStartAV), RelaySession::NotRegistered);
+}
