@@ -103,8 +103,10 @@ QImage videoFirstFrame(const QString& path) {
 
   const AVRational aspect =
       av_guess_sample_aspect_ratio(input.get(), const_cast<AVStream*>(stream), frame.get());
-  if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den) {
-    const int width = qRound(image.width() * av_q2d(aspect));
+  // Pixels wider or narrower than eightfold are a broken header, not a picture to honour.
+  const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1;
+  if (pixelAspect != 1 && pixelAspect >= 0.125 && pixelAspect <= 8) {
+    const int width = qRound(image.width() * pixelAspect);
     image = image.scaled(width, image.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   if (const double degrees = uprightRotation(stream); std::fmod(degrees, 360) != 0) {

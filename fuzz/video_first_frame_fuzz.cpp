@@ -1,0 +1,25 @@
+// Clips come from the devices' cards; the thumbnail maker opens whatever such a file holds.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "ui_foundation/video_first_frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QTemporaryDir dir;
+  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+  (void)quiet;
+  const QString path = QDir(dir.path()).filePath("clip.mp4");
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+  f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+  f.close();
+  (void)videoFirstFrame(path);
+  return 0;
+}
