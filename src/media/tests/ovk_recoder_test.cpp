@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <mutex>
 
 #include "media/tests/audio_test_support.h"
@@ -61,6 +62,17 @@ TEST(OvkRecoder, G711ModeGives8kMonoAndNoAAC) {
   EXPECT_GT(testing::rms(listener->g711.data() + 1000, 4000), 3000.0);
 }
 
+TEST(OvkRecoder, OnlyItsOwnConnectionReachesTheEncoder) {
+  auto recoder = OvkRecoder::create();
+  auto listener = std::make_shared<Listener>();
+  recoder->setDelegate(listener);
+  recoder->captureOutput(stereo48k(48000), OvkRecoder::kAudioConnection + 1);
+  spinFor(300);
+  EXPECT_EQ(listener->packets(), 0u);
+  recoder->captureOutput(stereo48k(48000), OvkRecoder::kAudioConnection);
+  EXPECT_TRUE(waitUntil([&] { return listener->packets() >= 5; }));
+}
+
 TEST(OvkRecoder, AACPacketsCarryTheTimeSinceTheStart) {
   auto recoder = OvkRecoder::create();
   auto listener = std::make_shared<Listener>();
@@ -69,15 +81,18 @@ TEST(OvkRecoder, AACPacketsCarryTheTimeSinceTheStart) {
   const int64_t start = recoder->startTimeUs();
   ASSERT_GT(start, 0);
   spinFor(300);
-  // A block from another connection is not ours.
-  recoder->captureOutput(stereo48k(48000), OvkRecoder::kAudioConnection + 1);
-  spinFor(100);
-  EXPECT_EQ(listener->packets(), 0u);
+  // Sound of our own, beside whatever the microphone gives (the encoder keeps the format of
+  // the first block it gets).
   recoder->captureOutput(stereo48k(48000), OvkRecoder::kAudioConnection);
   ASSERT_TRUE(waitUntil([&] { return listener->packets() >= 5; }));
+  const int64_t latestPossible = QDateTime::currentMSecsSinceEpoch() * 1000 - start;
   {
     std::lock_guard lock(listener->mutex);
-    EXPECT_GE(listener->offsets.front(), 300000);
+    for (int64_t offset : listener->offsets) {
+      EXPECT_GE(offset, 0);
+      EXPECT_LE(offset, latestPossible);
+    }
+    EXPECT_GE(listener->offsets.back(), 300000);
   }
   recoder->stopOvkRecod();
   EXPECT_EQ(recoder->startTimeUs(), 0);
