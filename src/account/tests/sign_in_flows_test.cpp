@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "account/external_browser.h"
 #include "account/user_login_model.h"
 #include "cloud_fixture.h"
+#include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
@@ -304,6 +306,36 @@ TEST_F(SignInFlowsTest, WithoutWeChatTheOnlyIconIsFacebook) {
   ASSERT_TRUE(waitUntil([&] { return screen.has("stop"); }));
   EXPECT_EQ(requestsTo(world().cloud(), "/v1/api/user/facebook/app/login"), 1);
   withoutWeChat->detachHost();
+}
+
+}  // namespace
+}  // namespace account
+
+namespace account {
+namespace {
+
+TEST_F(SignInFlowsTest, NoSecretReachesTheLog) {
+  std::mutex mutex;
+  std::string log;
+  platform::setLogSink([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    log += line + "\n";
+  });
+  screen.username = devsim::CloudAccounts::kDemoUser;
+  screen.password = devsim::CloudAccounts::kDemoPassword;
+  flows->loginFuction();
+  settle();
+  flows->sendAuthRequest();
+  ASSERT_TRUE(waitUntil([&] { return screen.events.size() >= 5; }));  // WeChat road done too
+  spinFor(100);
+  platform::setLogSink({});
+  const std::string token = UserLoginModel::shareManager().token().toStdString();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(log.find(devsim::CloudAccounts::kDemoPassword), std::string::npos);
+  EXPECT_EQ(log.find(SignInFlows::kWeChatSecret), std::string::npos);
+  EXPECT_EQ(log.find("wxcode"), std::string::npos);
+  EXPECT_EQ(log.find(token), std::string::npos);
+  EXPECT_NE(log.find("sns/oauth2/access_token"), std::string::npos);  // the request is logged
 }
 
 }  // namespace
