@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace devlink;
+  // The receive path prints its complaints to standard output; libFuzzer reports on stderr.
+  static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+  (void)quiet;
   ikcpcb* kcp = ikcp_create(0x11223345, nullptr);
   ikcp_setoutput(kcp, [](const char* buf, int len, ikcpcb*, void*) {
     if (len <= 0 || len > static_cast<int>(IKCP_MTU_DEF)) std::abort();
@@ -19,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   ikcp_nodelay(kcp, 1, 10, 1, 1);
   ikcp_send(kcp, "queued", 6);
-  std::vector<char> message(IKCP_MAX_FRAGMENTS * (IKCP_MTU_DEF - IKCP_OVERHEAD));
+  static std::vector<char> message(IKCP_MAX_FRAGMENTS * (IKCP_MTU_DEF - IKCP_OVERHEAD));
   // Two length bytes before each datagram cut the input into the datagrams that arrive.
   IUINT32 now = 1000;
   for (size_t at = 0; at + 2 <= size;) {

@@ -2,6 +2,8 @@
 // survive any bytes from any sender.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "link/p2p_datagram.h"
@@ -14,6 +16,8 @@ constexpr const char* kUid = "PLDEVFUZZ00000000001";
 
 devlink::P2PSession& deviceSession() {
   static auto* session = [] {
+    // The session prints its protocol lines to standard output; libFuzzer reports on stderr.
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     auto* s = new devlink::P2PSession;
     s->init("[{\"IP\":\"127.0.0.1\",\"Port\":\"9\"},{\"IP\":\"127.0.0.1\",\"Port\":\"13\"}]");
     s->setLocalIP("127.0.0.1");

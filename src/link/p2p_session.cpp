@@ -447,7 +447,7 @@ std::optional<P2PSession::RawDelivery> P2PSession::handleDataTrans(const P2PData
       if (unreliableCallback_) return RawDelivery{unreliableCallback_, payload};
       break;
     case P2PChannelDelayTest:
-      handleDelayTest(datagram, payload, from);
+      handleDelayTest(payload);
       break;
     case P2PChannelRelayAddress:
       handleRelayAddress(datagram, payload, from, datagram.head.type == P2PMsgData);
@@ -473,8 +473,7 @@ void P2PSession::handleRelayAddress(const P2PDatagram& datagram, std::span<const
   }
 }
 
-void P2PSession::handleDelayTest(const P2PDatagram&, std::span<const uint8_t> payload,
-                                 const UdpEndpoint&) {
+void P2PSession::handleDelayTest(std::span<const uint8_t> payload) {
   if (payload.size() != 8) return;
   if (role_ == P2PRoleServer) {
     sendData(P2PChannelDelayTest, payload);  // the device returns it as it came

@@ -108,8 +108,7 @@ class P2PSession {
                           const UdpEndpoint& from, bool echo);
   void handleClientRelayInfo(const P2PDatagram& datagram, const UdpEndpoint& from);
   void handleServerRelayResposeInfo(const P2PDatagram& datagram, const UdpEndpoint& from);
-  void handleDelayTest(const P2PDatagram& datagram, std::span<const uint8_t> payload,
-                       const UdpEndpoint& from);
+  void handleDelayTest(std::span<const uint8_t> payload);
 
   std::vector<Outgoing> tickStep(std::shared_ptr<UdpSocket>& closedSocket);
   void toServers(std::vector<Outgoing>& out, const std::vector<uint8_t>& bytes) const;
