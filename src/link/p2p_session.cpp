@@ -116,7 +116,9 @@ int P2PSession::init(const std::string& serversJson) {
   if (running_.exchange(true)) return 0;
   try {
     readThread_ = std::thread([this] { receiveLoop(); });
+    pthread_setname_np(readThread_.native_handle(), "p2pReadTask");
     writeThread_ = std::thread([this] { tickLoop(); });
+    pthread_setname_np(writeThread_.native_handle(), "p2pWriteTask");
   } catch (const std::system_error&) {
     running_ = false;
     if (readThread_.joinable()) readThread_.join();
@@ -307,7 +309,6 @@ void P2PSession::waitForSocketRelease(std::shared_ptr<UdpSocket> socket) const {
 }
 
 void P2PSession::receiveLoop() {
-  pthread_setname_np(pthread_self(), "p2pReadTask");
   std::vector<uint8_t> buffer(kP2PDatagramMax);
   while (running_) {
     std::shared_ptr<UdpSocket> socket;
@@ -544,7 +545,6 @@ void P2PSession::handleServerRelayResposeInfo(const P2PDatagram& datagram,
 }
 
 void P2PSession::tickLoop() {
-  pthread_setname_np(pthread_self(), "p2pWriteTask");
   while (running_) {
     P2PRole role;
     {
