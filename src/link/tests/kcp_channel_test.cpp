@@ -75,6 +75,12 @@ struct End {
     ikcp_input(kcp, datagram.data(), static_cast<long>(datagram.size()));
   }
   std::vector<std::string> take() { return std::exchange(sent, {}); }
+  // What the block sends at `now` after taking in `datagram`.
+  std::vector<SegmentHead> flushAfter(const std::string& datagram, IUINT32 now) {
+    input(datagram);
+    ikcp_update(kcp, now);
+    return takeSegments();
+  }
   std::vector<SegmentHead> takeSegments() {
     std::vector<SegmentHead> all;
     for (const auto& d : take()) {
@@ -274,20 +280,14 @@ TEST(KcpChannel, ClosedRemoteWindowIsProbedWithGrowingWaits) {
   }
 
   // The window opens: the waiting message leaves at the next flush.
-  const auto open = segment(kConvStream, IKCP_CMD_WINS, 0, 320);
-  a.input(open);
-  ikcp_update(a.kcp, 480010);
-  const auto heads = a.takeSegments();
+  const auto heads = a.flushAfter(segment(kConvStream, IKCP_CMD_WINS, 0, 320), 480010);
   ASSERT_EQ(heads.size(), 1u);
   EXPECT_EQ(heads[0].cmd, IKCP_CMD_PUSH);
 }
 
 TEST(KcpChannel, ProbeIsAnsweredWithTheWindow) {
   End b(kConvStream, true);
-  const auto ask = segment(kConvStream, IKCP_CMD_WASK, 0, 320);
-  b.input(ask);
-  ikcp_update(b.kcp, 0);
-  const auto heads = b.takeSegments();
+  const auto heads = b.flushAfter(segment(kConvStream, IKCP_CMD_WASK, 0, 320), 0);
   ASSERT_EQ(heads.size(), 1u);
   EXPECT_EQ(heads[0].cmd, IKCP_CMD_WINS);
   EXPECT_EQ(heads[0].wnd, IKCP_WND_RCV);
