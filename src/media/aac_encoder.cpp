@@ -47,7 +47,6 @@ AACEncoder::AACEncoder() = default;
 AACEncoder::~AACEncoder() = default;
 
 void AACEncoder::setDelegate(std::weak_ptr<AACEncoderDelegate> delegate) {
-  std::lock_guard lock(delegateMutex_);
   delegate_.set(std::move(delegate));
 }
 
@@ -211,11 +210,7 @@ void AACEncoder::deliver(std::vector<uint8_t> data, int64_t timestampUs,
                          std::unique_ptr<AACError> error) {
   callbackQueue_.async([this, data = std::move(data), timestampUs,
                         error = std::shared_ptr<AACError>(std::move(error))] {
-    std::shared_ptr<AACEncoderDelegate> delegate;
-    {
-      std::lock_guard lock(delegateMutex_);
-      delegate = delegate_.lock();
-    }
+    auto delegate = delegate_.lock();
     if (delegate) delegate->gotAACEncodedData(data, timestampUs, error.get());
   });
 }

@@ -3,13 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "media/audio_sample_buffer.h"
+#include "media/thread_safe_delegate.h"
 #include "platform/serial_queue.h"
-#include "platform/weak_delegate.h"
 
 struct AVCodecContext;
 struct AVFrame;
@@ -67,8 +66,7 @@ class AACEncoder {
   void fail(int status, const char* what);
   void closeCodec();
 
-  platform::WeakDelegate<AACEncoderDelegate> delegate_;
-  std::mutex delegateMutex_;
+  ThreadSafeDelegate<AACEncoderDelegate> delegate_;
 
   // Touched only on the encoder queue.
   std::unique_ptr<Codec> codec_;

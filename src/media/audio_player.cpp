@@ -34,7 +34,6 @@ AudioPlayer::~AudioPlayer() {
 }
 
 void AudioPlayer::setDelegate(std::weak_ptr<AudioPlayerGetBuffer> delegate) {
-  std::lock_guard lock(delegateMutex_);
   delegate_.set(std::move(delegate));
 }
 
@@ -79,11 +78,7 @@ void AudioPlayer::feed() {
 }
 
 int AudioPlayer::audioQueueOutput(char* buffer) {
-  std::shared_ptr<AudioPlayerGetBuffer> d;
-  {
-    std::lock_guard lock(delegateMutex_);
-    d = delegate_.lock();
-  }
+  auto d = delegate_.lock();
   int len = 0;
   const int got = d ? d->getBuffer(buffer, &len) : 0;
   if (got > 0) return std::min(got, kBufferBytes);

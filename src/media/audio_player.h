@@ -1,10 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "media/audio_poll_thread.h"
-#include "platform/weak_delegate.h"
+#include "media/thread_safe_delegate.h"
 
 class QAudioSink;
 class QIODevice;
@@ -42,8 +41,7 @@ class AudioPlayer {
  private:
   void feed();
 
-  std::mutex delegateMutex_;
-  platform::WeakDelegate<AudioPlayerGetBuffer> delegate_;
+  ThreadSafeDelegate<AudioPlayerGetBuffer> delegate_;
   QAudioSink* queue_ = nullptr;  // on thread_
   QIODevice* output_ = nullptr;
   AudioPollThread thread_{QStringLiteral("audio player"), 20};

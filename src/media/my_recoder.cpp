@@ -29,14 +29,10 @@ MyRecoder::MyRecoder() {
 MyRecoder::~MyRecoder() = default;
 
 void MyRecoder::setDelegate(std::weak_ptr<MyRecoderDelegate> delegate) {
-  std::lock_guard lock(delegateMutex_);
   delegate_.set(std::move(delegate));
 }
 
-std::shared_ptr<MyRecoderDelegate> MyRecoder::delegate() const {
-  std::lock_guard lock(delegateMutex_);
-  return delegate_.lock();
-}
+std::shared_ptr<MyRecoderDelegate> MyRecoder::delegate() const { return delegate_.lock(); }
 
 void MyRecoder::configAudioUnit() {
   if (!io_) {

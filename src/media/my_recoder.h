@@ -3,12 +3,11 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "media/playback_queue.h"
+#include "media/thread_safe_delegate.h"
 #include "media/voice_audio_io.h"
-#include "platform/weak_delegate.h"
 
 namespace media {
 
@@ -71,8 +70,7 @@ class MyRecoder {
   void onInput(const int16_t* samples, int frames);
   bool onRender(int16_t* samples, int frames);
 
-  mutable std::mutex delegateMutex_;
-  platform::WeakDelegate<MyRecoderDelegate> delegate_;
+  ThreadSafeDelegate<MyRecoderDelegate> delegate_;
   std::atomic<bool> recFlag_{false};
   std::atomic<bool> playFlag_{false};
   std::atomic<bool> playStop_{false};

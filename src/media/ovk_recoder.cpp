@@ -35,14 +35,10 @@ OvkRecoder::~OvkRecoder() {
 }
 
 void OvkRecoder::setDelegate(std::weak_ptr<OvkRecoderDelegate> delegate) {
-  std::lock_guard lock(delegateMutex_);
   delegate_.set(std::move(delegate));
 }
 
-std::shared_ptr<OvkRecoderDelegate> OvkRecoder::delegate() const {
-  std::lock_guard lock(delegateMutex_);
-  return delegate_.lock();
-}
+std::shared_ptr<OvkRecoderDelegate> OvkRecoder::delegate() const { return delegate_.lock(); }
 
 void OvkRecoder::setAudioCapture() {
   aacEncoder_.setDelegate(weak_from_this());

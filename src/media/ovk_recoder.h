@@ -3,13 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "media/aac_encoder.h"
 #include "media/audio_poll_thread.h"
 #include "media/audio_sample_buffer.h"
-#include "platform/weak_delegate.h"
+#include "media/thread_safe_delegate.h"
 
 class QAudioSource;
 class QIODevice;
@@ -58,8 +57,7 @@ class OvkRecoder : public AACEncoderDelegate, public std::enable_shared_from_thi
   void readCapture();
   std::shared_ptr<OvkRecoderDelegate> delegate() const;
 
-  mutable std::mutex delegateMutex_;
-  platform::WeakDelegate<OvkRecoderDelegate> delegate_;
+  ThreadSafeDelegate<OvkRecoderDelegate> delegate_;
   std::atomic<bool> isG711Encoder_{false};
   std::atomic<bool> running_{false};
   std::atomic<int64_t> startTime_{0};

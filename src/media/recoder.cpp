@@ -35,7 +35,6 @@ Recoder::~Recoder() {
 }
 
 void Recoder::setM_delegate(std::weak_ptr<recordAudioDelegate> delegate) {
-  std::lock_guard lock(delegateMutex_);
   delegate_.set(std::move(delegate));
 }
 
@@ -95,11 +94,7 @@ void Recoder::readInput() {
 }
 
 void Recoder::processAudioBuffer(const char* data, int len) {
-  std::shared_ptr<recordAudioDelegate> d;
-  {
-    std::lock_guard lock(delegateMutex_);
-    d = delegate_.lock();
-  }
+  auto d = delegate_.lock();
   if (d) d->sendAudioBuf(data, len);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "media/audio_poll_thread.h"
-#include "platform/weak_delegate.h"
+#include "media/thread_safe_delegate.h"
 
 class QAudioSource;
 class QIODevice;
@@ -42,8 +41,7 @@ class Recoder {
   void readInput();
   void processAudioBuffer(const char* data, int len);
 
-  std::mutex delegateMutex_;
-  platform::WeakDelegate<recordAudioDelegate> delegate_;
+  ThreadSafeDelegate<recordAudioDelegate> delegate_;
   QAudioSource* queue_ = nullptr;  // on thread_
   QIODevice* input_ = nullptr;
   std::vector<char> pending_;

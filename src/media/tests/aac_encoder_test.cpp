@@ -130,10 +130,7 @@ TEST(AACEncoder, ConvertsOtherRatesAndChannelsTo8kMono) {
   AudioSampleBuffer buffer;
   buffer.sampleRate = 48000;
   buffer.channels = 2;
-  for (int16_t s : mono) {
-    buffer.samples.push_back(s);
-    buffer.samples.push_back(s);
-  }
+  buffer.samples = testing::stereo(mono);
   encoder.encode(buffer);
   encoder.flush();
   const auto decoded = decodeAll(collector->packets);

@@ -21,6 +21,17 @@ inline double rms(const int16_t* pcm, size_t n) {
   return n ? std::sqrt(sum / double(n)) : 0.0;
 }
 
+// The same sound on both channels, interleaved.
+inline std::vector<int16_t> stereo(const std::vector<int16_t>& mono) {
+  std::vector<int16_t> both;
+  both.reserve(mono.size() * 2);
+  for (int16_t s : mono) {
+    both.push_back(s);
+    both.push_back(s);
+  }
+  return both;
+}
+
 // The shortest run of windows with almost no energy inside [from, to): a gap in a tone.
 inline size_t longestQuietRun(const std::vector<int16_t>& pcm, size_t from, size_t to,
                               size_t window = 40, double quiet = 500.0) {

@@ -42,10 +42,7 @@ AudioSampleBuffer stereo48k(int frames) {
   AudioSampleBuffer buffer;
   buffer.sampleRate = 48000;
   buffer.channels = 2;
-  for (int16_t s : mono) {
-    buffer.samples.push_back(s);
-    buffer.samples.push_back(s);
-  }
+  buffer.samples = testing::stereo(mono);
   return buffer;
 }
 
