@@ -1,0 +1,170 @@
+#include "platform/ui/button.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "platform/ui/style.h"
+
+namespace ui {
+
+Button::Button(QWidget* parent) : QAbstractButton(parent) {
+  setFont(Style::systemFont(17));
+  setFocusPolicy(Qt::NoFocus);
+  titleColors_[Normal] = Style::accent();
+  titleColors_[Disabled] = Style::textSecondary();
+  connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
+  connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
+}
+
+template <class T>
+T Button::lookup(const QHash<int, T>& table, State state) const {
+  // The platform's fallbacks: a selected and highlighted button first looks for the exact pair,
+  // then the single state, then normal.
+  if (auto it = table.find(state); it != table.end()) return *it;
+  if (state & Selected) {
+    if (auto it = table.find(Selected); it != table.end()) return *it;
+  }
+  if (auto it = table.find(Normal); it != table.end()) return *it;
+  return T();
+}
+
+Button::State Button::state() const {
+  if (!isEnabled()) return Disabled;
+  int s = Normal;
+  if (isDown()) s |= Highlighted;
+  if (selected_) s |= Selected;
+  return State(s);
+}
+
+void Button::setTitle(const QString& title, State state) {
+  titles_[state] = title;
+  if (state == Normal) setText(title);
+  updateGeometry();
+  update();
+}
+
+QString Button::title(State state) const { return titles_.value(state); }
+
+QString Button::currentTitle() const { return lookup(titles_, state()); }
+
+void Button::setTitleColor(const QColor& color, State state) {
+  titleColors_[state] = color;
+  update();
+}
+
+QColor Button::titleColor(State state) const { return lookup(titleColors_, state); }
+
+void Button::setImage(const Image& image, State state) {
+  images_[state] = image;
+  updateGeometry();
+  update();
+}
+
+Image Button::image(State state) const { return images_.value(state); }
+
+Image Button::currentImage() const { return lookup(images_, state()); }
+
+void Button::setBackgroundImage(const Image& image, State state) {
+  backgroundImages_[state] = image;
+  update();
+}
+
+void Button::setBackgroundColor(const QColor& color, State state) {
+  backgroundColors_[state] = color;
+  update();
+}
+
+void Button::setCornerRadius(qreal radius) {
+  radius_ = radius;
+  update();
+}
+
+void Button::setBorder(qreal width, const QColor& color) {
+  borderWidth_ = width;
+  borderColor_ = color;
+  update();
+}
+
+void Button::setTitleFont(const QFont& font) {
+  setFont(font);
+  updateGeometry();
+}
+
+void Button::setSpacing(qreal spacing) {
+  spacing_ = spacing;
+  update();
+}
+
+void Button::setSelected(bool selected) {
+  selected_ = selected;
+  update();
+}
+
+QSize Button::sizeHint() const {
+  const QFontMetricsF metrics(font());
+  const QString title = currentTitle();
+  const Image image = currentImage();
+  qreal w = title.isEmpty() ? 0 : metrics.horizontalAdvance(title);
+  qreal h = title.isEmpty() ? 0 : metrics.height();
+  if (!image.isNull()) {
+    w += image.size().width() + (title.isEmpty() ? 0 : spacing_);
+    h = std::max(h, image.size().height());
+  }
+  return QSizeF(std::ceil(w), std::ceil(h)).toSize();
+}
+
+void Button::sizeToFit() { resize(sizeHint() + QSize(12, 12)); }
+
+void Button::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const State s = state();
+  const QRectF box = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2,
+                                             -borderWidth_ / 2);
+  const qreal radius = std::min({radius_, box.width() / 2, box.height() / 2});
+
+  QColor fill = lookup(backgroundColors_, s);
+  if (fill.isValid() && (s & Highlighted) && !backgroundColors_.contains(s)) {
+    fill = fill.darker(115);
+  }
+  if (fill.isValid() || borderWidth_ > 0) {
+    p.setPen(borderWidth_ > 0 ? QPen(borderColor_, borderWidth_) : QPen(Qt::NoPen));
+    p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(box, radius, radius);
+  }
+  if (const Image background = lookup(backgroundImages_, s); !background.isNull()) {
+    background.draw(p, rect());
+  }
+
+  const QString title = currentTitle();
+  const Image image = currentImage();
+  const QFontMetricsF metrics(font());
+  const qreal titleWidth = title.isEmpty() ? 0 : metrics.horizontalAdvance(title);
+  QSizeF imageSize = image.isNull() ? QSizeF() : image.size();
+  if (imageSize.isValid() && (imageSize.width() > width() || imageSize.height() > height())) {
+    imageSize.scale(size(), Qt::KeepAspectRatio);
+  }
+  const qreal gap = (!title.isEmpty() && !image.isNull()) ? spacing_ : 0;
+  const qreal total = std::min<qreal>(width(), imageSize.width() + gap + titleWidth);
+  qreal x = (width() - total) / 2;
+  // A pressed image-only button dims its picture, as the platform does.
+  if (!image.isNull()) {
+    if ((s & Highlighted) && !images_.contains(s)) p.setOpacity(0.6);
+    if (s == Disabled && !images_.contains(Disabled)) p.setOpacity(0.45);
+    image.draw(p, QRectF(QPointF(x, (height() - imageSize.height()) / 2), imageSize));
+    p.setOpacity(1);
+    x += imageSize.width() + gap;
+  }
+  if (!title.isEmpty()) {
+    p.setFont(font());
+    QColor color = lookup(titleColors_, s);
+    // A pressed title without a colour of its own dims, as the platform does.
+    if ((s & Highlighted) && !titleColors_.contains(s)) color.setAlphaF(color.alphaF() * 0.5);
+    p.setPen(color);
+    const QRectF titleBox(x, 0, width() - x, height());
+    p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(title, Qt::ElideRight, titleBox.width() + 0.5));
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,187 @@
+#include "platform/ui/scroll_view.h"
+
+#include <QScrollBar>
+#include <QScrollEvent>
+#include <QScrollerProperties>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include "platform/ui/run_loop_timer.h"
+
+namespace ui {
+
+ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(false);
+  setWidget(new QWidget);
+  widget()->setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+
+  scroller_ = QScroller::scroller(viewport());
+  QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+  QScrollerProperties properties = scroller_->scrollerProperties();
+  // Presses reach controls at once; a drag that follows still scrolls.
+  properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0);
+  properties.setScrollMetric(QScrollerProperties::DragStartDistance, 0.002);
+  properties.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.5);
+  properties.setScrollMetric(QScrollerProperties::OvershootDragDistanceFactor, 0.35);
+  properties.setScrollMetric(QScrollerProperties::OvershootScrollDistanceFactor, 0.1);
+  properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                             QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
+  properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                             QVariant::fromValue(QScrollerProperties::OvershootWhenScrollable));
+  scroller_->setScrollerProperties(properties);
+  connect(scroller_, &QScroller::stateChanged, this, &ScrollView::scrollerStateChanged);
+}
+
+ScrollView::~ScrollView() {
+  if (tracking_) Tracking::end();
+}
+
+void ScrollView::scrollerStateChanged(QScroller::State state) {
+  const bool dragging = state == QScroller::Dragging;
+  if (dragging && !tracking_) {
+    tracking_ = true;
+    Tracking::begin();
+    emit willBeginDragging();
+  } else if (!dragging && tracking_) {
+    tracking_ = false;
+    emit didEndDragging();
+    Tracking::end();
+  }
+  if (state == QScroller::Inactive) emit didEndDecelerating();
+}
+
+bool ScrollView::isDragging() const { return tracking_; }
+
+void ScrollView::setContentSize(QSize size) {
+  widget()->resize(size);
+  updateSnapPoints();
+}
+
+QSize ScrollView::contentSize() const { return widget()->size(); }
+
+QPoint ScrollView::contentOffset() const {
+  return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void ScrollView::setContentOffset(QPoint offset, bool animated) {
+  const QPoint target = offset;
+  if (animated) {
+    scroller_->scrollTo(target, 300);
+  } else {
+    scroller_->stop();
+    horizontalScrollBar()->setValue(target.x());
+    verticalScrollBar()->setValue(target.y());
+  }
+}
+
+void ScrollView::setContentInsetTop(int top) {
+  // The inset is room above the scrolling area where a refresh control can sit.
+  insetTop_ = top;
+  setViewportMargins(0, top, 0, 0);
+}
+
+void ScrollView::setPagingEnabled(bool paging) {
+  paging_ = paging;
+  updateSnapPoints();
+}
+
+void ScrollView::setBounces(bool bounces) {
+  QScrollerProperties properties = scroller_->scrollerProperties();
+  const auto policy =
+      bounces ? QScrollerProperties::OvershootAlwaysOn : QScrollerProperties::OvershootAlwaysOff;
+  properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                             QVariant::fromValue(policy));
+  properties.setScrollMetric(
+      QScrollerProperties::HorizontalOvershootPolicy,
+      QVariant::fromValue(bounces ? QScrollerProperties::OvershootWhenScrollable : policy));
+  scroller_->setScrollerProperties(properties);
+}
+
+void ScrollView::updateSnapPoints() {
+  if (paging_ && viewport()->width() > 0) {
+    scroller_->setSnapPositionsX(0, viewport()->width());
+    scroller_->setSnapPositionsY(0, std::max(1, viewport()->height()));
+  } else {
+    scroller_->setSnapPositionsX(QList<qreal>());
+    scroller_->setSnapPositionsY(QList<qreal>());
+  }
+}
+
+void ScrollView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  updateSnapPoints();
+  layoutZoom();
+}
+
+void ScrollView::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  emit didScroll();
+}
+
+bool ScrollView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Scroll) {
+    const auto* scroll = static_cast<QScrollEvent*>(event);
+    const qreal pulled = std::max<qreal>(0, -scroll->overshootDistance().y());
+    if (pulled != overscrollTop_) {
+      overscrollTop_ = pulled;
+      emit overscrolled(pulled);
+    }
+  }
+  return QScrollArea::viewportEvent(event);
+}
+
+void ScrollView::wheelEvent(QWheelEvent* event) {
+  if (zoomView_ && (event->modifiers() & Qt::ControlModifier)) {
+    setZoomScale(zoom_ * (event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+    event->accept();
+    return;
+  }
+  QScrollArea::wheelEvent(event);
+}
+
+void ScrollView::setZoomView(QWidget* view) {
+  zoomView_ = view;
+  if (!view) return;
+  view->setParent(widget());
+  view->show();
+  zoomBase_ = view->size().isEmpty() ? viewport()->size() : view->size();
+  layoutZoom();
+}
+
+void ScrollView::setZoomScale(qreal scale, bool animated) {
+  scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+  if (!animated || !zoomView_) {
+    zoom_ = scale;
+    layoutZoom();
+    emit didZoom();
+    return;
+  }
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(250);
+  animation->setStartValue(zoom_);
+  animation->setEndValue(scale);
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    zoom_ = v.toReal();
+    layoutZoom();
+    emit didZoom();
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ScrollView::layoutZoom() {
+  if (!zoomView_) return;
+  const QSize scaled = (QSizeF(zoomBase_) * zoom_).toSize();
+  // A picture smaller than the viewport stays centred in it.
+  const QSize content = scaled.expandedTo(viewport()->size());
+  widget()->resize(content);
+  zoomView_->setGeometry(QRect(
+      QPoint((content.width() - scaled.width()) / 2, (content.height() - scaled.height()) / 2),
+      scaled));
+}
+
+}  // namespace ui

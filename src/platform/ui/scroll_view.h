@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScroller>
+
+namespace ui {
+
+// A scrolling view with the phone's touch behaviour: dragging the content scrolls it with
+// momentum and bounce, a press on a control inside reaches it at once and a drag that starts
+// there still scrolls. Optional paging (stops on whole pages) and zoom of one content view.
+class ScrollView : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit ScrollView(QWidget* parent = nullptr);
+  ~ScrollView() override;
+
+  // The widget that scrolls; give it children and a size (or `setContentSize`).
+  QWidget* contentView() const { return widget(); }
+  void setContentSize(QSize size);
+  QSize contentSize() const;
+  QPoint contentOffset() const;
+  void setContentOffset(QPoint offset, bool animated = false);
+  // Room above the scrolling area (pull-to-refresh keeps its spinner there while it runs).
+  void setContentInsetTop(int top);
+  int contentInsetTop() const { return insetTop_; }
+  void setPagingEnabled(bool paging);
+  bool isPagingEnabled() const { return paging_; }
+  void setBounces(bool bounces);
+  bool isDragging() const;
+  // How far the content is pulled past its top edge right now (positive), while bouncing.
+  qreal overscrollTop() const { return overscrollTop_; }
+
+  // Zoom: the content view shows `zoomView` scaled between the two limits.
+  void setZoomView(QWidget* view);
+  void setMinimumZoomScale(qreal scale) { minZoom_ = scale; }
+  void setMaximumZoomScale(qreal scale) { maxZoom_ = scale; }
+  qreal zoomScale() const { return zoom_; }
+  void setZoomScale(qreal scale, bool animated = false);
+
+ signals:
+  void didScroll();
+  void willBeginDragging();
+  void didEndDragging();
+  void didEndDecelerating();
+  void didZoom();
+  // The content was pulled past its top by `distance` points (0 when it springs back).
+  void overscrolled(qreal distance);
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void scrollerStateChanged(QScroller::State state);
+  void updateSnapPoints();
+  void layoutZoom();
+
+  QScroller* scroller_;
+  bool paging_ = false;
+  bool tracking_ = false;
+  int insetTop_ = 0;
+  qreal overscrollTop_ = 0;
+  QPointer<QWidget> zoomView_;
+  QSize zoomBase_;
+  qreal zoom_ = 1;
+  qreal minZoom_ = 1;
+  qreal maxZoom_ = 1;
+};
+
+}  // namespace ui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace ui {
+
+class TabBarItem;
+
+// The row of tabs at the foot of the tab bar screen: each tab an icon over a short title,
+// the selected one in the accent colour.
+class TabBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TabBar(QWidget* parent = nullptr);
+
+  void setItems(const QList<TabBarItem*>& items);
+  void setSelectedIndex(int index);
+  int selectedIndex() const { return selected_; }
+  void setTintColor(const QColor& color);
+  // Called with the index of a tapped tab.
+  void setTapHandler(std::function<void(int)> handler) { tapped_ = std::move(handler); }
+  QRect itemRect(int index) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QList<QPointer<TabBarItem>> items_;
+  int selected_ = -1;
+  QColor tint_;
+  std::function<void(int)> tapped_;
+};
+
+}  // namespace ui

@@ -1,0 +1,304 @@
+#include "platform/ui/table_view.h"
+
+#include <QScrollBar>
+
+#include "platform/ui/style.h"
+#include "platform/ui/table_view_cell.h"
+
+namespace ui {
+namespace {
+
+constexpr int kOverdraw = 88;  // rows made beyond the visible edges, against blank flashes
+
+}  // namespace
+
+TableView::TableView(TableStyle style, QWidget* parent)
+    : ScrollView(parent),
+      style_(style),
+      headerHeight_(style == TableStyle::Grouped ? 20 : 0),
+      footerHeight_(style == TableStyle::Grouped ? 10 : 0),
+      separatorColor_(Style::separator()) {
+  setBackgroundColor(style == TableStyle::Grouped ? Style::background() : Style::surface());
+}
+
+TableView::~TableView() { clearVisible(); }
+
+void TableView::setSeparatorsShown(bool shown) {
+  separators_ = shown;
+  for (auto it = visible_.begin(); it != visible_.end(); ++it) dress(it.value(), it.key());
+}
+
+void TableView::setSeparatorColor(const QColor& color) {
+  separatorColor_ = color;
+  setSeparatorsShown(separators_);
+}
+
+void TableView::setSeparatorInsetLeft(int left) {
+  separatorInset_ = left;
+  setSeparatorsShown(separators_);
+}
+
+void TableView::setBackgroundColor(const QColor& color) {
+  QPalette palette = viewport()->palette();
+  palette.setColor(QPalette::Window, color);
+  viewport()->setPalette(palette);
+  viewport()->setAutoFillBackground(true);
+}
+
+void TableView::setTableHeaderView(QWidget* view) {
+  if (tableHeader_ != view) delete tableHeader_;
+  tableHeader_ = view;
+  if (view) view->setParent(contentView());
+  reloadData();
+}
+
+void TableView::setTableFooterView(QWidget* view) {
+  if (tableFooter_ != view) delete tableFooter_;
+  tableFooter_ = view;
+  if (view) view->setParent(contentView());
+  reloadData();
+}
+
+void TableView::registerCell(const QString& identifier, std::function<TableViewCell*()> make) {
+  factories_[identifier] = std::move(make);
+}
+
+TableViewCell* TableView::dequeueReusableCell(const QString& identifier) {
+  auto& pool = reusePool_[identifier];
+  if (!pool.isEmpty()) {
+    TableViewCell* cell = pool.takeLast();
+    cell->prepareForReuse();
+    return cell;
+  }
+  if (auto it = factories_.find(identifier); it != factories_.end()) return (*it)();
+  return nullptr;
+}
+
+int TableView::numberOfRows(int section) const {
+  return section >= 0 && section < int(sections_.size()) ? int(sections_[section].rowY.size()) : 0;
+}
+
+void TableView::clearVisible() {
+  for (TableViewCell* cell : std::as_const(visible_)) enqueue(cell);
+  visible_.clear();
+  for (const auto& h : std::as_const(headers_)) delete h;
+  for (const auto& f : std::as_const(footers_)) delete f;
+  headers_.clear();
+  footers_.clear();
+}
+
+void TableView::enqueue(TableViewCell* cell) {
+  cell->hide();
+  cell->setSelected(false);
+  cell->setHighlighted(false);
+  if (cell->reuseIdentifier().isEmpty()) {
+    cell->deleteLater();
+  } else {
+    reusePool_[cell->reuseIdentifier()].append(cell);
+  }
+}
+
+void TableView::reloadData() {
+  clearVisible();
+  sections_.clear();
+  int y = 0;
+  if (tableHeader_) {
+    tableHeader_->setGeometry(0, 0, viewport()->width(), tableHeader_->height());
+    tableHeader_->show();
+    y = tableHeader_->height();
+  }
+  const int count = dataSource_ ? dataSource_->numberOfSections(this) : 0;
+  sections_.resize(std::max(0, count));
+  for (int s = 0; s < count; ++s) {
+    Section& section = sections_[s];
+    const int asked = delegate_ ? delegate_->heightForHeader(this, s) : -1;
+    section.headerY = y;
+    section.headerHeight = asked >= 0 ? asked : headerHeight_;
+    y += section.headerHeight;
+    const int rows = std::max(0, dataSource_->numberOfRows(this, s));
+    section.rowY.resize(rows);
+    section.rowHeight.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+      const int h = delegate_ ? delegate_->heightForRow(this, {s, r}) : -1;
+      section.rowY[r] = y;
+      section.rowHeight[r] = h >= 0 ? h : rowHeight_;
+      y += section.rowHeight[r];
+    }
+    const int footer = delegate_ ? delegate_->heightForFooter(this, s) : -1;
+    section.footerY = y;
+    section.footerHeight = footer >= 0 ? footer : footerHeight_;
+    y += section.footerHeight;
+  }
+  if (tableFooter_) {
+    tableFooter_->setGeometry(0, y, viewport()->width(), tableFooter_->height());
+    tableFooter_->show();
+    y += tableFooter_->height();
+  }
+  contentHeight_ = y;
+  if (selected_ &&
+      (selected_->section >= count || selected_->row >= numberOfRows(selected_->section))) {
+    selected_.reset();
+  }
+  setContentSize(QSize(viewport()->width(), std::max(y, 1)));
+  layoutVisible();
+}
+
+void TableView::reloadRows(const QList<IndexPath>& paths) {
+  for (const IndexPath& path : paths) {
+    if (auto it = visible_.find(path); it != visible_.end()) {
+      enqueue(it.value());
+      visible_.erase(it);
+    }
+  }
+  layoutVisible();
+}
+
+QRect TableView::rectForRow(IndexPath path) const {
+  if (path.section < 0 || path.section >= int(sections_.size())) return {};
+  const Section& s = sections_[path.section];
+  if (path.row < 0 || path.row >= int(s.rowY.size())) return {};
+  return QRect(0, s.rowY[path.row], viewport()->width(), s.rowHeight[path.row]);
+}
+
+TableViewCell* TableView::cellForRow(IndexPath path) const { return visible_.value(path); }
+
+QList<IndexPath> TableView::indexPathsForVisibleRows() const {
+  const int top = contentOffset().y();
+  const int bottom = top + viewport()->height();
+  QList<IndexPath> out;
+  for (auto it = visible_.begin(); it != visible_.end(); ++it) {
+    const QRect r = rectForRow(it.key());
+    if (r.bottom() >= top && r.top() < bottom) out.append(it.key());
+  }
+  return out;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
+  for (auto it = visible_.begin(); it != visible_.end(); ++it) {
+    if (it.value() == cell) return it.key();
+  }
+  return std::nullopt;
+}
+
+void TableView::selectRow(IndexPath path) {
+  if (selected_) {
+    if (auto* old = cellForRow(*selected_)) old->setSelected(false);
+  }
+  selected_ = path;
+  if (auto* cell = cellForRow(path)) cell->setSelected(true);
+}
+
+void TableView::deselectRow(IndexPath path) {
+  if (selected_ == path) selected_.reset();
+  if (auto* cell = cellForRow(path)) cell->setSelected(false);
+}
+
+void TableView::scrollToRow(IndexPath path, ScrollPosition position, bool animated) {
+  const QRect r = rectForRow(path);
+  if (r.isNull()) return;
+  int y = contentOffset().y();
+  const int h = viewport()->height();
+  switch (position) {
+    case ScrollPosition::Top:
+      y = r.top();
+      break;
+    case ScrollPosition::Middle:
+      y = r.center().y() - h / 2;
+      break;
+    case ScrollPosition::Bottom:
+      y = r.bottom() + 1 - h;
+      break;
+    case ScrollPosition::None:
+      if (r.top() < y) y = r.top();
+      if (r.bottom() + 1 > y + h) y = r.bottom() + 1 - h;
+      break;
+  }
+  y = std::clamp(y, 0, std::max(0, contentHeight_ - h));
+  setContentOffset(QPoint(0, y), animated);
+  layoutVisible();
+}
+
+void TableView::rowTapped(TableViewCell* cell) {
+  const auto path = indexPathForCell(cell);
+  if (!path) return;
+  selectRow(*path);
+  if (delegate_) delegate_->didSelectRow(this, *path);
+}
+
+void TableView::dress(TableViewCell* cell, IndexPath path) {
+  const bool last = path.row == numberOfRows(path.section) - 1;
+  if (!separators_) {
+    cell->separatorLeft_ = -1;
+  } else {
+    cell->separatorLeft_ = (last && style_ == TableStyle::Grouped) ? 0 : separatorInset_;
+  }
+  cell->separatorColor_ = separatorColor_;
+  cell->setSelected(selected_ == path);
+  cell->update();
+}
+
+void TableView::layoutVisible() {
+  if (!dataSource_) return;
+  const int top = contentOffset().y() - kOverdraw;
+  const int bottom = contentOffset().y() + viewport()->height() + kOverdraw;
+  const int width = viewport()->width();
+  auto onScreen = [&](int y, int h) { return h > 0 && y + h > top && y < bottom; };
+
+  // Rows that left the window are set aside first so the new ones can reuse them.
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    const QRect r = rectForRow(it.key());
+    if (r.isNull() || !onScreen(r.y(), r.height())) {
+      enqueue(it.value());
+      it = visible_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int s = 0; s < int(sections_.size()); ++s) {
+    const Section& section = sections_[s];
+    const int sectionBottom = section.footerY + section.footerHeight;
+    if (sectionBottom < top || section.headerY > bottom) continue;
+    auto place = [&](QMap<int, QPointer<QWidget>>& views, bool header, int y, int h) {
+      if (!delegate_ || h <= 0 || !onScreen(y, h)) return;
+      QPointer<QWidget>& view = views[s];
+      if (!view) {
+        view = header ? delegate_->viewForHeader(this, s) : delegate_->viewForFooter(this, s);
+        if (!view) return;
+        view->setParent(contentView());
+      }
+      view->setGeometry(0, y, width, h);
+      view->show();
+    };
+    place(headers_, true, section.headerY, section.headerHeight);
+    for (int r = 0; r < int(section.rowY.size()); ++r) {
+      const int y = section.rowY[r];
+      const int h = section.rowHeight[r];
+      if (!onScreen(y, h)) continue;
+      const IndexPath path{s, r};
+      TableViewCell* cell = visible_.value(path);
+      if (!cell) {
+        cell = dataSource_->cellForRow(this, path);
+        if (!cell) continue;
+        cell->setParent(contentView());
+        visible_.insert(path, cell);
+        if (delegate_) delegate_->willDisplayCell(this, cell, path);
+      }
+      dress(cell, path);
+      cell->setGeometry(0, y, width, h);
+      cell->show();
+    }
+    place(footers_, false, section.footerY, section.footerHeight);
+  }
+}
+
+void TableView::resizeEvent(QResizeEvent* event) {
+  ScrollView::resizeEvent(event);
+  if (contentView()->width() != viewport()->width()) reloadData();
+}
+
+void TableView::scrollContentsBy(int dx, int dy) {
+  ScrollView::scrollContentsBy(dx, dy);
+  layoutVisible();
+}
+
+}  // namespace ui

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+// Mouse events travel the real way: through the window to the widget under the pointer.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/testing/wait.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/run_loop_timer.h"
+#include "platform/ui/style.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/text_field.h"
+
+namespace {
+
+TEST(Switch, SetOnInCodeSendsNothingATapFlipsAndSends) {
+  ui::Switch toggle;
+  toggle.show();
+  QSignalSpy changed(&toggle, &ui::Switch::valueChanged);
+  toggle.setOn(true);
+  toggle.setOn(false, true);
+  EXPECT_EQ(changed.count(), 0);
+  QTest::mouseClick(&toggle, Qt::LeftButton);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_TRUE(changed.at(0).at(0).toBool());
+  EXPECT_TRUE(toggle.isOn());
+}
+
+struct Refusing : ui::TextFieldDelegate {
+  struct Edit {
+    int location, length;
+    QString replacement;
+  };
+  std::vector<Edit> edits;
+  int maxLength = 4;
+  int returns = 0, begins = 0, ends = 0;
+  bool shouldChangeCharactersInRange(ui::TextField* field, int location, int length,
+                                     const QString& replacement) override {
+    edits.push_back({location, length, replacement});
+    return field->text().size() - length + replacement.size() <= maxLength;
+  }
+  bool textFieldShouldReturn(ui::TextField*) override { return ++returns, true; }
+  void textFieldDidBeginEditing(ui::TextField*) override { ++begins; }
+  void textFieldDidEndEditing(ui::TextField*) override { ++ends; }
+};
+
+TEST(TextField, UserEditsAskTheDelegateWithTheReplacedRange) {
+  Refusing delegate;
+  ui::TextField field;
+  field.setDelegate(&delegate);
+  field.show();
+  field.activateWindow();
+  field.setFocus();
+  QSignalSpy changed(&field, &ui::TextField::editingChanged);
+
+  QTest::keyClicks(&field, "abcdef");
+  EXPECT_EQ(field.text(), "abcd") << "the delegate refused the fifth character";
+  ASSERT_GE(delegate.edits.size(), 5u);
+  EXPECT_EQ(delegate.edits[1].location, 1);
+  EXPECT_EQ(delegate.edits[1].length, 0);
+  EXPECT_EQ(delegate.edits[1].replacement, "b");
+  EXPECT_EQ(changed.count(), 4);
+
+  field.setCursorPosition(2);
+  QTest::keyClick(&field, Qt::Key_Backspace);
+  EXPECT_EQ(field.text(), "acd");
+  EXPECT_EQ(delegate.edits.back().location, 1);
+  EXPECT_EQ(delegate.edits.back().length, 1);
+  EXPECT_EQ(delegate.edits.back().replacement, "");
+
+  const size_t asked = delegate.edits.size();
+  field.setText("a much longer text");
+  EXPECT_EQ(field.text(), "a much longer text") << "text set in code is not judged";
+  EXPECT_EQ(delegate.edits.size(), asked);
+
+  QTest::keyClick(&field, Qt::Key_Return);
+  EXPECT_EQ(delegate.returns, 1);
+}
+
+TEST(Label, ShrinksToFitItsWidthWhenAllowed) {
+  ui::Label label("A title that is far too long for the bar");
+  label.setFont(ui::Style::systemFont(20));
+  label.resize(120, 30);
+  EXPECT_EQ(label.displayFont().pixelSize(), 20) << "no shrinking unless asked";
+  label.setAdjustsFontSizeToFitWidth(true);
+  label.setMinimumScaleFactor(0.3);
+  EXPECT_LT(label.displayFont().pixelSize(), 20);
+  EXPECT_LE(QFontMetrics(label.displayFont()).horizontalAdvance(label.text()), 120);
+  label.setText("Short");
+  EXPECT_EQ(label.displayFont().pixelSize(), 20);
+}
+
+TEST(Label, MultiLineHeightFollowsTheWidth) {
+  ui::Label label("one two three four five six seven eight nine ten");
+  label.setNumberOfLines(0);
+  const int oneLine = label.sizeThatFits({}).height();
+  EXPECT_GT(label.sizeThatFits({80, 0}).height(), 2 * oneLine);
+  label.setNumberOfLines(2);
+  EXPECT_EQ(label.sizeThatFits({80, 0}).height(), label.sizeThatFits({150, 0}).height());
+}
+
+TEST(Button, FallsBackToTheNormalStateAndTracksSelection) {
+  ui::Button button;
+  button.setTitle("Normal");
+  button.setTitle("On", ui::Button::Selected);
+  EXPECT_EQ(button.currentTitle(), "Normal");
+  button.setSelected(true);
+  EXPECT_EQ(button.currentTitle(), "On");
+  button.setDown(true);
+  EXPECT_EQ(button.state(), ui::Button::Highlighted | ui::Button::Selected);
+  EXPECT_EQ(button.currentTitle(), "On") << "selected+highlighted falls back to selected";
+  button.setEnabled(false);
+  EXPECT_EQ(button.currentTitle(), "Normal");
+}
+
+TEST(RunLoopTimer, ADefaultModeTimerWaitsForTheDragToEnd) {
+  int fired = 0;
+  ui::RunLoopTimer waits(10, false, ui::RunLoopTimer::Mode::Default, [&] { ++fired; });
+  int commonFired = 0;
+  ui::RunLoopTimer common(10, false, ui::RunLoopTimer::Mode::Common, [&] { ++commonFired; });
+  ui::Tracking::begin();
+  waits.start();
+  common.start();
+  EXPECT_TRUE(platform::testing::waitUntil([&] { return commonFired == 1; }, 5000));
+  platform::testing::spinFor(50);
+  EXPECT_EQ(fired, 0);
+  EXPECT_TRUE(waits.isValid());
+  ui::Tracking::end();
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "platform/ui/window.h"
+
+#include "platform/ui/status_bar.h"
+#include "platform/ui/style.h"
+#include "platform/ui/view_controller.h"
+
+namespace ui {
+namespace {
+
+QPointer<Window>& keyWindowSlot() {
+  static QPointer<Window> key;
+  return key;
+}
+
+}  // namespace
+
+Window::Window(QWidget* parent) : QWidget(parent), statusBar_(new StatusBar(this)) {
+  resize(Style::kScreenWidth, Style::kScreenHeight);
+  setAttribute(Qt::WA_StyledBackground);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Style::background());
+  setPalette(palette);
+  setAutoFillBackground(true);
+  if (!keyWindowSlot()) keyWindowSlot() = this;
+}
+
+Window::~Window() {
+  // The window only borrows overlays and shares its screens: none dies with it.
+  for (const auto& overlay : overlays_) {
+    if (overlay) overlay->setParent(nullptr);
+  }
+  for (const auto& screen : presented_) {
+    if (screen) screen->setParent(nullptr);
+  }
+  if (root_) {
+    root_->setParent(nullptr);
+    releaseLater(std::move(root_));
+  }
+}
+
+Window* Window::keyWindow() { return keyWindowSlot(); }
+
+void Window::makeKeyAndVisible() {
+  keyWindowSlot() = this;
+  show();
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> root) {
+  if (root == root_) return;
+  const bool live = isVisible();
+  std::shared_ptr<ViewController> old = std::move(root_);
+  root_ = std::move(root);
+  if (root_) {
+    root_->setParent(this);
+    root_->setGeometry(rect());
+    root_->view();
+    root_->show();
+    restack();
+  }
+  if (live) {
+    if (old) old->beginAppearanceTransition(false, false);
+    if (root_) root_->beginAppearanceTransition(true, false);
+    if (old) old->endAppearanceTransition();
+    if (root_) root_->endAppearanceTransition();
+  }
+  if (old) {
+    old->hide();
+    old->setParent(nullptr);
+    releaseLater(std::move(old));
+  }
+}
+
+void Window::addOverlay(QWidget* overlay) {
+  pruneOverlays();
+  overlays_.removeAll(overlay);
+  overlays_.append(overlay);
+  if (overlay->parentWidget() != this) overlay->setParent(this);
+  overlay->setGeometry(rect());
+  overlay->show();
+  restack();
+}
+
+void Window::removeOverlay(QWidget* overlay) {
+  overlays_.removeAll(overlay);
+  if (overlay && overlay->parentWidget() == this) {
+    overlay->hide();
+    overlay->setParent(nullptr);
+  }
+  pruneOverlays();
+}
+
+bool Window::hasOverlay(const QWidget* overlay) const {
+  for (const auto& o : overlays_) {
+    if (o == overlay && o->parentWidget() == this) return true;
+  }
+  return false;
+}
+
+QList<QWidget*> Window::overlays() const {
+  QList<QWidget*> out;
+  for (const auto& o : overlays_) {
+    if (o && o->parentWidget() == this) out.append(o);
+  }
+  return out;
+}
+
+QWidget* Window::topmostSubview() const {
+  const QList<QWidget*> up = overlays();
+  if (!up.isEmpty()) return up.last();
+  for (auto it = presented_.rbegin(); it != presented_.rend(); ++it) {
+    if (*it) return *it;
+  }
+  return root_.get();
+}
+
+void Window::setStatusBarStyle(StatusBarStyle style) {
+  statusBar_->setColor(style == StatusBarStyle::Light ? Qt::white : Style::textPrimary());
+}
+
+void Window::setStatusBarHidden(bool hidden) { statusBar_->setVisible(!hidden); }
+
+void Window::endEditing() {
+  if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
+}
+
+void Window::addPresentedView(ViewController* screen) {
+  presented_.removeAll(screen);
+  presented_.append(screen);
+  screen->setParent(this);
+  restack();
+}
+
+void Window::removePresentedView(ViewController* screen) {
+  presented_.removeAll(screen);
+  if (screen->parentWidget() == this) {
+    screen->hide();
+    screen->setParent(nullptr);
+  }
+}
+
+void Window::pruneOverlays() {
+  overlays_.removeIf(
+      [this](const QPointer<QWidget>& o) { return !o || o->parentWidget() != this; });
+}
+
+void Window::restack() {
+  if (root_) root_->raise();
+  for (const auto& screen : presented_) {
+    if (screen) screen->raise();
+  }
+  pruneOverlays();
+  for (const auto& overlay : overlays_) overlay->raise();
+  statusBar_->raise();
+}
+
+void Window::resizeEvent(QResizeEvent*) {
+  if (root_) root_->setGeometry(rect());
+  for (const auto& screen : presented_) {
+    if (screen) screen->setGeometry(rect());
+  }
+  for (const auto& overlay : overlays()) overlay->setGeometry(rect());
+  statusBar_->setGeometry(0, 0, width(), Style::kStatusBarHeight);
+}
+
+void Window::showEvent(QShowEvent*) {
+  if (root_) {
+    root_->beginAppearanceTransition(true, false);
+    root_->endAppearanceTransition();
+  }
+}
+
+void Window::hideEvent(QHideEvent*) {
+  if (root_) {
+    root_->beginAppearanceTransition(false, false);
+    root_->endAppearanceTransition();
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace ui {
+
+class StatusBar;
+class ViewController;
+
+// The app's window, in the phone's portrait size (375 × 667 points). From bottom to top it
+// holds the root screen, the presented screens, the overlay layer and the status bar.
+// An overlay (tip, alert, busy indicator) covers the whole window and takes every touch while
+// it is up; the last one added is the topmost.
+class Window : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class StatusBarStyle { Light, Dark };
+
+  explicit Window(QWidget* parent = nullptr);
+  ~Window() override;
+
+  // The window the overlays go to: the last one made key, else the last one made.
+  static Window* keyWindow();
+  void makeKeyAndVisible();
+
+  void setRootViewController(std::shared_ptr<ViewController> root);
+  ViewController* rootViewController() const { return root_.get(); }
+
+  // The window borrows the overlay while it is up: a removed overlay is hidden and left
+  // without a parent, and the window never deletes one.
+  void addOverlay(QWidget* overlay);
+  void removeOverlay(QWidget* overlay);
+  bool hasOverlay(const QWidget* overlay) const;
+  QList<QWidget*> overlays() const;
+  // The last overlay, else the top presented screen, else the root screen.
+  QWidget* topmostSubview() const;
+
+  void setStatusBarStyle(StatusBarStyle style);
+  void setStatusBarHidden(bool hidden);
+  // Ends text editing anywhere in the window (the keyboard goes away).
+  void endEditing();
+
+  // Presented screens, managed by ViewController's present and dismiss.
+  void addPresentedView(ViewController* screen);
+  void removePresentedView(ViewController* screen);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void restack();
+  void pruneOverlays();
+
+  std::shared_ptr<ViewController> root_;
+  QList<QPointer<ViewController>> presented_;
+  QList<QPointer<QWidget>> overlays_;
+  StatusBar* statusBar_;
+};
+
+}  // namespace ui
