@@ -8,7 +8,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 
+#include "frame_stream_writer.h"
+#include "media/device_av_buffer.h"
+#include "media/device_process_door_bell_data.h"
 #include "media/file_path_manager.h"
 #include "media/g711.h"
 #include "media/tests/audio_test_support.h"
@@ -25,32 +29,55 @@ QStringList recordings() {
 
 void removeRecordings() { QDir(FilePathManager::recordingsFolder()).removeRecursively(); }
 
-// The live road in miniature: frames decoded and handed on with their times, device sound
-// decoded from A-law in 40 ms pieces between them.
+// The live road in miniature: the simulated device's stream (frames and A-law sound blocks)
+// cut into reads, parsed, frames through the live ring with their times, decoded and handed
+// on; the sound decoded from A-law on the way in.
 class LiveFeed {
  public:
   explicit LiveFeed(std::shared_ptr<AVDataCodec> codec)
-      : codec_(std::move(codec)), encoder_({640, 360, 15, 2, kStartUs}) {}
+      : codec_(std::move(codec)), encoder_({640, 360, 15, 2, kStartUs}) {
+    initBufferEx(&ring_);
+    parser_.m_frameCallback = [this](const unsigned char* data, int length, int type) {
+      if (type == 0) {
+        uint64_t timeUs = 0;
+        std::memcpy(&timeUs, data + length, 8);  // the frame's time follows it
+        insertOneFrameEx(&ring_, reinterpret_cast<const char*>(data), length, timeUs);
+        return;
+      }
+      std::vector<int16_t> pcm(static_cast<size_t>(length));
+      G711Decoder(pcm.data(), reinterpret_cast<const char*>(data), length, 0);
+      codec_->convertPCMToMP4(pcm.data(), length, static_cast<int64_t>(soundUs_));
+      soundUs_ += uint64_t(length) * 125;
+    };
+  }
 
-  // Feeds one frame and the sound up to its time; returns the frame's time.
+  // The device sends one frame and the sound up to its time; the display loop takes what the
+  // ring holds. Returns the frame's time.
   uint64_t step() {
     const auto frame = encoder_.next();
+    std::vector<uint8_t> stream;
     while (audioUs_ < frame.timeUs) {
       const auto tone = testing::tone(320, 440.0, 8000, 8000.0, audioSamples_);
-      char alaw[320];
-      G711Encoder(tone.data(), alaw, 320, 0);
-      int16_t pcm[320];
-      G711Decoder(pcm, alaw, 320, 0);
-      codec_->convertPCMToMP4(pcm, 320, static_cast<int64_t>(audioUs_));
+      uint8_t alaw[320];
+      G711Encoder(tone.data(), reinterpret_cast<char*>(alaw), 320, 0);
+      writer_.appendAudioBlock(stream, alaw, sizeof alaw, audioUs_);
       audioSamples_ += 320;
       audioUs_ += 40000;
     }
-    int width = 0, height = 0, key = 0;
-    const int len = static_cast<int>(frame.bytes.size());
-    if (codec_->qv_decodeH264Data(frame.bytes.data(), picture_.get(), width, height, len, 0, key) ==
-        1) {
-      codec_->convertH264ToMP4(frame.bytes.data(), width, height, len, key,
-                               static_cast<int64_t>(frame.timeUs));
+    writer_.appendVideoFrame(stream, frame.bytes.data(), frame.bytes.size(), frame.keyFrame,
+                             frame.timeUs);
+    for (size_t at = 0; at < stream.size(); at += 1392) {
+      parser_.handleFrameStream(stream.data() + at, std::min<size_t>(1392, stream.size() - at));
+    }
+    uint64_t timeUs = 0;
+    int len = 0;
+    while ((len = getOneFrameEx_(&ring_, slot_.data(), &timeUs)) > 0) {
+      int width = 0, height = 0, key = 0;
+      if (codec_->qv_decodeH264Data(slot_.data(), picture_.get(), width, height, len, 0, key) ==
+          1) {
+        codec_->convertH264ToMP4(slot_.data(), width, height, len, key,
+                                 static_cast<int64_t>(timeUs));
+      }
     }
     return frame.timeUs;
   }
@@ -58,8 +85,13 @@ class LiveFeed {
  private:
   std::shared_ptr<AVDataCodec> codec_;
   devsim::TestPatternEncoder encoder_;
+  devsim::FrameStreamWriter writer_;
+  DeviceProcessDoorBellData parser_;
+  DeviceAVBufferEx ring_;
+  std::vector<uint8_t> slot_ = std::vector<uint8_t>(DeviceAVBufferEx::kSlotSize);
   std::shared_ptr<YuvPictureBuffer> picture_ = YuvPictureBuffer::make();
   uint64_t audioUs_ = kStartUs;
+  uint64_t soundUs_ = kStartUs;
   int64_t audioSamples_ = 0;
 };
 
