@@ -70,6 +70,23 @@ std::vector<AddedDevice> CloudAccounts::addedDevices() const {
   return devices_;
 }
 
+std::optional<CloudAccount> CloudAccounts::find(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& a : accounts_)
+    if (!name.empty() && (a.username == name || a.email == name || a.phone == name)) return a;
+  return std::nullopt;
+}
+
+bool CloudAccounts::setPassword(const std::string& name, const std::string& password) {
+  std::lock_guard lock(mutex_);
+  for (auto& a : accounts_) {
+    if (name.empty() || (a.username != name && a.email != name && a.phone != name)) continue;
+    a.password = password;
+    return true;
+  }
+  return false;
+}
+
 HttpResponse CloudAccounts::invalidToken() { return message("invalid token"); }
 
 HttpResponse CloudAccounts::session(const CloudAccount& account) {

@@ -52,6 +52,10 @@ class CloudAccounts {
   // Every token is answered with "invalid token" (a session that ended elsewhere).
   void setRejectTokens(bool reject) { rejectTokens_ = reject; }
   std::vector<AddedDevice> addedDevices() const;
+  // The account whose user name, e-mail address or phone number is `name`.
+  std::optional<CloudAccount> find(const std::string& name) const;
+  // Gives the account named `name` a new password; false when there is none.
+  bool setPassword(const std::string& name, const std::string& password);
 
   // The reply of an authenticated route whose token is not accepted.
   static HttpResponse invalidToken();

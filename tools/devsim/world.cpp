@@ -52,6 +52,8 @@ World::World(Options options) : options_(std::move(options)) {
   cloudDevices_->install(*cloud_, [this] {
     return "https://" + options_.cloudHost + ":" + std::to_string(cloud_->port());
   });
+  registration_ = std::make_unique<CloudRegistration>(*accounts_);
+  registration_->install(*cloud_);
 }
 
 World::~World() { stop(); }

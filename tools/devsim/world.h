@@ -8,6 +8,7 @@
 #include "certificate_authority.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "cloud_registration.h"
 #include "device_directory.h"
 #include "https_server.h"
 #include "lan_device.h"
@@ -68,6 +69,7 @@ class World {
   std::string cloudBaseUrl() const;
   CloudAccounts& accounts() { return *accounts_; }
   CloudDevices& cloudDevices() { return *cloudDevices_; }
+  CloudRegistration& registration() { return *registration_; }
   // The sign-in providers' host and what they have issued.
   HttpsServer& providerServer() { return *providerServer_; }
   SignInProviders& signInProviders() { return signInProviders_; }
@@ -99,6 +101,7 @@ class World {
   SignInProviders signInProviders_;
   std::unique_ptr<CloudAccounts> accounts_;
   std::unique_ptr<CloudDevices> cloudDevices_;
+  std::unique_ptr<CloudRegistration> registration_;
 };
 
 }  // namespace devsim
