@@ -1,0 +1,135 @@
+// The device list with 500 devices from the simulated cloud: the time from the list reply to
+// the first frame, and every frame of a scroll through all rows (pictures loading meanwhile).
+// Baseline: the same table and scroll with plain one-line rows. Frames are painted through the
+// window's backing store on the offscreen platform, as the app's main thread paints them.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <memory>
+
+#include "account/user_login_model.h"
+#include "devices/refresh_header.h"
+#include "devices/view_controller.h"
+#include "local_world.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+constexpr int kDevices = 500;
+constexpr int kStep = 24;  // points per frame: a brisk flick
+
+void spin(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Scrolls the table from top to bottom one step per frame; returns the frame times in ms.
+std::vector<double> scrollThrough(ui::Window& window, ui::TableView& table) {
+  std::vector<double> frames;
+  const int end = std::max(0, table.contentSize().height() - table.height());
+  for (int y = 0; y <= end; y += kStep) {
+    QElapsedTimer t;
+    t.start();
+    table.setContentOffset({0, y});
+    window.repaint();
+    QCoreApplication::processEvents();  // finished picture loads land between frames
+    frames.push_back(t.nsecsElapsed() / 1e6);
+  }
+  return frames;
+}
+
+void report(benchmark::State& state, const std::vector<double>& frames) {
+  double sum = 0;
+  for (double f : frames) sum += f;
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["worst_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+  state.counters["mean_ms"] = frames.empty() ? 0 : sum / frames.size();
+  state.counters["over_16ms"] = static_cast<double>(
+      std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
+}
+
+void DeviceListFillAndScroll(benchmark::State& state) {
+  devsim::LocalWorld world;
+  const auto demo = *world->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
+  world->cloudDevices().clear(demo.id);
+  for (int i = 0; i < kDevices; ++i) {
+    devsim::CloudDevice device;
+    device.ownerId = demo.id;
+    device.uid = QStringLiteral("PLBENCH%1").arg(i, 13, 10, QLatin1Char('0')).toStdString();
+    device.name = "Device " + std::to_string(i);
+    device.device = std::to_string(1 + i % 4);
+    world->cloudDevices().add(device);
+  }
+  account::UserLoginModel::shareManager().setToken(QString::fromStdString(demo.token));
+  for (auto _ : state) {
+    ui::Window window;
+    auto list = std::make_shared<devices::ViewController>();
+    window.setRootViewController(std::make_shared<ui::NavigationController>(list));
+    window.show();
+    spin(50);
+    while (list->refreshHeader()->isRefreshing())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The fill: from the swapped-in list to the first frame with rows.
+    QElapsedTimer fill;
+    fill.start();
+    list->deviceTableView()->reloadData();
+    window.repaint();
+    state.counters["fill_ms"] = fill.nsecsElapsed() / 1e6;
+    state.counters["rows"] = static_cast<double>(list->dataSource().size());
+    report(state, scrollThrough(window, *list->deviceTableView()));
+  }
+  account::UserLoginModel::shareManager().setToken({});
+}
+BENCHMARK(DeviceListFillAndScroll)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+class PlainRows : public ui::TableViewDataSource, public ui::TableViewDelegate {
+ public:
+  int numberOfSections(ui::TableView*) override { return kDevices; }
+  int numberOfRows(ui::TableView*, int) override { return 1; }
+  ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override {
+    auto* cell = table->dequeueReusableCell("plain");
+    cell->textLabel()->setText(QStringLiteral("Device %1").arg(path.section));
+    return cell;
+  }
+  int heightForRow(ui::TableView* table, ui::IndexPath) override { return table->width() * 3 / 4; }
+};
+
+void PlainTableScrollBaseline(benchmark::State& state) {
+  for (auto _ : state) {
+    ui::Window window;
+    auto screen = std::make_shared<ui::ViewController>();
+    window.setRootViewController(screen);
+    window.show();
+    auto* table = new ui::TableView(ui::TableView::TableStyle::Grouped, screen.get());
+    PlainRows rows;
+    table->registerCell("plain", [] { return new ui::TableViewCell; });
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->setGeometry(screen->rect());
+    table->show();
+    QElapsedTimer fill;
+    fill.start();
+    table->reloadData();
+    window.repaint();
+    state.counters["fill_ms"] = fill.nsecsElapsed() / 1e6;
+    report(state, scrollThrough(window, *table));
+  }
+}
+BENCHMARK(PlainTableScrollBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

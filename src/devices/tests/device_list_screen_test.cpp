@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "account/user_login_model.h"
+#include "devices/device_table_view_cell.h"
+#include "devices/refresh_header.h"
+#include "devices/view_controller.h"
+#include "local_world.h"
+#include "platform/notification_center.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/window.h"
+
+namespace devices {
+namespace {
+
+using platform::testing::waitUntil;
+
+// The list screen in a phone-sized window against a simulated cloud, signed in as the demo user.
+class DeviceListScreen : public ::testing::Test {
+ protected:
+  void SetUp() override { signInAs(devsim::CloudAccounts::kDemoUser); }
+  void TearDown() override {
+    window_.reset();
+    account::UserLoginModel::shareManager().setToken({});
+  }
+
+  void signInAs(const char* user) {
+    account::UserLoginModel::shareManager().setToken(
+        QString::fromStdString(world_->accounts().userNamed(user)->token));
+  }
+  void show() {
+    list_ = std::make_shared<ViewController>();
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(std::make_shared<ui::NavigationController>(list_));
+    window_->show();
+    ASSERT_TRUE(waitUntil([&] { return list_->isViewLoaded(); }, 20000));
+    waitForRefresh();
+  }
+  void waitForRefresh() {
+    ASSERT_TRUE(waitUntil([&] { return !list_->refreshHeader()->isRefreshing(); }, 20000));
+  }
+  DeviceTableViewCell* row(int section) {
+    list_->deviceTableView()->scrollToRow({section, 0}, ui::TableView::ScrollPosition::Top, false);
+    return static_cast<DeviceTableViewCell*>(list_->deviceTableView()->cellForRow({section, 0}));
+  }
+  std::vector<QString> names() {
+    std::vector<QString> out;
+    for (int s = 0; s < list_->deviceTableView()->numberOfSections(); ++s)
+      out.push_back(row(s)->devNameLabel()->text());
+    return out;
+  }
+
+  devsim::LocalWorld world_;
+  std::unique_ptr<ui::Window> window_;
+  std::shared_ptr<ViewController> list_;
+};
+
+TEST_F(DeviceListScreen, OwnRowsThenSharedWithSwitchOnlyWhenPermitted) {
+  const int64_t demo = world_->accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id;
+  world_->cloudDevices().share({"PLLOCK00000000000001", demo, "No alarm rights", "See_video"});
+  show();
+  EXPECT_EQ(names(), (std::vector<QString>{"Front door", "Garden gate lock", "Living room",
+                                           "Neighbour's street", "No alarm rights"}));
+  EXPECT_FALSE(list_->desLabel()->isVisible());
+  for (int s = 0; s < 4; ++s) EXPECT_TRUE(row(s)->isSwitchShown()) << s;
+  EXPECT_FALSE(row(4)->isSwitchShown());
+}
+
+TEST_F(DeviceListScreen, RefusedSwitchGoesBackAndAcceptedOneStays) {
+  show();
+  DeviceTableViewCell* cell = row(0);
+  ASSERT_TRUE(cell->switchBtn()->isOn());
+  world_->cloud().setFailure("PUT", "/v1/api/user/device/{device_id}", 200,
+                             R"({"message":"error"})");
+  QTest::mouseClick(cell->switchBtn(), Qt::LeftButton);
+  EXPECT_FALSE(cell->switchBtn()->isOn());
+  ASSERT_TRUE(waitUntil([&] { return row(0)->switchBtn()->isOn(); }, 20000));
+  world_->cloud().setFailure("PUT", "/v1/api/user/device/{device_id}", 0);
+  QTest::mouseClick(row(0)->switchBtn(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !list_->dataSource()[0]->is_Push; }, 20000));
+  EXPECT_FALSE(row(0)->switchBtn()->isOn());
+}
+
+TEST_F(DeviceListScreen, EmptyAccountShowsTheEmptyText) {
+  world_->cloudDevices().clear(world_->accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id);
+  show();
+  EXPECT_EQ(list_->deviceTableView()->numberOfSections(), 0);
+  EXPECT_TRUE(list_->desLabel()->isVisible());
+}
+
+TEST_F(DeviceListScreen, NewSignInShowsOnlyTheNewUsersDevices) {
+  show();
+  EXPECT_EQ(list_->dataSource().size(), 4u);
+  signInAs(devsim::CloudDevices::kNeighbourUser);
+  platform::NotificationCenter::defaultCenter().post("userReLoginSuccess");
+  ASSERT_TRUE(waitUntil([&] { return list_->refreshHeader()->isRefreshing(); }, 20000));
+  waitForRefresh();
+  EXPECT_EQ(names(), std::vector<QString>{"Street camera"});
+}
+
+}  // namespace
+}  // namespace devices

@@ -1,0 +1,226 @@
+#include "view_controller.h"
+
+#include "global_device_models_manager.h"
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+#include "platform/strings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/switch.h"
+#include "refresh_header.h"
+
+namespace devices {
+
+ViewController::ViewController(DeviceListEntries entries) : entries_(std::move(entries)) {}
+
+ViewController::~ViewController() {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ViewController::viewDidLoad() {
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet("devices--ViewController { background-color: rgb(236, 236, 236); }");
+  setTitle(platform::Strings::get("DeviceViewLanguage1"));
+
+  addButton_ = new ui::Button;
+  const ui::Image add = ui::Image::named("add_btn_w");
+  addButton_->setImage(add);
+  addButton_->setBackgroundColor(Qt::transparent);
+  const QSizeF size = add.size();
+  addButton_->resize(size.height() > 0 ? qRound(size.width() * 44 / size.height()) : 44, 44);
+  connect(addButton_, &QAbstractButton::clicked, this, [this] { clickAddDevButton(); });
+  navigationItem()->setRightBarButtonItem(addButton_);
+
+  desLabel_ = new ui::Label(platform::Strings::get("DeviceViewLanguage42"), this);
+  desLabel_->setTextColor(Qt::gray);
+  desLabel_->setAlignment(Qt::AlignHCenter);
+  desLabel_->setNumberOfLines(0);
+  desLabel_->hide();
+
+  deviceTableView_ = new ui::TableView(ui::TableView::TableStyle::Grouped, this);
+  deviceTableView_->setSeparatorsShown(false);
+  deviceTableView_->setBackgroundColor(Qt::transparent);
+  deviceTableView_->registerCell(DeviceTableViewCell::getString(),
+                                 [] { return new DeviceTableViewCell; });
+  deviceTableView_->setDataSource(this);
+  deviceTableView_->setDelegate(this);
+  // The table paints its own background, so the text lies over it and lets touches through.
+  desLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  desLabel_->raise();
+
+  std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
+  refresh_ = DeviceListRefresh::create([weak](const std::vector<DeviceModelPtr>& list) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->dataSource_ = list;
+    self->header_->endRefreshing();
+    self->deviceTableView_->reloadData();
+  });
+  // A new screen is a new sign-in: nothing of an earlier user may be served by uid.
+  refresh_->reset();
+  header_ = new RefreshHeader(deviceTableView_, [weak] {
+    if (auto self = weak.lock()) self->refresh_->getDeviceList();
+  });
+  layoutViews();
+  header_->beginRefreshing();
+
+  auto& center = platform::NotificationCenter::defaultCenter();
+  auto onMain = [weak](void (ViewController::*handler)()) {
+    return [weak, handler](const platform::Notification&) {
+      platform::MainQueue::async([weak, handler] {
+        if (auto self = weak.lock()) ((*self).*handler)();
+      });
+    };
+  };
+  center.addObserver(this, "userReLoginSuccess", onMain(&ViewController::userReLoginSuccess));
+  center.addObserver(this, "configAndAddDeviceSuccess", onMain(&ViewController::beginRefreshing));
+  center.addObserver(
+      this, "GotoAlarmLogViewControllerNotification",
+      [alarms = entries_.alarms](const platform::Notification&) {
+        platform::MainQueue::async([alarms] { alarms->gotoAlarmLogViewController(); });
+      });
+  center.addObserver(
+      this, "didReceiveLocalNotification",
+      [alarms = entries_.alarms](const platform::Notification& n) {
+        if (n.userInfo.value("type").toString() != "localCallPush") return;
+        platform::MainQueue::async([alarms] { alarms->gotoAlarmLogViewController(); });
+      });
+  entries_.push->bindPush();
+}
+
+void ViewController::viewWillAppear(bool) {
+  isPushToLiving_ = false;
+  if (entries_.live->isClickPushNoti) {
+    entries_.live->isClickPushNoti = false;
+    entries_.alarms->gotoAlarmLogViewController();
+    return;
+  }
+  desLabel_->hide();
+  deviceTableView_->reloadData();
+  navigationItem()->setHidesBackButton(true);
+}
+
+void ViewController::viewWillDisappear(bool) {
+  // A refresh still running goes on; its rows are swapped in when it ends.
+  header_->endRefreshing();
+}
+
+void ViewController::resizeEvent(QResizeEvent* event) {
+  ui::ViewController::resizeEvent(event);
+  if (isViewLoaded()) layoutViews();
+}
+
+void ViewController::layoutViews() {
+  deviceTableView_->setGeometry(rect());
+  const int w = qRound(width() * 0.8);
+  desLabel_->resize(w, 0);
+  desLabel_->resize(w, desLabel_->heightForWidth(w));
+  desLabel_->move((width() - w) / 2, (height() - desLabel_->height()) / 2);
+}
+
+void ViewController::beginRefreshing() {
+  if (header_) header_->beginRefreshing();
+}
+
+void ViewController::getDeviceList() { refresh_->getDeviceList(); }
+
+void ViewController::userReLoginSuccess() {
+  refresh_->reset();
+  dataSource_.clear();
+  deviceTableView_->reloadData();
+  header_->endRefreshing();
+  header_->beginRefreshing();
+  entries_.push->bindPush();
+}
+
+void ViewController::deleteDeviceSuccessWithUid(const QString& uid) {
+  auto it = std::find_if(dataSource_.begin(), dataSource_.end(),
+                         [&](const DeviceModelPtr& m) { return m->uuid == uid; });
+  if (it != dataSource_.end()) dataSource_.erase(it);
+  GlobalDeviceModelsManager::shareManager().deleteDeviceModelWithUid(uid);
+  deviceTableView_->reloadData();
+}
+
+void ViewController::clickAddDevButton() {
+  addButton_->setEnabled(false);
+  entries_.onboarding->pushSelectDevice(navigationController());
+  addButton_->setEnabled(true);
+}
+
+int ViewController::numberOfSections(ui::TableView*) {
+  // Not while the list is still coming: an account is empty only once the cloud says so.
+  desLabel_->setVisible(dataSource_.empty() && !(header_ && header_->isRefreshing()));
+  return static_cast<int>(dataSource_.size());
+}
+
+int ViewController::numberOfRows(ui::TableView*, int) { return 1; }
+
+ui::TableViewCell* ViewController::cellForRow(ui::TableView* table, ui::IndexPath path) {
+  auto* cell = static_cast<DeviceTableViewCell*>(
+      table->dequeueReusableCell(DeviceTableViewCell::getString()));
+  cell->setDelegate(std::static_pointer_cast<ViewController>(shared_from_this()));
+  const auto model =
+      path.section < static_cast<int>(dataSource_.size()) ? dataSource_[path.section] : nullptr;
+  cell->refreshUIWithModel(model, path.section);
+  return cell;
+}
+
+int ViewController::heightForRow(ui::TableView* table, ui::IndexPath) {
+  return table->width() * 3 / 4;
+}
+
+int ViewController::heightForHeader(ui::TableView*, int) { return 5; }
+
+int ViewController::heightForFooter(ui::TableView*, int section) {
+  return section == static_cast<int>(dataSource_.size()) - 1 ? 5 : 0;
+}
+
+void ViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
+  table->deselectRow(path);
+  // Taps outside the bar's controls land on the picture.
+  if (auto* cell = static_cast<DeviceTableViewCell*>(table->cellForRow(path)))
+    cell->tapThumbImageView();
+}
+
+void ViewController::clickThumbImageViewWithIndex(int index) {
+  if (isPushToLiving_ || index < 0 || index >= static_cast<int>(dataSource_.size())) return;
+  isPushToLiving_ = true;
+  const auto model = dataSource_[index];
+  model->isCall = 0;
+  model->callKitUUID = QUuid();
+  entries_.live->pushToLiveVC(navigationController(), model);
+}
+
+void ViewController::clickSettingButtonWithIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(dataSource_.size())) return;
+  entries_.settings->pushSettings(navigationController(), dataSource_[index]);
+}
+
+void ViewController::clickSwitchButtonWithIndex(int index, ui::Switch* switchButton) {
+  if (index < 0 || index >= static_cast<int>(dataSource_.size())) return;
+  const auto model = dataSource_[index];
+  std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
+  // The reply moves whichever row shows the device then, not the switch that was tapped.
+  auto show = [weak, uid = model->uuid](bool on) {
+    if (auto self = weak.lock()) self->showSwitch(uid, on);
+  };
+  if (model->isShare) {
+    refresh_->requests().setBeShareAlarmPushWithSwitchButton(switchButton->isOn(), model, show);
+  } else {
+    refresh_->requests().setalarmPushWithSwithButton(switchButton->isOn(), model, show);
+  }
+}
+
+void ViewController::showSwitch(const QString& uid, bool on) {
+  for (const auto& path : deviceTableView_->indexPathsForVisibleRows()) {
+    if (path.section >= static_cast<int>(dataSource_.size())) continue;
+    if (dataSource_[path.section]->uuid != uid) continue;
+    if (auto* cell = static_cast<DeviceTableViewCell*>(deviceTableView_->cellForRow(path)))
+      cell->switchBtn()->setOn(on, true);
+  }
+}
+
+}  // namespace devices

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "device_list_entries.h"
+#include "device_list_refresh.h"
+#include "device_table_view_cell.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/view_controller.h"
+
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
+
+namespace devices {
+
+class RefreshHeader;
+
+// The Devices tab's root while signed in: one section per device, own devices first, then the
+// ones shared with the user, refreshed by pulling the table down. Make it with make_shared.
+class ViewController : public ui::ViewController,
+                       public ui::TableViewDataSource,
+                       public ui::TableViewDelegate,
+                       public DeviceTableViewCellDelegate {
+  Q_OBJECT
+
+ public:
+  explicit ViewController(DeviceListEntries entries = {});
+  ~ViewController() override;
+
+  // Starts a refresh through the pull-to-refresh header.
+  void beginRefreshing();
+  void getDeviceList();
+  // The settings report a deleted or left device.
+  void deleteDeviceSuccessWithUid(const QString& uid);
+
+  const std::vector<DeviceModelPtr>& dataSource() const { return dataSource_; }
+  ui::TableView* deviceTableView() const { return deviceTableView_; }
+  ui::Label* desLabel() const { return desLabel_; }
+  RefreshHeader* refreshHeader() const { return header_; }
+  ui::Button* addButton() const { return addButton_; }
+  DeviceListRequests& requests() { return refresh_->requests(); }
+
+  // ui::TableViewDataSource, ui::TableViewDelegate
+  int numberOfSections(ui::TableView* table) override;
+  int numberOfRows(ui::TableView* table, int section) override;
+  ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override;
+  int heightForRow(ui::TableView* table, ui::IndexPath path) override;
+  int heightForHeader(ui::TableView* table, int section) override;
+  int heightForFooter(ui::TableView* table, int section) override;
+  void didSelectRow(ui::TableView* table, ui::IndexPath path) override;
+
+  // DeviceTableViewCellDelegate
+  void clickSettingButtonWithIndex(int index) override;
+  void clickThumbImageViewWithIndex(int index) override;
+  void clickSwitchButtonWithIndex(int index, ui::Switch* switchButton) override;
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void userReLoginSuccess();
+  void clickAddDevButton();
+  // Shows `on` on the switch of the row now showing `uid`, if it is on screen.
+  void showSwitch(const QString& uid, bool on);
+  void layoutViews();
+
+  DeviceListEntries entries_;
+  std::shared_ptr<DeviceListRefresh> refresh_;
+  std::vector<DeviceModelPtr> dataSource_;
+  ui::TableView* deviceTableView_ = nullptr;
+  RefreshHeader* header_ = nullptr;
+  ui::Label* desLabel_ = nullptr;
+  ui::Button* addButton_ = nullptr;
+  bool isPushToLiving_ = false;
+};
+
+}  // namespace devices
