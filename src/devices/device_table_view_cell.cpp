@@ -13,6 +13,12 @@ namespace {
 
 constexpr int kBarHeight = 40;
 
+// Width for `height` at the picture's own aspect ratio.
+int widthAtHeight(const ui::Image& image, int height) {
+  const QSizeF size = image.size();
+  return size.height() > 0 ? qRound(height * size.width() / size.height()) : height;
+}
+
 }  // namespace
 
 DeviceTableViewCell::DeviceTableViewCell()
@@ -49,17 +55,14 @@ void DeviceTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const QRect all = contentView()->rect();
   thumbImageView_->setGeometry(all);
-  const QSizeF play = ui::Image::named("play_ic").size();
-  const int playW = play.height() > 0 ? qRound(60 * play.width() / play.height()) : 60;
+  const int playW = widthAtHeight(playView_->image(), 60);
   playView_->setGeometry((all.width() - playW) / 2, (all.height() - 60) / 2, playW, 60);
   const QRect bar(0, all.height() - kBarHeight, all.width(), kBarHeight);
   band_->setGeometry(bar);
   settingButton_->setGeometry(bar);
   settingButton_->raise();
-  const QSizeF arrowImage = ui::Image::named("next_btn_w").size();
   const int arrowH = qRound(kBarHeight * 0.7);
-  const int arrowW =
-      arrowImage.height() > 0 ? qRound(arrowH * arrowImage.width() / arrowImage.height()) : arrowH;
+  const int arrowW = widthAtHeight(arrow_->image(), arrowH);
   const int arrowX = bar.width() - 8 - arrowW;
   arrow_->setGeometry(arrowX, (kBarHeight - arrowH) / 2, arrowW, arrowH);
   const int switchX = arrowX - 10 - 47;

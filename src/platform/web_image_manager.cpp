@@ -128,7 +128,12 @@ void WebImageManager::download(const QUrl& url) {
   }
   if (!network_) network_ = new QNetworkAccessManager;
   QNetworkRequest request(url);
-  if (url.scheme() == "https") request.setSslConfiguration(sslConfigurationFor(url));
+  if (url.scheme() == "https") {
+    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
+    auto tls = tls_.find(origin);
+    if (tls == tls_.end()) tls = tls_.insert(origin, sslConfigurationFor(url));
+    request.setSslConfiguration(*tls);
+  }
   QNetworkReply* reply = network_->get(request);
   it->reply = reply;
   QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url] {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QSet>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -61,6 +62,7 @@ class WebImageManager {
   QCache<QUrl, QImage> memory_;
   QSet<QUrl> failed_;
   QHash<QUrl, Load> loads_;
+  QHash<QString, QSslConfiguration> tls_;      // by origin: reading the CA per picture is slow
   QHash<uint64_t, Completion> knownFailures_;  // answered on the next turn of the loop
   uint64_t nextId_ = 1;
   // Background work holds this to find out whether the manager still exists.
