@@ -5,35 +5,13 @@
 #include <QTimeZone>
 
 #include "account/my_http_manneger.h"
+#include "json_values.h"
 
 namespace devices {
 namespace {
 
-// A member as text: strings as they are, numbers in decimal; anything else stays unset.
-QString text(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) return QString::number(v.toInteger(static_cast<qint64>(v.toDouble())));
-  return {};
-}
-
-int64_t integer(const QJsonValue& v) {
-  if (v.isString()) return v.toString().trimmed().toLongLong();
-  return v.toInteger(static_cast<qint64>(v.toDouble()));
-}
-
-bool boolean(const QJsonValue& v) {
-  if (v.isBool()) return v.toBool();
-  if (v.isDouble()) return v.toDouble() != 0;
-  if (v.isString()) {
-    const QString s = v.toString().trimmed();
-    return s.compare("true", Qt::CaseInsensitive) == 0 ||
-           s.compare("yes", Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
-  }
-  return false;
-}
-
 QString kind(const QJsonValue& v) {
-  const QString t = text(v);
+  const QString t = jsonText(v);
   return t.isEmpty() ? QStringLiteral("1") : t;
 }
 
@@ -65,15 +43,15 @@ QString timeZoneAbbreviation(int64_t minutes) {
 DeviceModelPtr deviceFromOwnRow(const QJsonObject& row) {
   auto model = std::make_shared<DeviceModel>();
   readPicture(row, *model);
-  model->name = text(row.value("name"));
-  model->uuid = text(row.value("uid"));
-  model->device_id = integer(row.value("id"));
-  model->is_Push = boolean(row.value("push"));
-  model->offlinePush = boolean(row.value("ispush"));
+  model->name = jsonText(row.value("name"));
+  model->uuid = jsonText(row.value("uid"));
+  model->device_id = jsonInteger(row.value("id"));
+  model->is_Push = jsonBoolean(row.value("push"));
+  model->offlinePush = jsonBoolean(row.value("ispush"));
   model->isShare = false;
-  model->wifiName = text(row.value("wifi"));
-  model->synchro = boolean(row.value("synchro"));
-  model->time_zone = integer(row.value("time_zone"));
+  model->wifiName = jsonText(row.value("wifi"));
+  model->synchro = jsonBoolean(row.value("synchro"));
+  model->time_zone = jsonInteger(row.value("time_zone"));
   model->device = kind(row.value("device"));
   model->timeZoneString = timeZoneAbbreviation(model->time_zone);
   return model;
@@ -81,11 +59,11 @@ DeviceModelPtr deviceFromOwnRow(const QJsonObject& row) {
 
 DeviceModelPtr deviceFromSharedRow(const QJsonObject& row) {
   auto model = std::make_shared<DeviceModel>();
-  model->uuid = text(row.value("duid"));
-  model->name = text(row.value("remarkname"));
+  model->uuid = jsonText(row.value("duid"));
+  model->name = jsonText(row.value("remarkname"));
   readPicture(row, *model);
   model->isShare = true;
-  model->is_Push = boolean(row.value("status"));
+  model->is_Push = jsonBoolean(row.value("status"));
   model->device = kind(row.value("device"));
   // Permission words match exactly: case and blanks included.
   for (const QString& word : row.value("per").toString().split(',')) {

@@ -6,6 +6,7 @@
 
 #include "account/my_http_manneger.h"
 #include "device_list_view_model.h"
+#include "json_values.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/user_defaults.h"
@@ -46,8 +47,7 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model) {
           if (!data || !response || response->mimeType != "text/html") return;
           const QJsonArray list = QJsonDocument::fromJson(*data).array();
           if (list.isEmpty()) return;
-          const QJsonValue code = list.first().toObject().value("code");
-          model->isLock = code.isBool() ? code.toBool() : code.toDouble() != 0;
+          model->isLock = jsonBoolean(list.first().toObject().value("code"));
           auto& defaults = platform::UserDefaults::standard();
           defaults.setString(key, model->isLock ? "isLock" : "noLock");
           defaults.synchronize();

@@ -1,5 +1,7 @@
 #include "fri_info_model.h"
 
+#include "json_values.h"
+
 namespace devices {
 
 FriInfoModel FriInfoModel::initWithDictionary(const QJsonObject& row) {
@@ -10,19 +12,19 @@ FriInfoModel FriInfoModel::initWithDictionary(const QJsonObject& row) {
 
 bool FriInfoModel::setValueForKey(const QString& key, const QJsonValue& value) {
   if (key == "friUserName")
-    friUserName = textValue(value);
+    friUserName = jsonText(value);
   else if (key == "friRealName")
-    friRealName = textValue(value);
+    friRealName = jsonText(value);
   else if (key == "friUID")
-    friUID = textValue(value);
+    friUID = jsonText(value);
   else if (key == "friMail")
-    friMail = textValue(value);
+    friMail = jsonText(value);
   else if (key == "friPhone")
-    friPhone = textValue(value);
+    friPhone = jsonText(value);
   else if (key == "group_name")
-    group_name = textValue(value);
+    group_name = jsonText(value);
   else if (key == "fri_id")
-    fri_id = integerValue(value);
+    fri_id = jsonInteger(value);
   else if (key == "isFriend")
     isFriend = value.toBool();
   else if (key == "isSelected")
@@ -36,17 +38,17 @@ bool FriInfoModel::setValueForKey(const QString& key, const QJsonValue& value) {
 
 void FriInfoModel::setValueForUndefinedKey(const QString& key, const QJsonValue& value) {
   if (key == "friendname")
-    friUserName = textValue(value);
+    friUserName = jsonText(value);
   else if (key == "realm")
-    friRealName = textValue(value);
+    friRealName = jsonText(value);
   else if (key == "suid")
-    friUID = textValue(value);
+    friUID = jsonText(value);
   else if (key == "mail")
-    friMail = textValue(value);
+    friMail = jsonText(value);
   else if (key == "phone")
-    friPhone = textValue(value);
+    friPhone = jsonText(value);
   else if (key == "id")
-    fri_id = integerValue(value);
+    fri_id = jsonInteger(value);
 }
 
 QString FriInfoModel::description() const {

@@ -8,16 +8,4 @@ void PokModel::setValuesForKeysWithDictionary(const QJsonObject& dictionary) {
   }
 }
 
-QString PokModel::textValue(const QJsonValue& value) {
-  if (value.isString()) return value.toString();
-  if (value.isDouble())
-    return QString::number(value.toInteger(static_cast<qint64>(value.toDouble())));
-  return {};
-}
-
-int64_t PokModel::integerValue(const QJsonValue& value) {
-  if (value.isString()) return value.toString().trimmed().toLongLong();
-  return value.toInteger(static_cast<qint64>(value.toDouble()));
-}
-
 }  // namespace devices

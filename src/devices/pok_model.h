@@ -20,11 +20,6 @@ class PokModel {
   virtual bool setValueForKey(const QString& key, const QJsonValue& value) = 0;
   // Members that name no field; records filled from cloud rows translate theirs here.
   virtual void setValueForUndefinedKey(const QString& key, const QJsonValue& value) = 0;
-
-  // A member in text form: strings as they are, numbers as decimal text, others unset.
-  static QString textValue(const QJsonValue& value);
-  // A member's integer value: a number, or a text holding one.
-  static int64_t integerValue(const QJsonValue& value);
 };
 
 }  // namespace devices
