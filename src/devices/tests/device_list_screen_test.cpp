@@ -10,6 +10,7 @@
 #include "local_world.h"
 #include "platform/notification_center.h"
 #include "platform/testing/wait.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/switch.h"
@@ -101,6 +102,37 @@ TEST_F(DeviceListScreen, NewSignInShowsOnlyTheNewUsersDevices) {
   ASSERT_TRUE(waitUntil([&] { return list_->refreshHeader()->isRefreshing(); }, 20000));
   waitForRefresh();
   EXPECT_EQ(names(), std::vector<QString>{"Street camera"});
+}
+
+}  // namespace
+}  // namespace devices
+
+namespace devices {
+namespace {
+
+TEST(DeviceTableViewCell, SwitchVisibilityAndEmptyRecord) {
+  struct Case {
+    bool isShare, isAlarmPush, shown;
+  } cases[] = {{false, false, true}, {true, true, true}, {true, false, false}};
+  DeviceTableViewCell cell;
+  for (const auto& c : cases) {
+    auto model = std::make_shared<DeviceModel>();
+    model->name = "Gate";
+    model->is_Push = true;
+    model->isShare = c.isShare;
+    model->isAlarm_push = c.isAlarmPush;
+    cell.refreshUIWithModel(model, 3);
+    EXPECT_EQ(cell.isSwitchShown(), c.shown);
+    EXPECT_TRUE(cell.switchBtn()->isOn());
+    EXPECT_EQ(cell.index(), 3);
+  }
+  cell.refreshUIWithModel(nullptr, 0);
+  EXPECT_TRUE(cell.devNameLabel()->text().isEmpty());
+  EXPECT_FALSE(cell.switchBtn()->isOn());
+  EXPECT_TRUE(cell.isSwitchShown());
+  // Without a delegate every tap is ignored.
+  cell.tapThumbImageView();
+  QTest::mouseClick(cell.settingButton(), Qt::LeftButton);
 }
 
 }  // namespace
