@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QScrollEvent>
+#include <QScrollPrepareEvent>
 #include <QScrollerProperties>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -123,7 +124,17 @@ void ScrollView::scrollContentsBy(int dx, int dy) {
   emit didScroll();
 }
 
+bool ScrollView::touchesShouldCancelInContentView(QWidget*) { return true; }
+
 bool ScrollView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ScrollPrepare) {
+    auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+    QWidget* hit = viewport()->childAt(prepare->startPos().toPoint());
+    if (hit && !touchesShouldCancelInContentView(hit)) {
+      prepare->ignore();
+      return true;
+    }
+  }
   if (event->type() == QEvent::Scroll) {
     const auto* scroll = static_cast<QScrollEvent*>(event);
     const qreal pulled = std::max<qreal>(0, -scroll->overshootDistance().y());

@@ -32,6 +32,10 @@ class ScrollView : public QScrollArea {
   // How far the content is pulled past its top edge right now (positive), while bouncing.
   qreal overscrollTop() const { return overscrollTop_; }
 
+  // Whether a drag that starts on `view` (a child of the content) scrolls, taking the touch
+  // from it. Drags scroll everywhere by default; a subclass keeps them for chosen controls.
+  virtual bool touchesShouldCancelInContentView(QWidget* view);
+
   // Zoom: the content view shows `zoomView` scaled between the two limits.
   void setZoomView(QWidget* view);
   void setMinimumZoomScale(qreal scale) { minZoom_ = scale; }

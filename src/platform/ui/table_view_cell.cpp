@@ -109,12 +109,14 @@ void TableViewCell::layoutSubviews() {
     x += side + 12;
   }
   const int w = content_->width() - x - (accessory_ == Accessory::None ? Style::kMargin : 0);
-  if (style_ == CellStyle::Subtitle && detail_ && !detail_->text().isEmpty()) {
+  if (style_ == CellStyle::Subtitle && detail_) {
     if (text_) text_->setGeometry(x, height() / 2 - 21, w, 22);
     detail_->setGeometry(x, height() / 2 + 1, w, 18);
+    detail_->show();
   } else if (style_ == CellStyle::Value1 && detail_) {
     const int detailWidth = std::min(w / 2, detail_->sizeThatFits(QSize()).width());
     detail_->setGeometry(x + w - detailWidth, 0, detailWidth, height());
+    detail_->show();
     if (text_) text_->setGeometry(x, 0, w - detailWidth - 8, height());
   } else {
     if (text_) text_->setGeometry(x, 0, w, height());

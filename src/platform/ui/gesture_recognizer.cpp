@@ -1,0 +1,274 @@
+#include "platform/ui/gesture_recognizer.h"
+
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "platform/ui/run_loop_timer.h"
+
+namespace ui {
+namespace {
+
+constexpr qreal kSlop = 10;          // points a tap or long press may wander
+constexpr int kTapIntervalMs = 300;  // the most time between the taps of a multi-tap
+
+}  // namespace
+
+GestureRecognizer::GestureRecognizer(QWidget* view, Action action)
+    : QObject(view), view_(view), action_(std::move(action)) {
+  view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  view->installEventFilter(this);
+}
+
+GestureRecognizer::~GestureRecognizer() = default;
+
+void GestureRecognizer::requireGestureRecognizerToFail(GestureRecognizer* other) {
+  mustFail_ = other;
+  connect(other, &GestureRecognizer::failed, this, [this] {
+    if (auto run = std::move(deferred_)) {
+      deferred_ = nullptr;
+      run();
+    }
+  });
+}
+
+bool GestureRecognizer::waitingForOther() const { return !mustFail_.isNull(); }
+
+void GestureRecognizer::runWhenOtherFails(std::function<void()> run) { deferred_ = std::move(run); }
+
+void GestureRecognizer::fire(State state) {
+  state_ = state;
+  if (action_) action_(*this);
+  if (state == State::Ended || state == State::Recognized || state == State::Cancelled) {
+    state_ = State::Possible;
+  }
+}
+
+void GestureRecognizer::fail() {
+  state_ = State::Possible;
+  emit failed();
+}
+
+bool GestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
+  // Recognisers only watch mouse and wheel events, so every recogniser of the view sees them
+  // all; touches a pinch uses are taken, or no more would come.
+  if (watched != view_ || !enabled_) return false;
+  const bool used = observe(event);
+  return used && (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate ||
+                  event->type() == QEvent::TouchEnd);
+}
+
+bool GestureRecognizer::observe(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) return false;
+      return press(e->position());
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!(e->buttons() & Qt::LeftButton)) return false;
+      return move(e->position());
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) return false;
+      return release(e->position());
+    }
+    case QEvent::MouseButtonDblClick:
+      return doubleClick(static_cast<QMouseEvent*>(event)->position());
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      if (!(e->modifiers() & Qt::ControlModifier) || e->angleDelta().y() == 0) return false;
+      return wheelZoom(std::pow(1.0015, e->angleDelta().y()), e->position());
+    }
+    default:
+      return false;
+  }
+}
+
+TapGestureRecognizer::TapGestureRecognizer(QWidget* view, Action action, int numberOfTaps)
+    : GestureRecognizer(view, std::move(action)), taps_(std::max(1, numberOfTaps)) {
+  window_.setSingleShot(true);
+  window_.setInterval(kTapIntervalMs);
+  connect(&window_, &QTimer::timeout, this, [this] {
+    count_ = 0;
+    fail();
+  });
+}
+
+bool TapGestureRecognizer::press(QPointF p) {
+  start_ = p;
+  tracking_ = true;
+  window_.stop();
+  return true;
+}
+
+bool TapGestureRecognizer::move(QPointF p) {
+  if (tracking_ && QLineF(start_, p).length() > kSlop) {
+    tracking_ = false;
+    count_ = 0;
+    fail();
+  }
+  return tracking_;
+}
+
+bool TapGestureRecognizer::doubleClick(QPointF p) { return press(p); }
+
+bool TapGestureRecognizer::release(QPointF p) {
+  if (!tracking_) return false;
+  tracking_ = false;
+  if (++count_ < taps_) {
+    window_.start();
+    return true;
+  }
+  count_ = 0;
+  setLocation(p);
+  if (waitingForOther()) {
+    runWhenOtherFails([this] { fire(State::Recognized); });
+  } else {
+    fire(State::Recognized);
+  }
+  return true;
+}
+
+LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget* view, Action action,
+                                                       int minimumPressMs)
+    : GestureRecognizer(view, std::move(action)) {
+  hold_.setSingleShot(true);
+  hold_.setTimerType(Qt::PreciseTimer);
+  hold_.setInterval(minimumPressMs);
+  connect(&hold_, &QTimer::timeout, this, [this] {
+    began_ = true;
+    setLocation(start_);
+    fire(State::Began);
+  });
+}
+
+bool LongPressGestureRecognizer::press(QPointF p) {
+  start_ = p;
+  began_ = false;
+  hold_.start();
+  return true;
+}
+
+bool LongPressGestureRecognizer::move(QPointF p) {
+  if (began_) {
+    setLocation(p);
+    fire(State::Changed);
+    return true;
+  }
+  if (hold_.isActive() && QLineF(start_, p).length() > kSlop) {
+    hold_.stop();
+    fail();
+  }
+  return false;
+}
+
+bool LongPressGestureRecognizer::release(QPointF p) {
+  hold_.stop();
+  if (!began_) return false;
+  began_ = false;
+  setLocation(p);
+  fire(State::Ended);
+  return true;
+}
+
+PanGestureRecognizer::PanGestureRecognizer(QWidget* view, Action action)
+    : GestureRecognizer(view, std::move(action)) {}
+
+void PanGestureRecognizer::setTranslation(QPointF t) {
+  translation_ = t;
+  start_ = last_ - t;
+}
+
+bool PanGestureRecognizer::press(QPointF p) {
+  pressed_ = true;
+  began_ = false;
+  start_ = last_ = p;
+  translation_ = velocity_ = QPointF();
+  clock_.start();
+  return false;
+}
+
+bool PanGestureRecognizer::move(QPointF p) {
+  if (!pressed_) return false;
+  const qreal dt = std::max<qint64>(1, clock_.restart()) / 1000.0;
+  velocity_ = (p - last_) / dt;
+  last_ = p;
+  translation_ = p - start_;
+  setLocation(p);
+  if (!began_) {
+    if (QLineF(start_, p).length() <= kSlop) return false;
+    began_ = true;
+    Tracking::begin();
+    fire(State::Began);
+  } else {
+    fire(State::Changed);
+  }
+  return true;
+}
+
+bool PanGestureRecognizer::release(QPointF p) {
+  pressed_ = false;
+  if (!began_) return false;
+  began_ = false;
+  translation_ = p - start_;
+  setLocation(p);
+  fire(State::Ended);
+  Tracking::end();
+  return true;
+}
+
+PinchGestureRecognizer::PinchGestureRecognizer(QWidget* view, Action action)
+    : GestureRecognizer(view, std::move(action)) {
+  view->setAttribute(Qt::WA_AcceptTouchEvents);
+  wheelEnd_.setSingleShot(true);
+  wheelEnd_.setInterval(200);
+  connect(&wheelEnd_, &QTimer::timeout, this, [this] { fire(State::Ended); });
+}
+
+bool PinchGestureRecognizer::wheelZoom(qreal factor, QPointF p) {
+  const bool first = !wheelEnd_.isActive();
+  if (first) scale_ = 1;
+  scale_ *= factor;
+  setLocation(p);
+  wheelEnd_.start();
+  fire(first ? State::Began : State::Changed);
+  return true;
+}
+
+bool PinchGestureRecognizer::observe(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture) {
+    auto* e = static_cast<QNativeGestureEvent*>(event);
+    if (e->gestureType() == Qt::ZoomNativeGesture) return wheelZoom(1 + e->value(), e->position());
+  }
+  if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate ||
+      event->type() == QEvent::TouchEnd) {
+    auto* e = static_cast<QTouchEvent*>(event);
+    if (e->points().size() == 2) {
+      const QPointF a = e->points()[0].position();
+      const QPointF b = e->points()[1].position();
+      const qreal distance = QLineF(a, b).length();
+      setLocation((a + b) / 2);
+      if (startDistance_ <= 0) {
+        startDistance_ = std::max<qreal>(1, distance);
+        scale_ = 1;
+        fire(State::Began);
+      } else {
+        scale_ = distance / startDistance_;
+        fire(State::Changed);
+      }
+    }
+    if (event->type() == QEvent::TouchEnd || e->points().size() < 2) {
+      if (startDistance_ > 0) fire(State::Ended);
+      startDistance_ = 0;
+    }
+    return true;
+  }
+  return GestureRecognizer::observe(event);
+}
+
+}  // namespace ui

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <thread>
+#include <vector>
+
+#include "platform/main_queue.h"
+#include "platform/testing/wait.h"
+#include "ui_foundation/gcd_timer.h"
+
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+namespace {
+
+struct Ticks {
+  std::vector<int> values;
+  std::vector<qint64> at;  // ms since start
+  QElapsedTimer clock;
+  Ticks() { clock.start(); }
+  GCDTimer::Tick callback() {
+    return [this](int left) {
+      values.push_back(left);
+      at.push_back(clock.elapsed());
+    };
+  }
+};
+
+TEST(Countdown, TicksFromNMinusOneAtOnceDownToZeroThenEnds) {
+  struct Case {
+    int count;
+    std::vector<int> expected;
+  };
+  for (const Case& c : {Case{1, {0}}, Case{3, {2, 1, 0}}, Case{0, {0}}, Case{-4, {0}}}) {
+    SCOPED_TRACE(c.count);
+    int owner = 0;
+    Ticks ticks;
+    GCDTimer::startCountdown(c.count, ticks.callback(), &owner);
+    ASSERT_TRUE(waitUntil([&] { return ticks.values.size() == c.expected.size(); }, 10000));
+    EXPECT_FALSE(GCDTimer::isCounting(&owner));
+    spinFor(1100);
+    EXPECT_EQ(ticks.values, c.expected) << "no tick after 0";
+    // The last tick comes N−1 seconds in (a lower bound only: the machine may be slow).
+    EXPECT_GE(ticks.at.back(), (int(c.expected.size()) - 1) * 1000 - 50);
+  }
+}
+
+TEST(Countdown, TwoOwnersCountSideBySideAndACancelStopsOnlyItsOwn) {
+  int code = 0, call = 0;
+  Ticks codeTicks, callTicks;
+  GCDTimer::startCountdown(60, codeTicks.callback(), &code);
+  GCDTimer::startCountdown(3, callTicks.callback(), &call);
+  ASSERT_TRUE(waitUntil([&] { return callTicks.values.size() == 3; }, 10000));
+  EXPECT_EQ(callTicks.values, (std::vector<int>{2, 1, 0}));
+  EXPECT_GE(codeTicks.values.size(), 3u) << "the verification countdown kept running";
+  EXPECT_TRUE(GCDTimer::isCounting(&code));
+
+  int cancelled = 0;
+  GCDTimer::cancleCountdownTimer([&] { ++cancelled; }, &call);
+  EXPECT_EQ(cancelled, 1) << "runs at once even with nothing running";
+  EXPECT_TRUE(GCDTimer::isCounting(&code));
+
+  GCDTimer::cancleCountdownTimer([&] { ++cancelled; }, &code);
+  EXPECT_EQ(cancelled, 2);
+  const size_t seen = codeTicks.values.size();
+  spinFor(1200);
+  EXPECT_EQ(codeTicks.values.size(), seen);
+  EXPECT_EQ(codeTicks.values.front(), 59);
+}
+
+TEST(Countdown, ANewStartOfTheSameOwnerReplacesItsOwnCountdown) {
+  int owner = 0;
+  Ticks first, second;
+  GCDTimer::startCountdown(30, first.callback(), &owner);
+  ASSERT_TRUE(waitUntil([&] { return !first.values.empty(); }, 10000));
+  GCDTimer::startCountdown(2, second.callback(), &owner);
+  ASSERT_TRUE(waitUntil([&] { return second.values.size() == 2; }, 10000));
+  EXPECT_EQ(first.values, std::vector<int>{29});
+  EXPECT_EQ(second.values, (std::vector<int>{1, 0}));
+}
+
+TEST(Countdown, StartAndCancelFromOtherThreadsTickOnMain) {
+  int owner = 0;
+  std::vector<int> values;
+  bool onMain = true;
+  std::thread([&] {
+    GCDTimer::startCountdown(
+        2,
+        [&](int left) {
+          values.push_back(left);
+          onMain = onMain && platform::MainQueue::isMain();
+        },
+        &owner);
+  }).join();
+  ASSERT_TRUE(waitUntil([&] { return values.size() == 2; }, 10000));
+  EXPECT_TRUE(onMain);
+
+  std::vector<int> later;
+  GCDTimer::startCountdown(
+      50, [&](int left) { later.push_back(left); }, &owner);
+  ASSERT_TRUE(waitUntil([&] { return !later.empty(); }, 10000));
+  bool done = false;
+  std::thread([&] { GCDTimer::cancleCountdownTimer([&] { done = true; }, &owner); }).join();
+  EXPECT_TRUE(done);
+  const size_t seen = later.size();
+  spinFor(1200);
+  EXPECT_EQ(later.size(), seen);
+}
+
+}  // namespace
