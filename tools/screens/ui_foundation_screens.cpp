@@ -16,14 +16,17 @@
 
 namespace {
 
-// A settings-like list on the base screen: rows, accessories and a switch.
-class SampleList : public BaseViewController,
-                   public ui::TableViewDataSource,
-                   public ui::TableViewDelegate {
+// The base screen filled with one table that the screen itself feeds.
+class TableScreen : public BaseViewController,
+                    public ui::TableViewDataSource,
+                    public ui::TableViewDelegate {
+ public:
+  explicit TableScreen(ui::TableView::TableStyle style) : style_(style) {}
+
  protected:
   void viewDidLoad() override {
     BaseViewController::viewDidLoad();
-    table_ = new ui::TableView(ui::TableView::TableStyle::Grouped, this);
+    table_ = new ui::TableView(style_, this);
     table_->setDataSource(this);
     table_->setDelegate(this);
   }
@@ -32,6 +35,18 @@ class SampleList : public BaseViewController,
     table_->setGeometry(rect());
     table_->reloadData();
   }
+
+ private:
+  ui::TableView::TableStyle style_;
+  ui::TableView* table_ = nullptr;
+};
+
+// A settings-like list on the base screen: rows, accessories and a switch.
+class SampleList : public TableScreen {
+ public:
+  SampleList() : TableScreen(ui::TableView::TableStyle::Grouped) {}
+
+ protected:
   int numberOfSections(ui::TableView*) override { return 2; }
   int numberOfRows(ui::TableView*, int section) override { return section == 0 ? 3 : 2; }
   ui::TableViewCell* cellForRow(ui::TableView*, ui::IndexPath p) override {
@@ -52,27 +67,14 @@ class SampleList : public BaseViewController,
     }
     return cell;
   }
-
- private:
-  ui::TableView* table_ = nullptr;
 };
 
 // Rows of clips downloading, each with its progress ring, as the event list shows them.
-class Downloads : public BaseViewController,
-                  public ui::TableViewDataSource,
-                  public ui::TableViewDelegate {
+class Downloads : public TableScreen {
+ public:
+  Downloads() : TableScreen(ui::TableView::TableStyle::Plain) {}
+
  protected:
-  void viewDidLoad() override {
-    BaseViewController::viewDidLoad();
-    table_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-  }
-  void resizeEvent(QResizeEvent*) override {
-    if (!table_) return;
-    table_->setGeometry(rect());
-    table_->reloadData();
-  }
   int numberOfRows(ui::TableView*, int) override { return 3; }
   int heightForRow(ui::TableView*, ui::IndexPath) override { return 72; }
   ui::TableViewCell* cellForRow(ui::TableView*, ui::IndexPath p) override {
@@ -90,9 +92,6 @@ class Downloads : public BaseViewController,
     cell->setAccessoryView(ring);
     return cell;
   }
-
- private:
-  ui::TableView* table_ = nullptr;
 };
 
 // A caller-made alert button: a title over a hairline, as the screens build them.
