@@ -93,7 +93,8 @@ TEST_F(Table, ATapSelectsTheRowAndAButtonInARowReactsAtOnce) {
   EXPECT_EQ(rows.selected.size(), 1u) << "the button's tap is not a row tap";
 }
 
-TEST_F(Table, ADragThatStartsOnAButtonScrollsAndDoesNotTapIt) {
+// Drags a finger up from the button of row 3.
+void dragUpFromAButton(ui::TableView& table) {
   auto* cell = table.cellForRow({0, 3});
   auto* button = cell->findChild<ui::Button*>("button");
   QWidget* window = table.window();
@@ -107,11 +108,36 @@ TEST_F(Table, ADragThatStartsOnAButtonScrollsAndDoesNotTapIt) {
     platform::testing::spinFor(16);
   }
   QTest::mouseRelease(window, Qt::LeftButton, {}, at, 16);
+}
+
+TEST_F(Table, ADragThatStartsOnAButtonScrollsAndDoesNotTapIt) {
+  dragUpFromAButton(table);
   EXPECT_TRUE(platform::testing::waitUntil([&] { return table.contentOffset().y() > 50; }, 5000))
       << table.contentOffset().y();
   platform::testing::spinFor(100);
   EXPECT_EQ(rows.taps, 0);
   EXPECT_TRUE(rows.selected.empty());
+}
+
+// A table that leaves drags starting on a button to the button.
+class ButtonsKeepTheirTouches : public ui::TableView {
+ public:
+  bool touchesShouldCancelInContentView(QWidget* view) override {
+    return !qobject_cast<QAbstractButton*>(view);
+  }
+};
+
+TEST(TableHook, ADragFromAButtonTheTableLeavesAloneDoesNotScroll) {
+  Rows rows;
+  ButtonsKeepTheirTouches table;
+  table.setDataSource(&rows);
+  table.setDelegate(&rows);
+  table.resize(375, 600);
+  table.show();
+  table.reloadData();
+  dragUpFromAButton(table);
+  platform::testing::spinFor(300);
+  EXPECT_EQ(table.contentOffset().y(), 0);
 }
 
 }  // namespace
