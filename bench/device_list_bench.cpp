@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "account/user_login_model.h"
-#include "devices/refresh_header.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/refresh_control.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 

@@ -9,8 +9,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
-#include "refresh_header.h"
 
 namespace devices {
 
@@ -61,11 +61,11 @@ void ViewController::viewDidLoad() {
   });
   // A new screen is a new sign-in: nothing of an earlier user may be served by uid.
   refresh_->reset();
-  header_ = new RefreshHeader(deviceTableView_, [weak] {
-    if (auto self = weak.lock()) self->refresh_->getDeviceList();
-  });
+  header_ = new ui::RefreshControl(deviceTableView_);
+  header_->setTitle(platform::Strings::get("DeviceViewRefreshing"));
+  connect(header_, &ui::RefreshControl::valueChanged, this, [this] { getDeviceList(); });
   layoutViews();
-  header_->beginRefreshing();
+  beginRefreshing();
 
   auto& center = platform::NotificationCenter::defaultCenter();
   auto onMain = [weak](void (ViewController::*handler)()) {
@@ -122,7 +122,9 @@ void ViewController::layoutViews() {
 }
 
 void ViewController::beginRefreshing() {
-  if (header_) header_->beginRefreshing();
+  if (!header_) return;
+  header_->beginRefreshing();
+  getDeviceList();
 }
 
 void ViewController::getDeviceList() { refresh_->getDeviceList(); }
@@ -132,7 +134,7 @@ void ViewController::userReLoginSuccess() {
   dataSource_.clear();
   deviceTableView_->reloadData();
   header_->endRefreshing();
-  header_->beginRefreshing();
+  beginRefreshing();
   entries_.push->bindPush();
 }
 

@@ -12,11 +12,10 @@
 namespace ui {
 class Button;
 class Label;
+class RefreshControl;
 }  // namespace ui
 
 namespace devices {
-
-class RefreshHeader;
 
 // The Devices tab's root while signed in: one section per device, own devices first, then the
 // ones shared with the user, refreshed by pulling the table down. Make it with make_shared.
@@ -39,7 +38,7 @@ class ViewController : public ui::ViewController,
   const std::vector<DeviceModelPtr>& dataSource() const { return dataSource_; }
   ui::TableView* deviceTableView() const { return deviceTableView_; }
   ui::Label* desLabel() const { return desLabel_; }
-  RefreshHeader* refreshHeader() const { return header_; }
+  ui::RefreshControl* refreshHeader() const { return header_; }
   ui::Button* addButton() const { return addButton_; }
   DeviceListRequests& requests() { return refresh_->requests(); }
 
@@ -74,7 +73,7 @@ class ViewController : public ui::ViewController,
   std::shared_ptr<DeviceListRefresh> refresh_;
   std::vector<DeviceModelPtr> dataSource_;
   ui::TableView* deviceTableView_ = nullptr;
-  RefreshHeader* header_ = nullptr;
+  ui::RefreshControl* header_ = nullptr;
   ui::Label* desLabel_ = nullptr;
   ui::Button* addButton_ = nullptr;
   bool isPushToLiving_ = false;

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "account/user_login_model.h"
-#include "devices/refresh_header.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/refresh_control.h"
 #include "screen_registry.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "account/user_login_model.h"
 #include "devices/device_table_view_cell.h"
-#include "devices/refresh_header.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
 #include "platform/notification_center.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/window.h"
 
