@@ -1,8 +1,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <QUrl>
 
-#include "main_window.h"
+#include "app_root.h"
 #include "quit_on_signal.h"
 
 int main(int argc, char** argv) {
@@ -14,15 +15,16 @@ int main(int argc, char** argv) {
   const QCommandLineOption screenshot("screenshot", "Save the window to <file> after start.",
                                       "file");
   options.addOption(screenshot);
+  options.addPositionalArgument("url", "A porchlight:// URL to open (a sign-in answer).");
   options.process(app);
 
   quitOnSignals();
 
-  MainWindow window;
-  window.show();
+  AppRoot root;
+  for (const QString& url : options.positionalArguments()) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
     const QString file = options.value(screenshot);
-    QTimer::singleShot(1500, &window, [&window, file] { window.grab().save(file); });
+    QTimer::singleShot(1500, &root.window(), [&root, file] { root.window().grab().save(file); });
   }
   return app.exec();
 }

@@ -1,9 +1,10 @@
 #include "quit_on_signal.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#include <unistd.h>
 
 namespace {
 int wakeFds[2] = {-1, -1};

@@ -1,0 +1,204 @@
+#include "account/login_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "account/app_messages.h"
+#include "account/external_browser.h"
+#include "account/my_http_manneger.h"
+#include "account/session_gate.h"
+#include "account/user_login_model.h"
+#include "cloud_fixture.h"
+#include "platform/notification_center.h"
+#include "platform/strings.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
+
+namespace account {
+namespace {
+
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+class SignedInScreen : public ui::ViewController {};
+
+// The sign-in screen in a window, as the app shows it at start, against a simulated world.
+class LoginScreen : public testing::CloudTest {
+ protected:
+  void SetUp() override {
+    CloudTest::SetUp();
+    for (const char* key : {kIsLoginTypeKey, LoginViewController::kLatestUserKey, "userSSID_demo"})
+      platform::UserDefaults::standard().remove(key);
+    ExternalBrowser::setShared(std::make_shared<DirectBrowser>());
+    LoginViewController::setDeviceListFactory([] { return std::make_shared<SignedInScreen>(); });
+    AppMessages::setPresenter([this](const QString& text) { messages.push_back(text); });
+    window = std::make_unique<ui::Window>();
+    login = std::make_shared<LoginViewController>(0);
+    nav = std::make_shared<ui::NavigationController>(login);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // Focus moves between the fields only in the active window.
+    QApplication::setActiveWindow(window.get());
+  }
+  void TearDown() override {
+    AppMessages::setPresenter({});
+    LoginViewController::setDeviceListFactory({});
+    window.reset();
+    nav.reset();
+    login.reset();
+    spinFor(50);  // screens released later go now, not at exit
+  }
+
+  ui::TextField* userField() { return login->userIDTF()->textField(); }
+  ui::TextField* passwordField() { return login->pwTF()->textField(); }
+  void type(ui::TextField* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, text);
+  }
+
+  std::unique_ptr<ui::Window> window;
+  std::shared_ptr<LoginViewController> login;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::vector<QString> messages;
+};
+
+TEST_F(LoginScreen, SignsInTheDemoUserWithMouseAndKeyboard) {
+  type(userField(), devsim::CloudAccounts::kDemoUser);
+  type(passwordField(), devsim::CloudAccounts::kDemoPassword);
+  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SignedInScreen*>(nav->topViewController()); }));
+  EXPECT_EQ(UserLoginModel::storedLoginKind(), LoginKind::Account);
+  EXPECT_EQ(UserLoginModel::shareManager().username(), devsim::CloudAccounts::kDemoUser);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LoginScreen, PasswordFieldTakesOneWordCharacterAtATime) {
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    QString after;
+    bool refused;
+  };
+  const QString refusal = platform::Strings::get("RegisterViewLanguage20");
+  const Case cases[] = {
+      {"letter", [&] { QTest::keyClicks(passwordField(), "a"); }, "a", false},
+      {"digit", [&] { QTest::keyClicks(passwordField(), "7"); }, "a7", false},
+      {"chinese",
+       [&] {
+         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("中"));
+         QApplication::sendEvent(passwordField(), &key);
+       },
+       "a7中", false},
+      {"hyphen", [&] { QTest::keyClicks(passwordField(), "-"); }, "a7中", true},
+      {"blank", [&] { QTest::keyClicks(passwordField(), " "); }, "a7中", true},
+      {"two pasted letters",
+       [&] {
+         QApplication::clipboard()->setText("bc");
+         passwordField()->paste();
+       },
+       "a7中", true},
+      {"deletion", [&] { QTest::keyClick(passwordField(), Qt::Key_Backspace); }, "a7", false},
+  };
+  QTest::mouseClick(passwordField(), Qt::LeftButton);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    c.edit();
+    EXPECT_EQ(passwordField()->text(), c.after);
+    EXPECT_EQ(messages, c.refused ? std::vector<QString>{refusal} : std::vector<QString>{});
+  }
+  type(userField(), "any one-thing goes");
+  EXPECT_EQ(userField()->text(), "any one-thing goes");
+}
+
+TEST_F(LoginScreen, RemembersPasswordsPerUserName) {
+  auto& defaults = platform::UserDefaults::standard();
+  type(userField(), "demo");
+  QTest::mouseClick(login->remButton(), Qt::LeftButton);
+  type(passwordField(), "pw1");
+  QTest::mouseClick(userField(), Qt::LeftButton);  // leaving the password field stores it
+  EXPECT_EQ(defaults.string("userSSID_demo"), "pw1");
+
+  QTest::mouseClick(login->remButton(), Qt::LeftButton);
+  EXPECT_FALSE(defaults.contains("userSSID_demo"));
+  QTest::mouseClick(login->remButton(), Qt::LeftButton);
+  EXPECT_EQ(defaults.string("userSSID_demo"), "pw1");
+
+  // Leaving the name field: a name with a remembered password fills it in, one without
+  // empties the field and leaves the switch as it was.
+  userField()->selectAll();
+  QTest::keyClicks(userField(), "other");
+  QTest::mouseClick(passwordField(), Qt::LeftButton);
+  EXPECT_EQ(passwordField()->text(), "");
+  EXPECT_TRUE(login->remButton()->isSelected());
+  login->remButton()->setSelected(false);
+  type(userField(), "");
+  userField()->setText("demo");
+  QTest::mouseClick(passwordField(), Qt::LeftButton);
+  EXPECT_EQ(passwordField()->text(), "pw1");
+  EXPECT_TRUE(login->remButton()->isSelected());
+
+  // Coming back shows the last name and its password.
+  login->flows().setPopUpState(2);
+  userField()->setText("");
+  passwordField()->setText("");
+  login->getLatestUserSSID();
+  EXPECT_EQ(userField()->text(), "demo");
+  EXPECT_EQ(passwordField()->text(), "pw1");
+  // Stored in the user-defaults file, readable by its owner only.
+  EXPECT_EQ(QFile(defaults.filePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+            QFile::Permissions());
+}
+
+TEST(LoginScreenKeyboard, FocusedRowEndsAboveTheKeyboard) {
+  EXPECT_EQ(LoginViewController::keyboardLift(QRect(20, 358, 335, 42), 350), 55);
+  EXPECT_EQ(LoginViewController::keyboardLift(QRect(20, 358, 335, 42), 420), 0);
+  EXPECT_EQ(LoginViewController::keyboardLift(QRect(20, 358, 335, 42), 400), 0);
+}
+
+TEST_F(LoginScreen, InvalidTokenRepliesBringOneSignInScreen) {
+  // Signed in: the device list is in front.
+  auto signedIn = std::make_shared<SignedInScreen>();
+  auto devices = std::make_shared<ui::NavigationController>(signedIn);
+  window->setRootViewController(devices);
+  SessionGate gate(devices.get(), devices.get());
+  UserLoginModel::shareManager().setToken("stale");
+  platform::UserDefaults::standard().setInteger(kIsLoginTypeKey, 1);
+  world().accounts().setRejectTokens(true);
+
+  std::atomic<int> replies{0};
+  for (int i = 0; i < 2; ++i) {
+    MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
+        api("/user"), UserLoginModel::shareManager().token(),
+        [&](const auto&, const auto&, const auto&) { ++replies; });
+  }
+  ASSERT_TRUE(waitUntil([&] { return replies == 2 && devices->presentedViewController(); }));
+  spinFor(500);
+  auto* presented = dynamic_cast<ui::NavigationController*>(devices->presentedViewController());
+  ASSERT_TRUE(presented);
+  auto* signIn = dynamic_cast<LoginViewController*>(presented->topViewController());
+  ASSERT_TRUE(signIn);
+  EXPECT_EQ(signIn->popUpState(), 1u);
+  EXPECT_EQ(presented->presentedViewController(), nullptr);
+  EXPECT_EQ(UserLoginModel::storedLoginKind(), LoginKind::SignedOut);
+  EXPECT_EQ(messages, std::vector<QString>{platform::Strings::get("LoginViewLanguage9")});
+}
+
+TEST_F(LoginScreen, InvalidTokenIsIgnoredWhileTheSignInScreenIsInFront) {
+  SessionGate gate(nav.get(), nav.get());
+  platform::NotificationCenter::defaultCenter().post("InvalidtokenLogout");
+  spinFor(100);
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace account

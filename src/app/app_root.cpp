@@ -1,0 +1,32 @@
+#include "app_root.h"
+
+#include "account/app_messages.h"
+#include "account/app_url_entry.h"
+#include "account/login_view_controller.h"
+#include "account/user_login_model.h"
+#include "signed_in_placeholder.h"
+#include "ui_foundation/tips_alert_view.h"
+
+AppRoot::AppRoot() {
+  using account::LoginViewController;
+  using account::UserLoginModel;
+  LoginViewController::setDeviceListFactory([] { return std::make_shared<SignedInPlaceholder>(); });
+  account::AppMessages::setPresenter([this](const QString& text) {
+    window_.endEditing();
+    auto tip = std::make_shared<TipsAlertView>();
+    tip->showTipsWithContent(text);
+  });
+
+  UserLoginModel::shareManager().restoreFromDefaults();
+  std::shared_ptr<ui::ViewController> first;
+  if (UserLoginModel::storedLoginKind() == account::LoginKind::SignedOut)
+    first = std::make_shared<LoginViewController>(0);
+  else
+    first = std::make_shared<SignedInPlaceholder>();
+  devicesTab_ = std::make_shared<ui::NavigationController>(first);
+  window_.setRootViewController(devicesTab_);
+  gate_ = std::make_unique<account::SessionGate>(devicesTab_.get(), devicesTab_.get());
+  window_.makeKeyAndVisible();
+}
+
+void AppRoot::openURL(const QUrl& url) { account::AppUrlEntry::openURL(url); }
