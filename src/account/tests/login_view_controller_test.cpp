@@ -202,3 +202,32 @@ TEST_F(LoginScreen, InvalidTokenIsIgnoredWhileTheSignInScreenIsInFront) {
 
 }  // namespace
 }  // namespace account
+
+namespace account {
+namespace {
+
+TEST_F(LoginScreen, SigningInAgainAfterAnInvalidTokenClosesThePresentedScreen) {
+  auto signedIn = std::make_shared<SignedInScreen>();
+  auto devices = std::make_shared<ui::NavigationController>(signedIn);
+  window->setRootViewController(devices);
+  SessionGate gate(devices.get(), devices.get());
+  int reLogins = 0;
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, "userReLoginSuccess", [&](const platform::Notification&) { ++reLogins; });
+  platform::NotificationCenter::defaultCenter().post("InvalidtokenLogout");
+  auto* presented = dynamic_cast<ui::NavigationController*>(devices->presentedViewController());
+  ASSERT_TRUE(presented);
+  auto* again = dynamic_cast<LoginViewController*>(presented->topViewController());
+  ASSERT_TRUE(again);
+  again->userIDTF()->textField()->setText(devsim::CloudAccounts::kDemoUser);
+  again->pwTF()->textField()->setText(devsim::CloudAccounts::kDemoPassword);
+  QTest::mouseClick(again->loginButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !devices->presentedViewController(); }));
+  EXPECT_EQ(reLogins, 1);
+  EXPECT_EQ(devices->topViewController(), signedIn.get());
+  EXPECT_EQ(UserLoginModel::storedLoginKind(), LoginKind::Account);
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+}  // namespace
+}  // namespace account
