@@ -5,6 +5,7 @@
 
 #include "app_root.h"
 #include "quit_on_signal.h"
+#include "url_forwarding.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -18,10 +19,13 @@ int main(int argc, char** argv) {
   options.addPositionalArgument("url", "A porchlight:// URL to open (a sign-in answer).");
   options.process(app);
 
+  const QStringList urls = options.positionalArguments();
+  if (!urls.isEmpty() && UrlForwarding::handOver(QUrl(urls.first()))) return 0;
   quitOnSignals();
 
   AppRoot root;
-  for (const QString& url : options.positionalArguments()) root.openURL(QUrl(url));
+  UrlForwarding forwarding([&root](const QUrl& url) { root.openURL(url); });
+  for (const QString& url : urls) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
     const QString file = options.value(screenshot);
     QTimer::singleShot(1500, &root.window(), [&root, file] { root.window().grab().save(file); });

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QLocalServer;
+
+// The desktop opens a provider's answer (porchlight://…) by starting the app with the URL; the
+// first running instance takes it over from such a second start, which then ends.
+class UrlForwarding : public QObject {
+  Q_OBJECT
+
+ public:
+  // True when a running instance took `url`.
+  static bool handOver(const QUrl& url);
+
+  explicit UrlForwarding(std::function<void(const QUrl&)> open, QObject* parent = nullptr);
+
+ private:
+  static QString serverName();
+
+  std::function<void(const QUrl&)> open_;
+  QLocalServer* server_;
+};
