@@ -98,6 +98,7 @@ LoginViewController::~LoginViewController() {
 }
 
 void LoginViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);
@@ -167,7 +168,7 @@ void LoginViewController::viewDidLoad() {
 }
 
 void LoginViewController::resizeEvent(QResizeEvent* event) {
-  ui::ViewController::resizeEvent(event);
+  BaseViewController::resizeEvent(event);
   if (isViewLoaded()) layoutViews();
 }
 
@@ -214,7 +215,7 @@ QWidget* LoginViewController::viewWithTag(int tag) const {
 }
 
 void LoginViewController::viewWillAppear(bool animated) {
-  ui::ViewController::viewWillAppear(animated);
+  BaseViewController::viewWillAppear(animated);
   if (ui::Window* window = hostWindow())
     window->setStatusBarStyle(ui::Window::StatusBarStyle::Dark);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
@@ -224,7 +225,7 @@ void LoginViewController::viewWillAppear(bool animated) {
 }
 
 void LoginViewController::viewWillDisappear(bool animated) {
-  ui::ViewController::viewWillDisappear(animated);
+  BaseViewController::viewWillDisappear(animated);
   observeKeyboard(false);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
+#include "ui_foundation/base_view_controller.h"
 #include "ui_foundation/tips_alert_view.h"
 
 namespace account {
@@ -22,7 +23,7 @@ namespace account {
 // The sign-in screen: account and password with remembered passwords per user name, the sign-in,
 // registration and forgotten-password buttons and the other sign-in methods. The roads
 // themselves are SignInFlows'; this screen supplies the texts, the tips and the indicator.
-class LoginViewController : public ui::ViewController,
+class LoginViewController : public BaseViewController,
                             public SignInFlowsHost,
                             public ui::TextFieldDelegate,
                             public OtherLoginViewDelegate {

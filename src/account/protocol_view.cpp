@@ -1,6 +1,7 @@
 #include "account/protocol_view.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 
 #include "platform/dlog.h"
@@ -52,7 +53,14 @@ void ProtocolView::layoutParts() {
   const qreal side = kBoxShare * h;
   selectedButton_->setTitleFont(ui::Style::systemFont(qMax<qreal>(1, side - 4)));
   // Box, gap and text together sit centred.
-  const int textWidth = qMin(readButton_->sizeHint().width(), qRound(kTextShare * width()));
+  // The terms text shrinks its font to fit at most 0.7 of the width.
+  const int textWidth = qRound(kTextShare * width());
+  const QString terms = readButton_->title();
+  qreal size = 17;
+  while (size > 8 &&
+         QFontMetricsF(ui::Style::systemFont(size)).horizontalAdvance(terms) > textWidth)
+    size -= 0.5;
+  readButton_->setTitleFont(ui::Style::systemFont(size));
   const qreal textCentre = width() / 2.0 + (side + kBoxGap) / 2;
   const int textLeft = qRound(textCentre - textWidth / 2.0);
   readButton_->setGeometry(textLeft, 0, textWidth, h);
