@@ -219,7 +219,6 @@ void LoginViewController::viewWillAppear(bool animated) {
   if (ui::Window* window = hostWindow())
     window->setStatusBarStyle(ui::Window::StatusBarStyle::Dark);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
-  if (tipsAlertView_) tipsAlertView_->hide();
   observeKeyboard(true);
   getLatestUserSSID();
 }
@@ -345,14 +344,7 @@ QString LoginViewController::typedUsername() const { return userIDTF_->textField
 
 QString LoginViewController::typedPassword() const { return pwTF_->textField()->text(); }
 
-TipsAlertView* LoginViewController::tipsAlertView() {
-  if (!tipsAlertView_) tipsAlertView_ = std::make_unique<TipsAlertView>();
-  return tipsAlertView_.get();
-}
-
-void LoginViewController::showTips(const QString& text) {
-  tipsAlertView()->showTipsWithContent(text);
-}
+void LoginViewController::showTips(const QString& text) { AppMessages::showMsg(text); }
 
 ui::ActivityIndicatorView* LoginViewController::indicatorView() {
   if (!indicatorView_) {

@@ -16,7 +16,6 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 #include "ui_foundation/base_view_controller.h"
-#include "ui_foundation/tips_alert_view.h"
 
 namespace account {
 
@@ -55,7 +54,6 @@ class LoginViewController : public BaseViewController,
   ui::Button* loginButton() const { return loginButton_; }
   OtherLoginView* otherLoginView() const { return otherLoginView_; }
   ui::ActivityIndicatorView* indicatorView();
-  TipsAlertView* tipsAlertView();
   QWidget* viewWithTag(int tag) const;
 
   void clickLoginButton();
@@ -124,7 +122,6 @@ class LoginViewController : public BaseViewController,
   OtherLoginView* otherLoginView_ = nullptr;
   QWidget* indicatorCover_ = nullptr;
   ui::ActivityIndicatorView* indicatorView_ = nullptr;
-  std::unique_ptr<TipsAlertView> tipsAlertView_;
   QPointer<ui::TextField> tmpTextField_;
   QRect tempRect_;
   QMetaObject::Connection keyboardConnection_;

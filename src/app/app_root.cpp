@@ -4,8 +4,8 @@
 #include "account/app_url_entry.h"
 #include "account/login_view_controller.h"
 #include "account/user_login_model.h"
+#include "short_message.h"
 #include "signed_in_placeholder.h"
-#include "ui_foundation/tips_alert_view.h"
 
 AppRoot::AppRoot() {
   using account::LoginViewController;
@@ -13,8 +13,7 @@ AppRoot::AppRoot() {
   LoginViewController::setDeviceListFactory([] { return std::make_shared<SignedInPlaceholder>(); });
   account::AppMessages::setPresenter([this](const QString& text) {
     window_.endEditing();
-    auto tip = std::make_shared<TipsAlertView>();
-    tip->showTipsWithContent(text);
+    ShortMessage::show(window_, text);
   });
 
   UserLoginModel::shareManager().restoreFromDefaults();
