@@ -100,7 +100,8 @@ void SignInFlows::loginFuction() {
         const auto reply = object(data);
         if (!reply) return;
         self->onMain([reply = *reply, username, password](SignInFlows& flows) {
-          if (has(reply, "message")) {
+          // Any "message", even a null one, makes the reply a refusal.
+          if (reply.contains(QLatin1String("message"))) {
             const QString word = text(reply, "message");
             const bool refused = word == QLatin1String("username or password error") ||
                                  word == QLatin1String("password length error");
@@ -154,14 +155,16 @@ void SignInFlows::getWeChatAccessTokenWithCode(const QString& code) {
         if (error) return stop(false);
         const auto reply = object(data);
         if (reply && has(*reply, "errcode")) return stop(false);
+        const QString accessToken = reply ? text(*reply, "access_token") : QString();
+        const QString openId = reply ? text(*reply, "openid") : QString();
         // Not JSON, or no token to go on with: the road ends here, visibly.
-        if (!reply || !has(*reply, "access_token") || !has(*reply, "openid")) return stop(true);
+        if (accessToken.isEmpty() || openId.isEmpty()) return stop(true);
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setString("access_token", text(*reply, "access_token"));
-        defaults.setString("openid", text(*reply, "openid"));
+        defaults.setString("access_token", accessToken);
+        defaults.setString("openid", openId);
         defaults.setString("refresh_token", text(*reply, "refresh_token"));
         defaults.synchronize();
-        self->wechatLoginWithAccessToken(text(*reply, "access_token"), text(*reply, "openid"));
+        self->wechatLoginWithAccessToken(accessToken, openId);
       });
 }
 

@@ -4,8 +4,8 @@
 #include "account/app_url_entry.h"
 #include "account/login_view_controller.h"
 #include "account/user_login_model.h"
-#include "short_message.h"
 #include "signed_in_placeholder.h"
+#include "ui_foundation/tips_alert_view.h"
 
 AppRoot::AppRoot() {
   using account::LoginViewController;
@@ -13,7 +13,10 @@ AppRoot::AppRoot() {
   LoginViewController::setDeviceListFactory([] { return std::make_shared<SignedInPlaceholder>(); });
   account::AppMessages::setPresenter([this](const QString& text) {
     window_.endEditing();
-    ShortMessage::show(window_, text);
+    auto* tip = new TipsAlertView;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->showTipsWithContent(text);
+    if (!tip->isShow()) delete tip;  // another tip is up
   });
 
   UserLoginModel::shareManager().restoreFromDefaults();

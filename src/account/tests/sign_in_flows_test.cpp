@@ -66,7 +66,8 @@ class SignInFlowsTest : public testing::CloudTest {
     flows = SignInFlows::create(&screen);
     WeChatApiManneger::shareManager().setDelegate(flows);
     platform::UserDefaults::standard().remove(kIsLoginTypeKey);
-    platform::UserDefaults::standard().remove("access_token");
+    for (const char* key : {"access_token", "openid", "refresh_token"})
+      platform::UserDefaults::standard().remove(key);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, "userReLoginSuccess", [this](const auto&) { screen.events.push_back("posted"); });
   }
@@ -110,6 +111,11 @@ TEST_F(SignInFlowsTest, AccountRepliesAndTheirTips) {
       {"other word", R"({"message":"account locked"})", "x", {tip("LoginViewLanguage8")}, false},
       {"message and token",
        R"({"message":"success","token":"t","reflash_key":"r","id":1})",
+       "x",
+       {tip("LoginViewLanguage8")},
+       false},
+      {"null message and token",
+       R"({"message":null,"token":"t","reflash_key":"r","id":1})",
        "x",
        {tip("LoginViewLanguage8")},
        false},
@@ -201,9 +207,16 @@ TEST_F(SignInFlowsTest, RoleDecidesWhereASuccessLeads) {
 
 TEST_F(SignInFlowsTest, WeChatRoadStoresItsTokensThenSignsIn) {
   UserLoginModel::shareManager().setLoginType(0);
+  world().cloud().setDelay("POST", "/v1/api/user/weixin/app/login", 300);
   flows->didClickOtherLoginButtonWithTag(0);  // WeChat is "installed" here
-  ASSERT_TRUE(waitUntil([&] { return screen.has("push"); }));
+  // While the cloud holds the sign-in, WeChat's keys are stored already.
+  ASSERT_TRUE(
+      waitUntil([&] { return requestsTo(world().cloud(), "/v1/api/user/weixin/app/login") == 1; }));
   auto& defaults = platform::UserDefaults::standard();
+  for (const char* key : {"access_token", "openid", "refresh_token"})
+    EXPECT_FALSE(defaults.string(key).isEmpty()) << key;
+  EXPECT_FALSE(screen.has("stop"));
+  ASSERT_TRUE(waitUntil([&] { return screen.has("push"); }));
   EXPECT_EQ(defaults.integer(kIsLoginTypeKey), 2);
   EXPECT_EQ(defaults.string(kUsernameKey), "");
   EXPECT_EQ(defaults.string(kPasswordKey), "");
@@ -232,6 +245,8 @@ TEST_F(SignInFlowsTest, WeChatIndicatorStopsOnEveryBadExchangeReply) {
                         {"{}", true},
                         {R"({"access_token":"x","refresh_token":"r"})", true},
                         {R"({"openid":"o"})", true},
+                        {R"({"access_token":"","openid":"o","refresh_token":"r"})", true},
+                        {R"({"access_token":"x","openid":{}})", true},
                         {R"({"errcode":40029,"errmsg":"invalid code"})", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
