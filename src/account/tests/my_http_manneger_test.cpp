@@ -245,9 +245,6 @@ TEST_F(RequestClient, HeadersFollowTheOperation) {
     EXPECT_EQ(seen.header("content-type"), c.contentType);
     EXPECT_EQ(seen.header("token"), c.token);
   }
-  EXPECT_EQ(MyHttpManneger::buildRequest(url, "GET", {}, true, true, std::nullopt)
-                .request.transferTimeout(),
-            60000);
 }
 
 TEST_F(RequestClient, HotspotFormIsPlainHttpWithItsOwnHeaders) {
@@ -302,6 +299,21 @@ TEST_F(RequestClient, TransportFailuresReachTheCallerAsErrors) {
     EXPECT_FALSE(reply.data);
     EXPECT_FALSE(reply.response);
   }
+}
+
+TEST_F(RequestClient, ADeadRequestEndsWithAnError) {
+  QTcpServer silent;  // takes the connection and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  UrlRequest request = MyHttpManneger::buildRequest(
+      QStringLiteral("http://127.0.0.1:%1/v1/api/user").arg(silent.serverPort()), "GET", {}, true,
+      true, std::nullopt);
+  EXPECT_EQ(request.request.transferTimeout(), 60000);
+  request.request.setTransferTimeout(300);  // the same timer, shortened for the test
+  const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+    client.startURLSessionDataTaskWithRequest(request, done);
+  });
+  EXPECT_TRUE(reply.error);
+  EXPECT_FALSE(reply.response);
 }
 
 TEST_F(RequestClient, ErrorStatusesAreHandedOverLikeAnyReply) {
