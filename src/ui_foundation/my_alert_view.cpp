@@ -1,6 +1,9 @@
 #include "ui_foundation/my_alert_view.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <utility>
 
 #include "platform/ui/animation.h"
 #include "platform/ui/style.h"
@@ -95,6 +98,25 @@ void MyAlertView::resizeEvent(QResizeEvent*) {
   layoutCard();
 }
 
+void MyAlertView::paintEvent(QPaintEvent*) {
+  // A soft shadow around the card lifts it off screens of its own grey.
+  if (!tipsBackView_->isVisible()) return;
+  const QRectF card = tipsBackView_->geometry();
+  QPainterPath outside;
+  outside.addRect(rect());
+  QPainterPath face;
+  face.addRoundedRect(card, 15, 15);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipPath(outside.subtracted(face));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 6));
+  for (int grow = 1; grow <= 10; ++grow) {
+    const QRectF ring = card.translated(0, 3).adjusted(-grow, -grow, grow, grow);
+    painter.drawRoundedRect(ring, 15 + grow, 15 + grow);
+  }
+}
+
 void MyAlertView::showWithTips(const QString& tips) { showWithTips(tips, std::function<void()>()); }
 
 void MyAlertView::showWithTips(const QString& tips, std::function<void()> completion) {
@@ -124,18 +146,18 @@ void MyAlertView::showWithTips(const QString& tips, bool autoHidden,
 }
 
 void MyAlertView::armHideTimer(double seconds) {
+  // The timer is reused, not replaced: this may run inside its own firing.
   hideTimer_->invalidate();
-  delete hideTimer_;
-  hideTimer_ = new ui::RunLoopTimer(
-      int(seconds * 1000), false, ui::RunLoopTimer::Mode::Common,
-      [this] { updateHideTimer(hideTimer_); }, this);
+  hideTimer_->setInterval(int(seconds * 1000));
   hideTimer_->start();
 }
 
 void MyAlertView::hide() {
   hideTimer_->invalidate();
-  if (completion_) completion_();
   const int shown = generation_;
+  // The completion runs once, as the fade starts; a show from inside it wins over this hide.
+  if (auto completion = std::exchange(completion_, nullptr)) completion();
+  if (shown != generation_) return;
   ui::animateLook(tipsBackView_, {1, 1}, {0, 1}, kAnimationMs, [this, shown](bool finished) {
     if (!finished || shown != generation_) return;
     if (auto* window = qobject_cast<ui::Window*>(parentWidget())) {
@@ -143,14 +165,14 @@ void MyAlertView::hide() {
     } else {
       QWidget::hide();
     }
-    completion_ = nullptr;
     showing_ = false;
   });
 }
 
 void MyAlertView::updateHideTimer(ui::RunLoopTimer* timer) {
-  hide();
+  // Stopped first: the hide's completion may show the alert again and start it anew.
   if (timer) timer->invalidate();
+  hide();
 }
 
 void MyAlertView::clickTap() { hide(); }

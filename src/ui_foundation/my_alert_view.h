@@ -57,6 +57,7 @@ class MyAlertView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   class TapArea;

@@ -37,6 +37,8 @@ class RunLoopTimer : public QObject {
                QObject* parent = nullptr);
   void start();
   void invalidate();
+  // Takes effect at the next start.
+  void setInterval(int ms) { timer_.setInterval(ms); }
   bool isValid() const { return timer_.isActive() || waiting_; }
 
  private:

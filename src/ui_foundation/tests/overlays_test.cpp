@@ -179,7 +179,8 @@ TEST_F(Alert, ATapOutsideTheCardHidesATapOnItDoesNot) {
   int completions = 0;
   alert.showWithTips("Saved", [&] { ++completions; });
   EXPECT_TRUE(alert.isShowing());
-  spinFor(300);  // touches wait for the pop-in to end, as on the phone
+  // Touches wait for the pop-in to end, as on the phone; the card shows again once it has.
+  ASSERT_TRUE(waitUntil([&] { return alert.tipsBackView()->isVisible(); }, 5000));
   tapAt(alert.tipsBackView()->geometry().center());
   EXPECT_EQ(completions, 0);
   tapAt({10, 600});
@@ -220,6 +221,25 @@ TEST_F(Alert, AShowDuringTheFadeWins) {
   EXPECT_TRUE(window.hasOverlay(&alert));
   EXPECT_TRUE(alert.tipsBackView()->isVisible());
   EXPECT_EQ(alert.tipsLabel()->text(), "second");
+}
+
+TEST_F(Alert, ACompletionThatShowsAgainWinsOverItsHide) {
+  MyAlertView alert;
+  alert.setHiddenInterval(0.2);
+  int completions = 0;
+  alert.showWithTips("first", true, [&] {
+    ++completions;
+    alert.showWithTips("second", true, [&] { ++completions; });
+  });
+  ASSERT_TRUE(waitUntil([&] { return completions == 1; }, 5000));
+  spinFor(100);
+  EXPECT_TRUE(alert.isShowing());
+  EXPECT_TRUE(window.hasOverlay(&alert));
+  EXPECT_EQ(alert.tipsLabel()->text(), "second");
+  ASSERT_TRUE(waitUntil([&] { return !alert.isShowing(); }, 5000));
+  EXPECT_EQ(completions, 2);
+  alert.hide();
+  EXPECT_EQ(completions, 2) << "each completion runs once";
 }
 
 using Indicator = Overlay;
