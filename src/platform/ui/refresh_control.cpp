@@ -1,5 +1,7 @@
 #include "platform/ui/refresh_control.h"
 
+#include <QEvent>
+
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
@@ -19,6 +21,13 @@ RefreshControl::RefreshControl(ScrollView* scrollView)
   hide();
   connect(scrollView, &ScrollView::overscrolled, this, &RefreshControl::pulled);
   connect(scrollView, &ScrollView::didEndDragging, this, &RefreshControl::released);
+  scrollView->installEventFilter(this);
+}
+
+bool RefreshControl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollView_ && event->type() == QEvent::Resize)
+    resize(scrollView_->width(), height());
+  return false;
 }
 
 void RefreshControl::setTitle(const QString& title) {

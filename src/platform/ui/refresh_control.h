@@ -31,6 +31,8 @@ class RefreshControl : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Follows the list's width.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void pulled(qreal distance);

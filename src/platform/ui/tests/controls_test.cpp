@@ -8,6 +8,7 @@
 
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/run_loop_timer.h"
 #include "platform/ui/style.h"
@@ -114,6 +115,14 @@ TEST(Button, FallsBackToTheNormalStateAndTracksSelection) {
   EXPECT_EQ(button.currentTitle(), "On") << "selected+highlighted falls back to selected";
   button.setEnabled(false);
   EXPECT_EQ(button.currentTitle(), "Normal");
+}
+
+TEST(Image, NamedWithOrWithoutAScaleSuffix) {
+  const ui::Image plain = ui::Image::named("back_btn_w");
+  ASSERT_FALSE(plain.isNull());
+  EXPECT_EQ(ui::Image::named("back_btn_w@2x").size(), plain.size());
+  EXPECT_EQ(ui::Image::named("back_btn_w.png").size(), plain.size());
+  EXPECT_TRUE(ui::Image::named("no_such_picture").isNull());
 }
 
 TEST(RunLoopTimer, ADefaultModeTimerWaitsForTheDragToEnd) {

@@ -124,6 +124,11 @@ TEST(RefreshControl, PullingPastTheThresholdRefreshesUntilEnded) {
   refresh.endRefreshing();
   EXPECT_FALSE(refresh.isRefreshing());
   EXPECT_EQ(scroll.contentInsetTop(), 0);
+
+  // Started before the list has its final size, the spinner still ends up in its middle.
+  refresh.beginRefreshing();
+  scroll.resize(375, 400);
+  EXPECT_EQ(refresh.width(), 375);
 }
 
 TEST(ScrollView, PagingStopsOnWholePagesAndZoomStaysInItsLimits) {

@@ -1,0 +1,67 @@
+#include "platform/ui/animation.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "platform/testing/wait.h"
+
+namespace {
+
+using platform::testing::waitUntil;
+
+struct Stage {
+  QWidget parent;
+  QWidget* view = new QWidget(&parent);
+  Stage() {
+    parent.resize(200, 200);
+    view->setGeometry(10, 10, 50, 50);
+    parent.show();
+  }
+};
+
+TEST(Animation, LookEndsOnceWithTheViewShownUnlessItFadedOut) {
+  struct Case {
+    ui::Look to;
+    bool visible;
+  };
+  for (const Case& c : {Case{{1, 1}, true}, Case{{0, 1}, false}}) {
+    Stage stage;
+    std::vector<bool> ends;
+    ui::animateLook(stage.view, {1, 1.5}, c.to, 100,
+                    [&](bool finished) { ends.push_back(finished); });
+    EXPECT_FALSE(stage.view->isVisible()) << "a snapshot stands in while it runs";
+    ASSERT_TRUE(waitUntil([&] { return !ends.empty(); }, 5000));
+    platform::testing::spinFor(50);
+    EXPECT_EQ(ends, std::vector<bool>{true});
+    EXPECT_EQ(stage.view->isVisible(), c.visible);
+  }
+}
+
+TEST(Animation, ANewerLookTakesOverAndTheOlderEndsUnfinished) {
+  Stage stage;
+  std::vector<bool> first, second;
+  ui::animateLook(stage.view, {1, 1}, {0, 1}, 200, [&](bool f) { first.push_back(f); });
+  ui::animateLook(stage.view, {0, 1.5}, {1, 1}, 100, [&](bool f) { second.push_back(f); });
+  EXPECT_EQ(first, std::vector<bool>{false});
+  ASSERT_TRUE(waitUntil([&] { return !second.empty(); }, 5000));
+  platform::testing::spinFor(250);
+  EXPECT_EQ(first, std::vector<bool>{false});
+  EXPECT_EQ(second, std::vector<bool>{true});
+  EXPECT_TRUE(stage.view->isVisible()) << "the older fade-out did not hide it at its end";
+}
+
+TEST(Animation, FrameReachesItsTargetAndATakeOverJumpsToTheEnd) {
+  Stage stage;
+  int done = 0;
+  ui::animateFrame(stage.view, QRect(100, 100, 80, 40), 150, [&](bool f) { done += f; });
+  ui::animateFrame(stage.view, QRect(0, 0, 20, 20), 100, [&](bool f) { done += f; });
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(stage.view->geometry(), QRect(100, 100, 80, 40));
+  ASSERT_TRUE(waitUntil([&] { return done == 2; }, 5000));
+  EXPECT_EQ(stage.view->geometry(), QRect(0, 0, 20, 20));
+  ui::animateFrame(stage.view, QRect(5, 5, 10, 10), 0, [&](bool f) { done += f; });
+  EXPECT_EQ(done, 3) << "no duration ends at once";
+}
+
+}  // namespace
