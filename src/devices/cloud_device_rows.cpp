@@ -36,6 +36,8 @@ std::optional<std::vector<DeviceModelPtr>> fromList(const QByteArray& body, Read
 }  // namespace
 
 QString timeZoneAbbreviation(int64_t minutes) {
+  // Zones lie within 14 hours of GMT; an offset beyond that names none.
+  if (minutes < -14 * 60 || minutes > 14 * 60) return {};
   const QTimeZone zone(static_cast<int>(minutes * 60));
   return zone.abbreviation(QDateTime::currentDateTimeUtc());
 }

@@ -97,6 +97,12 @@ TEST(OwnRow, FieldsAndTypes) {
 
   const auto big = deviceFromOwnRow(row(R"({"id":9007199254740993})"));
   EXPECT_EQ(big->device_id, 9007199254740993LL);
+  // Numbers beyond 64 bits are held to the range, not converted out of it.
+  const auto huge = deviceFromOwnRow(row(R"({"id":1e300,"time_zone":-1e300,"uid":1e19})"));
+  EXPECT_GT(huge->device_id, 9000000000000000000LL);
+  EXPECT_LT(huge->time_zone, -9000000000000000000LL);
+  EXPECT_TRUE(huge->timeZoneString.isEmpty());
+  EXPECT_TRUE(huge->uuid.startsWith("9223372036854774784")) << huge->uuid.toStdString();
 
   const auto empty = deviceFromOwnRow(row(R"({"name":null,"push":null})"));
   EXPECT_TRUE(empty->name.isNull());
