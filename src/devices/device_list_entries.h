@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+
 #include "device_model.h"
 
 namespace ui {
@@ -46,12 +48,20 @@ class PushBinding {
   virtual void bindPush() {}
 };
 
+// Acts on a remote push that arrived while the app runs, by its "type".
+class PushEvents {
+ public:
+  virtual ~PushEvents() = default;
+  virtual void handlePushEvents(const QVariantMap& /*payload*/) {}
+};
+
 struct DeviceListEntries {
   std::shared_ptr<LiveScreenEntry> live = std::make_shared<LiveScreenEntry>();
   std::shared_ptr<SettingsEntry> settings = std::make_shared<SettingsEntry>();
   std::shared_ptr<AlarmNavigator> alarms = std::make_shared<AlarmNavigator>();
   std::shared_ptr<OnboardingEntry> onboarding = std::make_shared<OnboardingEntry>();
   std::shared_ptr<PushBinding> push = std::make_shared<PushBinding>();
+  std::shared_ptr<PushEvents> pushEvents = std::make_shared<PushEvents>();
 };
 
 }  // namespace devices

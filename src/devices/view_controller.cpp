@@ -1,6 +1,10 @@
 #include "view_controller.h"
 
+#include <QJsonObject>
+
+#include "account/my_http_manneger.h"
 #include "global_device_models_manager.h"
+#include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
@@ -11,6 +15,7 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
+#include "platform/ui/tab_bar_controller.h"
 
 namespace devices {
 
@@ -77,6 +82,17 @@ void ViewController::viewDidLoad() {
   };
   center.addObserver(this, "userReLoginSuccess", onMain(&ViewController::userReLoginSuccess));
   center.addObserver(this, "configAndAddDeviceSuccess", onMain(&ViewController::beginRefreshing));
+  center.addObserver(this, "netWorkConfigurationSuccess", [weak](const platform::Notification& n) {
+    platform::MainQueue::async([weak, uid = n.userInfo.value("uid").toString()] {
+      if (auto self = weak.lock()) self->netWorkConfigurationSuccess(uid);
+    });
+  });
+  center.addObserver(this, "didReceiveRemoteNotification",
+                     [pushEvents = entries_.pushEvents](const platform::Notification& n) {
+                       platform::MainQueue::async([pushEvents, payload = n.userInfo] {
+                         pushEvents->handlePushEvents(payload);
+                       });
+                     });
   center.addObserver(
       this, "GotoAlarmLogViewControllerNotification",
       [alarms = entries_.alarms](const platform::Notification&) {
@@ -100,6 +116,8 @@ void ViewController::viewWillAppear(bool) {
   }
   desLabel_->hide();
   deviceTableView_->reloadData();
+  if (auto* tabs = tabBarController()) tabs->setTabBarHidden(false);
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(false);
   navigationItem()->setHidesBackButton(true);
 }
 
@@ -136,6 +154,33 @@ void ViewController::userReLoginSuccess() {
   header_->endRefreshing();
   beginRefreshing();
   entries_.push->bindPush();
+}
+
+void ViewController::netWorkConfigurationSuccess(const QString& uid) {
+  if (uid.size() != 20) {
+    DLOG("network configuration error!");
+    return;
+  }
+  std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
+  account::MyHttpManneger::shareManneger().addDeviceWithUID(
+      uid, uid,
+      [weak, uid](const std::optional<QJsonValue>& reply,
+                  const std::optional<account::HttpError>& error) {
+        // A request that failed has no "status"; it must not read as the 0 of success.
+        const int status = error || !reply ? -1 : reply->toObject().value("status").toInt(0);
+        platform::MainQueue::async([weak, status, uid] {
+          if (auto self = weak.lock()) self->dealAddDeviceResultWithStatus(status, uid);
+        });
+      });
+}
+
+void ViewController::dealAddDeviceResultWithStatus(int status, const QString& uid) {
+  if (status != 0) {
+    DLOG("add device fail %s", qPrintable(uid));
+    return;
+  }
+  platform::NotificationCenter::defaultCenter().post("registerDeviceSuccess");
+  getDeviceList();
 }
 
 void ViewController::deleteDeviceSuccessWithUid(const QString& uid) {

@@ -19,6 +19,8 @@ namespace devices {
 
 // The Devices tab's root while signed in: one section per device, own devices first, then the
 // ones shared with the user, refreshed by pulling the table down. Make it with make_shared.
+// It observes "didReceiveRemoteNotification" (the push payload as user info) and
+// "netWorkConfigurationSuccess" (the new device's uid under "uid").
 class ViewController : public ui::ViewController,
                        public ui::TableViewDataSource,
                        public ui::TableViewDelegate,
@@ -64,6 +66,9 @@ class ViewController : public ui::ViewController,
 
  private:
   void userReLoginSuccess();
+  // Adds a device that reported its configuration to the account, then refreshes.
+  void netWorkConfigurationSuccess(const QString& uid);
+  void dealAddDeviceResultWithStatus(int status, const QString& uid);
   void clickAddDevButton();
   // Shows `on` on the switch of the row now showing `uid`, if it is on screen.
   void showSwitch(const QString& uid, bool on);

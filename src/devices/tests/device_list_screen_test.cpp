@@ -34,8 +34,8 @@ class DeviceListScreen : public ::testing::Test {
     account::UserLoginModel::shareManager().setToken(
         QString::fromStdString(world_->accounts().userNamed(user)->token));
   }
-  void show() {
-    list_ = std::make_shared<ViewController>();
+  void show(DeviceListEntries entries = {}) {
+    list_ = std::make_shared<ViewController>(std::move(entries));
     window_ = std::make_unique<ui::Window>();
     window_->setRootViewController(std::make_shared<ui::NavigationController>(list_));
     window_->show();
@@ -56,9 +56,25 @@ class DeviceListScreen : public ::testing::Test {
     return out;
   }
 
+  int requestsTo(const std::string& method, const std::string& path) {
+    int n = 0;
+    for (const auto& r : world_->cloud().requests()) n += r.method == method && r.path == path;
+    return n;
+  }
+
   devsim::LocalWorld world_;
   std::unique_ptr<ui::Window> window_;
   std::shared_ptr<ViewController> list_;
+};
+
+struct CountingPushBinding : PushBinding {
+  int calls = 0;
+  void bindPush() override { ++calls; }
+};
+
+struct RecordingPushEvents : PushEvents {
+  std::vector<QVariantMap> payloads;
+  void handlePushEvents(const QVariantMap& payload) override { payloads.push_back(payload); }
 };
 
 TEST_F(DeviceListScreen, OwnRowsThenSharedWithSwitchOnlyWhenPermitted) {
@@ -102,6 +118,52 @@ TEST_F(DeviceListScreen, NewSignInShowsOnlyTheNewUsersDevices) {
   ASSERT_TRUE(waitUntil([&] { return list_->refreshHeader()->isRefreshing(); }, 20000));
   waitForRefresh();
   EXPECT_EQ(names(), std::vector<QString>{"Street camera"});
+}
+
+TEST_F(DeviceListScreen, PushTokensGoUpAtSetUpAndAfterEveryNewSignIn) {
+  auto binding = std::make_shared<CountingPushBinding>();
+  DeviceListEntries entries;
+  entries.push = binding;
+  show(entries);
+  EXPECT_EQ(binding->calls, 1);
+  platform::NotificationCenter::defaultCenter().post("userReLoginSuccess");
+  ASSERT_TRUE(waitUntil([&] { return binding->calls == 2; }, 20000));
+  waitForRefresh();
+}
+
+TEST_F(DeviceListScreen, RemotePushesGoToThePushHandler) {
+  auto events = std::make_shared<RecordingPushEvents>();
+  DeviceListEntries entries;
+  entries.pushEvents = events;
+  show(entries);
+  platform::NotificationCenter::defaultCenter().post("didReceiveRemoteNotification", nullptr,
+                                                     {{"type", 3}, {"uid", "PLCAM"}});
+  ASSERT_TRUE(waitUntil([&] { return events->payloads.size() == 1; }, 20000));
+  EXPECT_EQ(events->payloads[0].value("type").toInt(), 3);
+}
+
+TEST_F(DeviceListScreen, AConfiguredDeviceIsAddedThenTheListRefreshes) {
+  show();
+  const int fetches = requestsTo("GET", "/v1/api/user/device");
+  auto& center = platform::NotificationCenter::defaultCenter();
+  // A uid that is not 20 characters long is refused before anything is sent.
+  center.post("netWorkConfigurationSuccess", nullptr, {{"uid", "PLSHORT"}});
+  // A failed add-device request is no success: no refresh follows.
+  world_->cloud().setFailure("POST", "/v1/api/user/device", 502, "<html>bad gateway</html>");
+  center.post("netWorkConfigurationSuccess", nullptr, {{"uid", "PLNEW000000000000001"}});
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", "/v1/api/user/device") == 1; }, 20000));
+  platform::testing::spinFor(300);
+  EXPECT_EQ(requestsTo("GET", "/v1/api/user/device"), fetches);
+
+  world_->cloud().setFailure("POST", "/v1/api/user/device", 0);
+  int registered = 0;
+  center.addObserver(this, "registerDeviceSuccess", [&](const auto&) { ++registered; });
+  center.post("netWorkConfigurationSuccess", nullptr, {{"uid", "PLNEW000000000000001"}});
+  ASSERT_TRUE(
+      waitUntil([&] { return requestsTo("GET", "/v1/api/user/device") == fetches + 1; }, 20000));
+  EXPECT_EQ(registered, 1);
+  EXPECT_EQ(requestsTo("POST", "/v1/api/user/device"), 2);
+  center.removeObserver(this);
 }
 
 }  // namespace
