@@ -4,13 +4,32 @@
 #include "account/app_url_entry.h"
 #include "account/login_view_controller.h"
 #include "account/user_login_model.h"
-#include "signed_in_placeholder.h"
+#include "devices/view_controller.h"
+#include "shell/user_bind_push_info.h"
 #include "ui_foundation/tips_alert_view.h"
+
+namespace {
+
+class PushTokenUpload : public devices::PushBinding {
+ public:
+  void bindPush() override {
+    UserBindPushInfo::bindVoipPush();
+    UserBindPushInfo::bindRemotePush();
+  }
+};
+
+std::shared_ptr<ui::ViewController> makeDeviceList() {
+  devices::DeviceListEntries entries;
+  entries.push = std::make_shared<PushTokenUpload>();
+  return std::make_shared<devices::ViewController>(std::move(entries));
+}
+
+}  // namespace
 
 AppRoot::AppRoot() {
   using account::LoginViewController;
   using account::UserLoginModel;
-  LoginViewController::setDeviceListFactory([] { return std::make_shared<SignedInPlaceholder>(); });
+  LoginViewController::setDeviceListFactory(makeDeviceList);
   account::AppMessages::setPresenter([this](const QString& text) {
     window_.endEditing();
     auto* tip = new TipsAlertView;
@@ -24,7 +43,7 @@ AppRoot::AppRoot() {
   if (UserLoginModel::storedLoginKind() == account::LoginKind::SignedOut)
     first = std::make_shared<LoginViewController>(0);
   else
-    first = std::make_shared<SignedInPlaceholder>();
+    first = makeDeviceList();
   devicesTab_ = std::make_shared<ui::NavigationController>(first);
   window_.setRootViewController(devicesTab_);
   gate_ = std::make_unique<account::SessionGate>(devicesTab_.get(), devicesTab_.get());

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
 
   QCommandLineParser options;
   options.addHelpOption();
-  const QCommandLineOption screenshot("screenshot", "Save the window to <file> after start.",
-                                      "file");
+  const QCommandLineOption screenshot(
+      "screenshot", "Save the window to <file> a few seconds after start, then quit.", "file");
   options.addOption(screenshot);
   options.addPositionalArgument("url", "A porchlight:// URL to open (a sign-in answer).");
   options.process(app);
@@ -28,7 +28,11 @@ int main(int argc, char** argv) {
   for (const QString& url : urls) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
     const QString file = options.value(screenshot);
-    QTimer::singleShot(1500, &root.window(), [&root, file] { root.window().grab().save(file); });
+    // Long enough for the first cloud replies and pictures to arrive.
+    QTimer::singleShot(4000, &root.window(), [&root, file] {
+      root.window().grab().save(file);
+      QCoreApplication::quit();
+    });
   }
   return app.exec();
 }
