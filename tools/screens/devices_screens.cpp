@@ -1,8 +1,11 @@
 // The device list against a simulated cloud started in process: own and shared devices with
-// their pictures, an account without devices, and a refresh on its way.
+// their pictures, an account without devices, and a refresh on its way; the popover menu and
+// the plainer device row.
 #include <memory>
 
 #include "account/user_login_model.h"
+#include "devices/device_list_table_view_cell.h"
+#include "devices/popover_menu_view.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
@@ -54,6 +57,59 @@ screens::Registrar ownAndSharedScrolled("devices_list_shared", [](screens::Stage
 
 screens::Registrar empty("devices_list_empty", [](screens::Stage& stage) {
   waitForList(stage, *showList(stage, "newcomer"));
+});
+
+screens::Registrar popoverMenu("devices_popover_menu", [](screens::Stage& stage) {
+  waitForList(stage, *showList(stage, devsim::CloudAccounts::kDemoUser));
+  auto* menu = new devices::PopoverMenuView({{"Add device", "menu_add_ic"},
+                                             {"Scan QR code", "menu_scan_ic"},
+                                             {"My QR code", "menu_qr_ic"}});
+  QObject::connect(&stage.window(), &QObject::destroyed, menu, &QObject::deleteLater);
+  menu->showMenuView();
+  stage.settle();
+});
+
+// The plainer device row, one per device of the demo account.
+class SpareRows : public ui::ViewController,
+                  public ui::TableViewDataSource,
+                  public ui::TableViewDelegate {
+ public:
+  explicit SpareRows(std::vector<devices::DeviceModelPtr> models) : models_(std::move(models)) {}
+
+ protected:
+  void viewDidLoad() override {
+    setTitle("Devices");
+    table_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
+    table_->setSeparatorsShown(false);
+    table_->registerCell(devices::DeviceListTableViewCell::getString(),
+                         [] { return new devices::DeviceListTableViewCell; });
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    table_->setGeometry(rect());
+    table_->reloadData();
+  }
+  int numberOfRows(ui::TableView*, int) override { return int(models_.size()); }
+  int heightForRow(ui::TableView*, ui::IndexPath) override { return 80; }
+  ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override {
+    auto* cell = static_cast<devices::DeviceListTableViewCell*>(
+        table->dequeueReusableCell(devices::DeviceListTableViewCell::getString()));
+    cell->refresUIWithModel(models_[path.row], path.row);
+    return cell;
+  }
+
+ private:
+  std::vector<devices::DeviceModelPtr> models_;
+  ui::TableView* table_ = nullptr;
+};
+
+screens::Registrar spareRows("devices_spare_rows", [](screens::Stage& stage) {
+  auto list = showList(stage, devsim::CloudAccounts::kDemoUser);
+  waitForList(stage, *list);
+  auto rows = std::make_shared<SpareRows>(list->dataSource());
+  stage.window().setRootViewController(std::make_shared<ui::NavigationController>(rows));
+  stage.settle(1500);
 });
 
 screens::Registrar refreshing("devices_list_refreshing", [](screens::Stage& stage) {

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+// Mouse events travel the real way: through the window to the widget under the pointer.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QFontMetricsF>
+#include <QTest>
+
+#include "devices/device_list_table_view_cell.h"
+#include "devices/popover_menu_view.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/style.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace devices {
+namespace {
+
+using platform::testing::waitUntil;
+
+struct Picks : PopoverMenuViewDelegate, DeviceListTableViewCellDelegate {
+  std::vector<int> items;
+  void didSelectedMenuItem(int index) override { items.push_back(index); }
+  void clickSetButtonWihtIndex(int index) override { items.push_back(index); }
+};
+
+TEST(PopoverMenuView, MakesRoomForEveryTitleAndStopsGrowingDownAtFiveAndAHalfRows) {
+  const QFontMetricsF metrics(ui::Style::systemFont(17));
+  const qreal mid = metrics.horizontalAdvance("Add device");
+  const qreal wide = metrics.horizontalAdvance("Share this device with a friend");
+  ASSERT_GT(mid + 60, 130);
+  struct Case {
+    std::vector<MenuTitleModel> titles;
+    qreal w, h;
+  } cases[] = {
+      {{{"Add", ""}}, 130, 66},
+      {{{"Add device", ""}}, mid + 60, 66},
+      {{{"Add", ""}, {"Share this device with a friend", ""}}, wide + 60, 110},
+      {std::vector<MenuTitleModel>(7, {"Scan", ""}), 130, 242},
+  };
+  for (const auto& c : cases) {
+    PopoverMenuView menu(c.titles);
+    EXPECT_DOUBLE_EQ(menu.menuW(), c.w);
+    EXPECT_DOUBLE_EQ(menu.menuH(), c.h);
+    EXPECT_NEAR(menu.menuBackView()->width(), c.w, 1);
+  }
+}
+
+TEST(PopoverMenuView, AnEntryClosesTheMenuAndReportsItsPosition) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  window.setRootViewController(std::make_shared<ui::ViewController>());
+  auto picks = std::make_shared<Picks>();
+  PopoverMenuView menu({{"Add device", "add_btn_w"}, {"Scan QR code", ""}});
+  menu.setDelegate(picks);
+  menu.showMenuView();
+  EXPECT_TRUE(window.hasOverlay(&menu));
+  ASSERT_TRUE(waitUntil([&] { return menu.maskBackView()->isVisible(); }, 5000));
+  platform::testing::spinFor(350);
+  ui::TableViewCell* second = menu.tableView()->cellForRow({1, 0});
+  ASSERT_TRUE(second);
+  QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_EQ(picks->items, std::vector<int>{1});
+  ASSERT_TRUE(waitUntil([&] { return !window.hasOverlay(&menu); }, 5000));
+
+  // A tap outside the panel closes it without a pick.
+  menu.showMenuView();
+  platform::testing::spinFor(350);
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 400));
+  ASSERT_TRUE(waitUntil([&] { return !window.hasOverlay(&menu); }, 5000));
+  EXPECT_EQ(picks->items, std::vector<int>{1});
+}
+
+TEST(DeviceListTableViewCell, TheSpinnerStopsWhenALoadEndsWithoutAPicture) {
+  DeviceListTableViewCell cell;
+  cell.resize(375, 80);
+  cell.show();
+  auto model = std::make_shared<DeviceModel>();
+  model->uuid = "PLCAM000000000000001";
+  model->name = "Living room";
+  model->img = "https://127.0.0.1:1/nothing-listens-here.png";
+  cell.refresUIWithModel(model, 4);
+  EXPECT_TRUE(cell.activityView()->isAnimating());
+  EXPECT_EQ(cell.deviceNameLabel()->text(), "name:\nLiving room");
+  EXPECT_EQ(cell.deviceUuidLabel()->text(), "uuid:\nPLCAM000000000000001");
+  ASSERT_TRUE(waitUntil([&] { return !cell.activityView()->isAnimating(); }, 20000));
+
+  auto picks = std::make_shared<Picks>();
+  cell.setDelegate(picks);
+  QTest::mouseClick(cell.setButton(), Qt::LeftButton);
+  QTest::mouseClick(cell.setArea(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(picks->items, (std::vector<int>{4, 4}));
+}
+
+}  // namespace
+}  // namespace devices
