@@ -1,11 +1,11 @@
 #include "cloud_devices.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <random>
+
+#include "device_picture.h"
 
 namespace devsim {
 namespace {
@@ -31,29 +31,6 @@ std::string newToken() {
   static std::mt19937_64 rng{std::random_device{}()};
   std::lock_guard lock(m);
   return "devsim-" + std::to_string(rng());
-}
-
-// A picture per device kind: a colour band and a lens-like disc, different for every uid.
-QByteArray pictureFor(const CloudDevice& device) {
-  static const QRgb colours[] = {0xff3d7ea6, 0xffa65d3d, 0xff4f9a5a, 0xff7a5aa6};
-  const int kind = std::clamp(std::atoi(device.device.c_str()), 1, 4);
-  QImage image(320, 240, QImage::Format_RGB32);
-  const uint seed = static_cast<uint>(std::hash<std::string>{}(device.uid));
-  const int cx = 100 + static_cast<int>(seed % 120);
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const int dx = x - cx, dy = y - 120;
-      const bool disc = dx * dx + dy * dy < 60 * 60;
-      const QColor base(colours[kind - 1]);
-      line[x] = disc ? qRgb(30, 30, 30) : base.lighter(100 + y / 3).rgb();
-    }
-  }
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
 }
 
 }  // namespace
@@ -265,7 +242,7 @@ HttpResponse CloudDevices::picture(const HttpRequest& request) const {
   std::lock_guard lock(mutex_);
   const CloudDevice* d = find(name);
   if (!d || !d->hasPicture) return HttpResponse(404, "text/plain", "no picture");
-  const QByteArray png = pictureFor(*d);
+  const QByteArray png = devicePicturePng(std::atoi(d->device.c_str()), d->uid);
   return HttpResponse(200, "image/png", png.toStdString());
 }
 
