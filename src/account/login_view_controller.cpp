@@ -7,9 +7,10 @@
 #include <mutex>
 
 #include "account/app_messages.h"
+#include "account/forget_view_controller.h"
+#include "account/register_view_controller.h"
 #include "account/text_verification.h"
 #include "account/we_chat_api_manneger.h"
-#include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
@@ -36,13 +37,8 @@ constexpr int kRowHeight = 42;
 constexpr int kOtherLoginHeight = 90;
 
 std::mutex factoryMutex;
-struct Factories {
-  LoginViewController::ScreenFactory deviceList;
-  LoginViewController::RegisterScreenFactory registration;
-  LoginViewController::ScreenFactory forget;
-};
-Factories& factories() {
-  static Factories f;
+LoginViewController::ScreenFactory& deviceListFactory() {
+  static LoginViewController::ScreenFactory f;
   return f;
 }
 
@@ -75,17 +71,7 @@ platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); 
 
 void LoginViewController::setDeviceListFactory(ScreenFactory factory) {
   std::lock_guard lock(factoryMutex);
-  factories().deviceList = std::move(factory);
-}
-
-void LoginViewController::setRegisterScreenFactory(RegisterScreenFactory factory) {
-  std::lock_guard lock(factoryMutex);
-  factories().registration = std::move(factory);
-}
-
-void LoginViewController::setForgetScreenFactory(ScreenFactory factory) {
-  std::lock_guard lock(factoryMutex);
-  factories().forget = std::move(factory);
+  deviceListFactory() = std::move(factory);
 }
 
 LoginViewController::LoginViewController(uint64_t popUpState) : flows_(SignInFlows::create(this)) {
@@ -282,28 +268,22 @@ void LoginViewController::clickLoginButton() {
 
 void LoginViewController::clickButton(int tag) {
   if (tmpTextField_) tmpTextField_->resignFirstResponder();
-  Factories made;
-  {
-    std::lock_guard lock(factoryMutex);
-    made = factories();
-  }
   std::shared_ptr<ui::ViewController> next;
-  if (tag == kRegisterTag && made.registration) {
+  if (tag == kRegisterTag) {
+    auto registration = std::make_shared<RegisterViewController>();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    next = made.registration([weak](const QString& username, const QString& password) {
+    registration->setRegisterSuccessBlock([weak](const RegisterModel& model) {
       auto self = std::static_pointer_cast<LoginViewController>(weak.lock());
       if (!self) return;
-      self->userIDTF_->textField()->setText(username);
-      self->pwTF_->textField()->setText(password);
+      self->userIDTF_->textField()->setText(model.username);
+      self->pwTF_->textField()->setText(model.password);
     });
-  } else if (tag == kForgetTag && made.forget) {
-    next = made.forget();
+    next = registration;
+  } else if (tag == kForgetTag) {
+    next = std::make_shared<ForgetViewController>();
   }
-  if (!next) {
-    DLOG("no screen for button %d yet", tag);
-    return;
-  }
-  if (ui::NavigationController* nav = navigationController()) nav->pushViewController(next, true);
+  ui::NavigationController* nav = navigationController();
+  if (next && nav) nav->pushViewController(next, true);
 }
 
 void LoginViewController::clickRemeberButton() {
@@ -375,7 +355,7 @@ void LoginViewController::pushDeviceList() {
   ScreenFactory make;
   {
     std::lock_guard lock(factoryMutex);
-    make = factories().deviceList;
+    make = deviceListFactory();
   }
   ui::NavigationController* nav = navigationController();
   if (make && nav) nav->pushViewController(make(), true);

@@ -29,14 +29,9 @@ class LoginViewController : public BaseViewController,
   Q_OBJECT
 
  public:
-  // The screens this one leads to, made by the subsystems that own them.
+  // The device list, made by the subsystem that owns it.
   using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
-  // The registration screen calls `registered` with the new account's name and password.
-  using RegisterScreenFactory = std::function<std::shared_ptr<ui::ViewController>(
-      std::function<void(const QString& username, const QString& password)> registered)>;
   static void setDeviceListFactory(ScreenFactory factory);
-  static void setRegisterScreenFactory(RegisterScreenFactory factory);
-  static void setForgetScreenFactory(ScreenFactory factory);
 
   static constexpr const char* kRememberedPasswordPrefix = "userSSID_";
   static constexpr const char* kLatestUserKey = "LatestUserSSID";

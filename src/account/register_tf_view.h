@@ -39,6 +39,8 @@ class RegisterTFView : public QWidget, public ui::TextFieldDelegate {
   qreal titleW() const { return titleW_; }
   ui::Label* tfNameLabel() const { return tfNameLabel_; }
   ui::TextField* textField() const { return textField_; }
+  // The grey rule along the bottom.
+  QWidget* separatorLine() const { return rule_; }
   void setDelegate(RegisterTFViewDelegate* delegate) { delegate_ = delegate; }
   void setTag(int64_t tag) { tag_ = tag; }
   int64_t tag() const { return tag_; }

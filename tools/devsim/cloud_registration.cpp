@@ -38,7 +38,7 @@ CloudRegistration::CloudRegistration(CloudAccounts& accounts) : accounts_(accoun
 void CloudRegistration::add(HttpsServer& cloud, const std::string& method, const std::string& path,
                             HttpsServer::Handler handler) {
   cloud.route(method, kApi + path, [this, handler](const HttpRequest& r) {
-    if (auto word = forcedWord(r)) return message(*word);
+    if (auto reply = forcedReply(r)) return *reply;
     return handler(r);
   });
 }
@@ -83,13 +83,23 @@ void CloudRegistration::setWord(const std::string& route, std::string word) {
     words_[route] = std::move(word);
 }
 
-std::optional<std::string> CloudRegistration::forcedWord(const HttpRequest& request) const {
+void CloudRegistration::setPage(const std::string& route, std::string html) {
+  std::lock_guard lock(mutex_);
+  if (html.empty())
+    pages_.erase(route);
+  else
+    pages_[route] = std::move(html);
+}
+
+std::optional<HttpResponse> CloudRegistration::forcedReply(const HttpRequest& request) const {
   std::string path = request.path;
   if (path.rfind(kApi, 0) == 0) path.erase(0, std::char_traits<char>::length(kApi));
+  const std::string route = request.method + " " + path;
   std::lock_guard lock(mutex_);
-  const auto it = words_.find(request.method + " " + path);
-  if (it == words_.end()) return std::nullopt;
-  return it->second;
+  if (const auto page = pages_.find(route); page != pages_.end())
+    return HttpResponse::html(page->second);
+  if (const auto word = words_.find(route); word != words_.end()) return message(word->second);
+  return std::nullopt;
 }
 
 bool CloudRegistration::codeMatches(const std::string& account, const std::string& code,

@@ -33,12 +33,15 @@ class CloudRegistration {
   // `route` is "METHOD /path" as the client sends it ("PUT /phone/register"); an empty word
   // clears the switch.
   void setWord(const std::string& route, std::string word);
+  // The route answers with this "text/html" page (a proxy's error page) until the page is set
+  // empty again.
+  void setPage(const std::string& route, std::string html);
 
  private:
   HttpResponse sendCode(const HttpRequest& request, const char* key, bool forReset);
   HttpResponse registerAccount(const HttpRequest& request, const char* key);
   HttpResponse resetPassword(const HttpRequest& request, const char* key);
-  std::optional<std::string> forcedWord(const HttpRequest& request) const;
+  std::optional<HttpResponse> forcedReply(const HttpRequest& request) const;
   bool codeMatches(const std::string& account, const std::string& code, bool forReset) const;
   void add(HttpsServer& cloud, const std::string& method, const std::string& path,
            HttpsServer::Handler handler);
@@ -47,6 +50,7 @@ class CloudRegistration {
   mutable std::mutex mutex_;
   std::vector<SentCode> codes_;
   std::map<std::string, std::string> words_;
+  std::map<std::string, std::string> pages_;
 };
 
 }  // namespace devsim

@@ -1,10 +1,16 @@
-// The sign-in screen and the registration form's widgets.
+// The sign-in screen, the registration form's widgets, and the registration and
+// forgotten-password screens in each of their steps against a simulated cloud.
+#include <QApplication>
 #include <QVBoxLayout>
 
+#include "account/forget_view_controller.h"
 #include "account/login_view_controller.h"
 #include "account/protocol_view.h"
 #include "account/register_tf_view.h"
+#include "account/register_view_controller.h"
 #include "account/we_chat_api.h"
+#include "local_world.h"
+#include "platform/config.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
@@ -72,6 +78,189 @@ screens::Registrar signInWithoutWeChat("account_sign_in_without_wechat", [](scre
 
 screens::Registrar formRows("account_form_rows", [](screens::Stage& stage) {
   stage.window().setRootViewController(std::make_shared<FormSample>());
+});
+
+// The simulated cloud of these pictures, alive until the program ends so that a request kept
+// waiting is still out when its picture is taken.
+devsim::World& cloud() {
+  static auto* local = new devsim::LocalWorld;
+  return **local;
+}
+
+// Points the app at this file's cloud while one picture is made, then back where it was, so
+// other areas' pictures keep their own worlds.
+class UsingCloud {
+ public:
+  UsingCloud() : saved_(platform::Config::get()) { cloud().applyToConfig(); }
+  ~UsingCloud() { platform::Config::set(saved_); }
+
+ private:
+  platform::ConfigValues saved_;
+};
+
+// Waits until the cloud has a request for `path`: a request kept waiting there is on its way
+// and needs this file's cloud no more.
+void waitForRequest(const std::string& path) {
+  for (int i = 0; i < 200; ++i) {
+    for (const auto& request : cloud().cloud().requests())
+      if (request.path == path) return;
+    screens::spin(25);
+  }
+}
+
+// Types into a field as a user would, one key at a time.
+void type(ui::TextField* field, const QString& text) {
+  field->setFocus();
+  for (const QChar c : text) field->insert(QString(c));
+}
+
+void endEditing(QWidget* screen) {
+  if (QWidget* focused = QApplication::focusWidget(); focused && screen->isAncestorOf(focused))
+    focused->clearFocus();
+}
+
+// `screen` pushed over the sign-in screen, as its buttons open it.
+template <class Screen>
+std::shared_ptr<Screen> pushOverSignIn(screens::Stage& stage, std::shared_ptr<Screen> screen) {
+  auto nav =
+      std::make_shared<ui::NavigationController>(std::make_shared<account::LoginViewController>(0));
+  stage.window().setRootViewController(nav);
+  stage.window().makeKeyAndVisible();
+  QApplication::setActiveWindow(&stage.window());
+  nav->pushViewController(screen, false);
+  return screen;
+}
+
+// A countdown that stands still at the given second.
+class StoppedCountdown : public account::CodeCountdown {
+ public:
+  explicit StoppedCountdown(int at) : at_(at) {}
+  void start(int, GCDTimer::Tick tick, const void*) override { tick(at_); }
+  void cancel(const void*) override {}
+
+ private:
+  int at_;
+};
+
+using account::RegisterViewController;
+
+std::shared_ptr<RegisterViewController> showRegister(screens::Stage& stage) {
+  return pushOverSignIn(stage, std::make_shared<RegisterViewController>());
+}
+
+screens::Registrar registerEmpty("account_register",
+                                 [](screens::Stage& stage) { showRegister(stage); });
+
+screens::Registrar registerFilled("account_register_filled", [](screens::Stage& stage) {
+  auto screen = showRegister(stage);
+  screen->setCountdown(std::make_shared<StoppedCountdown>(42));
+  type(screen->row(RegisterViewController::kAccountRow)->textField(),
+       "first+porch@porchlight.test");
+  type(screen->row(RegisterViewController::kPasswordRow)->textField(), "front_door1");
+  type(screen->row(RegisterViewController::kConfirmRow)->textField(), "front_door1");
+  type(screen->row(RegisterViewController::kCodeRow)->textField(), "482913");
+  endEditing(screen.get());
+  screen->startCountdownTimer();
+  screen->protocolView()->clickSelectedButton();
+});
+
+screens::Registrar registerRejected("account_register_rejected", [](screens::Stage& stage) {
+  auto screen = showRegister(stage);
+  type(screen->row(RegisterViewController::kAccountRow)->textField(), "12345");
+  type(screen->row(RegisterViewController::kPasswordRow)->textField(), "short");
+  type(screen->row(RegisterViewController::kConfirmRow)->textField(), "shorter");
+  endEditing(screen.get());
+});
+
+screens::Registrar registerBusy("account_register_busy", [](screens::Stage& stage) {
+  UsingCloud using_;
+  cloud().cloud().setDelay("PUT", "/v1/api/phone/register", 60000);
+  auto screen = showRegister(stage);
+  type(screen->row(RegisterViewController::kAccountRow)->textField(), "13912345678");
+  endEditing(screen.get());
+  screen->sendCapthcaBtnClick();
+  waitForRequest("/v1/api/phone/register");
+});
+
+using account::ForgetViewController;
+
+std::shared_ptr<ForgetViewController> showForget(screens::Stage& stage) {
+  return pushOverSignIn(stage, std::make_shared<ForgetViewController>());
+}
+
+void typeIntoRow(const ForgetViewController& screen, const QString& text) {
+  type(screen.tfView()->textField(), text);
+}
+
+// The wizard taken to its code step by a real code request.
+std::shared_ptr<ForgetViewController> forgetAtCode(screens::Stage& stage) {
+  auto screen = showForget(stage);
+  typeIntoRow(*screen, "demo@porchlight.test");
+  screen->clickDoneButton();
+  for (int i = 0; i < 200 && screen->step() == 0; ++i) screens::spin(25);
+  return screen;
+}
+
+// The code step without its tip, as a tap leaves it.
+std::shared_ptr<ForgetViewController> forgetAtCodeUntipped(screens::Stage& stage) {
+  auto screen = forgetAtCode(stage);
+  if (TipsAlertView* tip = screen->tipsAlertView()) {
+    tip->clickTap();
+    for (int i = 0; i < 40 && tip->isShow(); ++i) screens::spin(25);
+  }
+  return screen;
+}
+
+screens::Registrar forgetAccount("account_forget_account", [](screens::Stage& stage) {
+  typeIntoRow(*showForget(stage), "demo@porchlight.test");
+});
+
+screens::Registrar forgetBusy("account_forget_busy", [](screens::Stage& stage) {
+  UsingCloud using_;
+  cloud().cloud().setDelay("PUT", "/v1/api/phone/retrieve", 60000);
+  auto screen = showForget(stage);
+  typeIntoRow(*screen, "13800000000");
+  screen->clickDoneButton();
+  waitForRequest("/v1/api/phone/retrieve");
+});
+
+screens::Registrar forgetCode("account_forget_code", [](screens::Stage& stage) {
+  UsingCloud using_;
+  forgetAtCode(stage);
+});
+
+screens::Registrar forgetCodeTyped("account_forget_code_typed", [](screens::Stage& stage) {
+  UsingCloud using_;
+  auto screen = forgetAtCodeUntipped(stage);
+  typeIntoRow(*screen, "4829");
+});
+
+screens::Registrar forgetNewPassword("account_forget_new_password", [](screens::Stage& stage) {
+  UsingCloud using_;
+  auto screen = forgetAtCodeUntipped(stage);
+  typeIntoRow(*screen, "482913");
+  screen->clickDoneButton();
+  typeIntoRow(*screen, "front_door1");
+});
+
+screens::Registrar forgetConfirm("account_forget_confirm", [](screens::Stage& stage) {
+  UsingCloud using_;
+  auto screen = forgetAtCodeUntipped(stage);
+  typeIntoRow(*screen, "482913");
+  screen->clickDoneButton();
+  typeIntoRow(*screen, "front_door1");
+  screen->clickDoneButton();
+  typeIntoRow(*screen, "front_door");
+});
+
+screens::Registrar forgetCodeError("account_forget_code_error", [](screens::Stage& stage) {
+  UsingCloud using_;
+  auto screen = forgetAtCodeUntipped(stage);
+  for (const char* text : {"000000", "front_door1", "front_door1"}) {
+    typeIntoRow(*screen, text);
+    screen->clickDoneButton();
+  }
+  for (int i = 0; i < 200 && screen->step() != 1; ++i) screens::spin(25);
 });
 
 }  // namespace
