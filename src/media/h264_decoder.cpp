@@ -76,14 +76,12 @@ bool H264DecoderBase::decode(const void* data, int len, YuvPictureBuffer* yuv, b
   const int sent = avcodec_send_packet(context_, packet_);
   av_packet_unref(packet_);
   if (sent < 0 && sent != AVERROR(EAGAIN)) return false;
-  // With low delay a frame yields at most one picture; should more come, the newest is shown.
-  bool gotPicture = false;
-  while (avcodec_receive_frame(context_, frame_) == 0) {
-    if (gotPicture) av_frame_unref(frame_);
-    gotPicture = frame_->width > 0 && frame_->height > 0;
-    if (gotPicture) break;
+  // With low delay and one thread a frame yields at most one picture.
+  if (avcodec_receive_frame(context_, frame_) != 0) return false;
+  if (frame_->width <= 0 || frame_->height <= 0) {
+    av_frame_unref(frame_);
+    return false;
   }
-  if (!gotPicture) return false;
 
   int storedWidth = frame_->width;
   int storedHeight = frame_->height;

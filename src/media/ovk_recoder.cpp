@@ -59,8 +59,9 @@ void OvkRecoder::setAudioCapture() {
   });
 }
 
+// A start while recording restarts the capture and keeps the recording's start time.
 void OvkRecoder::startOvkRecod() {
-  if (running_) stopOvkRecod();
+  if (running_) stopCapture();
   int64_t expected = 0;
   startTime_.compare_exchange_strong(expected, wallClockUs());
   running_ = true;
@@ -72,13 +73,17 @@ void OvkRecoder::startOvkRecod() {
 }
 
 void OvkRecoder::stopOvkRecod() {
+  stopCapture();
+  startTime_ = 0;
+}
+
+void OvkRecoder::stopCapture() {
   running_ = false;
   audioQueue_.sync([this] {
     audioQueue_.stopTicking();
     if (session_) session_->stop();
     input_ = nullptr;
   });
-  startTime_ = 0;
 }
 
 void OvkRecoder::readCapture() {

@@ -53,6 +53,7 @@ class OvkRecoder : public AACEncoderDelegate, public std::enable_shared_from_thi
  private:
   OvkRecoder() = default;
   void setAudioCapture();
+  void stopCapture();
   void getAudioData(const AudioSampleBuffer& buffer);
   void readCapture();
   std::shared_ptr<OvkRecoderDelegate> delegate() const;

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "frame_stream_writer.h"
 #include "media/device_av_buffer.h"
@@ -16,6 +21,7 @@
 #include "media/file_path_manager.h"
 #include "media/g711.h"
 #include "media/tests/audio_test_support.h"
+#include "media/tests/stream_fixtures.h"
 #include "test_pattern_encoder.h"
 
 namespace media {
@@ -177,6 +183,63 @@ TEST(AVDataCodec, TwoRecordingsInOneSecondMakeTwoFiles) {
   // Both names start with the seconds since 1970.
   for (const auto& name : names)
     EXPECT_TRUE(name.left(10).toLongLong() > 1'600'000'000) << name.toStdString();
+}
+
+// The display loop and the sound keep coming while the user starts and stops recordings: one
+// recorder takes them all, and every file closes whole.
+TEST(AVDataCodec, RecordingsStartAndStopWhileFramesArrive) {
+  removeRecordings();
+  auto codec = readyCodec();
+  const auto frames = testing::encodedFrames(640, 360, 60);
+  std::atomic<bool> done = false;
+  std::thread loops([&] {
+    const auto tone = testing::tone(320);
+    for (uint64_t i = 0; !done; ++i) {
+      const auto& f = frames[i % frames.size()];
+      const auto timeUs = static_cast<int64_t>(kStartUs + i * 40'000);  // the tone's length
+      codec->convertH264ToMP4(f.bytes.data(), 640, 360, static_cast<int>(f.bytes.size()),
+                              f.keyFrame, timeUs);
+      codec->convertPCMToMP4(tone.data(), 320, timeUs);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  for (int round = 0; round < 4; ++round) {
+    bool opened = false;
+    for (int wait = 0; !opened && wait < 500; ++wait) {
+      codec->startRecord([&](bool ok) { opened = ok; });
+      if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(opened);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    codec->stopRecord();
+  }
+  done = true;
+  loops.join();
+  const QStringList names = recordings();
+  EXPECT_FALSE(names.isEmpty());
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QJsonArray streams = probeStreams(*FilePathManager::getRECVideoPathWithFileName(name));
+    EXPECT_EQ(streams.size(), 2);
+  }
+}
+
+// A name already taken in the same second gets a suffix behind the seconds.
+TEST(FilePathManager, SecondPathInTheSameSecondIsUnique) {
+  removeRecordings();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const QString first = FilePathManager::getLocalRecordVideoPath();
+    const QString stem = QFileInfo(first).completeBaseName();
+    ASSERT_EQ(QFileInfo(first).fileName(), stem + ".mp4");
+    QFile taken(first);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const QString second = FilePathManager::getLocalRecordVideoPath();
+    if (!QFileInfo(second).fileName().startsWith(stem)) continue;  // the second turned over
+    EXPECT_EQ(QFileInfo(second).fileName(), stem + "_1.mp4");
+    return;
+  }
+  FAIL() << "no two names in one second";
 }
 
 TEST(AVDataCodec, StartAndStopOnlyActOnAChange) {

@@ -91,6 +91,10 @@ TEST(OvkRecoder, AACPacketsCarryTheTimeSinceTheStart) {
     }
     EXPECT_GE(listener->offsets.back(), 300000);
   }
+  // A second start while recording restarts the capture; the offsets still count from the first.
+  recoder->startOvkRecod();
+  EXPECT_TRUE(recoder->isRunning());
+  EXPECT_EQ(recoder->startTimeUs(), start);
   recoder->stopOvkRecod();
   EXPECT_EQ(recoder->startTimeUs(), 0);
   recoder->startOvkRecod();

@@ -83,6 +83,7 @@ void EAGLView::drawCleanView() {
     std::lock_guard guard(m_lock);
     if (tornDown_) return;
     if (frameBuffer_) frameBuffer_->fillBlank();
+    if (shown_) shown_->fillBlank();  // a snapshot now sees the grey picture, not the last one
     m_videoWidth = YuvPictureBuffer::WIDTH;
     m_videoHeight = YuvPictureBuffer::HEIGHT;
     blank_ = true;

@@ -199,9 +199,12 @@ TEST_F(EAGLViewTest, LandscapeWindowFitsTheHeight) {
 
 TEST_F(EAGLViewTest, BlankShowsTheClearColourThenGrey) {
   auto view = shownView(320, 180);
+  showWhite(*view, 320, 180);
   view->drawCleanView();
   ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() == 51; }, 20000));
   EXPECT_EQ(centre(view->grabFramebuffer()), QColor(51, 51, 51));
+  // A snapshot draws the blank picture, not what was shown before.
+  EXPECT_NEAR(centre(view->takePictures()).red(), 220, 2);
   // No new decode: the buffer now holds the light grey picture.
   view->showYUV(1280, 720);
   ASSERT_TRUE(waitUntil([&] { return centre(view->grabFramebuffer()).red() > 200; }, 20000));
