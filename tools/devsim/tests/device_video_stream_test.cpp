@@ -60,6 +60,25 @@ TEST(DeviceVideoStreamTest, StreamMessagesCarryTimedFramesAndSwitchResolution) {
   }
 }
 
+// A receiver may join at any key frame: each carries the parameter sets it needs.
+TEST(DeviceVideoStreamTest, EveryKeyFrameDecodesOnItsOwn) {
+  DeviceVideoStream stream(1, 1'000'000);
+  int keyFrames = 0;
+  for (int i = 0; i < 61; ++i) {
+    const DeviceMessage frame = stream.nextRelayFrame();
+    if (frame.cmd != devlink::CommandCodeRelayH264KeyFrame) continue;
+    ++keyFrames;
+    media::QvH264Decoder fresh;
+    auto buffer = media::YuvPictureBuffer::make();
+    int w = 0, h = 0, key = 0;
+    EXPECT_TRUE(fresh.decodeH264Data(frame.payload.data(), buffer.get(), w, h,
+                                     static_cast<int>(frame.payload.size()), 1, key))
+        << i;
+    EXPECT_EQ(key, 1) << i;
+  }
+  EXPECT_EQ(keyFrames, 3);  // frames 0, 30 and 60
+}
+
 TEST(DeviceVideoStreamTest, RelayFramesAreWhole) {
   DeviceVideoStream stream;
   const DeviceMessage first = stream.nextRelayFrame();
