@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "media/aac_decoder.h"
 #include "media/adpcm_decoder.h"
 #include "media/nal_units.h"
@@ -14,6 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
     platform::setLogSink([](const std::string&) {});
+    av_log_set_level(AV_LOG_QUIET);  // the decoders describe every damaged block
     return true;
   }();
   (void)quiet;
