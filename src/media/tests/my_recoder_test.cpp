@@ -129,6 +129,7 @@ TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
 
   unit.stopAudioUnit();
   EXPECT_TRUE(waitUntil([&] { return !unit.isRunning(); }));
+  spinFor(100);  // the capture that noticed the stop is still delivered
   const size_t after = talker->captured();
   spinFor(200);
   EXPECT_EQ(talker->captured(), after);

@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
   platform::testing::useTemporaryHome();
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return platform::testing::endTestRun(RUN_ALL_TESTS());
 }

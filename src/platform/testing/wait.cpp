@@ -1,11 +1,47 @@
 #include "platform/testing/wait.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PORCHLIGHT_ASAN 1
+#define PORCHLIGHT_TSAN 0
+#elif defined(__SANITIZE_THREAD__)
+#define PORCHLIGHT_ASAN 0
+#define PORCHLIGHT_TSAN 1
+#elif defined(__has_feature)
+#define PORCHLIGHT_ASAN __has_feature(address_sanitizer)
+#define PORCHLIGHT_TSAN __has_feature(thread_sanitizer)
+#else
+#define PORCHLIGHT_ASAN 0
+#define PORCHLIGHT_TSAN 0
+#endif
+#if PORCHLIGHT_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace platform::testing {
+namespace {
+
+QTemporaryDir* temporaryHome = nullptr;
+
+// libpulse's threaded main loop runs while Qt holds a connection to the sound server.
+bool soundServerConnected() {
+  const QDir tasks("/proc/self/task");
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + "/comm"));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "threaded-ml") return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
@@ -29,7 +65,19 @@ void spinFor(int ms) {
 
 void useTemporaryHome() {
   static QTemporaryDir home;
+  temporaryHome = &home;
   qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
+}
+
+int endTestRun(int result) {
+  // The thread sanitizer settles its verdict at exit, so its runs take the normal way out.
+  if (PORCHLIGHT_TSAN || !soundServerConnected()) return result;
+#if PORCHLIGHT_ASAN
+  __lsan_do_leak_check();
+#endif
+  if (temporaryHome) temporaryHome->remove();
+  std::fflush(nullptr);
+  std::_Exit(result);
 }
 
 }  // namespace platform::testing
