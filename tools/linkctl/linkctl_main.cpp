@@ -2,6 +2,7 @@
 // what happens on it with the throughput, for looking at a device by hand.
 #include <QCoreApplication>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -32,6 +33,26 @@ void printHelp() {
                "or Ctrl-C. The uid defaults to the config key \"p2pDeviceUid\".\n"
                "  --token TOKEN   also open the relay session with this access token, ask it\n"
                "                  for the stream and print its events\n";
+}
+
+// A stream message must fit the channel's 255 segments, header included.
+constexpr std::size_t kMaxMessage =
+    devlink::IKCP_MAX_FRAGMENTS * (devlink::IKCP_MTU_DEF - devlink::IKCP_OVERHEAD) -
+    devlink::Command::kSize;
+
+template <class T>
+bool readNumber(const char* text, T lowest, T highest, T& value) {
+  T parsed{};
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, parsed);
+  if (error != std::errc() || at != end || parsed < lowest || parsed > highest) return false;
+  value = parsed;
+  return true;
+}
+
+int badValue(const char* option, const char* text) {
+  std::cerr << "linkctl: " << option << " needs a whole number in range, not \"" << text << "\"\n";
+  return 2;
 }
 
 const char* linkName(int type) {
@@ -78,7 +99,7 @@ int main(int argc, char** argv) {
   std::string uid = config.text("p2pDeviceUid", "PLDEVSIMDOORBELL0001");
   std::string token;
   int seconds = 10;
-  size_t size = 4000;
+  std::size_t size = 4000;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--help")) {
@@ -87,9 +108,10 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--uid") && hasValue) {
       uid = argv[++i];
     } else if (!std::strcmp(argv[i], "--seconds") && hasValue) {
-      seconds = std::stoi(argv[++i]);
+      if (!readNumber(argv[++i], 1, 86400, seconds)) return badValue("--seconds", argv[i]);
     } else if (!std::strcmp(argv[i], "--size") && hasValue) {
-      size = std::stoul(argv[++i]);
+      if (!readNumber<std::size_t>(argv[++i], 1, kMaxMessage, size))
+        return badValue("--size", argv[i]);
     } else if (!std::strcmp(argv[i], "--token") && hasValue) {
       token = argv[++i];
     } else {

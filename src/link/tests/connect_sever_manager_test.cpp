@@ -78,21 +78,35 @@ TEST_F(ConnectSeverManagerTest, DisconnectBeforeRegistrationClosesTheSessionAnyw
 }
 
 TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
-  connectA();
-  manager->startRevVideoAndAudioData();
-  ASSERT_EQ(manager->connectSeverWithDevUid(kUidB, kTokenB, true), 0);
-  const auto mark = delegate->calls().size();
-  world->relay().sendMessage(kUidA, CommandCodeRelayAACFrame, {0xA});
-  ASSERT_TRUE(delegate->waitFor("connectSever", 2));
-  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetResolution, {}), 0);
-  ASSERT_TRUE(waitUntil([&] { return delegate->trace().back() == "data 139"; }));
-  const auto calls = delegate->calls();
-  std::vector<std::string> after;
-  for (std::size_t i = mark; i < calls.size(); ++i) {
-    after.push_back(calls[i].op + " " + std::to_string(calls[i].value));
+  // B replaces A while A streams, and at once, before A's session has even registered.
+  for (const bool aStreaming : {true, false}) {
+    SCOPED_TRACE(aStreaming ? "A streaming" : "A just opened");
+    useNewDelegate();
+    ASSERT_EQ(manager->connectSeverWithDevUid(kUidA, kTokenA, true), 0);
+    if (aStreaming) {
+      ASSERT_TRUE(delegate->waitFor("connectSever"));
+      manager->startRevVideoAndAudioData();
+    }
+    const auto mark = delegate->calls().size();
+    ASSERT_EQ(manager->connectSeverWithDevUid(kUidB, kTokenB, true), 0);
+    world->relay().sendMessage(kUidA, CommandCodeRelayAACFrame, {0xA});
+    ASSERT_TRUE(delegate->waitFor("connectSever", aStreaming ? 2 : 1));
+    EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetResolution, {}), 0);
+    ASSERT_TRUE(waitUntil([&] { return delegate->trace().back() == "data 139"; }));
+    // A's session is gone by now, and its end went nowhere.
+    ASSERT_TRUE(waitUntil([&] { return world->relay().openConnections() == 1; }));
+    const auto calls = delegate->calls();
+    std::vector<std::string> after;
+    for (std::size_t i = mark; i < calls.size(); ++i) {
+      after.push_back(calls[i].op + " " + std::to_string(calls[i].value));
+    }
+    EXPECT_EQ(after, (std::vector<std::string>{"connectSever 0", "data 139"}));
+    EXPECT_EQ(manager->connectUID(), kUidB);
+    manager->disConnectSeverWithSocketFd(0);
+    ASSERT_TRUE(delegate->waitFor("disconnect"));
+    spinFor(50);
+    EXPECT_EQ(delegate->count("disconnect"), 1u);
   }
-  EXPECT_EQ(after, (std::vector<std::string>{"connectSever 0", "data 139"}));
-  EXPECT_EQ(manager->connectUID(), kUidB);
 }
 
 TEST_F(ConnectSeverManagerTest, ServerEndClosesTheSessionAndNeedsNoDisconnect) {

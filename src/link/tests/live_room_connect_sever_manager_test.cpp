@@ -78,16 +78,28 @@ TEST_F(LiveRoomTest, CloseDropsEventsAlreadyQueued) {
 }
 
 TEST_F(LiveRoomTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
-  connect(kUidA, kTokenA);
-  ASSERT_TRUE(delegate->waitFor("connectSever"));
-  manager->startRevVideoAndAudioData();
-  delegate = std::make_shared<RecordingDelegate>();
-  connect(kUidB, kTokenB);
-  ASSERT_TRUE(delegate->waitFor("connectSever"));
-  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
-  ASSERT_TRUE(delegate->waitFor("data"));
-  EXPECT_EQ(delegate->trace(), (std::vector<std::string>{"connectSever 0", "data 115"}));
-  EXPECT_EQ(manager->connectUID(), kUidB);
+  // B replaces A while A streams, and at once, before A's session has even registered.
+  for (const bool aStreaming : {true, false}) {
+    SCOPED_TRACE(aStreaming ? "A streaming" : "A just opened");
+    delegate = std::make_shared<RecordingDelegate>();
+    connect(kUidA, kTokenA);
+    if (aStreaming) {
+      ASSERT_TRUE(delegate->waitFor("connectSever"));
+      manager->startRevVideoAndAudioData();
+    }
+    delegate = std::make_shared<RecordingDelegate>();
+    connect(kUidB, kTokenB);
+    ASSERT_TRUE(delegate->waitFor("connectSever"));
+    EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
+    ASSERT_TRUE(delegate->waitFor("data"));
+    // A's session is gone by now, and its end went nowhere.
+    ASSERT_TRUE(waitUntil([&] { return world->relay().openConnections() == 1; }));
+    spinFor(50);
+    EXPECT_EQ(delegate->trace(), (std::vector<std::string>{"connectSever 0", "data 115"}));
+    EXPECT_EQ(manager->connectUID(), kUidB);
+    manager->disconnectSever();
+    ASSERT_TRUE(delegate->waitFor("disconnect"));
+  }
 }
 
 TEST_F(LiveRoomTest, DisconnectClosesTheSessionInAnyPhaseAndItsEndStillArrives) {
