@@ -77,6 +77,12 @@ std::shared_ptr<RelaySession> AccessData::current() const {
   return current_;
 }
 
+std::shared_ptr<RelaySession> AccessData::session(int64_t id) const {
+  std::lock_guard lock(mutex_);
+  if (!current_ || static_cast<int64_t>(current_->id()) != id) return nullptr;
+  return current_;
+}
+
 void AccessData::reapFinishedWorkers() {
   std::erase_if(workers_, [](Worker& w) {
     if (!w.session->finished() || w.thread.get_id() == std::this_thread::get_id()) return false;

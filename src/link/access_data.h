@@ -41,6 +41,9 @@ class AccessData {
 
   // The session sends go to, if any.
   std::shared_ptr<RelaySession> current() const;
+  // The session a start returned, while it is still the current one: a screen whose session
+  // was replaced by another screen's neither sends on nor closes the new one.
+  std::shared_ptr<RelaySession> session(int64_t id) const;
 
  private:
   struct Worker {

@@ -34,7 +34,8 @@ int ConnectSeverManager::connectSeverWithDevUid(const std::string& uid, const st
   isLocalConnect_ = false;
   isCloseOpreation_ = false;
   keyFrameSeen_ = false;
-  return relay_.start() > 0 ? 0 : -1;
+  session_ = relay_.start();
+  return session_ > 0 ? 0 : -1;
 }
 
 int ConnectSeverManager::disConnectSeverWithSocketFd(int /*fd*/) {
@@ -43,8 +44,8 @@ int ConnectSeverManager::disConnectSeverWithSocketFd(int /*fd*/) {
   if (isLocalConnect_) {
     lan_.writeWithCmd(CommandCodeLocalStopAV);
     lan_.disconnectToDevice();
-  } else {
-    relay_.stop();
+  } else if (const auto session = relay_.session(session_)) {
+    session->stop();
   }
   isCloseOpreation_ = true;
   return 0;
@@ -52,14 +53,14 @@ int ConnectSeverManager::disConnectSeverWithSocketFd(int /*fd*/) {
 
 int ConnectSeverManager::sendDataWithCmd(int cmd, std::span<const uint8_t> data) {
   if (isLocalConnect_) return lan_.writeWithCmd(cmd, data);
-  return relay_.sendCmdData(cmd, data);
+  return sendOnRelay(cmd, data);
 }
 
 void ConnectSeverManager::startRevVideoAndAudioData() {
   if (isLocalConnect_) {
     lan_.writeWithCmd(CommandCodeLocalStartAV);
   } else {
-    relay_.startAV();
+    sendOnRelay(CommandCodeStartAV, {});
   }
 }
 
@@ -67,7 +68,7 @@ void ConnectSeverManager::stopRevVideoAndAudioData() {
   if (isLocalConnect_) {
     lan_.writeWithCmd(CommandCodeLocalStopAV);
   } else {
-    relay_.stopAV();
+    sendOnRelay(CommandCodeStopAV, {});
   }
 }
 
@@ -77,8 +78,13 @@ void ConnectSeverManager::sendAudioDataToSever(std::span<const uint8_t> audio, i
   } else if (audio.empty()) {
     DLOG("audio Data Error, %s, %d", __FILE__, __LINE__);
   } else {
-    relay_.sendAccAudioData(audio);
+    sendOnRelay(CommandCodeAccAudioData, audio);
   }
+}
+
+int ConnectSeverManager::sendOnRelay(int cmd, std::span<const uint8_t> data) {
+  const auto session = relay_.session(session_);
+  return session ? session->send(cmd, data) : RelaySession::NotRegistered;
 }
 
 int ConnectSeverManager::receiveDataWithCmd(int* /*cmd*/, uint8_t* /*buf*/, int /*len*/) {

@@ -28,6 +28,8 @@ class ConnectSeverManager : public LocalConnectionManagerDelegate,
   ConnectSeverManager(AccessData& relay, LocalConnectionManager& lan);
 
   // Opens the relay session; 0, or -1 for an over-long uid or token. isVideo has no effect.
+  // Sends and disconnects reach only this session: once another screen's connect has
+  // replaced it, they do nothing.
   int connectSeverWithDevUid(const std::string& uid, const std::string& token, bool isVideo);
   // Closes the session in whatever phase it is; a second call for the same session does
   // nothing. The session's -4 then clears isconnected and connectUID.
@@ -65,6 +67,8 @@ class ConnectSeverManager : public LocalConnectionManagerDelegate,
 
  private:
   void onRelayEvent(uint64_t generation, const LinkEvent& event);
+  // Sends on this manager's own session only.
+  int sendOnRelay(int cmd, std::span<const uint8_t> data);
   platform::WeakDelegate<ConnectSeverManagerDelegate> delegate() const;
 
   AccessData& relay_;
@@ -76,7 +80,8 @@ class ConnectSeverManager : public LocalConnectionManagerDelegate,
   std::atomic<bool> isconnected_{false};
   std::atomic<bool> isLocalConnect_{false};
   std::atomic<bool> isCloseOpreation_{false};
-  std::mutex lock_;  // serialises disconnects
+  std::atomic<int64_t> session_{-1};  // the relay session of the last connect
+  std::mutex lock_;                   // serialises disconnects
   // Held while an event is delivered and while a connect replaces the session, so no event
   // of the replaced session is delivered once the connect has returned.
   std::recursive_mutex eventMutex_;

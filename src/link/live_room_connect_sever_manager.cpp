@@ -46,21 +46,27 @@ int LiveRoomConnectSeverManager::connectSever(const std::string& uid, const std:
   connectUID_ = uid;
   isConnected_ = false;
   keyFrameSeen_ = false;
-  return relay_.start() > 0 ? 0 : -1;
+  session_ = relay_.start();
+  return session_ > 0 ? 0 : -1;
 }
 
 int LiveRoomConnectSeverManager::disconnectSever() {
-  relay_.stop();
+  if (const auto session = relay_.session(session_)) session->stop();
   isConnected_ = false;
   return 0;
 }
 
-void LiveRoomConnectSeverManager::startRevVideoAndAudioData() { relay_.startAV(); }
+void LiveRoomConnectSeverManager::startRevVideoAndAudioData() {
+  sendDataWithCmd(CommandCodeStartAV, {});
+}
 
-void LiveRoomConnectSeverManager::stopRevVideoAndAudioData() { relay_.stopAV(); }
+void LiveRoomConnectSeverManager::stopRevVideoAndAudioData() {
+  sendDataWithCmd(CommandCodeStopAV, {});
+}
 
 int LiveRoomConnectSeverManager::sendDataWithCmd(int cmd, std::span<const uint8_t> data) {
-  return relay_.sendCmdData(cmd, data);
+  const auto session = relay_.session(session_);
+  return session ? session->send(cmd, data) : RelaySession::NotRegistered;
 }
 
 void LiveRoomConnectSeverManager::close() { generation_ = 0; }

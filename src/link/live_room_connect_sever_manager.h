@@ -34,7 +34,9 @@ class LiveRoomConnectSeverManager
  public:
   explicit LiveRoomConnectSeverManager(AccessData& relay = AccessData::getInstance());
 
-  // Main thread. 0, or -1 for an over-long uid or token. isVideo has no effect.
+  // Main thread. 0, or -1 for an over-long uid or token. isVideo has no effect. Sends and
+  // disconnects reach only this session: once another screen's connect has replaced it, they
+  // do nothing.
   int connectSever(const std::string& uid, const std::string& token, bool isVideo);
   // Main thread. Closes the session in whatever phase it is; its -4 still reaches the delegate
   // unless close() runs first.
@@ -60,8 +62,9 @@ class LiveRoomConnectSeverManager
   AccessData& relay_;
   platform::WeakDelegate<LiveRoomConnectSeverManagerDelegate> delegate_;  // main thread
   std::atomic<bool> isConnected_{false};
-  std::string connectUID_;   // main thread
-  uint64_t generation_ = 0;  // main thread; 0 after close()
+  std::atomic<int64_t> session_{-1};  // the relay session of the last connect
+  std::string connectUID_;            // main thread
+  uint64_t generation_ = 0;           // main thread; 0 after close()
   uint64_t lastGeneration_ = 0;
   bool keyFrameSeen_ = false;  // main thread
 };

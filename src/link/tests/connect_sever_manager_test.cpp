@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/command.h"
+#include "link/live_room_connect_sever_manager.h"
 #include "manager_fixture.h"
 
 using namespace devlink;
@@ -148,4 +149,27 @@ TEST_F(ConnectSeverManagerTest, SendsReportRefusalAndMissingSession) {
   EXPECT_EQ(manager->connectUID(), kUidA);
   EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
   ASSERT_TRUE(delegate->waitFor("data"));
+}
+
+TEST_F(ConnectSeverManagerTest, ReplacedSessionsOwnerNeitherSendsOnNorClosesTheNewOne) {
+  connectA();
+  // The live view takes the relay over for another device.
+  auto live = std::make_shared<LiveRoomConnectSeverManager>(relay);
+  auto liveDelegate = std::make_shared<linktest::RecordingDelegate>();
+  ASSERT_EQ(live->connectSever(kUidB, kTokenB, true), 0);
+  live->setDelegate(std::static_pointer_cast<LiveRoomConnectSeverManagerDelegate>(liveDelegate));
+  ASSERT_TRUE(liveDelegate->waitFor("connectSever"));
+  ASSERT_TRUE(delegate->waitFor("disconnect"));
+
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeUnlock, {}), RelaySession::NotRegistered);
+  manager->startRevVideoAndAudioData();
+  EXPECT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
+  EXPECT_EQ(live->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
+  ASSERT_TRUE(liveDelegate->waitFor("data"));
+  EXPECT_EQ(liveDelegate->trace(), (std::vector<std::string>{"connectSever 0", "data 115"}));
+  EXPECT_TRUE(live->isConnected());
+  EXPECT_EQ(world->relay().received(kUidB).size(), 1u) << "only the live view's own command";
+  EXPECT_EQ(deviceB->unlockCount(), 0);
+  live->close();
+  live->disconnectSever();
 }
