@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -107,6 +108,13 @@ TEST_F(P2PSessionTest, ConnectsDirectlyOnLoopback) {
 TEST_F(P2PSessionTest, FallsBackToTheRelayWhenDirectPathsAreBlocked) {
   auto& d = device();
   d.faults().set({.blockDirect = true});
+  static std::mutex heardMutex;
+  static std::vector<std::string> heard;
+  P2P_Unreliable([](const char* data, int len, void*) {
+    std::lock_guard lock(heardMutex);
+    heard.emplace_back(data, static_cast<size_t>(len));
+    return 0;
+  });
   ASSERT_EQ(P2P_Connect(kUid), 0);
   EXPECT_EQ(P2P_GetType(0), P2PLinkRelay);
   EXPECT_EQ(echo("through the relay"), "through the relay");
@@ -120,6 +128,13 @@ TEST_F(P2PSessionTest, FallsBackToTheRelayWhenDirectPathsAreBlocked) {
     const auto got = d.rawReceived();
     return !got.empty() && got.back() == biggest;
   })) << "the relay's uid trailer is not part of the datagram";
+  // The device's sound comes back through a relay that keeps the trailer, too.
+  EXPECT_EQ(d.session().write(P2PChannelRaw, "sound", 5), 0);
+  EXPECT_TRUE(waitUntil([&] {
+    std::lock_guard lock(heardMutex);
+    return std::find(heard.begin(), heard.end(), "sound") != heard.end();
+  }));
+  P2P_Unreliable(nullptr);
 }
 
 TEST_F(P2PSessionTest, StreamArrivesWholeAndInOrderThroughLossAndReordering) {
