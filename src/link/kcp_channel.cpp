@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -17,10 +18,6 @@ std::mutex& kcpLock() {
 }
 
 IINT32 timediff(IUINT32 later, IUINT32 earlier) { return static_cast<IINT32>(later - earlier); }
-
-IUINT32 bound(IUINT32 lower, IUINT32 middle, IUINT32 upper) {
-  return std::min(std::max(lower, middle), upper);
-}
 
 char* encodeSegment(char* ptr, const IKCPSEG& seg) {
   auto* out = reinterpret_cast<uint8_t*>(ptr);
@@ -63,21 +60,23 @@ void moveReadyToQueue(ikcpcb* kcp) {
   }
 }
 
+// Wide arithmetic: the sample comes from the peer's echo of a time stamp, so it can be as
+// large as 2^31 ms, and the estimator's sums would overflow 32 bits.
 void updateAck(ikcpcb* kcp, IINT32 rtt) {
-  if (kcp->rx_srtt == 0) {
-    kcp->rx_srtt = rtt;
-    kcp->rx_rttval = rtt / 2;
+  int64_t srtt = kcp->rx_srtt;
+  int64_t rttval = kcp->rx_rttval;
+  if (srtt == 0) {
+    srtt = rtt;
+    rttval = rtt / 2;
   } else {
-    IINT32 delta = rtt - kcp->rx_srtt;
-    if (delta < 0) delta = -delta;
-    kcp->rx_rttval = (3 * kcp->rx_rttval + delta) / 4;
-    kcp->rx_srtt = (7 * kcp->rx_srtt + rtt) / 8;
-    if (kcp->rx_srtt < 1) kcp->rx_srtt = 1;
+    const int64_t delta = std::abs(rtt - srtt);
+    rttval = (3 * rttval + delta) / 4;
+    srtt = std::max<int64_t>((7 * srtt + rtt) / 8, 1);
   }
-  const IINT32 rto =
-      kcp->rx_srtt + std::max<IINT32>(static_cast<IINT32>(kcp->interval), 4 * kcp->rx_rttval);
-  kcp->rx_rto = static_cast<IINT32>(
-      bound(static_cast<IUINT32>(kcp->rx_minrto), static_cast<IUINT32>(rto), IKCP_RTO_MAX));
+  kcp->rx_srtt = static_cast<IINT32>(srtt);
+  kcp->rx_rttval = static_cast<IINT32>(rttval);
+  const int64_t rto = srtt + std::max<int64_t>(kcp->interval, 4 * rttval);
+  kcp->rx_rto = static_cast<IINT32>(std::clamp<int64_t>(rto, kcp->rx_minrto, IKCP_RTO_MAX));
 }
 
 void shrinkBuf(ikcpcb* kcp) {

@@ -217,6 +217,31 @@ TEST(KcpChannel, AcksAndUnaEmptyTheSendBuffer) {
   EXPECT_EQ(messages, 3);
 }
 
+TEST(KcpChannel, RoundTripSamplesOfAnySizeKeepTheTimerInBounds) {
+  // An ack echoes whatever time stamp the peer puts in it: samples up to 2^31 ms.
+  struct Case {
+    std::vector<IINT32> samples;
+    IINT32 srtt, rto;
+  } cases[] = {
+      {{100, 100}, 100, 248},
+      {{INT32_MAX, INT32_MAX}, INT32_MAX, static_cast<IINT32>(IKCP_RTO_MAX)},
+      {{INT32_MAX, 0, 0}, 1644167167, static_cast<IINT32>(IKCP_RTO_MAX)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.samples.size());
+    End a(kConvStream, true);
+    const IUINT32 now = 1000000;
+    ikcp_update(a.kcp, now);
+    for (const IINT32 rtt : c.samples) {
+      a.input(
+          segment(kConvStream, IKCP_CMD_ACK, 0, 320, {}, 0, 0, now - static_cast<IUINT32>(rtt)));
+    }
+    EXPECT_EQ(a.kcp->rx_srtt, c.srtt);
+    EXPECT_GE(a.kcp->rx_rttval, 0);
+    EXPECT_EQ(a.kcp->rx_rto, c.rto);
+  }
+}
+
 TEST(KcpChannel, FastResendAfterOneSkip) {
   struct Case {
     int fastResend;
