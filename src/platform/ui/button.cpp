@@ -1,7 +1,11 @@
 #include "platform/ui/button.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
+#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include "platform/ui/style.h"
 
@@ -12,8 +16,37 @@ Button::Button(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
   titleColors_[Normal] = Style::accent();
   titleColors_[Disabled] = Style::textSecondary();
-  connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
-  connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
+}
+
+template <class Signal, class Handle>
+void Button::my_sendAction(Signal action, bool sends, Handle handle) {
+  // An action nobody listens to is never sent, so it cannot start an interval either.
+  if (!sends || !isSignalConnected(QMetaMethod::fromSignal(action))) {
+    handle();
+    return;
+  }
+  const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  if (now - myAcceptEventTime_ < responeIimeInerval_) {
+    const QSignalBlocker dropped(this);
+    handle();
+    return;
+  }
+  if (responeIimeInerval_ > 0) myAcceptEventTime_ = now;
+  handle();
+}
+
+void Button::mousePressEvent(QMouseEvent* event) {
+  const bool sends = event->button() == Qt::LeftButton && hitButton(event->position().toPoint());
+  my_sendAction(&QAbstractButton::pressed, sends, [&] { QAbstractButton::mousePressEvent(event); });
+  update();
+}
+
+void Button::mouseReleaseEvent(QMouseEvent* event) {
+  const bool sends =
+      event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint());
+  my_sendAction(&QAbstractButton::clicked, sends,
+                [&] { QAbstractButton::mouseReleaseEvent(event); });
+  update();
 }
 
 template <class T>

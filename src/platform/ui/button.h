@@ -12,7 +12,11 @@ namespace ui {
 // A button with the platform's per-state look: a title, title colour, image and background
 // image for the normal, highlighted (pressed), selected and disabled states, each falling
 // back to the normal one. The image sits left of the title and the pair is centred.
-// `clicked` is the touch-up-inside action.
+// `pressed` is the touch-down action and `clicked` the touch-up-inside one.
+//
+// Every touch action passes the button's tap guard: with an interval set, an action that
+// comes sooner than that after the last accepted one is dropped (the button still shows the
+// touch). Without an interval, the default, every action goes out.
 class Button : public QAbstractButton {
   Q_OBJECT
 
@@ -46,10 +50,24 @@ class Button : public QAbstractButton {
   // Resizes to the content with a small margin.
   void sizeToFit();
 
+  // The least time in seconds between two accepted actions; 0 for none.
+  double responeIimeInerval() const { return responeIimeInerval_; }
+  void setResponeIimeInerval(double seconds) { responeIimeInerval_ = seconds; }
+  // When an action was last accepted under an interval, in seconds since 1970; 0 before.
+  double myAcceptEventTime() const { return myAcceptEventTime_; }
+  void setMyAcceptEventTime(double seconds) { myAcceptEventTime_ = seconds; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Runs the base handling of a touch that would send `action`, silencing it when the tap
+  // guard drops it.
+  template <class Signal, class Handle>
+  void my_sendAction(Signal action, bool sends, Handle handle);
+
   template <class T>
   T lookup(const QHash<int, T>& table, State state) const;
 
@@ -63,6 +81,8 @@ class Button : public QAbstractButton {
   QColor borderColor_;
   qreal spacing_ = 6;
   bool selected_ = false;
+  double responeIimeInerval_ = 0;
+  double myAcceptEventTime_ = 0;
 };
 
 }  // namespace ui

@@ -63,6 +63,12 @@ void Label::setMinimumScaleFactor(qreal factor) {
   update();
 }
 
+void Label::setLineSpacing(qreal spacing) {
+  lineSpacing_ = spacing;
+  updateGeometry();
+  update();
+}
+
 void Label::setBackgroundColor(const QColor& color) {
   background_ = color;
   update();
@@ -101,7 +107,8 @@ Label::Layout Label::layoutFor(const QFont& font, qreal width) const {
     out.starts = out.starts.mid(0, lines_);
   }
   if (out.width > width + 0.5) out.fits = false;
-  out.height = std::ceil(lineHeight * out.lines.size());
+  out.height = std::ceil(lineHeight * out.lines.size() +
+                         lineSpacing_ * std::max<qsizetype>(0, out.lines.size() - 1));
   return out;
 }
 
@@ -141,7 +148,8 @@ void Label::paintEvent(QPaintEvent*) {
   Layout layout = layoutFor(font, width());
   const QFontMetricsF metrics(font);
   // Only whole lines that fit the height are drawn; the last one carries the ellipsis.
-  const int room = std::max(1, int(height() / metrics.height() + 0.01));
+  const qreal pitch = metrics.height() + lineSpacing_;
+  const int room = std::max(1, int((height() + lineSpacing_) / pitch + 0.01));
   if (layout.lines.size() > room) {
     layout.lines = layout.lines.mid(0, room);
     layout.fits = false;
@@ -152,14 +160,14 @@ void Label::paintEvent(QPaintEvent*) {
     const QString rest = text_.mid(layout.starts.value(index)).simplified();
     last = metrics.elidedText(rest, Qt::ElideRight, width());
   }
-  const qreal total = metrics.height() * layout.lines.size();
+  const qreal total = pitch * layout.lines.size() - lineSpacing_;
   qreal y = (height() - total) / 2;
   painter.setFont(font);
   painter.setPen(color_);
   for (const QString& line : layout.lines) {
     painter.drawText(QRectF(0, y, width(), metrics.height()), alignment_ | Qt::AlignVCenter,
                      line.trimmed());
-    y += metrics.height();
+    y += pitch;
   }
 }
 

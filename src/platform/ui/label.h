@@ -30,6 +30,9 @@ class Label : public QWidget {
   bool adjustsFontSizeToFitWidth() const { return shrink_; }
   void setAdjustsFontSizeToFitWidth(bool shrink);
   void setMinimumScaleFactor(qreal factor);
+  // Extra room between two lines of a wrapped text, in points.
+  qreal lineSpacing() const { return lineSpacing_; }
+  void setLineSpacing(qreal spacing);
   void setBackgroundColor(const QColor& color);
 
   // The size the text needs within `bound` (a zero or negative extent is unbounded).
@@ -64,6 +67,7 @@ class Label : public QWidget {
   int lines_ = 1;
   bool shrink_ = false;
   qreal minimumScale_ = 0;
+  qreal lineSpacing_ = 0;
 };
 
 }  // namespace ui

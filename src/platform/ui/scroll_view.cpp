@@ -1,15 +1,40 @@
 #include "platform/ui/scroll_view.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScrollPrepareEvent>
 #include <QScrollerProperties>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "platform/ui/run_loop_timer.h"
+#include "platform/ui/table_view.h"
 
 namespace ui {
+
+// Watches the window for the rest of one touch that began on a plain scroll view: once the
+// scroller takes a drag, its moves and release no longer reach the view.
+class ScrollView::TouchFollower : public QObject {
+ public:
+  TouchFollower(ScrollView* view, QWindow* window) : QObject(view), view_(view) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    view_->handOver(*mouse, mouse->scenePosition());
+    if (type == QEvent::MouseButtonRelease) deleteLater();
+    return false;
+  }
+
+ private:
+  ScrollView* view_;
+};
 
 ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -126,7 +151,41 @@ void ScrollView::scrollContentsBy(int dx, int dy) {
 
 bool ScrollView::touchesShouldCancelInContentView(QWidget*) { return true; }
 
+bool ScrollView::handsOn(QEvent::Type phase) const {
+  if (metaObject() == &ScrollView::staticMetaObject) return true;
+  return metaObject() == &TableView::staticMetaObject && phase == QEvent::MouseButtonPress;
+}
+
+void ScrollView::handOver(const QMouseEvent& event, QPointF inWindow) {
+  QWidget* next = parentWidget();
+  if (!next) return;
+  QMouseEvent copy(event.type(), next->mapFrom(window(), inWindow), inWindow,
+                   event.globalPosition(), event.button(), event.buttons(), event.modifiers(),
+                   event.pointingDevice());
+  QCoreApplication::sendEvent(next, &copy);
+}
+
 bool ScrollView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      const auto* press = static_cast<QMouseEvent*>(event);
+      if (handsOn(QEvent::MouseButtonPress)) handOver(*press, press->scenePosition());
+      if (handsOn(QEvent::MouseMove) && !follower_ && window()->windowHandle()) {
+        follower_ = new TouchFollower(this, window()->windowHandle());
+      }
+      QScrollArea::viewportEvent(event);
+      event->accept();
+      return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      QScrollArea::viewportEvent(event);
+      event->accept();
+      return true;
+    default:
+      break;
+  }
   if (event->type() == QEvent::ScrollPrepare) {
     auto* prepare = static_cast<QScrollPrepareEvent*>(event);
     QWidget* hit = viewport()->childAt(prepare->startPos().toPoint());

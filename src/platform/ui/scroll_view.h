@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScroller>
@@ -9,6 +10,11 @@ namespace ui {
 // A scrolling view with the phone's touch behaviour: dragging the content scrolls it with
 // momentum and bounce, a press on a control inside reaches it at once and a drag that starts
 // there still scrolls. Optional paging (stops on whole pages) and zoom of one content view.
+//
+// Touches on the scroll view itself stop here, with one exception the app relies on (a screen
+// that ends editing when its background is touched): a plain ScrollView hands every phase of
+// a touch (press, moves, release) to the next responder, the widget it sits in, and a plain
+// TableView hands on the press only. Subclasses with their own meta-object hand on nothing.
 class ScrollView : public QScrollArea {
   Q_OBJECT
 
@@ -59,6 +65,10 @@ class ScrollView : public QScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  class TouchFollower;
+  bool handsOn(QEvent::Type phase) const;
+  // Sends a copy of a touch event, given in window coordinates, to the next responder.
+  void handOver(const QMouseEvent& event, QPointF inWindow);
   void scrollerStateChanged(QScroller::State state);
   void updateSnapPoints();
   void layoutZoom();
@@ -68,6 +78,7 @@ class ScrollView : public QScrollArea {
   bool tracking_ = false;
   int insetTop_ = 0;
   qreal overscrollTop_ = 0;
+  QPointer<TouchFollower> follower_;
   QPointer<QWidget> zoomView_;
   QSize zoomBase_;
   qreal zoom_ = 1;

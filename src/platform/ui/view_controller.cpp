@@ -192,6 +192,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
 void ViewController::endAppearanceTransition() {
   if (appearance_ == Appearance::Appearing) {
     appearance_ = Appearance::Appeared;
+    if (Window* window = hostWindow()) window->updateStatusBarAppearance();
     viewDidAppear(animatedTransition_);
   } else if (appearance_ == Appearance::Disappearing) {
     appearance_ = Appearance::Disappeared;
@@ -211,24 +212,7 @@ void ViewController::detachChildWidget(ViewController* child) {
 
 ViewController* currentViewController() {
   Window* window = Window::keyWindow();
-  ViewController* screen = window ? window->rootViewController() : nullptr;
-  while (screen) {
-    // Children of a screen report their tree's presentation, so this step is only ever taken
-    // from the outermost screen of a tree, before descending into it.
-    if (ViewController* presented = screen->presentedViewController()) {
-      screen = presented;
-      continue;
-    }
-    if (auto* nav = qobject_cast<NavigationController*>(screen); nav && nav->topViewController()) {
-      screen = nav->topViewController();
-    } else if (auto* tabs = qobject_cast<TabBarController*>(screen);
-               tabs && tabs->selectedViewController()) {
-      screen = tabs->selectedViewController();
-    } else {
-      break;
-    }
-  }
-  return screen;
+  return window ? window->visibleViewController() : nullptr;
 }
 
 void releaseLater(std::shared_ptr<ViewController> screen) {

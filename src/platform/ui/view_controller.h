@@ -58,6 +58,9 @@ class ViewController : public QWidget, public std::enable_shared_from_this<ViewC
   ViewController* presentedViewController() const;
   ViewController* presentingViewController() const;
 
+  // Whether the window hides its status bar while this is the screen the user sees.
+  virtual bool prefersStatusBarHidden() const { return false; }
+
   Appearance appearance() const { return appearance_; }
   // The window showing this screen, if any.
   Window* hostWindow() const;

@@ -1,7 +1,9 @@
 #include "platform/ui/window.h"
 
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/style.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view_controller.h"
 
 namespace ui {
@@ -118,6 +120,35 @@ void Window::setStatusBarStyle(StatusBarStyle style) {
 }
 
 void Window::setStatusBarHidden(bool hidden) { statusBar_->setVisible(!hidden); }
+
+bool Window::isStatusBarHidden() const { return statusBar_->isHidden(); }
+
+void Window::updateStatusBarAppearance() {
+  if (ViewController* visible = visibleViewController()) {
+    setStatusBarHidden(visible->prefersStatusBarHidden());
+  }
+}
+
+ViewController* Window::visibleViewController() const {
+  ViewController* screen = root_.get();
+  while (screen) {
+    // Children of a screen report their tree's presentation, so this step is only ever taken
+    // from the outermost screen of a tree, before descending into it.
+    if (ViewController* presented = screen->presentedViewController()) {
+      screen = presented;
+      continue;
+    }
+    if (auto* nav = qobject_cast<NavigationController*>(screen); nav && nav->topViewController()) {
+      screen = nav->topViewController();
+    } else if (auto* tabs = qobject_cast<TabBarController*>(screen);
+               tabs && tabs->selectedViewController()) {
+      screen = tabs->selectedViewController();
+    } else {
+      break;
+    }
+  }
+  return screen;
+}
 
 void Window::endEditing() {
   if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();

@@ -39,8 +39,15 @@ class Window : public QWidget {
   // The last overlay, else the top presented screen, else the root screen.
   QWidget* topmostSubview() const;
 
+  // The screen the user sees: from the root through presentations, the selected tab and the
+  // top of navigation stacks.
+  ViewController* visibleViewController() const;
+
   void setStatusBarStyle(StatusBarStyle style);
   void setStatusBarHidden(bool hidden);
+  bool isStatusBarHidden() const;
+  // Hides the status bar when the visible screen prefers it hidden, shows it otherwise.
+  void updateStatusBarAppearance();
   // Ends text editing anywhere in the window (the keyboard goes away).
   void endEditing();
 
