@@ -5,8 +5,7 @@
 
 #include "platform/ui/style.h"
 
-CircleProgressView::CircleProgressView(const QRect& frame, QWidget* parent)
-    : QAbstractButton(parent) {
+CircleProgressView::CircleProgressView(const QRect& frame, QWidget* parent) : ui::Button(parent) {
   setGeometry(frame);
   width_ = frame.width();
   height_ = frame.height();

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 
 // A progress value from 0 to 1 drawn as a ring filling clockwise from the right over a full
 // background ring, with the percentage in the middle. It is a button: owners attach taps.
 // The rings and label are laid out once from the frame given at creation.
-class CircleProgressView : public QAbstractButton {
+class CircleProgressView : public ui::Button {
   Q_OBJECT
 
  public:

@@ -1,6 +1,9 @@
 // The UI foundation's pictures: the base screen and the common widgets.
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
@@ -10,9 +13,19 @@
 #include "screen_registry.h"
 #include "ui_foundation/base_view_controller.h"
 #include "ui_foundation/circle_progress_view.h"
+#include "ui_foundation/delay_filter_view.h"
+#include "ui_foundation/detection_time_view.h"
+#include "ui_foundation/image_manager_view_controller.h"
+#include "ui_foundation/multiple_view.h"
 #include "ui_foundation/my_alert_view.h"
 #include "ui_foundation/my_indicator_view.h"
+#include "ui_foundation/qv_layout.h"
+#include "ui_foundation/select_mask_view.h"
+#include "ui_foundation/select_time_view.h"
 #include "ui_foundation/tips_alert_view.h"
+#include "ui_foundation/title_and_enter_view.h"
+#include "ui_foundation/title_and_switch_view.h"
+#include "ui_foundation/un_done_view_controller.h"
 
 namespace {
 
@@ -182,6 +195,260 @@ screens::Registrar progressRings("ui_progress_ring", [](screens::Stage& stage) {
   auto screen = std::make_shared<Downloads>();
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(screen));
   screen->setTitle("Messages");
+});
+
+// A snapshot as a doorbell takes it: a front door under a porch light at dusk.
+QImage porchSnapshot(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal w = size.width(), h = size.height();
+  QLinearGradient wall(0, 0, 0, h);
+  wall.setColorAt(0, QColor(92, 104, 122));
+  wall.setColorAt(1, QColor(48, 54, 66));
+  p.fillRect(image.rect(), wall);
+  // Light falling from the lamp.
+  QRadialGradient glow(QPointF(w * 0.7, h * 0.25), w * 0.6);
+  glow.setColorAt(0, QColor(255, 214, 150, 150));
+  glow.setColorAt(1, QColor(255, 214, 150, 0));
+  p.fillRect(image.rect(), glow);
+  // The door with its frame, panels and handle.
+  const QRectF door(w * 0.3, h * 0.18, w * 0.34, h * 0.72);
+  p.fillRect(door.adjusted(-w * 0.025, -w * 0.025, w * 0.025, 0), QColor(226, 222, 214));
+  QLinearGradient wood(door.topLeft(), door.topRight());
+  wood.setColorAt(0, QColor(120, 52, 38));
+  wood.setColorAt(1, QColor(150, 70, 50));
+  p.fillRect(door, wood);
+  p.setPen(QPen(QColor(90, 38, 28), 3));
+  p.setBrush(Qt::NoBrush);
+  for (int row = 0; row < 2; ++row) {
+    p.drawRect(QRectF(door.left() + door.width() * 0.15,
+                      door.top() + door.height() * (0.08 + row * 0.46), door.width() * 0.7,
+                      door.height() * 0.36));
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(230, 190, 90));
+  p.drawEllipse(QPointF(door.right() - door.width() * 0.12, door.center().y()), 5, 5);
+  // The lamp.
+  p.setBrush(QColor(255, 236, 190));
+  p.drawRoundedRect(QRectF(w * 0.69, h * 0.2, w * 0.05, h * 0.09), 4, 4);
+  // Floor and a doormat.
+  p.fillRect(QRectF(0, h * 0.9, w, h * 0.1), QColor(70, 66, 60));
+  p.fillRect(QRectF(w * 0.33, h * 0.88, w * 0.28, h * 0.05), QColor(150, 120, 80));
+  return image;
+}
+
+screens::Registrar placeholder("ui_placeholder", [](screens::Stage& stage) {
+  auto list = std::make_shared<SampleList>();
+  auto nav = std::make_shared<ui::NavigationController>(list);
+  stage.window().setRootViewController(nav);
+  list->setTitle("Front door");
+  nav->pushViewController(std::make_shared<UNDoneViewController>(), false);
+});
+
+// The share-time screen that asks the one time picker for the start of a share's window.
+screens::Registrar timePicker("ui_time_picker", [](screens::Stage& stage) {
+  showList(stage, "Share time");
+  SelectTimeView& sheet = SelectTimeView::shareManager();
+  sheet.datePicker()->setDate(QDateTime(QDate::currentDate(), QTime(8, 30)));
+  sheet.show();
+});
+
+// A host page with a photo whose long press brings up the selection pop-up.
+class PhotoPage : public BaseViewController {
+ protected:
+  void viewDidLoad() override {
+    BaseViewController::viewDidLoad();
+    photo_ = new ui::ImageView(this);
+    photo_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+    photo_->setImage(ui::Image(porchSnapshot({750, 560})));
+    menu_ = new SelectMaskView({"Save to Photos", "Share with a friend"}, this);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (!photo_) return;
+    photo_->setGeometry(0, 60, width(), width() * 560 / 750);
+    menu_->setGeometry(rect());
+  }
+
+ public:
+  SelectMaskView* menu_ = nullptr;
+
+ private:
+  ui::ImageView* photo_ = nullptr;
+};
+
+screens::Registrar selectionPopUp("ui_selection_popup", [](screens::Stage& stage) {
+  auto page = std::make_shared<PhotoPage>();
+  stage.window().setRootViewController(std::make_shared<ui::NavigationController>(page));
+  page->setTitle("Snapshot");
+  page->menu_->showMenuView();
+});
+
+// The rows of a share's editing screen: two text rows and the permission switches.
+class ShareForm : public BaseViewController {
+ protected:
+  void viewDidLoad() override {
+    BaseViewController::viewDidLoad();
+    auto* name = new TitleAndEnterView;
+    name->titleLabel()->setText("Name");
+    name->textField()->setPlaceholderText("A name for this share");
+    name->textField()->setText("Family");
+    auto* note = new TitleAndEnterView;
+    note->titleLabel()->setText("Note");
+    note->textField()->setPlaceholderText("Optional");
+    enters_ = {name, note};
+    const char* titles[] = {"Video", "Intercom", "Playback", "Alarms"};
+    for (int i = 0; i < 4; ++i) {
+      auto* row = new TitleAndSwitchView;
+      row->titleLabel()->setText(titles[i]);
+      row->switchButton()->setOn(i != 2);
+      switches_.append(row);
+    }
+    for (QWidget* row : enters_ + switches_) row->setParent(this);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    int y = 20;
+    for (QWidget* row : enters_) {
+      row->setGeometry(0, y, width(), 50);
+      y += 49;
+    }
+    y += 30;
+    for (QWidget* row : switches_) {
+      row->setGeometry(0, y, width(), 50);
+      y += 50;
+    }
+  }
+
+ private:
+  QList<QWidget*> enters_;
+  QList<QWidget*> switches_;
+};
+
+screens::Registrar formRows("ui_form_rows", [](screens::Stage& stage) {
+  auto form = std::make_shared<ShareForm>();
+  stage.window().setRootViewController(std::make_shared<ui::NavigationController>(form));
+  form->setTitle("Edit share");
+});
+
+// An alarm settings screen made of the settings rows: the detection window, a delay and two
+// three-way choices (one chosen, one not yet).
+class AlarmRows : public BaseViewController {
+ public:
+  DetectionTimeView* window_ = nullptr;
+
+ protected:
+  void viewDidLoad() override {
+    BaseViewController::viewDidLoad();
+    window_ = new DetectionTimeView;
+    window_->titleLabel()->setText("Detection time");
+    window_->delayDetectionTimeWithStartTime(485, 1320);
+    auto* fresh = new DetectionTimeView;
+    fresh->titleLabel()->setText("Quiet hours");
+    auto* delay = new DelayFilterView;
+    delay->titleLabel()->setText("Delay (s)");
+    delay->textField()->setText("30");
+    auto* motion = new MultipleView;
+    motion->titleLabel()->setText("Motion");
+    motion->setSelectState(2);
+    auto* sound = new MultipleView;
+    sound->titleLabel()->setText("Sound");
+    rows_ = {window_, fresh, delay, motion, sound};
+    for (QWidget* row : rows_) row->setParent(this);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    int y = 20;
+    for (QWidget* row : rows_) {
+      row->setGeometry(0, y, width(), 50);
+      y += row == rows_[1] ? 70 : 51;
+    }
+  }
+
+ private:
+  QList<QWidget*> rows_;
+};
+
+std::shared_ptr<AlarmRows> showAlarmRows(screens::Stage& stage) {
+  auto screen = std::make_shared<AlarmRows>();
+  stage.window().setRootViewController(std::make_shared<ui::NavigationController>(screen));
+  screen->setTitle("Alarm settings");
+  return screen;
+}
+
+screens::Registrar settingRows("ui_setting_rows",
+                               [](screens::Stage& stage) { showAlarmRows(stage); });
+
+screens::Registrar detectionWheel("ui_detection_time_wheel", [](screens::Stage& stage) {
+  auto screen = showAlarmRows(stage);
+  screen->window_->datePicker()->setDate(QDateTime(QDate::currentDate(), QTime(22, 0)));
+  screen->window_->clickButton(DetectionTimeView::kEndTag);
+});
+
+// A full-screen picture on the bare page: no bars.
+class PhotoViewer : public ImageManagerViewController {
+ protected:
+  void viewDidLoad() override {
+    ImageManagerViewController::viewDidLoad();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    photo_ = new ui::ImageView(this);
+    photo_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+    photo_->setImage(ui::Image(porchSnapshot({750, 560})));
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (photo_) photo_->setGeometry(rect());
+  }
+
+ private:
+  ui::ImageView* photo_ = nullptr;
+};
+
+screens::Registrar imageManager("ui_image_manager", [](screens::Stage& stage) {
+  auto list = std::make_shared<SampleList>();
+  auto nav = std::make_shared<ui::NavigationController>(list);
+  stage.window().setRootViewController(nav);
+  list->setTitle("Snapshots");
+  nav->pushViewController(std::make_shared<PhotoViewer>(), false);
+});
+
+// The dark blur behind a bar of controls over a live picture, as the live view shows them.
+class BlurBar : public ui::ViewController {
+ protected:
+  void viewDidLoad() override {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    picture_ = new ui::ImageView(this);
+    picture_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+    picture_->setImage(ui::Image(porchSnapshot({750, 1334})));
+    bar_ = new QWidget(this);
+    addBlurEffectView(bar_);
+    const char* labels[] = {"Talk", "Unlock", "Record", "Snapshot"};
+    for (const char* text : labels) {
+      auto* button = new ui::Button(bar_);
+      button->setTitle(text);
+      button->setTitleColor(Qt::white);
+      button->setTitleFont(ui::Style::systemFont(15));
+      buttons_.append(button);
+    }
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (!picture_) return;
+    picture_->setGeometry(rect());
+    bar_->setGeometry(0, height() - 110, width(), 110);
+    const int each = width() / int(buttons_.size());
+    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setGeometry(i * each, 0, each, 80);
+  }
+
+ private:
+  ui::ImageView* picture_ = nullptr;
+  QWidget* bar_ = nullptr;
+  QList<ui::Button*> buttons_;
+};
+
+screens::Registrar blur("ui_dark_blur", [](screens::Stage& stage) {
+  stage.window().setRootViewController(std::make_shared<BlurBar>());
 });
 
 }  // namespace

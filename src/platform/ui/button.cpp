@@ -5,6 +5,7 @@
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
 
 #include "platform/ui/style.h"
@@ -166,7 +167,15 @@ void Button::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, radius, radius);
   }
   if (const Image background = lookup(backgroundImages_, s); !background.isNull()) {
+    // The picture keeps to the rounded corners, as the fill does.
+    p.save();
+    if (radius_ > 0) {
+      QPainterPath corners;
+      corners.addRoundedRect(QRectF(rect()), radius, radius);
+      p.setClipPath(corners);
+    }
     background.draw(p, rect());
+    p.restore();
   }
 
   const QString title = currentTitle();

@@ -35,6 +35,7 @@ class Button : public QAbstractButton {
   Image currentImage() const;
   void setBackgroundImage(const Image& image, State state = Normal);
   void setBackgroundColor(const QColor& color, State state = Normal);
+  // Rounds the fill and clips the background picture to the corners.
   void setCornerRadius(qreal radius);
   void setBorder(qreal width, const QColor& color);
   void setTitleFont(const QFont& font);

@@ -101,7 +101,8 @@ void PickerWheel::paintEvent(QPaintEvent*) {
     const qreal squash = std::cos(angle);
     const bool chosen = std::abs(along) < kRowHeight / 2.0;
     QColor colour = chosen ? Style::textPrimary() : Style::textSecondary();
-    colour.setAlphaF(chosen ? 1 : 0.35 + 0.65 * squash * squash);
+    // Rows fade out as they turn away over the top and the bottom.
+    colour.setAlphaF(chosen ? 1 : squash * squash);
     p.save();
     p.translate(0, y);
     p.scale(1, squash);
