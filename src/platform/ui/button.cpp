@@ -108,6 +108,8 @@ void Button::setBackgroundColor(const QColor& color, State state) {
   update();
 }
 
+QColor Button::backgroundColor(State state) const { return lookup(backgroundColors_, state); }
+
 void Button::setCornerRadius(qreal radius) {
   radius_ = radius;
   update();

@@ -35,6 +35,8 @@ class Button : public QAbstractButton {
   Image currentImage() const;
   void setBackgroundImage(const Image& image, State state = Normal);
   void setBackgroundColor(const QColor& color, State state = Normal);
+  // Invalid while none is set for the state or the normal one.
+  QColor backgroundColor(State state = Normal) const;
   // Rounds the fill and clips the background picture to the corners.
   void setCornerRadius(qreal radius);
   void setBorder(qreal width, const QColor& color);

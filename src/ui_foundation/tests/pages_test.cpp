@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+// Mouse events travel the real way: through the window to the widget under the pointer.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QFontMetricsF>
+#include <QTest>
+
+#include "platform/testing/wait.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "ui_foundation/image_manager_view_controller.h"
+#include "ui_foundation/un_done_view_controller.h"
+
+using platform::testing::spinFor;
+
+namespace {
+
+class Pages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.makeKeyAndVisible();
+    window.setRootViewController(nav);
+  }
+  bool barShown() const {
+    return !nav->isNavigationBarHidden() && nav->navigationBar()->isVisible();
+  }
+
+  ui::Window window;
+  std::shared_ptr<BaseViewController> root = std::make_shared<BaseViewController>();
+  std::shared_ptr<ui::NavigationController> nav = std::make_shared<ui::NavigationController>(root);
+};
+
+TEST_F(Pages, ThePlaceholderBringsBackTheBarWithItsBackButton) {
+  nav->setNavigationBarHidden(true);
+  auto placeholder = std::make_shared<UNDoneViewController>();
+  nav->pushViewController(placeholder, false);
+  EXPECT_TRUE(barShown());
+  EXPECT_TRUE(placeholder->backButton()->isVisible());
+  EXPECT_EQ(placeholder->palette().color(QPalette::Window), QColor(Qt::white));
+  EXPECT_FALSE(placeholder->pictureView()->image().isNull()) << "ic_unfinish.jpg is found";
+}
+
+TEST_F(Pages, ThePlaceholderTextWrapsTenPointsApartInSevenTenthsOfTheWidth) {
+  auto placeholder = std::make_shared<UNDoneViewController>();
+  nav->pushViewController(placeholder, false);
+  const int width = placeholder->width();
+  const QRect picture = placeholder->pictureView()->geometry();
+  EXPECT_EQ(picture.top(), 30);
+  EXPECT_NEAR(picture.width(), 0.6 * width, 1);
+  EXPECT_NEAR(picture.center().x(), width / 2.0, 1);
+
+  ui::Label* label = placeholder->textLabel();
+  label->setText(QString("A sentence that goes on and on. ").repeated(6));
+  placeholder->resize(placeholder->size() + QSize(0, 1));  // lays out again
+  const QRect text = label->geometry();
+  EXPECT_NEAR(text.width(), 0.7 * width, 1);
+  EXPECT_EQ(text.top(), picture.bottom() + 1 + 20);
+  const qreal line = QFontMetricsF(label->font()).height();
+  const int lines = qRound((text.height() + 10) / (line + 10));
+  EXPECT_GT(lines, 2);
+  EXPECT_NEAR(text.height(), lines * line + (lines - 1) * 10, 1);
+}
+
+class ImageManager : public Pages {
+ protected:
+  void SetUp() override {
+    Pages::SetUp();
+    nav->pushViewController(page, false);
+  }
+  std::shared_ptr<ImageManagerViewController> page = std::make_shared<ImageManagerViewController>();
+};
+
+TEST_F(ImageManager, HidesBothBarsWhileShownAndATapLeavesAtOnce) {
+  EXPECT_FALSE(barShown());
+  EXPECT_TRUE(window.isStatusBarHidden());
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 500));
+  ASSERT_EQ(nav->viewControllers().size(), 1u) << "popped by the tap";
+  EXPECT_EQ(nav->topViewController()->geometry().topLeft(), QPoint(0, 0)) << "no slide";
+  EXPECT_TRUE(barShown());
+  EXPECT_FALSE(window.isStatusBarHidden());
+}
+
+TEST_F(ImageManager, AScreenPushedOnTopGetsTheBarBack) {
+  nav->pushViewController(std::make_shared<BaseViewController>(), false);
+  EXPECT_TRUE(barShown());
+  EXPECT_FALSE(window.isStatusBarHidden());
+  nav->popViewController(false);
+  EXPECT_FALSE(barShown());
+}
+
+TEST(ImageManagerAlone, ATapOutsideANavigationStackDoesNothing) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto page = std::make_shared<ImageManagerViewController>();
+  window.setRootViewController(page);
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 500));
+  spinFor(50);
+  EXPECT_EQ(window.rootViewController(), page.get());
+}
+
+}  // namespace
