@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWindow>
+#include <typeinfo>
 
 #include "platform/ui/run_loop_timer.h"
 #include "platform/ui/table_view.h"
@@ -152,8 +153,9 @@ void ScrollView::scrollContentsBy(int dx, int dy) {
 bool ScrollView::touchesShouldCancelInContentView(QWidget*) { return true; }
 
 bool ScrollView::handsOn(QEvent::Type phase) const {
-  if (metaObject() == &ScrollView::staticMetaObject) return true;
-  return metaObject() == &TableView::staticMetaObject && phase == QEvent::MouseButtonPress;
+  // Exactly these classes: a subclass hands on nothing.
+  if (typeid(*this) == typeid(ScrollView)) return true;
+  return typeid(*this) == typeid(TableView) && phase == QEvent::MouseButtonPress;
 }
 
 void ScrollView::handOver(const QMouseEvent& event, QPointF inWindow) {

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScroller>
+
+class QMouseEvent;
 
 namespace ui {
 
@@ -14,7 +16,7 @@ namespace ui {
 // Touches on the scroll view itself stop here, with one exception the app relies on (a screen
 // that ends editing when its background is touched): a plain ScrollView hands every phase of
 // a touch (press, moves, release) to the next responder, the widget it sits in, and a plain
-// TableView hands on the press only. Subclasses with their own meta-object hand on nothing.
+// TableView hands on the press only. Subclasses hand on nothing.
 class ScrollView : public QScrollArea {
   Q_OBJECT
 

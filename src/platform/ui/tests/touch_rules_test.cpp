@@ -85,9 +85,7 @@ class Responder : public ui::ViewController {
   void mouseReleaseEvent(QMouseEvent*) override { phases << "ended"; }
 };
 
-class OwnScroller : public ui::ScrollView {
-  Q_OBJECT
-};
+class OwnScroller : public ui::ScrollView {};
 
 class HandOver : public ::testing::Test {
  protected:
@@ -148,5 +146,3 @@ TEST_F(HandOver, ATapOnAPlainScrollViewReachesTheScreenOnce) {
 }
 
 }  // namespace
-
-#include "touch_rules_test.moc"
