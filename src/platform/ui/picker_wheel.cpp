@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <cmath>
+#include <numbers>
 
 #include "platform/ui/style.h"
 
@@ -14,6 +15,7 @@ constexpr qreal kTapSlop = 6;         // points a tap may wander
 constexpr qreal kFlingSeconds = 0.2;  // how far a quick drag carries on
 constexpr qint64 kStillMs = 100;      // a finger held this long before lifting flings nothing
 constexpr qreal kFontSize = 21;
+constexpr qreal kQuarterTurn = std::numbers::pi / 2;
 
 }  // namespace
 
@@ -91,12 +93,12 @@ void PickerWheel::paintEvent(QPaintEvent*) {
   const qreal radius = std::max<qreal>(middle, kRowHeight);
   QFont font = Style::systemFont(kFontSize);
   p.setFont(font);
-  const int reach = int(std::ceil(radius * M_PI_2 / kRowHeight)) + 1;
+  const int reach = int(std::ceil(radius * kQuarterTurn / kRowHeight)) + 1;
   const int first = int(std::floor(position_)) - reach;
   for (int k = first; k <= first + 2 * reach + 1; ++k) {
     const qreal along = (k - position_) * kRowHeight;  // distance on the cylinder's surface
     const qreal angle = along / radius;
-    if (std::abs(angle) >= M_PI_2) continue;
+    if (std::abs(angle) >= kQuarterTurn) continue;
     const qreal y = middle + radius * std::sin(angle);
     const qreal squash = std::cos(angle);
     const bool chosen = std::abs(along) < kRowHeight / 2.0;

@@ -24,12 +24,17 @@ class ScrollView::TouchFollower : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     view_->handOver(*mouse, mouse->scenePosition());
-    if (type == QEvent::MouseButtonRelease) deleteLater();
+    if (type == QEvent::MouseButtonRelease) {
+      // The touch is over: the next one may begin before this object is gone.
+      watched->removeEventFilter(this);
+      view_->follower_ = nullptr;
+      deleteLater();
+    }
     return false;
   }
 

@@ -123,6 +123,10 @@ TEST_F(HandOver, APlainScrollViewHandsOnEveryPhase) {
   drag();
   EXPECT_GT(view->contentOffset().y(), 0) << "the drag still scrolled";
   EXPECT_EQ(screen->phases, QStringList({"began", "moved", "ended"}));
+  spinFor(3000);  // the content comes to rest
+  screen->phases.clear();
+  drag();
+  EXPECT_EQ(screen->phases, QStringList({"began", "moved", "ended"})) << "the next touch too";
 }
 
 TEST_F(HandOver, APlainTableHandsOnOnlyTheStart) {
