@@ -9,17 +9,16 @@
 #include <memory>
 #include <vector>
 
-#include "account/app_messages.h"
 #include "account/external_browser.h"
 #include "account/my_http_manneger.h"
 #include "account/session_gate.h"
 #include "account/user_login_model.h"
-#include "cloud_fixture.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "sign_in_window.h"
 
 namespace account {
 namespace {
@@ -27,47 +26,19 @@ namespace {
 using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
-class SignedInScreen : public ui::ViewController {};
+using SignedInScreen = testing::DeviceListStandIn;
 
 // The sign-in screen in a window, as the app shows it at start, against a simulated world.
-class LoginScreen : public testing::CloudTest {
+class LoginScreen : public testing::SignInWindow {
  protected:
   void SetUp() override {
-    CloudTest::SetUp();
-    for (const char* key : {kIsLoginTypeKey, LoginViewController::kLatestUserKey, "userSSID_demo"})
-      platform::UserDefaults::standard().remove(key);
+    platform::UserDefaults::standard().remove("userSSID_demo");
     ExternalBrowser::setShared(std::make_shared<DirectBrowser>());
-    LoginViewController::setDeviceListFactory([] { return std::make_shared<SignedInScreen>(); });
-    AppMessages::setPresenter([this](const QString& text) { messages.push_back(text); });
-    window = std::make_unique<ui::Window>();
-    login = std::make_shared<LoginViewController>(0);
-    nav = std::make_shared<ui::NavigationController>(login);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    // Focus moves between the fields only in the active window.
-    QApplication::setActiveWindow(window.get());
-  }
-  void TearDown() override {
-    AppMessages::setPresenter({});
-    LoginViewController::setDeviceListFactory({});
-    window.reset();
-    nav.reset();
-    login.reset();
-    spinFor(50);  // screens released later go now, not at exit
+    SignInWindow::SetUp();
   }
 
   ui::TextField* userField() { return login->userIDTF()->textField(); }
   ui::TextField* passwordField() { return login->pwTF()->textField(); }
-  void type(ui::TextField* field, const QString& text) {
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClicks(field, text);
-  }
-
-  std::unique_ptr<ui::Window> window;
-  std::shared_ptr<LoginViewController> login;
-  std::shared_ptr<ui::NavigationController> nav;
-  std::vector<QString> messages;
 };
 
 TEST_F(LoginScreen, SignsInTheDemoUserWithMouseAndKeyboard) {

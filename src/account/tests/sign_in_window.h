@@ -34,6 +34,7 @@ class SignInWindow : public CloudTest {
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // Focus moves between the fields only in the active window.
     QApplication::setActiveWindow(window.get());
   }
   void TearDown() override {
