@@ -7,6 +7,7 @@
 
 #include "account/message_code.h"
 #include "platform/ui/navigation_bar.h"
+#include "register_refusals.h"
 #include "sign_in_window.h"
 
 namespace account {
@@ -146,19 +147,7 @@ TEST_F(RegisterScreen, EveryServerWordGivesItsTip) {
   type(field(*screen, Row::kCodeRow), "123456");
   tap(screen->protocolView()->selectedButton());
 
-  struct Case {
-    const char* route;
-    const char* word;
-  };
-  const Case cases[] = {
-      {"PUT /phone/register", "send error"},  {"PUT /phone/register", "Exist code"},
-      {"PUT /phone/register", "Being used"},  {"PUT /phone/register", "phone exist"},
-      {"PUT /phone/register", "10041"},       {"POST /phone/register", "user exist"},
-      {"POST /phone/register", "code error"}, {"POST /phone/register", "email exist"},
-      {"POST /phone/register", "USER EXIST"}, {"POST /phone/register", "10001"},
-      {"POST /phone/register", "80001"},      {"POST /phone/register", "10002"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kRegisterRefusals) {
     SCOPED_TRACE(std::string(c.route) + " " + c.word);
     world().registration().setWord(c.route, c.word);
     const bool code = std::string(c.route).starts_with("PUT");

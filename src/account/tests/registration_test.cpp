@@ -12,6 +12,7 @@
 #include "account/registration_requests.h"
 #include "cloud_fixture.h"
 #include "platform/strings.h"
+#include "register_refusals.h"
 
 namespace account {
 namespace {
@@ -97,18 +98,7 @@ TEST_F(Registration, PhoneAndEmailAccountsRegisterThenSignIn) {
 }
 
 TEST_F(Registration, EveryServerWordGivesItsTip) {
-  struct Case {
-    const char* route;
-    const char* word;
-  };
-  const Case cases[] = {
-      {"PUT /phone/register", "send error"},   {"PUT /phone/register", "Exist code"},
-      {"PUT /phone/register", "Being used"},   {"PUT /phone/register", "phone exist"},
-      {"POST /phone/register", "user exist"},  {"POST /phone/register", "code error"},
-      {"POST /phone/register", "email exist"}, {"POST /phone/register", "10001"},
-      {"POST /phone/register", "80001"},       {"POST /phone/register", "10002"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kRegisterRefusals) {
     SCOPED_TRACE(std::string(c.route) + " " + c.word);
     world().registration().setWord(c.route, c.word);
     const auto message = std::string(c.route).starts_with("PUT")
