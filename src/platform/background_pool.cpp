@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/dlog.h"
-
 namespace platform {
 
 BackgroundPool& BackgroundPool::global() {
@@ -14,42 +12,15 @@ BackgroundPool& BackgroundPool::global() {
 }
 
 BackgroundPool::BackgroundPool(unsigned threads) {
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  for (unsigned i = 0; i < threads; ++i)
+    threads_.emplace_back([this] { work_.serve("background work"); });
 }
 
 BackgroundPool::~BackgroundPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  work_.stop();
   for (auto& t : threads_) t.join();
 }
 
-void BackgroundPool::async(std::function<void()> work) {
-  {
-    std::lock_guard lock(mutex_);
-    work_.push_back(std::move(work));
-  }
-  wake_.notify_one();
-}
-
-void BackgroundPool::run() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-      if (work_.empty()) return;
-      work = std::move(work_.front());
-      work_.pop_front();
-    }
-    try {
-      work();
-    } catch (const std::exception& e) {
-      DLOG("background work threw %s", e.what());
-    }
-  }
-}
+void BackgroundPool::async(std::function<void()> work) { work_.push(std::move(work)); }
 
 }  // namespace platform

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/work_queue.h"
 
 namespace platform {
 
@@ -22,12 +21,7 @@ class BackgroundPool {
   void async(std::function<void()> work);
 
  private:
-  void run();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> work_;
-  bool stopping_ = false;
+  WorkQueue work_;
   std::vector<std::thread> threads_;
 };
 

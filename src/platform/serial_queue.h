@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "platform/work_queue.h"
 
 namespace platform {
 
@@ -26,13 +25,8 @@ class SerialQueue {
   bool isCurrent() const;
 
  private:
-  void run();
-
   const std::string name_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> work_;
-  bool stopping_ = false;
+  WorkQueue work_;
   std::thread thread_;
 };
 
