@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui_foundation/setting_row.h"
+
 namespace {
 
 constexpr int kTitleLeft = 16;
@@ -30,15 +32,7 @@ class LineBorderField : public ui::TextField {
 DelayFilterView::DelayFilterView() { myInit(); }
 
 void DelayFilterView::myInit() {
-  setAttribute(Qt::WA_StyledBackground);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  setAutoFillBackground(true);
-
-  titleLabel_ = new ui::Label(this);
-  titleLabel_->setTextColor(Qt::black);
-  titleLabel_->setAlignment(Qt::AlignLeft);
+  titleLabel_ = makeSettingRow(this, Qt::AlignLeft);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);
 
   textField_ = new LineBorderField(this);

@@ -7,6 +7,7 @@
 #include "platform/ui/style.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "ui_foundation/setting_row.h"
 #include "ui_foundation/time_of_day.h"
 
 namespace {
@@ -60,15 +61,7 @@ DetectionTimeView::~DetectionTimeView() {
 }
 
 void DetectionTimeView::myInit() {
-  setAttribute(Qt::WA_StyledBackground);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  setAutoFillBackground(true);
-
-  titleLabel_ = new ui::Label(this);
-  titleLabel_->setTextColor(Qt::black);
-  titleLabel_->setAlignment(Qt::AlignLeft);
+  titleLabel_ = makeSettingRow(this, Qt::AlignLeft);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);
 
   for (int i = 0; i < 2; ++i) {

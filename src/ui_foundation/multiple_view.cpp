@@ -3,6 +3,7 @@
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/style.h"
+#include "ui_foundation/setting_row.h"
 
 namespace {
 
@@ -21,15 +22,7 @@ QColor MultipleView::chosenColor() { return ui::Style::success(); }
 MultipleView::MultipleView() { myInit(); }
 
 void MultipleView::myInit() {
-  setAttribute(Qt::WA_StyledBackground);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  setAutoFillBackground(true);
-
-  titleLabel_ = new ui::Label(this);
-  titleLabel_->setTextColor(Qt::black);
-  titleLabel_->setAlignment(Qt::AlignLeft);
+  titleLabel_ = makeSettingRow(this, Qt::AlignLeft);
 
   for (int i = 0; i < kButtonCount; ++i) {
     auto* button = new ui::Button(this);

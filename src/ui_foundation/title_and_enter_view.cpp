@@ -2,6 +2,7 @@
 
 #include "platform/dlog.h"
 #include "platform/ui/view.h"
+#include "ui_foundation/setting_row.h"
 
 namespace {
 
@@ -19,16 +20,8 @@ ui::View* hairline(QWidget* parent) {
 TitleAndEnterView::TitleAndEnterView() { myInit(); }
 
 void TitleAndEnterView::myInit() {
-  setAttribute(Qt::WA_StyledBackground);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  setAutoFillBackground(true);
-
   topLine_ = hairline(this);
-  titleLabel_ = new ui::Label(this);
-  titleLabel_->setTextColor(Qt::black);
-  titleLabel_->setAlignment(Qt::AlignRight);
+  titleLabel_ = makeSettingRow(this, Qt::AlignRight);
   textField_ = new ui::TextField(this);
   textField_->setDelegate(this);
   textField_->setTextColor(Qt::black);

@@ -1,5 +1,7 @@
 #include "ui_foundation/title_and_switch_view.h"
 
+#include "ui_foundation/setting_row.h"
+
 namespace {
 
 constexpr int kTitleLeft = 8;
@@ -13,14 +15,7 @@ constexpr int kSwitchRight = 16;
 TitleAndSwitchView::TitleAndSwitchView() { myInit(); }
 
 void TitleAndSwitchView::myInit() {
-  titleLabel_ = new ui::Label(this);
-  titleLabel_->setTextColor(Qt::black);
-  titleLabel_->setAlignment(Qt::AlignRight);
-  setAttribute(Qt::WA_StyledBackground);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
-  setAutoFillBackground(true);
+  titleLabel_ = makeSettingRow(this, Qt::AlignRight);
 
   switchButton_ = new ui::Switch(this);
   connect(switchButton_, &ui::Switch::valueChanged, this,
