@@ -2,6 +2,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include "listen_on.h"
+
 namespace devsim {
 
 namespace asio = boost::asio;
@@ -16,12 +18,7 @@ constexpr std::size_t kMaxAppPayload = 100000;
 CommandServer::~CommandServer() { stop(); }
 
 uint16_t CommandServer::start(const std::string& host, uint16_t port) {
-  const tcp::endpoint endpoint(asio::ip::make_address(host), port);
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(asio::socket_base::reuse_address(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen();
-  port_ = acceptor_.local_endpoint().port();
+  port_ = listenOn(acceptor_, host, port);
   accept();
   thread_ = std::thread([this] { io_.run(); });
   return port_;

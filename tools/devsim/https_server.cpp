@@ -9,6 +9,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "listen_on.h"
+
 namespace devsim {
 
 namespace asio = boost::asio;
@@ -216,12 +218,7 @@ HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
 }
 
 uint16_t HttpsServer::start(const std::string& host, uint16_t port) {
-  const tcp::endpoint endpoint(asio::ip::make_address(host), port);
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(asio::socket_base::reuse_address(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen();
-  port_ = acceptor_.local_endpoint().port();
+  port_ = listenOn(acceptor_, host, port);
   accept();
   thread_ = std::thread([this] { io_.run(); });
   return port_;
