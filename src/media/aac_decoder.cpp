@@ -8,25 +8,15 @@ extern "C" {
 #include <cstdint>
 #include <stdexcept>
 
+#include "media/open_decoder.h"
 #include "platform/dlog.h"
 
 namespace media {
 
-AACDecoder::AACDecoder() {
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-  if (!codec) throw std::runtime_error("Codec not found");
-  context_ = avcodec_alloc_context3(codec);
+AACDecoder::AACDecoder() : context_(openDecoder(AV_CODEC_ID_AAC)) {
   packet_ = av_packet_alloc();
-  if (!context_ || !packet_) {
-    release();
-    throw std::runtime_error("Could not allocate audio codec context");
-  }
-  if (avcodec_open2(context_, codec, nullptr) < 0) {
-    release();
-    throw std::runtime_error("Could not open codec");
-  }
   frame_ = av_frame_alloc();
-  if (!frame_) {
+  if (!packet_ || !frame_) {
     release();
     throw std::runtime_error("Could not allocate audio frame");
   }

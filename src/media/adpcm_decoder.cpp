@@ -9,28 +9,21 @@ extern "C" {
 #include <cstring>
 #include <stdexcept>
 
+#include "media/open_decoder.h"
 #include "platform/dlog.h"
 
 namespace media {
 
-adpcmDecoder::adpcmDecoder(int channels, int bitsPerSample) {
+adpcmDecoder::adpcmDecoder(int channels, int bitsPerSample)
+    : context_(openDecoder(AV_CODEC_ID_ADPCM_IMA_WAV, [&](AVCodecContext& c) {
+        av_channel_layout_default(&c.ch_layout, channels);
+        c.bits_per_coded_sample = bitsPerSample;
+        c.sample_rate = 8000;
+      })) {
   packet_ = av_packet_alloc();
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_IMA_WAV);
-  if (!codec) {
+  if (!packet_) {
     release();
-    throw std::runtime_error("Codec not found");
-  }
-  context_ = avcodec_alloc_context3(codec);
-  if (!context_ || !packet_) {
-    release();
-    throw std::runtime_error("Could not allocate audio codec context");
-  }
-  av_channel_layout_default(&context_->ch_layout, channels);
-  context_->bits_per_coded_sample = bitsPerSample;
-  context_->sample_rate = 8000;
-  if (avcodec_open2(context_, codec, nullptr) < 0) {
-    release();
-    throw std::runtime_error("Could not open codec");
+    throw std::runtime_error("Could not allocate audio packet");
   }
 }
 
