@@ -18,7 +18,7 @@ AACDecoder::AACDecoder() : context_(openDecoder(AV_CODEC_ID_AAC)) {
   frame_ = av_frame_alloc();
   if (!packet_ || !frame_) {
     release();
-    throw std::runtime_error("Could not allocate audio frame");
+    throw std::runtime_error("Could not allocate audio packet or frame");
   }
 }
 
