@@ -13,7 +13,7 @@ packages=(
   libqrencode-dev libzxing-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
   xvfb xauth x11-utils pulseaudio pulseaudio-utils espeak-ng sox
-  fonts-dejavu-core fonts-noto-cjk iproute2 imagemagick
+  fonts-dejavu-core fonts-noto-cjk iproute2 imagemagick curl python3
 )
 
 missing=()
