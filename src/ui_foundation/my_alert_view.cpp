@@ -179,16 +179,15 @@ void MyAlertView::clickTap() { hide(); }
 
 void MyAlertView::setLeftCustomView(QWidget* view) {
   leftCustomView_ = view;
-  if (!view) return;
-  view->setParent(tipsBackView_);
-  view->setAutoFillBackground(false);
-  view->show();
-  buttons_.append(view);
-  layoutCard();
+  addCustomView(view);
 }
 
 void MyAlertView::setRightCustomView(QWidget* view) {
   rightCustomView_ = view;
+  addCustomView(view);
+}
+
+void MyAlertView::addCustomView(QWidget* view) {
   if (!view) return;
   view->setParent(tipsBackView_);
   view->setAutoFillBackground(false);

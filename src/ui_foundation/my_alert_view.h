@@ -63,6 +63,7 @@ class MyAlertView : public QWidget {
   class TapArea;
   void myInit();
   void layoutCard();
+  void addCustomView(QWidget* view);
   void armHideTimer(double seconds);
 
   double hiddenInterval_ = 2.0;
