@@ -1,6 +1,7 @@
 #include "media/h264_decoder.h"
 
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -86,8 +87,11 @@ bool H264DecoderBase::decode(const void* data, int len, YuvPictureBuffer* yuv, b
   int storedWidth = frame_->width;
   int storedHeight = frame_->height;
   if (yuv) yuv->fitSize(frame_->width, frame_->height, storedWidth, storedHeight);
-  const bool copied =
-      !copy || !yuv || copyAVFrameYUVDataToBuf(frame_, *yuv, storedWidth, storedHeight);
+  bool copied = true;
+  if (copy && yuv) {
+    std::lock_guard hold(*yuv);
+    copied = copyAVFrameYUVDataToBuf(frame_, *yuv, storedWidth, storedHeight);
+  }
   if (copied) {
     width_ = width = storedWidth;
     height_ = height = storedHeight;

@@ -13,8 +13,9 @@ namespace media {
 
 // FFmpeg's H.264 decoder for whole frames (byte stream with start codes), one thread and low
 // delay, so every frame that can be shown comes out of the call that fed it. The picture goes
-// into a `YuvPictureBuffer` at its own size, or scaled down to fit when it is larger; pictures
-// that are not 4:2:0 are converted. Used from one thread at a time.
+// into a `YuvPictureBuffer` at its own size, or scaled down to fit when it is larger, holding
+// the buffer while it writes; pictures that are not 4:2:0 are converted. Used from one thread at
+// a time.
 class H264DecoderBase {
  public:
   H264DecoderBase(const H264DecoderBase&) = delete;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace media {
 
@@ -23,6 +24,10 @@ struct YuvPlaneLayout {
 
 // The picture buffer decoders write into and renderers draw from. Writers keep a shared
 // reference for as long as they may write, so the buffer outlives all of them.
+//
+// One owner at a time: whoever writes or reads the planes holds the buffer while doing so
+// (`std::lock_guard hold(buffer)`), so a decoder copying a picture in, the view taking it and a
+// blank never touch the same bytes at once and no picture is seen half written.
 class YuvPictureBuffer {
  public:
   static constexpr int WIDTH = 1280;
@@ -46,10 +51,14 @@ class YuvPictureBuffer {
   // shape that does (even sides, so the chroma planes stay exact halves).
   void fitSize(int width, int height, int& outWidth, int& outHeight) const;
 
-  // A uniform light grey picture of the largest size (luma 219, chroma 128).
+  // A uniform light grey picture of the largest size (luma 219, chroma 128). Hold the buffer.
   void fillBlank();
 
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
+
  private:
+  std::mutex mutex_;
   int maxWidth_;
   int maxHeight_;
   size_t capacity_;

@@ -67,7 +67,10 @@ void EAGLView::showYUV(int width, int height) {
   {
     std::lock_guard guard(m_lock);
     if (tornDown_ || !frameBuffer_ || !frameBuffer_->fits(width, height)) return;
-    std::memcpy(shown_->data(), frameBuffer_->data(), YuvPlaneLayout{width, height}.totalSize());
+    {
+      std::lock_guard hold(*frameBuffer_);
+      std::memcpy(shown_->data(), frameBuffer_->data(), YuvPlaneLayout{width, height}.totalSize());
+    }
     m_videoWidth = width;
     m_videoHeight = height;
     m_isShow = 1;
@@ -82,7 +85,10 @@ void EAGLView::drawCleanView() {
   {
     std::lock_guard guard(m_lock);
     if (tornDown_) return;
-    if (frameBuffer_) frameBuffer_->fillBlank();
+    if (frameBuffer_) {
+      std::lock_guard hold(*frameBuffer_);
+      frameBuffer_->fillBlank();
+    }
     if (shown_) shown_->fillBlank();  // a snapshot now sees the grey picture, not the last one
     m_videoWidth = YuvPictureBuffer::WIDTH;
     m_videoHeight = YuvPictureBuffer::HEIGHT;

@@ -13,12 +13,14 @@ class QOpenGLFramebufferObject;
 
 namespace media {
 
-// The surface the live picture is shown on. Decoders write a picture into getBuffer() and call
-// showYUV() from any thread; the view copies it in under its drawing lock and repaints on the
-// GUI thread, fitted to the drawing area and centred. Blank, snapshot and layout take the same
-// lock. Holds one renderer: the YUV shader one, or the fixed-function one (no picture buffer)
-// when the programmable pipeline is missing. Writers on other threads must stop before the view
-// is destroyed; after removeFromSuperview() their calls do nothing.
+// The surface the live picture is shown on. Decoders write a picture into getBuffer(), holding
+// it while they write, and call showYUV() from any thread; the view takes the picture over
+// under its drawing lock (holding the buffer while it copies) and repaints on the GUI thread,
+// fitted to the drawing area and centred. Blank, snapshot and layout take the same lock; the
+// blank holds the buffer too, so no picture is drawn half written. Holds one renderer: the YUV
+// shader one, or the fixed-function one (no picture buffer) when the programmable pipeline is
+// missing. Writers on other threads must stop before the view is destroyed; after
+// removeFromSuperview() their calls do nothing.
 class EAGLView : public QOpenGLWidget {
   Q_OBJECT
 
@@ -29,6 +31,7 @@ class EAGLView : public QOpenGLWidget {
   ~EAGLView() override;
 
   // Any thread. Null with the fixed-function renderer and after teardown: decoders skip then.
+  // Hold the buffer while writing into it.
   std::shared_ptr<YuvPictureBuffer> getBuffer();
   // Any thread: shows the width x height picture now in the buffer.
   void showYUV(int width, int height);

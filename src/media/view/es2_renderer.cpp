@@ -2,6 +2,7 @@
 
 #include <QOpenGLContext>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/dlog.h"
@@ -172,6 +173,8 @@ void ES2Renderer::renderYUV(int w, int h) {
   if (!frameData_->fits(w, h)) return;  // never read past the picture buffer
   if (w != textureWidth_ || h != textureHeight_) genTextures(w, h);
   const YuvPlaneLayout layout{w, h};
+  std::unique_lock<YuvPictureBuffer> hold;  // the picture comes from the shared buffer
+  if (!picture_) hold = std::unique_lock(*frameData_);
   const uint8_t* base = picture_ ? picture_ : frameData_->data();
   const uint8_t* planes[3] = {base, base + layout.uOffset(), base + layout.vOffset()};
   const char* samplers[3] = {"sampler0", "sampler2", "sampler1"};

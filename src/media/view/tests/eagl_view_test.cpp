@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../../tests/stream_fixtures.h"
+#include "media/av_data_codec.h"
 #include "media/device_av_buffer.h"
 #include "media/h264_decoder.h"
 #include "media/view/es1_renderer.h"
@@ -294,6 +295,85 @@ TEST_F(EAGLViewTest, FixedFunctionRendererDrawsTheTurningSquare) {
   EXPECT_EQ(first.pixelColor(2, 2), QColor(Qt::white));
   view->drawCleanView();
   ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer() != first; }, 20000));
+}
+
+// The live road at once: the display loop decodes into the view's buffer and shows each picture
+// on its own thread while the GUI thread blanks, redraws the last picture (as after a layout),
+// paints and snapshots. Every picture seen is whole: one decoded frame, or the blank.
+TEST_F(EAGLViewTest, DecodeDrawAndBlankOnTwoThreadsShowOnlyWholePictures) {
+  constexpr int kW = 160, kH = 96;
+  auto view = shownView(kW, kH);
+  ASSERT_TRUE(view->hasShaderRenderer());
+  ASSERT_EQ(view->devicePixelRatioF(), 1.0);
+  // One key frame then P frames; a band moves 8 pixels a frame over every row, so a picture
+  // made of two frames, or of a frame and the blank, matches none of them.
+  const auto frames = testing::encodedFrames(kW, kH, 20);
+  std::vector<QImage> decoded;
+  {
+    QvH264Decoder reference;
+    YuvPictureBuffer picture;
+    for (const auto& f : frames) {
+      int w = 0, h = 0, key = 0;
+      ASSERT_TRUE(reference.decodeH264Data(f.bytes.data(), &picture, w, h,
+                                           static_cast<int>(f.bytes.size()), 1, key));
+      decoded.push_back(referenceImage(picture.data(), w, h));
+    }
+  }
+  const auto matches = [](const QImage& image, const auto& colourAt) {
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y), q = colourAt(x, y);
+        if (std::abs(qRed(p) - qRed(q)) > 12 || std::abs(qGreen(p) - qGreen(q)) > 12 ||
+            std::abs(qBlue(p) - qBlue(q)) > 12) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  int wholeFrames = 0;
+  const auto expectWhole = [&](QImage image, const char* how) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(kW, kH)) << how;
+    for (const QRgb blank : {qRgb(51, 51, 51), qRgb(220, 219, 219)}) {
+      if (matches(image, [&](int, int) { return blank; })) return;
+    }
+    for (const auto& frame : decoded) {
+      if (matches(image, [&](int x, int y) { return frame.pixel(x, y); })) {
+        ++wholeFrames;
+        return;
+      }
+    }
+    ADD_FAILURE() << how << ": a torn picture";
+  };
+
+  auto codec = AVDataCodec::create();
+  codec->initCodec();
+  std::atomic<int> shown = 0;
+  std::atomic<bool> stop = false;
+  std::thread displayLoop([&] {
+    for (size_t i = 0; !stop; ++i) {
+      const auto& f = frames[i % frames.size()];  // the first frame is a key frame again
+      const auto buffer = view->getBuffer();
+      int w = 0, h = 0, key = 0;
+      if (codec->qv_decodeH264Data(f.bytes.data(), buffer.get(), w, h,
+                                   static_cast<int>(f.bytes.size()), 1, key) == 1) {
+        view->showYUV(w, h);
+        ++shown;
+      }
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    const int before = shown;
+    ASSERT_TRUE(waitUntil([&] { return shown >= before + 2; }));  // paints on the way
+    if (round % 3 == 0) view->drawCleanView();
+    if (round % 3 == 1) view->showYUV(kW, kH);
+    expectWhole(view->takePictures(), "snapshot");
+    expectWhole(view->grabFramebuffer(), "screen");
+  }
+  stop = true;
+  displayLoop.join();
+  EXPECT_GT(wholeFrames, 10);  // the loop's pictures were seen, not only the blank
 }
 
 // A blank render is the clear colour only; the snapshot is in points at the given scale.
