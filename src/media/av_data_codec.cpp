@@ -10,13 +10,27 @@
 namespace media {
 namespace {
 
+// A process-wide decoder and the lock that gives it to one thread at a time: the display loop,
+// history playback and a reopening live view may reach it at once, and a decoder is not made
+// for that.
+template <class Decoder>
+struct SharedDecoder {
+  std::mutex mutex;
+  Decoder* decoder = nullptr;
+
+  Decoder& ensure() {
+    if (!decoder) decoder = new Decoder;
+    return *decoder;
+  }
+};
+
 // The process-wide parts, made on first use and kept for the whole run (never freed: the
 // loops of a live view may still hold them at exit). The recorder has its own mutex, so one
 // lock covers every file whichever coordinator calls.
 struct Shared {
-  std::mutex mutex;  // making the parts, choosing the encoder's delegate
-  std::atomic<H264Decoder*> h264Decode{nullptr};
-  std::atomic<QvH264Decoder*> qvH264Decoder{nullptr};
+  std::mutex mutex;  // making the encoder and recorder, choosing the encoder's delegate
+  SharedDecoder<H264Decoder> h264Decode;
+  SharedDecoder<QvH264Decoder> qvH264Decoder;
   std::atomic<AACEncoder*> aacEncoder{nullptr};
   std::atomic<QvH264CovertToMP4*> recorder{nullptr};
   std::weak_ptr<AACEncoderDelegate> encoderDelegate;
@@ -43,14 +57,20 @@ AVDataCodec::~AVDataCodec() = default;
 
 void AVDataCodec::initCodec() {
   auto& s = shared();
-  std::lock_guard lock(s.mutex);
-  ensure(s.h264Decode);
-  ensure(s.qvH264Decoder);
+  {
+    std::lock_guard lock(s.h264Decode.mutex);
+    s.h264Decode.ensure();
+  }
+  std::lock_guard lock(s.qvH264Decoder.mutex);
+  s.qvH264Decoder.ensure();
 }
 
 void AVDataCodec::reInitDecoder() {
   auto& s = shared();
-  if (auto* decoder = s.h264Decode.load()) decoder->reInitDecoder(0, 0);
+  {
+    std::lock_guard lock(s.h264Decode.mutex);
+    if (s.h264Decode.decoder) s.h264Decode.decoder->reInitDecoder(0, 0);
+  }
   if (auto* encoder = s.aacEncoder.load(); encoder && !isStartRecord_) encoder->reset();
 }
 
@@ -58,13 +78,12 @@ int AVDataCodec::decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& wi
                                 int length, int isCopy) {
   auto& s = shared();
   width = height = 0;
-  H264Decoder* decoder = nullptr;
-  {
-    std::lock_guard lock(s.mutex);
-    decoder = ensure(s.h264Decode);
-  }
   int w = 0, h = 0;
-  const bool ok = decoder->decodeH264Data(data, yuv, w, h, length, isCopy);
+  bool ok = false;
+  {
+    std::lock_guard lock(s.h264Decode.mutex);
+    ok = s.h264Decode.ensure().decodeH264Data(data, yuv, w, h, length, isCopy);
+  }
   if (ok) {
     width = w;
     height = h;
@@ -75,9 +94,10 @@ int AVDataCodec::decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& wi
 int AVDataCodec::qv_decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& width, int& height,
                                    int length, int isCopy, int& isIFrame) {
   if (!yuv) return -1;
-  auto* decoder = shared().qvH264Decoder.load();
-  if (!decoder) return 0;
-  return decoder->decodeH264Data(data, yuv, width, height, length, isCopy, isIFrame) ? 1 : 0;
+  auto& live = shared().qvH264Decoder;
+  std::lock_guard lock(live.mutex);
+  if (!live.decoder) return 0;
+  return live.decoder->decodeH264Data(data, yuv, width, height, length, isCopy, isIFrame) ? 1 : 0;
 }
 
 void AVDataCodec::initMP4Converter() {
