@@ -112,24 +112,53 @@ void AVDataCodec::initMP4Converter() {
   ensure(s.recorder);
 }
 
-void AVDataCodec::startRecord(const std::function<void(bool)>& done) {
+void AVDataCodec::startRecord(const std::function<void(bool)>& done, std::function<void()> failed) {
   auto& s = shared();
   auto* recorder = s.recorder.load();
-  if (!recorder || isStartRecord_) return;
-  const QString path = FilePathManager::getLocalRecordVideoPath();
-  DLOG("filePath ==== %s", qUtf8Printable(path));
-  if (auto* encoder = s.aacEncoder.load()) encoder->reset();
-  const int r = recorder->qvStartCovert(path.toStdString());
-  isStartRecord_ = r == 0;
+  int r = 0;
+  {
+    std::lock_guard lock(recordMutex_);
+    if (!recorder || isStartRecord_) return;
+    const QString path = FilePathManager::getLocalRecordVideoPath();
+    DLOG("filePath ==== %s", qUtf8Printable(path));
+    if (auto* encoder = s.aacEncoder.load()) encoder->reset();
+    const uint64_t recording = ++recording_;
+    r = recorder->qvStartCovert(path.toStdString(), [self = weak_from_this(), recording] {
+      if (auto codec = self.lock()) codec->recordingBroke(recording);
+    });
+    isStartRecord_ = r == 0;
+    failed_ = r == 0 ? std::move(failed) : nullptr;
+  }
   if (done) done(r == 0);
+}
+
+// A write failed on the display loop or the encoder's queue: the recorder has ended the
+// recording and removed its file. A stop that came first reports it instead.
+void AVDataCodec::recordingBroke(uint64_t recording) {
+  std::function<void()> failed;
+  {
+    std::lock_guard lock(recordMutex_);
+    if (recording != recording_ || !isStartRecord_.exchange(false)) return;
+    failed = std::move(failed_);
+  }
+  DLOG("recording ended: the file could not be written");
+  if (failed) failed();
 }
 
 void AVDataCodec::stopRecord() {
   auto& s = shared();
-  if (!isStartRecord_.exchange(false)) return;
-  // The last packets reach the file before it closes.
+  std::function<void()> failed;
+  {
+    std::lock_guard lock(recordMutex_);
+    if (!isStartRecord_.exchange(false)) return;
+    failed = std::move(failed_);
+  }
+  // The last packets reach the file before it closes (the encoder's callbacks may write, and
+  // fail, meanwhile: no lock of ours is held).
   if (auto* encoder = s.aacEncoder.load()) encoder->flush();
-  if (auto* recorder = s.recorder.load()) recorder->qvStopCovert();
+  auto* recorder = s.recorder.load();
+  const int r = recorder ? recorder->qvStopCovert() : 0;
+  if (r != 0 && failed) failed();
 }
 
 void AVDataCodec::convertH264ToMP4(const uint8_t* frame, int width, int height, int len,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "media/aac_encoder.h"
 #include "media/audio_sample_buffer.h"
@@ -31,8 +32,11 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
 
   void initMP4Converter();
   // Opens Documents/recVideo/<seconds>.mp4; done (when given) is told whether it opened. Does
-  // nothing, done included, without a recorder or while recording.
-  void startRecord(const std::function<void(bool)>& done = {});
+  // nothing, done included, without a recorder or while recording. failed (when given) is
+  // called once if the recording ends without a whole file, which is then removed: on the
+  // writing thread when a write fails (a full disk; the recording has ended), or in stopRecord
+  // when the file cannot be finished or no picture reached it.
+  void startRecord(const std::function<void(bool)>& done = {}, std::function<void()> failed = {});
   // Encodes the sound still gathered into the file, then closes it.
   void stopRecord();
   bool isRecording() const { return isStartRecord_; }
@@ -53,8 +57,12 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
 
  private:
   AVDataCodec() = default;
+  void recordingBroke(uint64_t recording);
 
   std::atomic<bool> isStartRecord_{false};
+  std::mutex recordMutex_;  // the recording's outcome goes to its caller once
+  uint64_t recording_ = 0;  // which recording is open
+  std::function<void()> failed_;
 };
 
 }  // namespace media

@@ -76,13 +76,28 @@ std::vector<uint8_t> QvH264CovertToMP4::avcConfiguration(const ParameterSets& se
   return avcc;
 }
 
-int QvH264CovertToMP4::qvStartCovert(const std::string& path) {
-  std::lock_guard lock(mutex_);
+int QvH264CovertToMP4::qvStartCovert(const std::string& path, std::function<void()> writeFailed) {
+  std::function<void()> previousFailed;
+  int r = 0;
+  {
+    std::lock_guard lock(mutex_);
+    // A recording still open ends here; if it cannot be finished, its own caller hears of it.
+    if (state_ != kClosed && !closeFile(state_ == kWriting)) {
+      previousFailed = std::exchange(writeFailed_, {});
+    }
+    failed_ = false;
+    r = openFile(path);
+    writeFailed_ = r == 0 ? std::move(writeFailed) : nullptr;
+  }
+  if (previousFailed) previousFailed();
+  return r;
+}
+
+int QvH264CovertToMP4::openFile(const std::string& path) {
   if (width_ == 0 || height_ == 0) {
     DLOG("Video data error!");
     return -1;
   }
-  if (state_ != kClosed) closeFile(true);
   DLOG("Open mp4 file %s", path.c_str());
   if (avformat_alloc_output_context2(&file_, nullptr, "mp4", path.c_str()) < 0 ||
       avio_open(&file_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
@@ -92,6 +107,9 @@ int QvH264CovertToMP4::qvStartCovert(const std::string& path) {
     return -1;
   }
   path_ = path;
+  // Each sample goes to the disk as it comes, so a full disk is noticed at the sample that does
+  // not fit, not a quarter of a megabyte later.
+  file_->flush_packets = 1;
 
   AVStream* video = lastKeyFrameSets_.complete() ? avformat_new_stream(file_, nullptr) : nullptr;
   if (!video) {
@@ -156,7 +174,17 @@ bool QvH264CovertToMP4::beginWriting(const ParameterSets& sets) {
 void QvH264CovertToMP4::qvCovertH264(const uint8_t* frame, int width, int height, int len,
                                      bool isKeyFrame, int64_t frameTimeUs) {
   if (!frame || len <= 0) return;
-  std::lock_guard lock(mutex_);
+  std::function<void()> failed;
+  {
+    std::lock_guard lock(mutex_);
+    if (!takeVideo(frame, width, height, len, isKeyFrame, frameTimeUs)) failed = fail();
+  }
+  if (failed) failed();
+}
+
+// False when the file could not be written.
+bool QvH264CovertToMP4::takeVideo(const uint8_t* frame, int width, int height, int len,
+                                  bool isKeyFrame, int64_t frameTimeUs) {
   width_ = width;
   height_ = height;
   const auto units = splitAnnexB(frame, static_cast<size_t>(len));
@@ -166,15 +194,12 @@ void QvH264CovertToMP4::qvCovertH264(const uint8_t* frame, int width, int height
     auto sets = parameterSetsOf(frame, static_cast<size_t>(len));
     if (sets.complete()) lastKeyFrameSets_ = sets;
     if (state_ == kWaitingForKeyFrame) {
-      if (!beginWriting(sets)) {
-        closeFile(false);
-        return;
-      }
+      if (!beginWriting(sets)) return false;
       state_ = kWriting;
       firstVideoTimeUs_ = frameTimeUs;
     }
   }
-  if (state_ != kWriting) return;
+  if (state_ != kWriting) return true;
 
   // One sample per frame: its units with 4-byte lengths, parameter sets left to the track.
   PendingSample sample;
@@ -188,42 +213,57 @@ void QvH264CovertToMP4::qvCovertH264(const uint8_t* frame, int width, int height
     sample.data.insert(sample.data.end(), length, length + 4);
     sample.data.insert(sample.data.end(), u.data, u.data + u.size);
   }
-  if (sample.data.empty()) return;
+  if (sample.data.empty()) return true;
+  bool written = true;
   if (pending_.present) {
     const int64_t duration = frameTimeUs - pending_.timeUs;
     if (duration > 0) lastDurationUs_ = duration;
-    writeVideo(pending_, lastDurationUs_);
+    written = writeVideo(pending_, lastDurationUs_);
   }
   pending_ = std::move(sample);
+  return written;
 }
 
-void QvH264CovertToMP4::writeVideo(PendingSample& sample, int64_t durationUs) {
+bool QvH264CovertToMP4::writeVideo(PendingSample& sample, int64_t durationUs) {
   int64_t pts = av_rescale(sample.timeUs - firstVideoTimeUs_, kVideoTimeScale, 1000000);
   if (pts <= lastVideoPts_) pts = lastVideoPts_ + 1;  // times must rise
   lastVideoPts_ = pts;
   const int64_t duration = std::max<int64_t>(1, av_rescale(durationUs, kVideoTimeScale, 1000000));
-  writePacket(kVideoStream, sample.data, pts, duration, sample.sync);
   sample.present = false;
+  return writePacket(kVideoStream, sample.data, pts, duration, sample.sync);
 }
 
 void QvH264CovertToMP4::qvCovertH264Audio(const uint8_t* adts, int len, int64_t timestampUs) {
   if (!adts || len <= kAdtsHeader) return;
-  std::lock_guard lock(mutex_);
-  if (state_ != kWriting) return;
+  std::function<void()> failed;
+  {
+    std::lock_guard lock(mutex_);
+    if (!takeAudio(adts, len, timestampUs)) failed = fail();
+  }
+  if (failed) failed();
+}
+
+// False when the file could not be written.
+bool QvH264CovertToMP4::takeAudio(const uint8_t* adts, int len, int64_t timestampUs) {
+  if (state_ != kWriting) return true;
   if (nextAudioPts_ < 0) {
     const int64_t pts = av_rescale(timestampUs - firstVideoTimeUs_, kAudioTimeScale, 1000000);
-    if (pts < 0) return;  // sound from before the first picture
+    if (pts < 0) return true;  // sound from before the first picture
     nextAudioPts_ = pts;
   }
   std::vector<uint8_t> raw(adts + kAdtsHeader, adts + len);
-  writePacket(kAudioStream, raw, nextAudioPts_, kAudioFrameSamples, true);
+  const int64_t pts = nextAudioPts_;
   nextAudioPts_ += kAudioFrameSamples;
+  return writePacket(kAudioStream, raw, pts, kAudioFrameSamples, true);
 }
 
-void QvH264CovertToMP4::writePacket(int stream, std::vector<uint8_t>& data, int64_t pts,
+bool QvH264CovertToMP4::writePacket(int stream, std::vector<uint8_t>& data, int64_t pts,
                                     int64_t duration, bool sync) {
   av_packet_unref(packet_);
-  if (av_new_packet(packet_, static_cast<int>(data.size())) < 0) return;
+  if (const int r = av_new_packet(packet_, static_cast<int>(data.size())); r < 0) {
+    DLOG("mp4 sample not written (%d)", r);
+    return false;
+  }
   std::memcpy(packet_->data, data.data(), data.size());
   packet_->stream_index = stream;
   packet_->pts = packet_->dts = pts;
@@ -233,26 +273,60 @@ void QvH264CovertToMP4::writePacket(int stream, std::vector<uint8_t>& data, int6
   const AVRational base =
       stream == kVideoStream ? AVRational{1, kVideoTimeScale} : AVRational{1, kAudioTimeScale};
   av_packet_rescale_ts(packet_, base, file_->streams[stream]->time_base);
-  if (const int r = av_write_frame(file_, packet_); r < 0) DLOG("mp4 sample not written (%d)", r);
+  // Write errors of the file (a full disk) come back here once its buffer goes out.
+  if (const int r = av_write_frame(file_, packet_); r < 0) {
+    DLOG("mp4 sample not written (%d)", r);
+    return false;
+  }
+  return true;
 }
 
-void QvH264CovertToMP4::qvStopCovert() {
+// With the lock held: the recording ends, its file goes, and the next stop tells of it. Returns
+// the callback to call once the lock is released.
+std::function<void()> QvH264CovertToMP4::fail() {
+  DLOG("mp4 recording failed, %s removed", path_.c_str());
+  closeFile(false);
+  failed_ = true;
+  return std::exchange(writeFailed_, {});
+}
+
+int QvH264CovertToMP4::qvStopCovert() {
   std::lock_guard lock(mutex_);
-  if (state_ == kWriting && pending_.present) writeVideo(pending_, lastDurationUs_);
-  if (file_) closeFile(state_ == kWriting);
+  int result = failed_ ? -1 : 0;
+  if (file_) {
+    const bool wrote = state_ == kWriting;
+    const bool tail = !wrote || !pending_.present || writeVideo(pending_, lastDurationUs_);
+    const bool kept = closeFile(wrote && tail);
+    result = kept ? 0 : wrote ? -1 : -2;
+  }
+  failed_ = false;
+  writeFailed_ = {};
   state_ = kClosed;
   width_ = height_ = 0;
+  return result;
 }
 
-void QvH264CovertToMP4::closeFile(bool keep) {
-  if (!file_) return;
-  if (keep) av_write_trailer(file_);
-  avio_closep(&file_->pb);
+// True when the file was kept and is whole: its index written and every byte on disk. Any
+// other file is removed.
+bool QvH264CovertToMP4::closeFile(bool keep) {
+  if (!file_) return false;
+  bool whole = keep;
+  if (keep) {
+    if (const int r = av_write_trailer(file_); r < 0) {
+      DLOG("mp4 index not written (%d)", r);
+      whole = false;
+    }
+  }
+  if (const int r = avio_closep(&file_->pb); r < 0 && whole) {
+    DLOG("mp4 file not closed (%d)", r);
+    whole = false;
+  }
   avformat_free_context(file_);
   file_ = nullptr;
-  if (!keep) QFile::remove(QString::fromStdString(path_));
+  if (!whole) QFile::remove(QString::fromStdString(path_));
   state_ = kClosed;
   pending_ = {};
+  return whole;
 }
 
 }  // namespace media
