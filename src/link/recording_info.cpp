@@ -28,4 +28,13 @@ std::vector<FH61RecM_RECINFO_t> FH61RecM_RECINFO_t::decodeList(std::span<const u
   return records;
 }
 
+std::array<uint8_t, PlaybackVideoListRequest::kSize> PlaybackVideoListRequest::encode() const {
+  std::array<uint8_t, kSize> out{};
+  putLittleEndian(out.data(), startTime);
+  putLittleEndian(out.data() + 8, endTime);
+  putLittleEndian(out.data() + 16, maxCount);
+  putLittleEndian(out.data() + 20, reserved);
+  return out;
+}
+
 }  // namespace devlink

@@ -26,4 +26,16 @@ struct FH61RecM_RECINFO_t {
   bool operator==(const FH61RecM_RECINFO_t&) const = default;
 };
 
+// The payload asking for the recordings of a time span. On the wire 24 bytes, little-endian.
+struct PlaybackVideoListRequest {
+  static constexpr std::size_t kSize = 24;
+
+  uint64_t startTime = 0;  // microseconds since 1970
+  uint64_t endTime = 0;    // microseconds since 1970
+  uint32_t maxCount = 50;
+  uint32_t reserved = 0;
+
+  std::array<uint8_t, kSize> encode() const;
+};
+
 }  // namespace devlink
