@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <ostream>
 
 namespace live {
 namespace {
@@ -78,6 +79,10 @@ struct ClockChangeDay {
   const char* date;
   QDateTime firstInstant;  // UTC
   int hours;               // length of the day
+
+  friend void PrintTo(const ClockChangeDay& day, std::ostream* out) {
+    *out << day.zone << " " << day.date;
+  }
 };
 
 class DateCustomOnClockChangeDay : public ::testing::TestWithParam<ClockChangeDay> {};
