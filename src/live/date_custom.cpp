@@ -28,6 +28,16 @@ QDateTime firstInstantOf(QDate day, const QTimeZone& zone) {
   return start;
 }
 
+// The instant `ms` milliseconds after 1970 in `zone`; nothing for a count no instant has.
+std::optional<QDateTime> instantOf(double ms, const QTimeZone& zone) {
+  constexpr double kLimit = 9.0e18;  // inside the 64-bit range
+  if (!std::isfinite(ms) || std::abs(ms) > kLimit) return std::nullopt;
+  const QDateTime instant =
+      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(ms)), zone);
+  if (!instant.isValid()) return std::nullopt;
+  return instant;
+}
+
 }  // namespace
 
 QString DateCustom::getCurrentTime(const QTimeZone& zone) {
@@ -45,17 +55,15 @@ QDateTime DateCustom::getAdjacentDate(const QDateTime& date, int days, const QTi
 }
 
 QString DateCustom::timeFromTimeStamp(double seconds, const QTimeZone& zone) {
-  const auto ms = static_cast<qint64>(std::floor(seconds * 1000));
-  return QDateTime::fromMSecsSinceEpoch(ms, zone).toString(kTimeFormat);
+  const auto instant = instantOf(seconds * 1000, zone);
+  return instant ? instant->toString(kTimeFormat) : QString();
 }
 
 int DateCustom::standardTimeFromTimeInterval(double microseconds, const QTimeZone& zone) {
-  // Whatever the caller computed, a value that is no instant must not reach the conversions.
-  if (!std::isfinite(microseconds)) return 0;
-  const auto ms = static_cast<qint64>(std::floor(microseconds / 1000));
-  const QDateTime instant = QDateTime::fromMSecsSinceEpoch(ms, zone);
-  const qint64 dayStart = firstInstantOf(instant.date(), zone).toMSecsSinceEpoch();
-  return static_cast<int>((ms - dayStart) / 1000);
+  const auto instant = instantOf(microseconds / 1000, zone);
+  if (!instant) return 0;
+  const QDateTime dayStart = firstInstantOf(instant->date(), zone);
+  return static_cast<int>(dayStart.msecsTo(*instant) / 1000);
 }
 
 std::optional<double> DateCustom::timestampFromStandardTime(int seconds, const QString& date,

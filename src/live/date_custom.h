@@ -22,11 +22,13 @@ class DateCustom {
   // The first instant of the day `days` days after the day of `date` (negative: before).
   static QDateTime getAdjacentDate(const QDateTime& date, int days,
                                    const QTimeZone& zone = QTimeZone::systemTimeZone());
-  // "yyyy-MM-dd HH:mm:ss" of an instant given in seconds since 1970.
+  // "yyyy-MM-dd HH:mm:ss" of an instant given in seconds since 1970; empty for a count that
+  // names no instant (not finite, or beyond the 64-bit range of milliseconds).
   static QString timeFromTimeStamp(double seconds,
                                    const QTimeZone& zone = QTimeZone::systemTimeZone());
   // Whole seconds from the first instant of its day to an instant given in microseconds since
-  // 1970: 0 … 86399 on ordinary days, one hour less or more on clock-change days.
+  // 1970: 0 … 86399 on ordinary days, one hour less or more on clock-change days; 0 for a count
+  // that names no instant.
   static int standardTimeFromTimeInterval(double microseconds,
                                           const QTimeZone& zone = QTimeZone::systemTimeZone());
   // Seconds since 1970 of the instant `seconds` after the first instant of the day `date` names

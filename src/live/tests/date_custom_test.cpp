@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <cmath>
 #include <ostream>
 
 namespace live {
@@ -57,6 +58,13 @@ TEST_P(DateCustomIn, TextsThatNameNoDayGiveNothing) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(DateCustom::dateFromString(text, zone));
     EXPECT_FALSE(DateCustom::timestampFromStandardTime(0, text, zone));
+  }
+}
+
+TEST_P(DateCustomIn, CountsThatNameNoInstantGiveNoTime) {
+  for (const double count : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+    EXPECT_EQ(DateCustom::standardTimeFromTimeInterval(count, zone), 0);
+    EXPECT_EQ(DateCustom::timeFromTimeStamp(count, zone), "");
   }
 }
 
