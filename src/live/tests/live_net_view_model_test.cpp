@@ -48,9 +48,12 @@ class ShareFriends : public testing::LiveCloudTest {
     });
   }
 
-  // A request sent after the one under test, answered by then: once its callback came, the
-  // earlier reply has been handled too.
-  void waitForSentinel() { askAndWait("SENTINEL"); }
+  // A request sent once the cloud has seen the `earlier` ones under test: its callback comes
+  // after theirs would have, since replies on one host are handled in the order they come.
+  void waitForSentinel(long earlier) {
+    EXPECT_TRUE(waitUntil([&] { return seen("GET", kRoute) == earlier; }));
+    askAndWait("SENTINEL");
+  }
 };
 
 TEST_F(ShareFriends, RowsBecomeFriendsInTheirOrder) {
@@ -109,7 +112,7 @@ TEST_F(ShareFriends, ATransportErrorGivesAnEmptyList) {
 TEST_F(ShareFriends, AnUnknownMediaTypeGivesNoCallback) {
   answerWith(devsim::HttpResponse(200, "text/plain", "[]"));
   const auto answer = ask(kUid);
-  waitForSentinel();
+  waitForSentinel(1);
   EXPECT_EQ(seen("GET", kRoute), 2);
   EXPECT_FALSE(answer->has_value());
 }
@@ -119,7 +122,7 @@ TEST_F(ShareFriends, SignedOutNothingIsSentAndNoCallbackComes) {
   signOut();
   const auto answer = ask(kUid);
   signIn();
-  waitForSentinel();
+  waitForSentinel(0);
   EXPECT_EQ(seen("GET", kRoute), 1);
   EXPECT_FALSE(answer->has_value());
 }
