@@ -1,16 +1,21 @@
 #include "kcp_channel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "little_endian.h"
 
 namespace devlink {
 
 namespace {
+
+std::atomic<void* (*)(size_t)> mallocHook{nullptr};
+std::atomic<void (*)(void*)> freeHook{nullptr};
 
 std::mutex& kcpLock() {
   static auto* mutex = new std::mutex;  // never destroyed: engine threads may outlive statics
@@ -50,12 +55,11 @@ int peeksize(const ikcpcb* kcp) {
   return length;
 }
 
+// Segments move between queues by splicing, which allocates nothing and cannot fail.
 void moveReadyToQueue(ikcpcb* kcp) {
   while (!kcp->rcv_buf.empty()) {
-    auto& seg = kcp->rcv_buf.front();
-    if (seg.sn != kcp->rcv_nxt || kcp->rcv_queue.size() >= kcp->rcv_wnd) break;
-    kcp->rcv_queue.push_back(std::move(seg));
-    kcp->rcv_buf.pop_front();
+    if (kcp->rcv_buf.front().sn != kcp->rcv_nxt || kcp->rcv_queue.size() >= kcp->rcv_wnd) break;
+    kcp->rcv_queue.splice(kcp->rcv_queue.end(), kcp->rcv_buf, kcp->rcv_buf.begin());
     kcp->rcv_nxt++;
   }
 }
@@ -108,6 +112,7 @@ void parseFastack(ikcpcb* kcp, IUINT32 sn) {
   }
 }
 
+// Throws std::bad_alloc with nothing stored.
 void parseData(ikcpcb* kcp, IKCPSEG&& newseg) {
   const IUINT32 sn = newseg.sn;
   if (timediff(sn, kcp->rcv_nxt + kcp->rcv_wnd) >= 0 || timediff(sn, kcp->rcv_nxt) < 0) return;
@@ -188,8 +193,8 @@ void flush(ikcpcb* kcp) {
   if (!kcp->nocwnd) cwnd = std::min(kcp->cwnd, cwnd);
 
   while (timediff(kcp->snd_nxt, kcp->snd_una + cwnd) < 0 && !kcp->snd_queue.empty()) {
-    IKCPSEG newseg = std::move(kcp->snd_queue.front());
-    kcp->snd_queue.pop_front();
+    kcp->snd_buf.splice(kcp->snd_buf.end(), kcp->snd_queue, kcp->snd_queue.begin());
+    IKCPSEG& newseg = kcp->snd_buf.back();
     newseg.conv = kcp->conv;
     newseg.cmd = IKCP_CMD_PUSH;
     newseg.wnd = seg.wnd;
@@ -200,7 +205,6 @@ void flush(ikcpcb* kcp) {
     newseg.rto = static_cast<IUINT32>(kcp->rx_rto);
     newseg.fastack = 0;
     newseg.xmit = 0;
-    kcp->snd_buf.push_back(std::move(newseg));
   }
 
   const IUINT32 resent = kcp->fastresend > 0 ? static_cast<IUINT32>(kcp->fastresend) : 0xffffffff;
@@ -266,15 +270,45 @@ void flush(ikcpcb* kcp) {
 
 }  // namespace
 
+void* ikcp_malloc(size_t size) {
+  if (auto hook = mallocHook.load()) return hook(size);
+  return std::malloc(size);
+}
+
+void ikcp_free(void* ptr) {
+  if (auto hook = freeHook.load()) {
+    hook(ptr);
+  } else {
+    std::free(ptr);
+  }
+}
+
+void ikcp_allocator(void* (*new_malloc)(size_t), void (*new_free)(void*)) {
+  mallocHook = new_malloc;
+  freeHook = new_free;
+}
+
 ikcpcb* ikcp_create(IUINT32 conv, void* user) {
-  auto* kcp = new ikcpcb;
+  kcpLock();
+  void* memory = ikcp_malloc(sizeof(ikcpcb));
+  if (!memory) return nullptr;
+  auto* kcp = new (memory) ikcpcb;
+  try {
+    kcp->buffer.resize((kcp->mtu + IKCP_OVERHEAD) * 3);
+  } catch (const std::bad_alloc&) {
+    ikcp_release(kcp);
+    return nullptr;
+  }
   kcp->conv = conv;
   kcp->user = user;
-  kcp->buffer.resize((kcp->mtu + IKCP_OVERHEAD) * 3);
   return kcp;
 }
 
-void ikcp_release(ikcpcb* kcp) { delete kcp; }
+void ikcp_release(ikcpcb* kcp) {
+  if (!kcp) return;
+  kcp->~IKCPCB();
+  ikcp_free(kcp);
+}
 
 void ikcp_setoutput(ikcpcb* kcp, IKCPOutput output) { kcp->output = output; }
 
@@ -295,7 +329,7 @@ int ikcp_recv(ikcpcb* kcp, char* buffer, int len) {
 
   int copied = 0;
   for (auto it = kcp->rcv_queue.begin(); it != kcp->rcv_queue.end();) {
-    if (!it->data.empty()) std::memcpy(buffer + copied, it->data.data(), it->data.size());
+    if (buffer && !it->data.empty()) std::memcpy(buffer + copied, it->data.data(), it->data.size());
     copied += static_cast<int>(it->data.size());
     const IUINT32 fragment = it->frg;
     it = ispeek ? std::next(it) : kcp->rcv_queue.erase(it);
@@ -314,30 +348,43 @@ int ikcp_peeksize(const ikcpcb* kcp) {
 int ikcp_send(ikcpcb* kcp, const char* buffer, int len) {
   std::lock_guard lock(kcpLock());
   if (len < 0) return -1;
+  // A null buffer stands for zero bytes.
+  const auto append = [&buffer](KcpBytes& data, int size) {
+    if (buffer) {
+      data.insert(data.end(), buffer, buffer + size);
+      buffer += size;
+    } else {
+      data.resize(data.size() + static_cast<size_t>(size));
+    }
+  };
 
-  if (kcp->stream && !kcp->snd_queue.empty()) {
-    auto& last = kcp->snd_queue.back();
-    if (last.data.size() < kcp->mss) {
-      const int extend = std::min(len, static_cast<int>(kcp->mss - last.data.size()));
-      last.data.insert(last.data.end(), buffer, buffer + extend);
-      last.frg = 0;
-      buffer += extend;
-      len -= extend;
+  try {
+    if (kcp->stream) {
+      if (!kcp->snd_queue.empty() && kcp->snd_queue.back().data.size() < kcp->mss) {
+        auto& last = kcp->snd_queue.back();
+        const int extend = std::min(len, static_cast<int>(kcp->mss - last.data.size()));
+        append(last.data, extend);
+        last.frg = 0;
+        len -= extend;
+      }
+      // A stream has no empty messages.
       if (len == 0) return 0;
     }
-  }
 
-  const int mss = static_cast<int>(kcp->mss);
-  int count = len <= mss ? 1 : (len + mss - 1) / mss;
-  if (count > IKCP_MAX_FRAGMENTS) return -2;
-  for (int i = 0; i < count; ++i) {
-    const int size = std::min(len, mss);
-    IKCPSEG seg;
-    if (size > 0) seg.data.assign(buffer, buffer + size);
-    seg.frg = kcp->stream ? 0 : static_cast<IUINT32>(count - i - 1);
-    kcp->snd_queue.push_back(std::move(seg));
-    buffer += size;
-    len -= size;
+    const int mss = static_cast<int>(kcp->mss);
+    const int count = len <= mss ? 1 : (len + mss - 1) / mss;
+    if (count > IKCP_MAX_FRAGMENTS) return -2;
+    IKCPSEGQueue segments;
+    for (int i = 0; i < count; ++i) {
+      const int size = std::min(len, mss);
+      IKCPSEG& seg = segments.emplace_back();
+      append(seg.data, size);
+      seg.frg = kcp->stream ? 0 : static_cast<IUINT32>(count - i - 1);
+      len -= size;
+    }
+    kcp->snd_queue.splice(kcp->snd_queue.end(), segments);
+  } catch (const std::bad_alloc&) {
+    return -2;
   }
   return 0;
 }
@@ -377,18 +424,22 @@ int ikcp_input(ikcpcb* kcp, const char* data, long size) {
       flag = true;
     } else if (cmd == IKCP_CMD_PUSH) {
       if (timediff(sn, kcp->rcv_nxt + kcp->rcv_wnd) < 0) {
-        kcp->acklist.emplace_back(sn, ts);
-        if (timediff(sn, kcp->rcv_nxt) >= 0) {
-          IKCPSEG seg;
-          seg.conv = conv;
-          seg.cmd = cmd;
-          seg.frg = frg;
-          seg.wnd = wnd;
-          seg.ts = ts;
-          seg.sn = sn;
-          seg.una = una;
-          seg.data.assign(in, in + len);
-          parseData(kcp, std::move(seg));
+        try {
+          if (timediff(sn, kcp->rcv_nxt) >= 0) {
+            IKCPSEG seg;
+            seg.conv = conv;
+            seg.cmd = cmd;
+            seg.frg = frg;
+            seg.wnd = wnd;
+            seg.ts = ts;
+            seg.sn = sn;
+            seg.una = una;
+            seg.data.assign(in, in + len);
+            parseData(kcp, std::move(seg));
+          }
+          kcp->acklist.emplace_back(sn, ts);
+        } catch (const std::bad_alloc&) {
+          // Not kept, or kept unacknowledged: the peer sends it again either way.
         }
       }
     } else if (cmd == IKCP_CMD_WASK) {
@@ -459,7 +510,12 @@ IUINT32 ikcp_check(const ikcpcb* kcp, IUINT32 current) {
 int ikcp_setmtu(ikcpcb* kcp, int mtu) {
   if (mtu < 50 || mtu < static_cast<int>(IKCP_OVERHEAD)) return -1;
   std::lock_guard lock(kcpLock());
-  kcp->buffer.assign((static_cast<size_t>(mtu) + IKCP_OVERHEAD) * 3, 0);
+  try {
+    KcpBytes buffer((static_cast<size_t>(mtu) + IKCP_OVERHEAD) * 3);
+    kcp->buffer.swap(buffer);
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
   kcp->mtu = static_cast<IUINT32>(mtu);
   kcp->mss = kcp->mtu - IKCP_OVERHEAD;
   return 0;
@@ -499,6 +555,8 @@ int ikcp_waitsnd(const ikcpcb* kcp) {
 IUINT32 ikcp_getconv(const void* ptr) {
   return getLittleEndian<uint32_t>(static_cast<const uint8_t*>(ptr));
 }
+
+void ikcp_qprint(const char*, const IKCPSEGQueue&) {}
 
 int ikcp_sending_size(const ikcpcb* kcp) {
   std::lock_guard lock(kcpLock());

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <list>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,32 @@ constexpr IUINT32 IKCP_PROBE_INIT = 7000;
 constexpr IUINT32 IKCP_PROBE_LIMIT = 120000;
 constexpr int IKCP_MAX_FRAGMENTS = 255;
 
+// Every allocation of a block, its segments and buffers: the functions set by ikcp_allocator,
+// or malloc and free.
+void* ikcp_malloc(size_t size);
+void ikcp_free(void* ptr);
+
+template <class T>
+struct KcpAllocator {
+  using value_type = T;
+  KcpAllocator() = default;
+  template <class U>
+  KcpAllocator(const KcpAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* memory = ikcp_malloc(n * sizeof(T));
+    if (!memory) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* ptr, size_t) noexcept { ikcp_free(ptr); }
+  template <class U>
+  bool operator==(const KcpAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using KcpBytes = std::vector<char, KcpAllocator<char>>;
+
 struct IKCPSEG {
   IUINT32 conv = 0;
   IUINT32 cmd = 0;
@@ -49,8 +76,10 @@ struct IKCPSEG {
   IUINT32 rto = 0;
   IUINT32 fastack = 0;
   IUINT32 xmit = 0;
-  std::vector<char> data;
+  KcpBytes data;
 };
+
+using IKCPSEGQueue = std::list<IKCPSEG, KcpAllocator<IKCPSEG>>;
 
 struct IKCPCB;
 using ikcpcb = IKCPCB;
@@ -67,27 +96,30 @@ struct IKCPCB {
   IUINT32 nodelay = 0, updated = 0;
   IUINT32 ts_probe = 0, probe_wait = 0;
   IUINT32 dead_link = IKCP_DEADLINK, incr = 0;
-  std::deque<IKCPSEG> snd_queue;
-  std::deque<IKCPSEG> rcv_queue;
-  std::list<IKCPSEG> snd_buf;
-  std::list<IKCPSEG> rcv_buf;
-  std::vector<std::pair<IUINT32, IUINT32>> acklist;  // (sn, ts)
+  IKCPSEGQueue snd_queue;
+  IKCPSEGQueue rcv_queue;
+  IKCPSEGQueue snd_buf;
+  IKCPSEGQueue rcv_buf;
+  std::vector<std::pair<IUINT32, IUINT32>, KcpAllocator<std::pair<IUINT32, IUINT32>>>
+      acklist;  // (sn, ts)
   void* user = nullptr;
-  std::vector<char> buffer;
+  KcpBytes buffer;
   int fastresend = 0;
   int nocwnd = 0, stream = 0;
   IKCPOutput output = nullptr;
 };
 
+// A new block, or null when memory runs out.
 ikcpcb* ikcp_create(IUINT32 conv, void* user);
 void ikcp_release(ikcpcb* kcp);
 void ikcp_setoutput(ikcpcb* kcp, IKCPOutput output);
 
 // One whole message into `buffer`: its length; -1 nothing queued, -2 the first message is
 // incomplete, -3 `len` is smaller than the message (it stays queued). A negative `len` copies
-// without taking.
+// without taking. A null `buffer` takes (or looks at) the message without copying it.
 int ikcp_recv(ikcpcb* kcp, char* buffer, int len);
-// Queues one message: 0; -1 negative length; -2 more than 255 segments.
+// Queues one message: 0; -1 negative length; -2 more than 255 segments, or no memory for them.
+// A null `buffer` queues `len` zero bytes.
 int ikcp_send(ikcpcb* kcp, const char* buffer, int len);
 void ikcp_update(ikcpcb* kcp, IUINT32 current);
 IUINT32 ikcp_check(const ikcpcb* kcp, IUINT32 current);
@@ -95,6 +127,7 @@ IUINT32 ikcp_check(const ikcpcb* kcp, IUINT32 current);
 // -2 a segment runs past the data; -3 unknown command.
 int ikcp_input(ikcpcb* kcp, const char* data, long size);
 int ikcp_peeksize(const ikcpcb* kcp);
+// 0; -1 below 50; -2 no memory for the new buffer.
 int ikcp_setmtu(ikcpcb* kcp, int mtu);
 int ikcp_wndsize(ikcpcb* kcp, int sndwnd, int rcvwnd);
 int ikcp_waitsnd(const ikcpcb* kcp);
@@ -103,5 +136,10 @@ int ikcp_interval(ikcpcb* kcp, int interval);
 IUINT32 ikcp_getconv(const void* ptr);
 // Size of the first whole message in the send queue; -1 if none is whole there.
 int ikcp_sending_size(const ikcpcb* kcp);
+// Replaces the allocation functions of every later allocation; null restores malloc or free.
+// Blocks made before keep needing the functions they were made with.
+void ikcp_allocator(void* (*new_malloc)(size_t), void (*new_free)(void*));
+// A queue dump for debugging; prints nothing.
+void ikcp_qprint(const char* name, const IKCPSEGQueue& queue);
 
 }  // namespace devlink

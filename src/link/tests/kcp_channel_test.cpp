@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -95,6 +98,11 @@ void deliver(const std::vector<std::string>& datagrams, End& to) {
   for (const auto& d : datagrams) to.input(d);
 }
 
+std::vector<uint8_t> operator+(std::vector<uint8_t> head, const std::vector<uint8_t>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 std::string pattern(size_t n, int seed = 0) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed) & 0xff);
@@ -145,6 +153,63 @@ TEST(KcpChannel, MessageIsCutIntoSegmentsAndJoinedAgain) {
   EXPECT_EQ(ikcp_recv(b.kcp, buf, sizeof buf), 2000);
   EXPECT_EQ(std::string(buf, 2000), message);
   EXPECT_EQ(ikcp_recv(b.kcp, buf, sizeof buf), -1);
+}
+
+// A fragmented message on the stream channel and its acks, byte for byte as the segment table
+// lays them out: conv 0x11223345, cmd, frg, wnd, ts, sn, una, len, all little-endian.
+TEST(KcpChannel, WireBytesOfAFragmentedMessageAndItsAcks) {
+  using Bytes = std::vector<uint8_t>;
+  const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  End a(kConvStream, true), b(kConvStream, true);
+  const auto message = pattern(2000);
+  ASSERT_EQ(ikcp_send(a.kcp, message.data(), 2000), 0);
+  ikcp_update(a.kcp, 1000);
+  const auto pushes = a.take();
+  ASSERT_EQ(pushes.size(), 2u);
+
+  const Bytes firstHead = {0x45, 0x33, 0x22, 0x11,   // conv
+                           0x51,                     // push
+                           0x01,                     // one fragment follows
+                           0x40, 0x01,               // window 320
+                           0xe8, 0x03, 0x00, 0x00,   // ts 1000
+                           0x00, 0x00, 0x00, 0x00,   // sn 0
+                           0x00, 0x00, 0x00, 0x00,   // una 0
+                           0x60, 0x05, 0x00, 0x00};  // 1376 bytes
+  const Bytes lastHead = {0x45, 0x33, 0x22, 0x11, 0x51, 0x00, 0x40, 0x01,
+                          0xe8, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+                          0x00, 0x00, 0x00, 0x00, 0x70, 0x02, 0x00, 0x00};  // sn 1, 624 bytes
+  EXPECT_EQ(bytes(pushes[0]), firstHead + bytes(message.substr(0, 1376)));
+  EXPECT_EQ(bytes(pushes[1]), lastHead + bytes(message.substr(1376)));
+
+  deliver(pushes, b);
+  ikcp_update(b.kcp, 1020);
+  const auto acks = b.take();
+  // Both acks in one datagram; each echoes its segment's ts, una 2, window 318 (two segments
+  // wait unread).
+  const Bytes expectedAcks = {
+      0x45, 0x33, 0x22, 0x11, 0x52, 0x00, 0x3e, 0x01, 0xe8, 0x03, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // ack of sn 0
+      0x45, 0x33, 0x22, 0x11, 0x52, 0x00, 0x3e, 0x01, 0xe8, 0x03, 0x00, 0x00,
+      0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // ack of sn 1
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(bytes(acks[0]), expectedAcks);
+
+  deliver(acks, a);
+  EXPECT_EQ(ikcp_waitsnd(a.kcp), 0);
+  char buf[2000];
+  ASSERT_EQ(ikcp_recv(b.kcp, buf, sizeof buf), 2000);
+  EXPECT_EQ(std::string(buf, 2000), message);
+
+  // A window probe is answered with the window.
+  const Bytes ask = {0x45, 0x33, 0x22, 0x11, 0x53, 0x00, 0x40, 0x01, 0x00, 0x00, 0x00, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes tell = {0x45, 0x33, 0x22, 0x11, 0x54, 0x00, 0x40, 0x01, 0x00, 0x00, 0x00, 0x00,
+                      0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  b.input(std::string(ask.begin(), ask.end()));
+  ikcp_update(b.kcp, 1040);
+  const auto told = b.take();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(bytes(told[0]), tell);
 }
 
 TEST(KcpChannel, InputRefusesWhatIsNotItsConversation) {
@@ -368,6 +433,135 @@ TEST(KcpChannel, LossyReorderingLinkDeliversEveryMessageInOrder) {
     }
   }
   EXPECT_EQ(received, total);
+}
+
+// Allocation functions for ikcp_allocator that count what they hand out and can run dry.
+struct TestAllocator {
+  static inline std::atomic<int> allocations{0};
+  static inline std::atomic<int> live{0};
+  static inline std::atomic<int> left{INT32_MAX};  // allocations still granted
+
+  static void* allocate(size_t size) {
+    if (left.fetch_sub(1) <= 0) return nullptr;
+    ++allocations;
+    ++live;
+    return std::malloc(size);
+  }
+  static void release(void* ptr) {
+    if (ptr) --live;
+    std::free(ptr);
+  }
+  // Installed for one scope, granting `grant` allocations.
+  struct Scope {
+    explicit Scope(int grant = INT32_MAX) {
+      allocations = 0;
+      live = 0;
+      left = grant;
+      ikcp_allocator(&allocate, &release);
+    }
+    ~Scope() { ikcp_allocator(nullptr, nullptr); }
+  };
+};
+
+// What the published KCP does at the edges of its interface.
+TEST(KcpChannel, PublishedInterfaceEdges) {
+  // A message of `n` bytes from a to b, ready to be read.
+  const auto deliverOne = [](End& a, End& b, const char* data, int n) {
+    ASSERT_EQ(ikcp_send(a.kcp, data, n), 0);
+    ikcp_update(a.kcp, 0);
+    deliver(a.take(), b);
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> check;
+  };
+  const Row rows[] = {
+      {"recv into no buffer takes the message and gives its size",
+       [&] {
+         End a(kConvStream, true), b(kConvStream, true);
+         deliverOne(a, b, "hello", 5);
+         EXPECT_EQ(ikcp_recv(b.kcp, nullptr, -5), 5) << "a look leaves it queued";
+         EXPECT_EQ(ikcp_recv(b.kcp, nullptr, 5), 5);
+         char buf[8];
+         EXPECT_EQ(ikcp_recv(b.kcp, buf, sizeof buf), -1);
+       }},
+      {"send from no buffer queues that many zero bytes",
+       [&] {
+         End a(kConvStream, true), b(kConvStream, true);
+         deliverOne(a, b, nullptr, 3000);
+         std::vector<char> buf(3000, 'x');
+         ASSERT_EQ(ikcp_recv(b.kcp, buf.data(), 3000), 3000);
+         EXPECT_EQ(buf, std::vector<char>(3000, '\0'));
+       }},
+      {"stream send of nothing queues nothing; a message of nothing is one empty segment",
+       [&] {
+         End stream(kConvStream, true), message(kConvStream, true);
+         stream.kcp->stream = 1;
+         EXPECT_EQ(ikcp_send(stream.kcp, "", 0), 0);
+         EXPECT_EQ(ikcp_waitsnd(stream.kcp), 0);
+         EXPECT_EQ(ikcp_send(message.kcp, "", 0), 0);
+         EXPECT_EQ(ikcp_waitsnd(message.kcp), 1);
+       }},
+      {"create without memory gives none",
+       [&] {
+         for (const int grant : {0, 1}) {  // no block; a block but no buffer
+           TestAllocator::Scope scope(grant);
+           EXPECT_EQ(ikcp_create(kConvStream, nullptr), nullptr) << grant;
+           EXPECT_EQ(TestAllocator::live, 0) << grant;
+         }
+       }},
+      {"every allocation goes through the allocator and comes back",
+       [&] {
+         {
+           TestAllocator::Scope scope;
+           {
+             End a(kConvStream, true), b(kConvStream, true);
+             deliverOne(a, b, pattern(2000).data(), 2000);
+             ikcp_update(b.kcp, 10);
+             deliver(b.take(), a);
+             char buf[2000];
+             EXPECT_EQ(ikcp_recv(b.kcp, buf, sizeof buf), 2000);
+           }
+           EXPECT_GT(TestAllocator::allocations, 2);
+           EXPECT_EQ(TestAllocator::live, 0);
+         }
+         const int before = TestAllocator::allocations;
+         ikcp_release(ikcp_create(kConvStream, nullptr));
+         EXPECT_EQ(TestAllocator::allocations, before) << "null functions restore malloc";
+       }},
+      {"send and input without memory keep nothing and acknowledge nothing",
+       [&] {
+         End a(kConvStream, true), b(kConvStream, true);
+         ikcp_update(b.kcp, 0);
+         ASSERT_EQ(ikcp_send(a.kcp, "abc", 3), 0);
+         ikcp_update(a.kcp, 0);
+         const auto push = a.take();
+         {
+           TestAllocator::Scope scope(0);
+           EXPECT_EQ(ikcp_send(a.kcp, "def", 3), -2);
+           deliver(push, b);
+         }
+         EXPECT_EQ(ikcp_waitsnd(a.kcp), 1);
+         ikcp_update(b.kcp, 10);
+         EXPECT_TRUE(b.take().empty()) << "no ack for a segment that was not kept";
+         deliver(push, b);
+         char buf[3];
+         EXPECT_EQ(ikcp_recv(b.kcp, buf, sizeof buf), 3) << "the resent segment is kept";
+       }},
+      {"qprint prints nothing and leaves the queue",
+       [&] {
+         End a(kConvStream, true);
+         ikcp_send(a.kcp, "abc", 3);
+         testing::internal::CaptureStdout();
+         ikcp_qprint("snd_queue", a.kcp->snd_queue);
+         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+         EXPECT_EQ(ikcp_waitsnd(a.kcp), 1);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.check();
+  }
 }
 
 TEST(KcpChannel, OptionSettersKeepTheirBounds) {
