@@ -351,38 +351,15 @@ void P2PSession::deliver(std::span<const uint8_t> bytes, const UdpEndpoint& from
 std::optional<P2PSession::RawDelivery> P2PSession::dispatch(const P2PDatagram& datagram,
                                                             const UdpEndpoint& from) {
   switch (datagram.head.type) {
-    case P2PMsgLoginReply: {
-      if (role_ != P2PRoleServer || state_ != P2PStateServerLogin || !isServer(from)) break;
-      const auto message = P2PMessage::parse(datagram.payload);
-      if (message && message->hasAll({"PublicIP", "PublicPort", "Key", "Uid"}) &&
-          matchesUid(message)) {
-        state_ = P2PStateServerOnline;
-      }
+    case P2PMsgLoginReply:
+      handleServerLoginRespose(datagram, from);
       break;
-    }
-    case P2PMsgConnectReply: {
-      if (role_ != P2PRoleClient || !isServer(from)) break;
-      const auto message = P2PMessage::parse(datagram.payload);
-      if (!message || !message->hasAll({"PublicIP", "PublicPort", "Key", "Uid", "Online", "NatType",
-                                        "PeerPublicIP", "PeerPublicPort", "PeerLocalIP",
-                                        "PeerLocalPort", "RelayAddress"})) {
-        break;
-      }
-      addCandidates(message->peerCandidates());
-      if (state_ < P2PStateClientPunching) state_ = P2PStateClientPunching;
+    case P2PMsgConnectReply:
+      handleClientConnectSuccessRespose(datagram, from);
       break;
-    }
-    case P2PMsgConnectInfo: {
-      if (role_ != P2PRoleServer || !isServer(from)) break;
-      const auto message = P2PMessage::parse(datagram.payload);
-      if (!message || !message->hasAll({"Key", "Uid", "PeerPublicPort", "PeerPublicIP", "NatType",
-                                        "PeerLocalIP", "PeerLocalPort", "RelayAddress"})) {
-        break;
-      }
-      addCandidates(message->peerCandidates());
-      if (state_ < P2PStateServerPunching) state_ = P2PStateServerPunching;
+    case P2PMsgConnectInfo:
+      handleClientConnectServerInfo(datagram, from);
       break;
-    }
     case P2PMsgShakehand:
       handleShakehand(datagram, from);
       break;
@@ -419,6 +396,39 @@ std::optional<P2PSession::RawDelivery> P2PSession::dispatch(const P2PDatagram& d
       break;
   }
   return std::nullopt;
+}
+
+void P2PSession::handleServerLoginRespose(const P2PDatagram& datagram, const UdpEndpoint& from) {
+  if (role_ != P2PRoleServer || state_ != P2PStateServerLogin || !isServer(from)) return;
+  const auto message = P2PMessage::parse(datagram.payload);
+  if (message && message->hasAll({"PublicIP", "PublicPort", "Key", "Uid"}) && matchesUid(message)) {
+    state_ = P2PStateServerOnline;
+  }
+}
+
+void P2PSession::handleClientConnectSuccessRespose(const P2PDatagram& datagram,
+                                                   const UdpEndpoint& from) {
+  if (role_ != P2PRoleClient || !isServer(from)) return;
+  const auto message = P2PMessage::parse(datagram.payload);
+  if (!message ||
+      !message->hasAll({"PublicIP", "PublicPort", "Key", "Uid", "Online", "NatType", "PeerPublicIP",
+                        "PeerPublicPort", "PeerLocalIP", "PeerLocalPort", "RelayAddress"})) {
+    return;
+  }
+  for (const auto& candidate : message->peerCandidates()) addClientP2PAddress(candidate);
+  if (state_ < P2PStateClientPunching) state_ = P2PStateClientPunching;
+}
+
+void P2PSession::handleClientConnectServerInfo(const P2PDatagram& datagram,
+                                               const UdpEndpoint& from) {
+  if (role_ != P2PRoleServer || !isServer(from)) return;
+  const auto message = P2PMessage::parse(datagram.payload);
+  if (!message || !message->hasAll({"Key", "Uid", "PeerPublicPort", "PeerPublicIP", "NatType",
+                                    "PeerLocalIP", "PeerLocalPort", "RelayAddress"})) {
+    return;
+  }
+  for (const auto& candidate : message->peerCandidates()) addServerP2PAddress(candidate);
+  if (state_ < P2PStateServerPunching) state_ = P2PStateServerPunching;
 }
 
 std::optional<P2PSession::RawDelivery> P2PSession::handleDataTrans(const P2PDatagram& datagram,
@@ -580,74 +590,102 @@ void P2PSession::tickLoop() {
 
 std::vector<P2PSession::Outgoing> P2PSession::tickStep(std::shared_ptr<UdpSocket>& closedSocket) {
   std::vector<Outgoing> out;
-  const auto heartbeat = encodeP2PControl(P2PMsgHeartbeat, P2PMessages::heartbeat(peerUid_));
   switch (state_) {
     case P2PStateServerLogin:
-      toServers(out, encodeP2PControl(
-                         P2PMsgLogin,
-                         P2PMessages::login(localIp_.empty() ? std::vector<std::string>{}
-                                                             : std::vector<std::string>{localIp_},
-                                            peerUid_, localPort_)));
+      handleServerLogin(out);
       break;
     case P2PStateServerOnline:
-      if (++tickCount_ < kDeviceHeartbeatTicks) break;
-      tickCount_ = 0;
-      toServers(out, heartbeat);
-      toServers(out, encodeP2PControl(P2PMsgNatReport, P2PMessages::natReport(peerUid_)));
+      handleServerLoginHeartBeat(out);
       break;
     case P2PStateServerPunching:
-      for (const auto& candidate : candidates_) {
-        if (candidate.kind == P2PLinkRelay) {
-          out.push_back(
-              {candidate.endpoint,
-               encodeP2PControl(P2PMsgPunch, P2PMessages::probe(peerUid_, P2PLinkRelay))});
-        } else {
-          const bool local = candidate.kind == P2PLinkLocal;
-          out.push_back(
-              {candidate.endpoint,
-               encodeP2PControl(P2PMsgShakehand, P2PMessages::probe(peerUid_, candidate.kind)),
-               local ? 10 : 1, local ? 5 : 0});
-        }
-      }
-      toServers(out, heartbeat);
+      handleServerPunching(out);
       break;
     case P2PStateServerConnected:
-      if (++tickCount_ < kDeviceHeartbeatTicks) break;
-      tickCount_ = 0;
-      toServers(out, heartbeat);
-      if (peerAddr_) out.push_back({*peerAddr_, heartbeat});
+      handleServerConnectedHeartBeat(out);
       break;
     case P2PStateClientConnecting:
-      toServers(out, encodeP2PControl(P2PMsgConnectRequest,
-                                      P2PMessages::connectRequest({}, peerUid_, localPort_)));
+      handleClientConnecting(out);
       break;
     case P2PStateClientPunching:
-      for (const auto& candidate : candidates_) {
-        out.push_back(
-            {candidate.endpoint,
-             candidate.kind == P2PLinkRelay
-                 ? encodeP2PControl(P2PMsgRelayInfo, P2PMessages::relayProbe(peerUid_, ""))
-                 : encodeP2PControl(P2PMsgShakehand,
-                                    P2PMessages::probe(peerUid_, candidate.kind))});
-      }
-      toServers(out, encodeP2PControl(P2PMsgConnectRequest,
-                                      P2PMessages::connectRequest({""}, peerUid_, localPort_)));
+      handleClientPunching(out);
       break;
     case P2PStateClientConnected:
-      if (++tickCount_ < kHeartbeatTicks) break;
-      sendPacketData();
-      if (++silenceCount_ > kSilentPeriods) {
-        closeLocked(closedSocket);
-        return {};
-      }
-      tickCount_ = 0;
-      toServers(out, heartbeat);
-      if (peerAddr_) out.push_back({*peerAddr_, heartbeat});
+      handleClientConnectedHeartBeat(out, closedSocket);
       break;
     default:
       break;
   }
   return out;
+}
+
+void P2PSession::handleServerLogin(std::vector<Outgoing>& out) {
+  toServers(out,
+            encodeP2PControl(P2PMsgLogin, P2PMessages::login(
+                                              localIp_.empty() ? std::vector<std::string>{}
+                                                               : std::vector<std::string>{localIp_},
+                                              peerUid_, localPort_)));
+}
+
+void P2PSession::handleServerLoginHeartBeat(std::vector<Outgoing>& out) {
+  if (++tickCount_ < kDeviceHeartbeatTicks) return;
+  tickCount_ = 0;
+  toServers(out, encodeP2PControl(P2PMsgHeartbeat, P2PMessages::heartbeat(peerUid_)));
+  toServers(out, encodeP2PControl(P2PMsgNatReport, P2PMessages::natReport(peerUid_)));
+}
+
+void P2PSession::handleServerPunching(std::vector<Outgoing>& out) {
+  for (const auto& candidate : candidates_) {
+    if (candidate.kind == P2PLinkRelay) {
+      out.push_back({candidate.endpoint,
+                     encodeP2PControl(P2PMsgPunch, P2PMessages::probe(peerUid_, P2PLinkRelay))});
+    } else {
+      const bool local = candidate.kind == P2PLinkLocal;
+      out.push_back(
+          {candidate.endpoint,
+           encodeP2PControl(P2PMsgShakehand, P2PMessages::probe(peerUid_, candidate.kind)),
+           local ? 10 : 1, local ? 5 : 0});
+    }
+  }
+  toServers(out, encodeP2PControl(P2PMsgHeartbeat, P2PMessages::heartbeat(peerUid_)));
+}
+
+void P2PSession::handleServerConnectedHeartBeat(std::vector<Outgoing>& out) {
+  if (++tickCount_ < kDeviceHeartbeatTicks) return;
+  tickCount_ = 0;
+  const auto heartbeat = encodeP2PControl(P2PMsgHeartbeat, P2PMessages::heartbeat(peerUid_));
+  toServers(out, heartbeat);
+  if (peerAddr_) out.push_back({*peerAddr_, heartbeat});
+}
+
+void P2PSession::handleClientConnecting(std::vector<Outgoing>& out) {
+  toServers(out, encodeP2PControl(P2PMsgConnectRequest,
+                                  P2PMessages::connectRequest({}, peerUid_, localPort_)));
+}
+
+void P2PSession::handleClientPunching(std::vector<Outgoing>& out) {
+  for (const auto& candidate : candidates_) {
+    out.push_back(
+        {candidate.endpoint,
+         candidate.kind == P2PLinkRelay
+             ? encodeP2PControl(P2PMsgRelayInfo, P2PMessages::relayProbe(peerUid_, ""))
+             : encodeP2PControl(P2PMsgShakehand, P2PMessages::probe(peerUid_, candidate.kind))});
+  }
+  toServers(out, encodeP2PControl(P2PMsgConnectRequest,
+                                  P2PMessages::connectRequest({""}, peerUid_, localPort_)));
+}
+
+void P2PSession::handleClientConnectedHeartBeat(std::vector<Outgoing>& out,
+                                                std::shared_ptr<UdpSocket>& closedSocket) {
+  if (++tickCount_ < kHeartbeatTicks) return;
+  sendPacketData();
+  if (++silenceCount_ > kSilentPeriods) {
+    closeLocked(closedSocket);
+    return;
+  }
+  tickCount_ = 0;
+  const auto heartbeat = encodeP2PControl(P2PMsgHeartbeat, P2PMessages::heartbeat(peerUid_));
+  toServers(out, heartbeat);
+  if (peerAddr_) out.push_back({*peerAddr_, heartbeat});
 }
 
 void P2PSession::toServers(std::vector<Outgoing>& out, const std::vector<uint8_t>& bytes) const {
@@ -685,13 +723,15 @@ void P2PSession::choosePeer(const UdpEndpoint& from, long type) {
   linkType_ = static_cast<int32_t>(type);
 }
 
-void P2PSession::addCandidates(const std::vector<P2PCandidate>& found) {
-  for (const auto& candidate : found) {
-    const bool known =
-        std::any_of(candidates_.begin(), candidates_.end(),
-                    [&](const P2PCandidate& c) { return c.endpoint == candidate.endpoint; });
-    if (!known && candidates_.size() < 16) candidates_.push_back(candidate);
-  }
+void P2PSession::addClientP2PAddress(const P2PCandidate& candidate) {
+  const bool known =
+      std::any_of(candidates_.begin(), candidates_.end(),
+                  [&](const P2PCandidate& c) { return c.endpoint == candidate.endpoint; });
+  if (!known && candidates_.size() < 16) candidates_.push_back(candidate);
+}
+
+void P2PSession::addServerP2PAddress(const P2PCandidate& candidate) {
+  addClientP2PAddress(candidate);
 }
 
 void P2PSession::sendTo(const UdpEndpoint& to, const std::vector<uint8_t>& bytes) {

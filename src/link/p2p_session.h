@@ -98,6 +98,9 @@ class P2PSession {
   void receiveLoop();
   void tickLoop();
   std::optional<RawDelivery> dispatch(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleServerLoginRespose(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleClientConnectSuccessRespose(const P2PDatagram& datagram, const UdpEndpoint& from);
+  void handleClientConnectServerInfo(const P2PDatagram& datagram, const UdpEndpoint& from);
   std::optional<RawDelivery> handleDataTrans(const P2PDatagram& datagram,
                                              std::span<const uint8_t> payload,
                                              const UdpEndpoint& from, int32_t assumedLink);
@@ -110,7 +113,16 @@ class P2PSession {
   void handleServerRelayResposeInfo(const P2PDatagram& datagram, const UdpEndpoint& from);
   void handleDelayTest(std::span<const uint8_t> payload);
 
+  // One tick's step of the state machine: what it sends, built under the lock and sent after.
   std::vector<Outgoing> tickStep(std::shared_ptr<UdpSocket>& closedSocket);
+  void handleServerLogin(std::vector<Outgoing>& out);
+  void handleServerLoginHeartBeat(std::vector<Outgoing>& out);
+  void handleServerPunching(std::vector<Outgoing>& out);
+  void handleServerConnectedHeartBeat(std::vector<Outgoing>& out);
+  void handleClientConnecting(std::vector<Outgoing>& out);
+  void handleClientPunching(std::vector<Outgoing>& out);
+  void handleClientConnectedHeartBeat(std::vector<Outgoing>& out,
+                                      std::shared_ptr<UdpSocket>& closedSocket);
   void toServers(std::vector<Outgoing>& out, const std::vector<uint8_t>& bytes) const;
 
   // The rest run with the lock held.
@@ -120,7 +132,10 @@ class P2PSession {
   bool isRelay(const UdpEndpoint& from) const;
   void becomeConnected();
   void choosePeer(const UdpEndpoint& from, long type);
-  void addCandidates(const std::vector<P2PCandidate>& found);
+  // A candidate of the peer unless its address is known already or all 16 places are taken.
+  void addClientP2PAddress(const P2PCandidate& candidate);
+  // The device role's twin.
+  void addServerP2PAddress(const P2PCandidate& candidate);
   void sendTo(const UdpEndpoint& to, const std::vector<uint8_t>& bytes);
   int sendData(int16_t channel, std::span<const uint8_t> payload);
   void sendPacketData();

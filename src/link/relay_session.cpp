@@ -94,7 +94,7 @@ void RelaySession::abandon() {
   asio::post(context_, [weak = weak_from_this()] {
     if (auto self = weak.lock()) {
       self->reported_ = true;
-      self->close();
+      self->do_close();
     }
   });
 }
@@ -109,7 +109,7 @@ RelaySession::SendResult RelaySession::send(int cmd, std::span<const uint8_t> pa
   }
   if (stopping_ || phase_ != Phase::Open) return NotRegistered;
   asio::post(context_, [weak = weak_from_this(), message = std::move(message)]() mutable {
-    if (auto self = weak.lock()) self->enqueue(std::move(message));
+    if (auto self = weak.lock()) self->do_write(std::move(message));
   });
   return Queued;
 }
@@ -134,16 +134,16 @@ void RelaySession::connect(const tcp::resolver::results_type& addresses) {
   asio::async_connect(
       socket_, addresses,
       [self = shared_from_this()](const boost::system::error_code& ec, const tcp::endpoint&) {
-        if (self->phase_ == Phase::Closed) return;
-        if (ec) {
-          self->finish(RelayEventConnectFailed);
-          return;
-        }
-        self->registerSession();
+        self->handle_connect(ec);
       });
 }
 
-void RelaySession::registerSession() {
+void RelaySession::handle_connect(const boost::system::error_code& ec) {
+  if (phase_ == Phase::Closed) return;
+  if (ec) {
+    finish(RelayEventConnectFailed);
+    return;
+  }
   phase_ = Phase::Registering;
   // Commands are small and wait for their reply: no coalescing delay.
   boost::system::error_code ignored;
@@ -152,64 +152,80 @@ void RelaySession::registerSession() {
   writeFront();
 }
 
-void RelaySession::readRegistrationReply() {
-  asio::async_read(socket_, asio::buffer(replyHeader_),
+void RelaySession::handle_read_reg_header(const boost::system::error_code& ec) {
+  if (phase_ == Phase::Closed) return;
+  if (ec) {
+    finish(RelayEventIOError);
+    return;
+  }
+  const Command reply = Command::decode(replyHeader_);
+  DLOG("relay registration reply %d, %d", reply.cmd, reply.len);
+  if (reply.cmd != CommandCodeRegister || reply.len != 0) {
+    finish(RelayEventRegisterRefused);
+    return;
+  }
+  phase_ = Phase::Open;
+  readHeader();
+  deliver(LinkEvent::state(RelayEventRegistered));
+}
+
+void RelaySession::readHeader() {
+  asio::async_read(socket_, asio::buffer(reader_.next().data(), reader_.next().size()),
                    [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                     if (self->phase_ == Phase::Closed) return;
-                     if (ec) {
-                       self->finish(RelayEventIOError);
-                       return;
-                     }
-                     const Command reply = Command::decode(self->replyHeader_);
-                     DLOG("relay registration reply %d, %d", reply.cmd, reply.len);
-                     if (reply.cmd != CommandCodeRegister || reply.len != 0) {
-                       self->finish(RelayEventRegisterRefused);
-                       return;
-                     }
-                     self->phase_ = Phase::Open;
-                     self->readNext();
-                     self->deliver(LinkEvent::state(RelayEventRegistered));
+                     self->handle_read_header(ec);
                    });
 }
 
-void RelaySession::readNext() {
-  asio::async_read(socket_, asio::buffer(reader_.next().data(), reader_.next().size()),
-                   [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                     if (self->phase_ == Phase::Closed) return;
-                     if (ec) {
-                       self->finish(RelayEventIOError);
-                       return;
-                     }
-                     switch (self->reader_.complete()) {
-                       case CommandReader::Step::NeedMore:
-                         self->readNext();
-                         return;
-                       case CommandReader::Step::BadLength:
-                         DLOG("relay message %d with bad length %d", self->reader_.header().cmd,
-                              self->reader_.header().len);
-                         self->finish(RelayEventIOError);
-                         return;
-                       case CommandReader::Step::Message:
-                         break;
-                     }
-                     const int cmd = self->reader_.header().cmd;
-                     self->deliver(LinkEvent::received(cmd, self->reader_.payload()));
-                     if (self->phase_ == Phase::Closed) return;
-                     if (cmd == CommandCodeSessionEnded || cmd == CommandCodeSessionReset) {
-                       // The server's end of the session is its terminal report.
-                       self->reported_ = true;
-                       self->close();
-                       return;
-                     }
-                     self->readNext();
-                   });
+void RelaySession::handle_read_header(const boost::system::error_code& ec) {
+  if (phase_ == Phase::Closed) return;
+  if (ec) {
+    finish(RelayEventIOError);
+    return;
+  }
+  switch (reader_.complete()) {
+    case CommandReader::Step::NeedMore:
+      asio::async_read(socket_, asio::buffer(reader_.next().data(), reader_.next().size()),
+                       [self = shared_from_this()](const boost::system::error_code& ec,
+                                                   std::size_t) { self->handle_read_body(ec); });
+      return;
+    case CommandReader::Step::BadLength:
+      DLOG("relay message %d with bad length %d", reader_.header().cmd, reader_.header().len);
+      finish(RelayEventIOError);
+      return;
+    case CommandReader::Step::Message:  // no body
+      deliverMessage();
+      return;
+  }
+}
+
+void RelaySession::handle_read_body(const boost::system::error_code& ec) {
+  if (phase_ == Phase::Closed) return;
+  if (ec) {
+    finish(RelayEventIOError);
+    return;
+  }
+  reader_.complete();
+  deliverMessage();
+}
+
+void RelaySession::deliverMessage() {
+  const int cmd = reader_.header().cmd;
+  deliver(LinkEvent::received(cmd, reader_.payload()));
+  if (phase_ == Phase::Closed) return;
+  if (cmd == CommandCodeSessionEnded || cmd == CommandCodeSessionReset) {
+    // The server's end of the session is its terminal report.
+    reported_ = true;
+    do_close();
+    return;
+  }
+  readHeader();
 }
 
 void RelaySession::deliver(const LinkEvent& event) {
   if (callback_ && !abandoned_) callback_(event);
 }
 
-void RelaySession::enqueue(std::vector<uint8_t> message) {
+void RelaySession::do_write(std::vector<uint8_t> message) {
   if (phase_ != Phase::Open) return;
   writes_.push_back(std::move(message));
   if (writes_.size() == 1) writeFront();
@@ -218,19 +234,26 @@ void RelaySession::enqueue(std::vector<uint8_t> message) {
 void RelaySession::writeFront() {
   asio::async_write(socket_, asio::buffer(writes_.front()),
                     [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                      if (self->phase_ == Phase::Closed) return;
-                      if (ec) {
-                        self->finish(RelayEventIOError);
-                        return;
-                      }
-                      self->writes_.pop_front();
-                      // Nothing else is queued until the registration has been answered.
-                      if (self->phase_ == Phase::Registering) {
-                        self->readRegistrationReply();
-                      } else if (!self->writes_.empty()) {
-                        self->writeFront();
-                      }
+                      self->handle_write(ec);
                     });
+}
+
+void RelaySession::handle_write(const boost::system::error_code& ec) {
+  if (phase_ == Phase::Closed) return;
+  if (ec) {
+    finish(RelayEventIOError);
+    return;
+  }
+  writes_.pop_front();
+  // Nothing else is queued until the registration has been answered.
+  if (phase_ == Phase::Registering) {
+    asio::async_read(socket_, asio::buffer(replyHeader_),
+                     [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                       self->handle_read_reg_header(ec);
+                     });
+  } else if (!writes_.empty()) {
+    writeFront();
+  }
 }
 
 void RelaySession::stopOnWorker() {
@@ -241,13 +264,13 @@ void RelaySession::stopOnWorker() {
 }
 
 void RelaySession::finish(int event) {
-  close();
+  do_close();
   if (reported_) return;
   reported_ = true;
   deliver(LinkEvent::state(event));
 }
 
-void RelaySession::close() {
+void RelaySession::do_close() {
   phase_ = Phase::Closed;
   resolver_.cancel();
   boost::system::error_code ignored;

@@ -57,18 +57,23 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   RelaySession(platform::Endpoint server, std::string uid, std::string token,
                AccessDataCallback callback);
 
+  // The handlers of the worker, in the order a session runs through them.
   void resolve();
   void connect(const boost::asio::ip::tcp::resolver::results_type& addresses);
-  void registerSession();
-  void readRegistrationReply();
-  void readNext();
+  void handle_connect(const boost::system::error_code& ec);
+  void handle_read_reg_header(const boost::system::error_code& ec);
+  void readHeader();
+  void handle_read_header(const boost::system::error_code& ec);
+  void handle_read_body(const boost::system::error_code& ec);
+  void deliverMessage();
   void deliver(const LinkEvent& event);
-  void enqueue(std::vector<uint8_t> message);
+  void do_write(std::vector<uint8_t> message);
   void writeFront();
+  void handle_write(const boost::system::error_code& ec);
   void stopOnWorker();
   // Closes everything and, unless one was made already, makes the terminal report.
   void finish(int event);
-  void close();
+  void do_close();
 
   const uint64_t id_;
   const platform::Endpoint server_;
