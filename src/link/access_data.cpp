@@ -28,8 +28,9 @@ AccessData::~AccessData() {
 }
 
 int AccessData::init(std::string uid, std::string token, AccessDataCallback callback) {
-  if (uid.size() > RelaySession::kMaxCredential || token.size() > RelaySession::kMaxCredential) {
-    DLOG("relay init refused: uid or token longer than %zu bytes", RelaySession::kMaxCredential);
+  if (!RelaySession::validCredential(uid) || !RelaySession::validCredential(token)) {
+    DLOG("relay init refused: uid or token longer than %zu bytes or holding a zero byte",
+         RelaySession::kMaxCredential);
     return -1;
   }
   std::lock_guard lock(mutex_);

@@ -24,7 +24,8 @@ class AccessData {
   AccessData(const AccessData&) = delete;
   AccessData& operator=(const AccessData&) = delete;
 
-  // The uid, token and callback of the next start. -1 for a uid or token over 99 bytes.
+  // The uid, token and callback of the next start. -1 for a uid or token over 99 bytes or
+  // holding a zero byte.
   int init(std::string uid, std::string token, AccessDataCallback callback);
   // Ends the current session and opens a new one to the configured relay with the values of
   // the last init. Returns the new session's id, or -1 without a valid init.

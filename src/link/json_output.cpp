@@ -1,7 +1,9 @@
 #include "json_output.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "json_characters.h"
 #include "json_require.h"
@@ -336,6 +338,14 @@ char* json_escape(const char* text) {
     return nullptr;
   }
   return rcs_unwrap(out);
+}
+
+std::string json_escape(const std::string& text) {
+  char* escaped = json_escape(text.c_str());
+  if (!escaped) throw std::bad_alloc();
+  std::string out = escaped;
+  std::free(escaped);
+  return out;
 }
 
 char* json_unescape(const char* text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "json_node.h"
 
@@ -20,6 +21,8 @@ void json_strip_white_spaces(char* text);
 char* json_format_string(const char* text);
 // A raw text escaped for use between quotes (free() it), or null when memory runs out.
 char* json_escape(const char* text);
+// The same for a string without zero bytes; throws std::bad_alloc when memory runs out.
+std::string json_escape(const std::string& text);
 // A stored string with its escapes decoded to UTF-8 (free() it), or null when memory runs
 // out. Malformed escapes and unpaired surrogates become U+FFFD.
 char* json_unescape(const char* text);

@@ -1,5 +1,6 @@
 #include "p2p_helper.h"
 
+#include "json_output.h"
 #include "kcp_channel.h"
 #include "p2p_channel_interface.h"
 #include "p2p_datagram.h"
@@ -24,7 +25,8 @@ int unreliable_output2(const char* data, int len, void* ctx) {
 }
 
 std::string serverEntry(const platform::Endpoint& server) {
-  return "{\"IP\":\"" + server.host + "\",\"Port\":\"" + std::to_string(server.port) + "\"}";
+  return "{\"IP\":\"" + json_escape(server.host) + "\",\"Port\":\"" + std::to_string(server.port) +
+         "\"}";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <cstdio>
 
+#include "link/json_output.h"
 #include "platform/dlog.h"
 
 namespace devlink {
@@ -17,29 +17,12 @@ namespace {
 
 std::atomic<uint64_t> nextSessionId{1};
 
-void appendJsonString(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 }  // namespace
 
 std::shared_ptr<RelaySession> RelaySession::create(platform::Endpoint server, std::string uid,
                                                    std::string token, AccessDataCallback callback) {
-  if (uid.size() > kMaxCredential || token.size() > kMaxCredential) {
-    throw CommandError("uid or token longer than 99 bytes");
+  if (!validCredential(uid) || !validCredential(token)) {
+    throw CommandError("uid or token longer than 99 bytes or holding a zero byte");
   }
   return std::shared_ptr<RelaySession>(
       new RelaySession(std::move(server), std::move(uid), std::move(token), std::move(callback)));
@@ -57,12 +40,13 @@ RelaySession::RelaySession(platform::Endpoint server, std::string uid, std::stri
 
 RelaySession::~RelaySession() = default;
 
+bool RelaySession::validCredential(const std::string& text) {
+  return text.size() <= kMaxCredential && text.find('\0') == std::string::npos;
+}
+
 std::vector<uint8_t> RelaySession::registration(const std::string& uid, const std::string& token) {
-  std::string text = "{\"UID\":";
-  appendJsonString(text, uid);
-  text += ",\"token\":";
-  appendJsonString(text, token);
-  text += '}';
+  const std::string text =
+      "{\"UID\":\"" + json_escape(uid) + "\",\"token\":\"" + json_escape(token) + "\"}";
   return encodeMessage(CommandCodeRegister,
                        {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }

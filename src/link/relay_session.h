@@ -30,7 +30,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   enum class Phase { Resolving, Connecting, Registering, Open, Closed };
   enum SendResult { Queued = 0, NotRegistered = -1, Refused = -2 };
 
-  // Throws CommandError for an empty or over-long uid or token.
+  // Throws CommandError for a uid or token that is not a valid credential.
   static std::shared_ptr<RelaySession> create(platform::Endpoint server, std::string uid,
                                               std::string token, AccessDataCallback callback);
   ~RelaySession();
@@ -50,7 +50,9 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   bool finished() const { return finished_.load(); }
   uint64_t id() const { return id_; }
   const std::string& uid() const { return uid_; }
-  // The registration as sent: {"UID":"…","token":"…"} with the exact text length.
+  // At most 99 bytes, none of them zero.
+  static bool validCredential(const std::string& text);
+  // The registration as sent: {"UID":"…","token":"…"}, both escaped, with the exact text length.
   static std::vector<uint8_t> registration(const std::string& uid, const std::string& token);
 
  private:

@@ -172,19 +172,11 @@ bool validRequest(const std::string& credential1, const std::string& credential2
          (!fileName || validArgument(*fileName, TcpClientSingleton::kMaxFileNameLength));
 }
 
-std::string escaped(const std::string& text) {
-  char* e = json_escape(text.c_str());
-  if (!e) throw std::bad_alloc();
-  std::string out = e;
-  std::free(e);
-  return out;
-}
-
 std::string requestLine(const char* cmd, const std::string& credential1,
                         const std::string& credential2, const std::string* fileName = nullptr) {
   std::string line = std::string("{\"cmd\":\"") + cmd + "\",\"verification\":\"" +
-                     escaped(credential1) + "/" + escaped(credential2) + "\"";
-  if (fileName) line += ",\"file_name\":\"" + escaped(*fileName) + "\"";
+                     json_escape(credential1) + "/" + json_escape(credential2) + "\"";
+  if (fileName) line += ",\"file_name\":\"" + json_escape(*fileName) + "\"";
   return line + "}\r\n";
 }
 

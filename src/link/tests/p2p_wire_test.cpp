@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "link/p2p_helper.h"
 #include "link/p2p_session.h"
 #include "link/udp_socket.h"
+#include "platform/config.h"
 #include "platform/testing/wait.h"
 
 namespace devlink {
@@ -275,6 +277,29 @@ TEST_F(P2PWire, DeviceRoleSendsTheProtocolsBytes) {
   ASSERT_EQ(session.write(P2PChannelRaw, "abc", 3), 0);
   EXPECT_EQ(relay.data(19, 3),
             (Bytes{0x13, 0x00, 0x03, 0x00, 0x00, 0x00, 'a', 'b', 'c'} + uidTrailer()));
+}
+
+// The server list the helper hands to the session: no spaces, "IP" then "Port", and a
+// configured host cannot break out of its string.
+TEST(P2PServerList, IsTheJsonArrayOfBothServers) {
+  const auto saved = platform::Config::get();
+  struct Row {
+    const char* host;
+    std::string list;
+  };
+  const Row rows[] = {
+      {"127.0.0.3", R"([{"IP":"127.0.0.2","Port":"9729"},{"IP":"127.0.0.3","Port":"9729"}])"},
+      {"a\",\"b", R"([{"IP":"127.0.0.2","Port":"9729"},{"IP":"a\",\"b","Port":"9729"}])"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.host);
+    auto values = saved;
+    values.rendezvous1 = {"127.0.0.2", 9729};
+    values.rendezvous2 = {row.host, 9729};
+    platform::Config::set(values);
+    EXPECT_EQ(P2PHelper::serverList(), row.list);
+  }
+  platform::Config::set(saved);
 }
 
 }  // namespace

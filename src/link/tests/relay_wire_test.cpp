@@ -113,6 +113,14 @@ TEST_F(RelayWire, RegistrationIsCode10001WithTheUidAndTokenText) {
   EXPECT_EQ(openAccepted(), expected);
 }
 
+TEST_F(RelayWire, RegistrationEscapesWhatWouldBreakItsText) {
+  const Bytes expected = Bytes{0x11, 0x27, 0x00, 0x00, 0x29, 0x00, 0x00, 0x00} +
+                         R"({"UID":"PL\"DEV","token":"a\/b\\c\u001f"})";
+  EXPECT_EQ(open("PL\"DEV", "a/b\\c\x1f"), expected);
+  EXPECT_EQ(relay.init(std::string("PL\0DEV", 6), "tok-1", events.callback()), -1)
+      << "a zero byte would end the text early";
+}
+
 TEST_F(RelayWire, EveryRelayCodeReachesTheCallbackAsItsEvent) {
   openAccepted();
   struct Row {
