@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "account/cloud_reply.h"
 #include "account/registration_requests.h"
 #include "platform/dlog.h"
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  (void)account::RegistrationRequests::replyMessage(bytes);
+  (void)account::CloudStatusReply::message(bytes);
   (void)account::RegistrationRequests::refusalText(bytes);
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,15 +11,28 @@
 
 namespace account {
 
+// The object {"message": …} the cloud answers PUT, POST and DELETE requests (and failed GETs)
+// with: "success" when done, otherwise the server's word for the failure.
+struct CloudStatusReply {
+  // It comes as "application/json".
+  static bool is(const std::optional<HttpUrlResponse>& response);
+  // Its "message", or nothing when the body is not an object with a text there.
+  static std::optional<QString> message(const std::optional<QByteArray>& data);
+};
+
+// The array the cloud answers list GETs with (devices, shares, friends, events). It comes as
+// "text/html"; the same GETs answer an error as a CloudStatusReply.
+struct CloudListReply {
+  static bool is(const std::optional<HttpUrlResponse>& response);
+};
+
 // One cloud reply as the request client delivered it.
 struct CloudReply {
   std::optional<QByteArray> data;
   std::optional<HttpUrlResponse> response;
   std::optional<HttpError> error;
 
-  bool isJson() const {
-    return response && response->mimeType == QLatin1String("application/json");
-  }
+  bool isJson() const { return CloudStatusReply::is(response); }
 };
 
 // A completion that hands the reply to `screen` on the main thread, unless the screen has gone

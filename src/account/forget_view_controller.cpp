@@ -193,8 +193,8 @@ void ForgetViewController::resetPassword() {
 void ForgetViewController::codeReplied(const CloudReply& reply) {
   stopIndicator();
   if (reply.error) DLOG("password code request failed: %s", qPrintable(reply.error->text));
-  const auto outcome = wizard_.codeReplied(
-      reply.isJson() ? RegistrationRequests::replyMessage(reply.data) : std::nullopt);
+  const auto outcome =
+      wizard_.codeReplied(reply.isJson() ? CloudStatusReply::message(reply.data) : std::nullopt);
   modifyViewDisplayWithStep();
   showOutcome(outcome, {});
 }
@@ -202,8 +202,8 @@ void ForgetViewController::codeReplied(const CloudReply& reply) {
 void ForgetViewController::resetReplied(const CloudReply& reply) {
   stopIndicator();
   if (reply.error) DLOG("new password request failed: %s", qPrintable(reply.error->text));
-  const auto outcome = wizard_.resetReplied(
-      reply.isJson() ? RegistrationRequests::replyMessage(reply.data) : std::nullopt);
+  const auto outcome =
+      wizard_.resetReplied(reply.isJson() ? CloudStatusReply::message(reply.data) : std::nullopt);
   doneButton_->setEnabled(wizard_.buttonEnabled());
   if (!outcome.close) {
     // A "code error" shows the code step again once its tip hides.

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <mutex>
 
+#include "account/cloud_reply.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
@@ -32,11 +33,8 @@ QString mimeTypeOf(const QNetworkReply* reply) {
 
 bool saysInvalidToken(const std::optional<QByteArray>& data,
                       const std::optional<HttpUrlResponse>& response) {
-  if (!data || !response || response->mimeType != QLatin1String("application/json")) return false;
-  const QJsonDocument doc = QJsonDocument::fromJson(*data);
-  const QJsonValue message = doc.object().value(QLatin1String("message"));
-  return doc.isObject() && message.isString() &&
-         message.toString() == QLatin1String("invalid token");
+  return CloudStatusReply::is(response) &&
+         CloudStatusReply::message(data) == QLatin1String("invalid token");
 }
 
 // Where a URL may be logged: no query (it can hold secrets and codes), no user info.

@@ -224,7 +224,7 @@ void RegisterViewController::codeReplied(const CloudReply& reply) {
     DLOG("verification code request failed: %s", qPrintable(reply.error->text));
     return;
   }
-  if (RegistrationRequests::replyMessage(reply.data) == QLatin1String("success")) {
+  if (CloudStatusReply::message(reply.data) == QLatin1String("success")) {
     AppMessages::showMsg(platform::Strings::get("RegisterViewLanguage34"));
     startCountdownTimer();
     return;
@@ -287,7 +287,7 @@ void RegisterViewController::registerReplied(const CloudReply& reply) {
     DLOG("registration request failed: %s", qPrintable(reply.error->text));
     return;
   }
-  if (RegistrationRequests::replyMessage(reply.data) != QLatin1String("success")) {
+  if (CloudStatusReply::message(reply.data) != QLatin1String("success")) {
     AppMessages::showMsg(RegistrationRequests::refusalText(reply.data));
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include "account/cloud_reply.h"
 #include "account/message_code.h"
 #include "account/text_verification.h"
 #include "platform/config.h"
@@ -100,16 +101,8 @@ void RegistrationRequests::resetPassword(const QString& account, const QString& 
       std::move(completion));
 }
 
-std::optional<QString> RegistrationRequests::replyMessage(const std::optional<QByteArray>& data) {
-  if (!data) return std::nullopt;
-  const QJsonValue message =
-      QJsonDocument::fromJson(*data).object().value(QLatin1String("message"));
-  if (!message.isString()) return std::nullopt;
-  return message.toString();
-}
-
 QString RegistrationRequests::refusalText(const std::optional<QByteArray>& data) {
-  const auto word = replyMessage(data);
+  const auto word = CloudStatusReply::message(data);
   if (!word || word->isEmpty()) return platform::Strings::get("RegisterFailed");
   return MessageCode::registerResponse(*word);
 }

@@ -38,8 +38,6 @@ class RegistrationRequests {
   static void resetPassword(const QString& account, const QString& password, const QString& code,
                             HttpCompletionHandler completion);
 
-  // The reply's "message", or nothing when the body is not a JSON object with a text there.
-  static std::optional<QString> replyMessage(const std::optional<QByteArray>& data);
   // What the registration screen shows for a refused reply; a generic text when there is no
   // word to show.
   static QString refusalText(const std::optional<QByteArray>& data);

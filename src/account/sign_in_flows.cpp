@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
 #include "account/provider_services.h"
 #include "account/user_login_model.h"
@@ -262,7 +263,7 @@ void SignInFlows::getUserInformation() {
               [](SignInFlows& flows) { flows.withHost([](auto& h) { h.stopIndicator(); }); });
           return;
         }
-        if (response && response->mimeType == QLatin1String("text/html"))
+        if (CloudListReply::is(response))
           DLOG("user record: %d bytes", static_cast<int>(data ? data->size() : 0));
       });
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
 #include "cloud_device_rows.h"
 #include "device_list_view_model.h"
@@ -15,7 +16,7 @@ namespace {
 
 bool isList(const std::optional<QByteArray>& data,
             const std::optional<account::HttpUrlResponse>& response) {
-  return data && response && response->mimeType == "text/html";
+  return data && account::CloudListReply::is(response);
 }
 
 }  // namespace
@@ -60,8 +61,8 @@ void DeviceListRefresh::getDeviceList() {
         std::optional<std::vector<DeviceModelPtr>> own;
         if (isList(data, response)) own = ownDevicesFromList(*data);
         const bool invalidToken =
-            data && response && response->mimeType == "application/json" &&
-            QJsonDocument::fromJson(*data).object().value("message").toString() == "invalid token";
+            account::CloudStatusReply::is(response) &&
+            account::CloudStatusReply::message(data) == QLatin1String("invalid token");
         platform::MainQueue::async(
             [weak, generation, own = std::move(own), invalidToken]() mutable {
               auto self = weak.lock();

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
 #include "device_list_view_model.h"
 #include "json_values.h"
@@ -44,7 +45,7 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model) {
             DLOG("lock state error %s", qPrintable(error->text));
             return;
           }
-          if (!data || !response || response->mimeType != "text/html") return;
+          if (!data || !account::CloudListReply::is(response)) return;
           const QJsonArray list = QJsonDocument::fromJson(*data).array();
           if (list.isEmpty()) return;
           model->isLock = jsonBoolean(list.first().toObject().value("code"));
@@ -90,9 +91,8 @@ void DeviceListRequests::write(bool on, const DeviceModelPtr& model, ShowSwitch 
         bool stored = false;
         if (error) {
           DLOG("push switch write error %s", qPrintable(error->text));
-        } else if (data &&
-                   (!requireJson || (response && response->mimeType == "application/json"))) {
-          stored = QJsonDocument::fromJson(*data).object().value("message").toString() == "success";
+        } else if (!requireJson || account::CloudStatusReply::is(response)) {
+          stored = account::CloudStatusReply::message(data) == QLatin1String("success");
         }
         platform::MainQueue::async([=] {
           auto writes = weakWrites.lock();

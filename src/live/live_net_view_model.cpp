@@ -19,7 +19,7 @@ std::optional<std::vector<devices::FriInfoModel>> LiveNetViewModel::friendsFromR
   }
   if (!reply.response) return std::nullopt;
   const QByteArray body = reply.data.value_or(QByteArray());
-  if (reply.response->mimeType == QLatin1String("text/html")) {
+  if (account::CloudListReply::is(reply.response)) {
     // Only objects in an array are rows; anything else adds no friend.
     for (const QJsonValue& row : QJsonDocument::fromJson(body).array()) {
       if (!row.isObject()) continue;

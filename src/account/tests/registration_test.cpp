@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "account/cloud_reply.h"
 #include "account/forget_wizard.h"
 #include "account/message_code.h"
 #include "account/registration_requests.h"
@@ -37,7 +38,7 @@ std::optional<QString> awaitMessage(const std::function<void(HttpCompletionHandl
     return seen->done;
   }));
   std::lock_guard lock(seen->mutex);
-  return RegistrationRequests::replyMessage(seen->data);
+  return CloudStatusReply::message(seen->data);
 }
 
 class Registration : public testing::CloudTest {
