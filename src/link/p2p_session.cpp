@@ -115,9 +115,9 @@ int P2PSession::init(const std::string& serversJson) {
   if (!parsed) return -1;
   if (running_.exchange(true)) return 0;
   try {
-    readThread_ = std::thread([this] { receiveLoop(); });
+    readThread_ = std::thread([this] { p2pReadTask(); });
     pthread_setname_np(readThread_.native_handle(), "p2pReadTask");
-    writeThread_ = std::thread([this] { tickLoop(); });
+    writeThread_ = std::thread([this] { p2pWriteTask(); });
     pthread_setname_np(writeThread_.native_handle(), "p2pWriteTask");
   } catch (const std::system_error&) {
     running_ = false;
@@ -308,7 +308,7 @@ void P2PSession::waitForSocketRelease(std::shared_ptr<UdpSocket> socket) const {
   for (int waited = 0; !watch.expired() && waited < 300; waited += 2) sleepMs(2);
 }
 
-void P2PSession::receiveLoop() {
+void P2PSession::p2pReadTask() {
   std::vector<uint8_t> buffer(kP2PDatagramMax);
   while (running_) {
     std::shared_ptr<UdpSocket> socket;
@@ -554,7 +554,7 @@ void P2PSession::handleServerRelayResposeInfo(const P2PDatagram& datagram,
   becomeConnected();
 }
 
-void P2PSession::tickLoop() {
+void P2PSession::p2pWriteTask() {
   while (running_) {
     P2PRole role;
     {

@@ -95,8 +95,9 @@ class P2PSession {
     std::span<const uint8_t> payload;
   };
 
-  void receiveLoop();
-  void tickLoop();
+  // The receive thread's and the tick thread's bodies.
+  void p2pReadTask();
+  void p2pWriteTask();
   std::optional<RawDelivery> dispatch(const P2PDatagram& datagram, const UdpEndpoint& from);
   void handleServerLoginRespose(const P2PDatagram& datagram, const UdpEndpoint& from);
   void handleClientConnectSuccessRespose(const P2PDatagram& datagram, const UdpEndpoint& from);

@@ -133,7 +133,23 @@ void RelaySession::handle_connect(const boost::system::error_code& ec) {
   boost::system::error_code ignored;
   socket_.set_option(tcp::no_delay(true), ignored);
   writes_.push_back(registration(uid_, token_));
-  writeFront();
+  asio::async_write(socket_, asio::buffer(writes_.front()),
+                    [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                      self->handle_write_reg(ec);
+                    });
+}
+
+void RelaySession::handle_write_reg(const boost::system::error_code& ec) {
+  if (phase_ == Phase::Closed) return;
+  if (ec) {
+    finish(RelayEventIOError);
+    return;
+  }
+  writes_.pop_front();
+  asio::async_read(socket_, asio::buffer(replyHeader_),
+                   [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                     self->handle_read_reg_header(ec);
+                   });
 }
 
 void RelaySession::handle_read_reg_header(const boost::system::error_code& ec) {
@@ -229,15 +245,7 @@ void RelaySession::handle_write(const boost::system::error_code& ec) {
     return;
   }
   writes_.pop_front();
-  // Nothing else is queued until the registration has been answered.
-  if (phase_ == Phase::Registering) {
-    asio::async_read(socket_, asio::buffer(replyHeader_),
-                     [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                       self->handle_read_reg_header(ec);
-                     });
-  } else if (!writes_.empty()) {
-    writeFront();
-  }
+  if (!writes_.empty()) writeFront();
 }
 
 void RelaySession::stopOnWorker() {

@@ -63,6 +63,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   void resolve();
   void connect(const boost::asio::ip::tcp::resolver::results_type& addresses);
   void handle_connect(const boost::system::error_code& ec);
+  void handle_write_reg(const boost::system::error_code& ec);
   void handle_read_reg_header(const boost::system::error_code& ec);
   void readHeader();
   void handle_read_header(const boost::system::error_code& ec);
