@@ -7,6 +7,8 @@
 
 namespace devsim {
 
+static_assert(DeviceVideoStream::kStreamCode == devlink::CommandCodeRelayH264Frame);
+
 DeviceVideoStream::DeviceVideoStream(int resolution, uint64_t startTimeUs)
     : resolution_(resolution == 2 ? 2 : 1), nextTimeUs_(startTimeUs) {
   if (!nextTimeUs_) {
@@ -40,11 +42,23 @@ std::vector<DeviceMessage> DeviceVideoStream::nextStreamMessages(size_t maxPaylo
   std::vector<uint8_t> blocks;
   writer_.appendVideoFrame(blocks, frame.bytes.data(), frame.bytes.size(), frame.keyFrame,
                            frame.timeUs);
+  return toStreamMessages(blocks, maxPayload);
+}
+
+std::vector<DeviceMessage> DeviceVideoStream::soundMessages(const std::vector<uint8_t>& block,
+                                                            uint64_t timeUs, size_t maxPayload) {
+  std::vector<uint8_t> blocks;
+  FrameStreamWriter().appendAudioBlock(blocks, block.data(), block.size(), timeUs);
+  return toStreamMessages(blocks, maxPayload);
+}
+
+std::vector<DeviceMessage> DeviceVideoStream::toStreamMessages(const std::vector<uint8_t>& blocks,
+                                                               size_t maxPayload) {
   std::vector<DeviceMessage> messages;
   for (size_t at = 0; at < blocks.size(); at += maxPayload) {
     const auto begin = blocks.begin() + static_cast<long>(at);
     const auto end = blocks.begin() + static_cast<long>(std::min(blocks.size(), at + maxPayload));
-    messages.push_back({devlink::CommandCodeRelayH264Frame, std::vector<uint8_t>(begin, end)});
+    messages.push_back({kStreamCode, std::vector<uint8_t>(begin, end)});
   }
   return messages;
 }

@@ -19,6 +19,8 @@ class DeviceVideoStream {
   static constexpr int kFps = 15;
   // Payload bytes of one stream message so that header and payload fill one 1,400-byte read.
   static constexpr size_t kStreamPayload = 1400 - 8;
+  // The code of every stream message (the receiver reads only the length).
+  static constexpr int kStreamCode = 3;
 
   explicit DeviceVideoStream(int resolution = 1, uint64_t startTimeUs = 0);
 
@@ -30,6 +32,14 @@ class DeviceVideoStream {
   std::vector<DeviceMessage> nextStreamMessages(size_t maxPayload = kStreamPayload);
   // The next frame whole, as the relay carries it (code 2 for a key frame, else 3).
   DeviceMessage nextRelayFrame();
+
+  // One sound block of the frame stream as stream messages.
+  static std::vector<DeviceMessage> soundMessages(const std::vector<uint8_t>& block,
+                                                  uint64_t timeUs,
+                                                  size_t maxPayload = kStreamPayload);
+  // Frame stream bytes cut into stream messages of at most maxPayload bytes each.
+  static std::vector<DeviceMessage> toStreamMessages(const std::vector<uint8_t>& blocks,
+                                                     size_t maxPayload);
 
  private:
   EncodedFrame nextFrame();

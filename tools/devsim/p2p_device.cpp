@@ -7,8 +7,11 @@
 
 namespace devsim {
 
-P2PDevice::P2PDevice(Options options, std::vector<devlink::UdpEndpoint> servers)
-    : options_(std::move(options)), faults_(std::make_shared<FaultSwitch>()) {
+P2PDevice::P2PDevice(Options options, std::vector<devlink::UdpEndpoint> servers,
+                     std::shared_ptr<SimulatedDevice> device)
+    : options_(std::move(options)),
+      faults_(std::make_shared<FaultSwitch>()),
+      device_(std::move(device)) {
   serversJson_ = "[";
   for (const auto& server : servers) {
     faults_->allow(server);
@@ -19,6 +22,7 @@ P2PDevice::P2PDevice(Options options, std::vector<devlink::UdpEndpoint> servers)
   serversJson_ += "]";
   session_ = std::make_unique<devlink::P2PSession>(
       [faults = faults_] { return std::make_shared<FaultyUdpSocket>(faults); });
+  if (device_) options_.echo = false;
 }
 
 P2PDevice::~P2PDevice() { stop(); }
@@ -27,11 +31,13 @@ void P2PDevice::start() {
   startSession();
   running_ = true;
   if (options_.echo) echoThread_ = std::thread([this] { echoLoop(); });
+  if (device_) streamer_ = std::make_unique<DeviceStreamer>(*session_, device_);
 }
 
 void P2PDevice::stop() {
   running_ = false;
   if (echoThread_.joinable()) echoThread_.join();
+  streamer_.reset();
   session_->close();
   session_->init("");  // drops the record and leaves the threads idle
 }

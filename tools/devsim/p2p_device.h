@@ -8,15 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "device_streamer.h"
 #include "fault_switch.h"
 #include "link/p2p_session.h"
+#include "simulated_device.h"
 
 namespace devsim {
 
 // A simulated device's P2P end: the library's device role on its own session, behind a
 // FaultSwitch. It logs in to both rendezvous servers, takes one client at a time (a new client
-// asking starts a fresh session, as the device firmware does) and, when echoing, returns every
-// stream message and raw datagram it receives.
+// asking starts a fresh session, as the device firmware does) and either returns every stream
+// message and raw datagram it receives (echoing) or, given its simulated device, streams that
+// device's picture and sound between the relay's start and stop.
 class P2PDevice {
  public:
   struct Options {
@@ -25,7 +28,9 @@ class P2PDevice {
     bool echo = true;
   };
 
-  P2PDevice(Options options, std::vector<devlink::UdpEndpoint> servers);
+  // Given `device`, the device streams and does not echo.
+  P2PDevice(Options options, std::vector<devlink::UdpEndpoint> servers,
+            std::shared_ptr<SimulatedDevice> device = nullptr);
   ~P2PDevice();
   P2PDevice(const P2PDevice&) = delete;
   P2PDevice& operator=(const P2PDevice&) = delete;
@@ -39,8 +44,10 @@ class P2PDevice {
   FaultSwitch& faults() { return *faults_; }
   devlink::P2PSession& session() { return *session_; }
   bool connected() const;
-  // The raw datagrams received so far, oldest first.
+  // The raw datagrams received so far (the user's voice), oldest first.
   std::vector<std::string> rawReceived() const;
+  // The stream of a device given its simulated device; null for an echoing one.
+  DeviceStreamer* streamer() { return streamer_.get(); }
 
   // The rendezvous servers tell the device that `client` asks for it.
   void clientAsked(const devlink::UdpEndpoint& client);
@@ -58,6 +65,8 @@ class P2PDevice {
   std::vector<std::string> rawReceived_;
   std::atomic<bool> running_{false};
   std::thread echoThread_;
+  const std::shared_ptr<SimulatedDevice> device_;
+  std::unique_ptr<DeviceStreamer> streamer_;
 };
 
 }  // namespace devsim

@@ -12,20 +12,25 @@ using namespace devlink;
 
 RelayServer::RelayServer(DeviceDirectory& devices) : devices_(devices) {}
 
-RelayServer::~RelayServer() { stop(); }
+RelayServer::~RelayServer() {
+  stop();
+  std::lock_guard lock(mutex_);
+  feeds_.clear();
+}
 
 CommandConnection::MessageHandler RelayServer::handlerFor(CommandConnection&) {
   // The device this connection registered for; none before registration.
   auto registered = std::make_shared<std::shared_ptr<SimulatedDevice>>();
   return [this, registered](CommandConnection& c, const Command& header,
                             std::span<const uint8_t> payload) {
-    if (*registered) return handle(c, **registered, header, payload);
+    if (*registered) return handle(c, *registered, header, payload);
     const auto json = QJsonDocument::fromJson(QByteArray(
         reinterpret_cast<const char*>(payload.data()), static_cast<qsizetype>(payload.size())));
     const std::string uid = json.object().value("UID").toString().toStdString();
     const std::string token = json.object().value("token").toString().toStdString();
     auto device = devices_.find(uid);
-    if (header.cmd != CommandCodeRegister || !device || device->token() != token) {
+    if (header.cmd != CommandCodeRegister || !device || device->token() != token ||
+        switches(uid).refuseRegistration) {
       const uint8_t refused[] = {1};
       c.send(CommandCodeRegister, refused);
       c.closeAfterWrites();
@@ -38,32 +43,117 @@ CommandConnection::MessageHandler RelayServer::handlerFor(CommandConnection&) {
       ++registrations_[uid];
     }
     c.send(CommandCodeRegister);
+    strike(c, uid, RelayStep::Registered);
   };
 }
 
-void RelayServer::handle(CommandConnection& c, SimulatedDevice& device, const Command& header,
-                         std::span<const uint8_t> payload) {
+void RelayServer::handle(CommandConnection& c, const std::shared_ptr<SimulatedDevice>& device,
+                         const Command& header, std::span<const uint8_t> payload) {
   {
     std::lock_guard lock(mutex_);
-    received_[device.uid()].push_back(
+    received_[device->uid()].push_back(
         DeviceMessage{header.cmd, std::vector<uint8_t>(payload.begin(), payload.end())});
   }
   switch (header.cmd) {
-    case CommandCodeStartAV: {
-      c.send(CommandCodeStartAVAnswer);
-      c.send(CommandCodeP2PReady);
-      const auto frames = device.stream();
-      // The device's arrival on the relay carries its first key frame.
-      if (!frames.empty()) c.send(CommandCodeDeviceConnected, frames.front().payload);
-      for (const auto& frame : frames) c.send(frame.cmd, frame.payload);
+    case CommandCodeStartAV:
+      startAV(c, device);
       break;
-    }
     case CommandCodeStopAV:
+      stopAV(device->uid());
+      strike(c, device->uid(), RelayStep::StopAV);
+      break;
     case CommandCodeAccAudioData:
       break;
     default:
-      for (const auto& reply : device.handle(header.cmd, payload)) c.send(reply.cmd, reply.payload);
+      for (const auto& reply : device->handle(header.cmd, payload))
+        c.send(reply.cmd, reply.payload);
   }
+}
+
+void RelayServer::startAV(CommandConnection& c, const std::shared_ptr<SimulatedDevice>& device) {
+  const std::string& uid = device->uid();
+  const RelaySwitches set = switches(uid);
+  if (set.busyPayload) {
+    c.send(CommandCodeDeviceBusy,
+           {reinterpret_cast<const uint8_t*>(set.busyPayload->data()), set.busyPayload->size()});
+    return;
+  }
+  if (strike(c, uid, RelayStep::StartAV)) return;
+  c.send(CommandCodeStartAVAnswer);
+  notifyStream(uid, true);
+  if (strike(c, uid, RelayStep::Answered)) return;
+  if (set.p2pReady) c.send(CommandCodeP2PReady);
+  const auto frames = device->stream();
+  // The device's arrival on the relay carries its first key frame.
+  if (!frames.empty()) c.send(CommandCodeDeviceConnected, frames.front().payload);
+  for (const auto& frame : frames) c.send(frame.cmd, frame.payload);
+  if (set.relayFrames) {
+    auto feed = std::make_unique<RelayFrameFeed>(c.weak_from_this(), device);
+    std::lock_guard lock(mutex_);
+    feeds_[uid].swap(feed);
+  }
+  if (set.p2pReady) strike(c, uid, RelayStep::P2PReady);
+}
+
+void RelayServer::stopAV(const std::string& uid) {
+  std::unique_ptr<RelayFrameFeed> feed;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = feeds_.find(uid);
+    if (it != feeds_.end()) feed = std::move(it->second);
+  }
+  notifyStream(uid, false);
+}
+
+bool RelayServer::strike(CommandConnection& c, const std::string& uid, RelayStep step) {
+  std::optional<RelayFault> fault;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = switches_.find(uid);
+    if (it == switches_.end() || !it->second.fault || it->second.fault->at != step) return false;
+    fault.swap(it->second.fault);
+  }
+  if (fault->code == 0) {
+    c.closeAfterWrites();
+  } else {
+    c.send(fault->code);
+  }
+  return true;
+}
+
+void RelayServer::reached(const std::string& uid, RelayStep step) {
+  if (auto session = sessionFor(uid)) strike(*session, uid, step);
+}
+
+void RelayServer::notifyStream(const std::string& uid, bool start) {
+  StreamHook hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = streamHook_;
+  }
+  if (hook) hook(uid, start);
+}
+
+void RelayServer::setSwitches(const std::string& uid, RelaySwitches switches) {
+  std::lock_guard lock(mutex_);
+  switches_[uid] = std::move(switches);
+}
+
+RelaySwitches RelayServer::switches(const std::string& uid) const {
+  std::lock_guard lock(mutex_);
+  auto it = switches_.find(uid);
+  return it == switches_.end() ? RelaySwitches{} : it->second;
+}
+
+void RelayServer::setStreamHook(StreamHook hook) {
+  std::lock_guard lock(mutex_);
+  streamHook_ = std::move(hook);
+}
+
+std::string RelayServer::busyPayload(const std::string& username) {
+  return QJsonDocument(QJsonObject{{"username", QString::fromStdString(username)}})
+      .toJson(QJsonDocument::Compact)
+      .toStdString();
 }
 
 std::shared_ptr<CommandConnection> RelayServer::sessionFor(const std::string& uid) const {

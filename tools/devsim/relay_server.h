@@ -1,22 +1,55 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command_server.h"
 #include "device_directory.h"
+#include "relay_frame_feed.h"
 
 namespace devsim {
+
+// Where in a relay session a RelayFault strikes.
+enum class RelayStep {
+  Registered,  // right after the registration was accepted
+  StartAV,     // on the start of the stream (20), instead of its answer
+  Answered,    // after 22, instead of 9
+  P2PReady,    // right after 9, while the app opens its P2P session
+  Streaming,   // once the device's P2P stream flows to the app
+  StopAV,      // on the stop of the stream (21)
+};
+
+// A session failure, once: code 0 closes the connection without a word (the app reads -4);
+// any other code is sent (23, 27) and the relay waits for the app to close.
+struct RelayFault {
+  RelayStep at = RelayStep::Registered;
+  int code = 0;
+};
+
+// How the relay and the device behind it treat the sessions for one uid; switches for tests.
+struct RelaySwitches {
+  bool refuseRegistration = false;  // even with the right token
+  bool p2pReady = true;             // 9 follows 22
+  // Another user watches: 20 is answered with 10002 and this payload alone.
+  std::optional<std::string> busyPayload = {};
+  bool relayFrames = false;  // whole frames on the relay after 20, until 21
+  std::optional<RelayFault> fault = {};
+};
 
 // The device platform's relay server: an app registers a session for one device uid with that
 // device's token, then its commands go to the device and the device's replies and stream come
 // back. The fault switches and probes serve the tests; all are safe from any thread.
 class RelayServer : public CommandServer {
  public:
+  // Told when a session starts (true) or stops (false) the stream of `uid`.
+  using StreamHook = std::function<void(const std::string& uid, bool start)>;
+
   explicit RelayServer(DeviceDirectory& devices);
   ~RelayServer() override;
 
@@ -28,6 +61,14 @@ class RelayServer : public CommandServer {
   // Closes the session's connection without a word.
   bool drop(const std::string& uid);
 
+  void setSwitches(const std::string& uid, RelaySwitches switches);
+  RelaySwitches switches(const std::string& uid) const;
+  void setStreamHook(StreamHook hook);
+  // A step the relay does not see itself (the P2P stream flowing) was reached for `uid`.
+  void reached(const std::string& uid, RelayStep step);
+  // The payload of 10002 naming the user who watches.
+  static std::string busyPayload(const std::string& username);
+
   // Messages the app sent on sessions for `uid`, oldest first (registration excluded).
   std::vector<DeviceMessage> received(const std::string& uid) const;
   // Registrations accepted for `uid` so far.
@@ -38,14 +79,22 @@ class RelayServer : public CommandServer {
 
  private:
   std::shared_ptr<CommandConnection> sessionFor(const std::string& uid) const;
-  void handle(CommandConnection& c, SimulatedDevice& device, const devlink::Command& header,
-              std::span<const uint8_t> payload);
+  void handle(CommandConnection& c, const std::shared_ptr<SimulatedDevice>& device,
+              const devlink::Command& header, std::span<const uint8_t> payload);
+  void startAV(CommandConnection& c, const std::shared_ptr<SimulatedDevice>& device);
+  void stopAV(const std::string& uid);
+  // Applies the fault set for `step`, once; true when it struck.
+  bool strike(CommandConnection& c, const std::string& uid, RelayStep step);
+  void notifyStream(const std::string& uid, bool start);
 
   DeviceDirectory& devices_;
   mutable std::mutex mutex_;
   std::map<std::string, std::weak_ptr<CommandConnection>> sessions_;
   std::map<std::string, std::vector<DeviceMessage>> received_;
   std::map<std::string, int> registrations_;
+  std::map<std::string, RelaySwitches> switches_;
+  std::map<std::string, std::unique_ptr<RelayFrameFeed>> feeds_;
+  StreamHook streamHook_;
 };
 
 }  // namespace devsim

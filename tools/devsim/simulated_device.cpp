@@ -1,6 +1,7 @@
 #include "simulated_device.h"
 
 #include "link/command.h"
+#include "link/recording_info.h"
 
 namespace devsim {
 
@@ -15,16 +16,50 @@ std::vector<uint8_t> pattern(std::size_t size, uint8_t seed) {
   return bytes;
 }
 
+uint64_t readLe(std::span<const uint8_t> bytes) {
+  uint64_t value = 0;
+  for (size_t i = bytes.size(); i > 0; --i) value = value << 8 | bytes[i - 1];
+  return value;
+}
+
+// The card's recordings in the span of a list request (start, end, most wanted; 24 bytes):
+// three a day, at 08:00, 08:15 and 09:30 UTC, a minute each.
+std::vector<uint8_t> recordingsIn(std::span<const uint8_t> request) {
+  if (request.size() < 24) return {};
+  const uint64_t start = readLe(request.subspan(0, 8));
+  const uint64_t end = readLe(request.subspan(8, 8));
+  const uint64_t most = readLe(request.subspan(16, 4));
+  constexpr uint64_t kSecond = 1'000'000, kDay = 86400 * kSecond;
+  const uint64_t offsets[] = {8 * 3600 * kSecond, (8 * 3600 + 15 * 60) * kSecond,
+                              (9 * 3600 + 30 * 60) * kSecond};
+  std::vector<uint8_t> out;
+  uint64_t count = 0;
+  for (uint64_t day = start / kDay * kDay; day <= end && count < most; day += kDay) {
+    for (uint64_t offset : offsets) {
+      const devlink::FH61RecM_RECINFO_t record{day + offset, day + offset + 60 * kSecond, 1'500'000,
+                                               0};
+      if (record.beginTime < start || record.endTime > end || count == most) continue;
+      const auto bytes = record.encode();
+      out.insert(out.end(), bytes.begin(), bytes.end());
+      ++count;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(std::string uid, std::string token)
-    : uid_(std::move(uid)), token_(std::move(token)) {
-  stream_ = {{CommandCodeRelayH264KeyFrame, pattern(4000, 1)},
-             {CommandCodeRelayH264Frame, pattern(1200, 2)},
-             {CommandCodeRelayAACFrame, pattern(300, 3)},
-             {CommandCodeRelayH264Frame, pattern(900, 4)},
-             {CommandCodeRelayAACFrame, pattern(300, 5)}};
+    : uid_(std::move(uid)), token_(std::move(token)), stream_(patternStream()) {
   installDefaultHandlers();
+}
+
+std::vector<DeviceMessage> SimulatedDevice::patternStream() {
+  return {{CommandCodeRelayH264KeyFrame, pattern(4000, 1)},
+          {CommandCodeRelayH264Frame, pattern(1200, 2)},
+          {CommandCodeRelayAACFrame, pattern(300, 3)},
+          {CommandCodeRelayH264Frame, pattern(900, 4)},
+          {CommandCodeRelayAACFrame, pattern(300, 5)}};
 }
 
 std::string SimulatedDevice::token() const {
@@ -73,6 +108,11 @@ void SimulatedDevice::setBatteryLevel(int level) {
   batteryLevel_ = level;
 }
 
+void SimulatedDevice::setLowPower(bool lowPower) {
+  std::lock_guard lock(mutex_);
+  lowPower_ = lowPower;
+}
+
 int SimulatedDevice::resolution() const {
   std::lock_guard lock(mutex_);
   return resolution_;
@@ -106,10 +146,22 @@ void SimulatedDevice::installDefaultHandlers() {
         {CommandCodeUnlockReply, {static_cast<uint8_t>(d.unlockSucceeds_ ? 1 : 0)}}};
   };
   handlers_[CommandCodeGetBattery] = [](SimulatedDevice& d, std::span<const uint8_t>) {
-    const int level = d.batteryLevel();
+    std::lock_guard lock(d.mutex_);
     DeviceMessage reply{CommandCodeGetBatteryReply, {}};
-    if (level >= 0) reply.payload.push_back(static_cast<uint8_t>(level));
+    if (!d.lowPower_) reply.payload.push_back(static_cast<uint8_t>(d.batteryLevel_));
     return std::vector<DeviceMessage>{reply};
+  };
+  handlers_[CommandCodeSetTimeZone] = [](SimulatedDevice&, std::span<const uint8_t>) {
+    return std::vector<DeviceMessage>{{CommandCodeSetTimeZoneReply, {}}};
+  };
+  handlers_[CommandCodeGetPlaybackList] = [](SimulatedDevice&, std::span<const uint8_t> p) {
+    return std::vector<DeviceMessage>{{CommandCodeGetPlaybackListReply, recordingsIn(p)}};
+  };
+  handlers_[CommandCodeStartPlayback] = [](SimulatedDevice&, std::span<const uint8_t>) {
+    return std::vector<DeviceMessage>{{CommandCodeStartPlaybackReply, {}}};
+  };
+  handlers_[CommandCodeStopPlayback] = [](SimulatedDevice&, std::span<const uint8_t>) {
+    return std::vector<DeviceMessage>{{CommandCodeStopPlaybackReply, {0}}};
   };
   handlers_[CommandCodeSetResolution] = [](SimulatedDevice& d, std::span<const uint8_t> p) {
     if (!p.empty() && (p[0] == 1 || p[0] == 2)) d.setResolution(p[0]);

@@ -37,12 +37,16 @@ class SimulatedDevice {
   void setHandler(int cmd, CommandHandler handler);
 
   // What the device streams over the relay or the LAN link once asked: frames of codes 2, 3
-  // and 4, the first of them a key frame.
+  // and 4, the first of them a key frame; patternStream() unless set.
   std::vector<DeviceMessage> stream() const;
   void setStream(std::vector<DeviceMessage> frames);
+  // Five short frames of recognisable bytes, so a test sees any cut or reorder.
+  static std::vector<DeviceMessage> patternStream();
 
   int batteryLevel() const;
-  void setBatteryLevel(int level);  // negative: low-power mode, the reply is empty
+  void setBatteryLevel(int level);  // -1: charging
+  // In low-power mode the battery reply is empty.
+  void setLowPower(bool lowPower);
   int resolution() const;
   void setResolution(int resolution);
   bool unlockSucceeds() const;
@@ -58,6 +62,7 @@ class SimulatedDevice {
   std::map<int, CommandHandler> handlers_;
   std::vector<DeviceMessage> stream_;
   int batteryLevel_ = 80;
+  bool lowPower_ = false;
   int resolution_ = 1;
   bool unlockSucceeds_ = true;
   int unlockCount_ = 0;

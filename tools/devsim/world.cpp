@@ -54,6 +54,19 @@ World::World(Options options) : options_(std::move(options)) {
   });
   registration_ = std::make_unique<CloudRegistration>(*accounts_);
   registration_->install(*cloud_);
+  // The cloud's devices stream real pictures over P2P; on the relay only by switch.
+  for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});
+  relay_->setStreamHook([this](const std::string& uid, bool start) {
+    std::lock_guard lock(p2pDevicesMutex_);
+    for (auto& device : p2pDevices_) {
+      if (device->uid() != uid || !device->streamer()) continue;
+      if (start) {
+        device->streamer()->startAV();
+      } else {
+        device->streamer()->stopAV();
+      }
+    }
+  });
 }
 
 World::~World() { stop(); }
@@ -71,6 +84,11 @@ void World::start() {
   options_.rendezvous2.port =
       rendezvous_[1]->start(options_.rendezvous2.host, options_.rendezvous2.port);
   options_.providerPort = providerServer_->start(options_.cloudHost, options_.providerPort);
+  for (const auto& device : cloudDevices_->devices()) {
+    auto& p2p = addP2PDevice({device.uid, "127.0.0.1", false}, devices_.find(device.uid));
+    p2p.streamer()->setOnFlowing(
+        [this, uid = device.uid] { relay_->reached(uid, RelayStep::Streaming); });
+  }
 }
 
 void World::stop() {
@@ -92,14 +110,24 @@ std::string World::providerBaseUrl() const {
   return "https://" + options_.cloudHost + ":" + std::to_string(options_.providerPort) + "/";
 }
 
-P2PDevice& World::addP2PDevice(P2PDevice::Options options) {
+P2PDevice& World::addP2PDevice(P2PDevice::Options options,
+                               std::shared_ptr<SimulatedDevice> streams) {
   auto device = std::make_unique<P2PDevice>(
       std::move(options),
-      std::vector<devlink::UdpEndpoint>{rendezvous_[0]->endpoint(), rendezvous_[1]->endpoint()});
+      std::vector<devlink::UdpEndpoint>{rendezvous_[0]->endpoint(), rendezvous_[1]->endpoint()},
+      std::move(streams));
   device->start();
   std::lock_guard lock(p2pDevicesMutex_);
   p2pDevices_.push_back(std::move(device));
   return *p2pDevices_.back();
+}
+
+P2PDevice* World::p2pDevice(const std::string& uid) {
+  std::lock_guard lock(p2pDevicesMutex_);
+  for (auto& device : p2pDevices_) {
+    if (device->uid() == uid) return device.get();
+  }
+  return nullptr;
 }
 
 std::string World::cloudBaseUrl() const {

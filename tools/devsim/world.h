@@ -81,8 +81,13 @@ class World {
 
   RendezvousServer& rendezvous1() { return *rendezvous_[0]; }
   RendezvousServer& rendezvous2() { return *rendezvous_[1]; }
-  // A device that logs in to both rendezvous servers and serves P2P sessions; started.
-  P2PDevice& addP2PDevice(P2PDevice::Options options);
+  // A device that logs in to both rendezvous servers and serves P2P sessions; started. Given
+  // its simulated device, it streams that device's picture and sound.
+  P2PDevice& addP2PDevice(P2PDevice::Options options,
+                          std::shared_ptr<SimulatedDevice> streams = nullptr);
+  // The P2P end of a device: each device of the cloud has a streaming one from start(); null
+  // when there is none.
+  P2PDevice* p2pDevice(const std::string& uid);
 
  private:
   Options options_;

@@ -14,6 +14,7 @@ class LanLinkTest : public linktest::ManagerWorld {
  protected:
   void SetUp() override {
     ManagerWorld::SetUp();
+    device().device().setStream(devsim::SimulatedDevice::patternStream());
     ASSERT_EQ(manager->connectToDeviceWithDesIP("127.0.0.1"), 0);
     ASSERT_TRUE(delegate->waitFor("connectDevice"));
     ASSERT_TRUE(waitUntil([&] { return device().openConnections() == 1; }));

@@ -1,0 +1,177 @@
+#include "device_streamer.h"
+
+#include <chrono>
+
+#include "device_sound.h"
+#include "device_video_stream.h"
+#include "link/command.h"
+#include "link/p2p_channel_interface.h"
+
+namespace devsim {
+
+namespace {
+
+uint64_t nowUs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
+}
+
+}  // namespace
+
+DeviceStreamer::DeviceStreamer(devlink::P2PSession& session,
+                               std::shared_ptr<SimulatedDevice> device)
+    : session_(session), device_(std::move(device)) {
+  thread_ = std::thread([this] { loop(); });
+}
+
+DeviceStreamer::~DeviceStreamer() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  on_ = false;
+  wake_.notify_all();
+  thread_.join();
+}
+
+void DeviceStreamer::startAV() {
+  {
+    std::lock_guard lock(mutex_);
+    restart_ = true;
+  }
+  on_ = true;
+  wake_.notify_all();
+}
+
+void DeviceStreamer::stopAV() { on_ = false; }
+
+void DeviceStreamer::setSettings(const StreamSettings& settings) {
+  {
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+  }
+  wake_.notify_all();
+}
+
+StreamSettings DeviceStreamer::settings() const {
+  std::lock_guard lock(mutex_);
+  return settings_;
+}
+
+void DeviceStreamer::sendBadLength(int32_t len) {
+  std::lock_guard lock(mutex_);
+  badLength_ = len;
+}
+
+void DeviceStreamer::setOnFlowing(std::function<void()> onFlowing) {
+  std::lock_guard lock(mutex_);
+  onFlowing_ = std::move(onFlowing);
+}
+
+bool DeviceStreamer::connected() const {
+  return session_.state() == devlink::P2PStateServerConnected;
+}
+
+bool DeviceStreamer::writeMessage(int cmd, const std::vector<uint8_t>& payload) {
+  const auto bytes = devlink::encodeMessage(static_cast<uint16_t>(cmd), payload);
+  while (on_ && connected()) {
+    const int result =
+        session_.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<unsigned>(bytes.size()));
+    if (result >= 0) return true;
+    if (result != -1) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+bool DeviceStreamer::sendFrame(DeviceVideoStream& video) {
+  if (device_->resolution() != video.resolution()) video.setResolution(device_->resolution());
+  for (const auto& m : video.nextStreamMessages()) {
+    if (!writeMessage(m.cmd, m.payload)) return false;
+  }
+  ++framesSent_;
+  return true;
+}
+
+bool DeviceStreamer::sendSound(DeviceSound& sound, const StreamSettings& settings) {
+  const auto block =
+      sound.nextBlock(settings.oversizeSound ? kOversizeSoundBytes : DeviceSound::kBlockBytes);
+  if (settings.soundOnRaw && !settings.oversizeSound) {
+    const auto datagram = DeviceSound::rawDatagram(block, nowUs());
+    session_.write(devlink::P2PChannelRaw, reinterpret_cast<const char*>(datagram.data()),
+                   static_cast<unsigned>(datagram.size()));
+    return true;
+  }
+  for (const auto& m : DeviceVideoStream::soundMessages(block, nowUs())) {
+    if (!writeMessage(m.cmd, m.payload)) return false;
+  }
+  return true;
+}
+
+void DeviceStreamer::loop() {
+  const auto framePeriod = std::chrono::microseconds(1'000'000 / DeviceVideoStream::kFps);
+  DeviceVideoStream video(device_->resolution());
+  DeviceSound sound;
+  bool fresh = true;  // the next frame starts a client's stream: a key frame first
+  Clock::time_point nextFrame, nextSound;
+  while (true) {
+    StreamSettings settings;
+    std::optional<int32_t> badLength;
+    std::function<void()> onFlowing;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(10),
+                     [&] { return quit_ || (on_ && !settings_.stalled); });
+      if (quit_) return;
+      if (restart_) fresh = true;
+      restart_ = false;
+      if (!on_ || settings_.stalled) continue;
+      settings = settings_;
+      badLength.swap(badLength_);
+      onFlowing = onFlowing_;
+    }
+    if (!connected()) {
+      fresh = true;
+      continue;
+    }
+    const auto now = Clock::now();
+    if (fresh) {
+      video.setResolution(device_->resolution());
+      framesSent_ = 0;
+      nextFrame = nextSound = now;
+    }
+    if (badLength) {
+      const auto bogus =
+          devlink::Command{static_cast<uint16_t>(DeviceVideoStream::kStreamCode), *badLength}
+              .encode();
+      std::vector<uint8_t> bytes(bogus.begin(), bogus.end());
+      bytes.resize(bytes.size() + 16, 0xEE);
+      session_.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<unsigned>(bytes.size()));
+      video.setResolution(device_->resolution());
+      nextFrame = now;
+    }
+    // A loop that fell far behind (a slow machine) starts its clock afresh.
+    if (now - nextFrame > std::chrono::seconds(1)) nextFrame = now;
+    if (now - nextSound > std::chrono::seconds(1)) nextSound = now;
+    if (now >= nextFrame) {
+      if (!sendFrame(video)) continue;
+      nextFrame += framePeriod;
+      if (fresh && onFlowing) onFlowing();
+      fresh = false;
+    }
+    if (!fresh && settings.sound && now >= nextSound) {
+      if (!sendSound(sound, settings)) continue;
+      const size_t samples =
+          settings.oversizeSound ? kOversizeSoundBytes : DeviceSound::kBlockBytes;
+      nextSound += std::chrono::microseconds(samples * 1'000'000 / DeviceSound::kSampleRate);
+    }
+    const auto due = settings.sound && !fresh ? std::min(nextFrame, nextSound) : nextFrame;
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, due, [&] { return quit_ || restart_ || badLength_.has_value(); });
+  }
+}
+
+}  // namespace devsim

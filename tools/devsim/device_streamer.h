@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "link/p2p_session.h"
+#include "simulated_device.h"
+
+namespace devsim {
+
+class DeviceSound;
+class DeviceVideoStream;
+
+// How a streaming device sends; switches for the tests.
+struct StreamSettings {
+  bool sound = true;
+  bool soundOnRaw = false;     // sound as raw datagrams behind their 48-byte head
+  bool oversizeSound = false;  // sound blocks of kOversizeSoundBytes, on the frame stream
+  bool stalled = false;        // nothing is sent while set; the session stays up
+};
+
+// A device's live stream on its P2P session: once started and while a client is connected,
+// the picture of DeviceVideoStream at the device's resolution on the stream channel (a key
+// frame with its parameter sets first, again after every new connection) and A-law sound
+// blocks every 40 ms, paced in real time on a thread of its own.
+class DeviceStreamer {
+ public:
+  static constexpr size_t kOversizeSoundBytes = 2000;
+
+  DeviceStreamer(devlink::P2PSession& session, std::shared_ptr<SimulatedDevice> device);
+  ~DeviceStreamer();
+  DeviceStreamer(const DeviceStreamer&) = delete;
+  DeviceStreamer& operator=(const DeviceStreamer&) = delete;
+
+  void startAV();
+  void stopAV();
+  bool streaming() const { return on_.load(); }
+  void setSettings(const StreamSettings& settings);
+  StreamSettings settings() const;
+  // Sends one stream message whose header claims `len` payload bytes (16 follow), then goes on
+  // from a fresh key frame.
+  void sendBadLength(int32_t len);
+  // Called on the streamer's thread when frames begin to flow to a newly connected client.
+  void setOnFlowing(std::function<void()> onFlowing);
+  // Video frames sent since the last start or connection.
+  int framesSent() const { return framesSent_.load(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void loop();
+  bool connected() const;
+  // Writes one stream message, waiting while the channel is full; false once that is pointless.
+  bool writeMessage(int cmd, const std::vector<uint8_t>& payload);
+  bool sendFrame(DeviceVideoStream& video);
+  bool sendSound(DeviceSound& sound, const StreamSettings& settings);
+
+  devlink::P2PSession& session_;
+  const std::shared_ptr<SimulatedDevice> device_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  StreamSettings settings_;
+  std::optional<int32_t> badLength_;
+  std::function<void()> onFlowing_;
+  bool restart_ = false;
+  bool quit_ = false;
+  std::atomic<bool> on_{false};
+  std::atomic<int> framesSent_{0};
+  std::thread thread_;
+};
+
+}  // namespace devsim
