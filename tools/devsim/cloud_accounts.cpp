@@ -65,6 +65,13 @@ std::optional<CloudAccount> CloudAccounts::userNamed(const std::string& username
   return std::nullopt;
 }
 
+std::optional<CloudAccount> CloudAccounts::byId(int64_t id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& a : accounts_)
+    if (a.id == id) return a;
+  return std::nullopt;
+}
+
 std::vector<AddedDevice> CloudAccounts::addedDevices() const {
   std::lock_guard lock(mutex_);
   return devices_;

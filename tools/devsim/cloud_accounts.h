@@ -22,6 +22,7 @@ struct CloudAccount {
   std::string refreshKey;
   std::string wechatOpenId;
   std::string facebookId;
+  std::string realName = {};  // the full name friend lists show
 };
 
 // A device added to an account through "POST /user/device".
@@ -49,6 +50,7 @@ class CloudAccounts {
   // The account the "Token" header belongs to; none while tokens are rejected.
   std::optional<CloudAccount> userForToken(const std::string& token) const;
   std::optional<CloudAccount> userNamed(const std::string& username) const;
+  std::optional<CloudAccount> byId(int64_t id) const;
   // Every token is answered with "invalid token" (a session that ended elsewhere).
   void setRejectTokens(bool reject) { rejectTokens_ = reject; }
   std::vector<AddedDevice> addedDevices() const;

@@ -48,14 +48,29 @@ CloudDevices::CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory,
                                       {},
                                       {},
                                       {},
-                                      {}})
+                                      {},
+                                      "Nico Neighbour"})
                                 .id;
+  const int64_t friendId = accounts_
+                               .add({0,
+                                     kFriendUser,
+                                     "friend@porchlight.test",
+                                     "13700000000",
+                                     kFriendPassword,
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     "Frieda Friend"})
+                               .id;
+  const std::string doorbell = doorbellUid;
   add({0, demo, std::move(doorbellUid), "Front door", "1"});
   add({0, demo, "PLLOCK00000000000001", "Garden gate lock", "2"});
   add({0, demo, "PLCAM000000000000001", "Living room", "3"});
   add({0, neighbour, "PLCAM000000000000002", "Street camera", "4"});
   share(
       {"PLCAM000000000000002", demo, "Neighbour's street", "See_video,Replay_theater,Alarm_push"});
+  share({doorbell, friendId, "Demo's front door", "See_video,Video_intercom"});
 }
 
 void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pictureBase) {
@@ -63,8 +78,9 @@ void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pict
   cloud.route("GET", "/v1/api/user/device", [this](const HttpRequest& r) { return ownList(r); });
   cloud.route("GET", "/v1/api/device/share/app",
               [this](const HttpRequest& r) { return sharedList(r); });
-  cloud.route("GET", "/v1/api/user/device/all/{uid}/token",
-              [this](const HttpRequest& r) { return accessToken(r); });
+  cloud.route("GET", kTokenRoute, [this](const HttpRequest& r) { return accessToken(r); });
+  cloud.route("GET", "/v1/api/device/share/device",
+              [this](const HttpRequest& r) { return shareFriends(r); });
   cloud.route("GET", "/v1/api/app/door/lock",
               [this](const HttpRequest& r) { return lockCapability(r); });
   cloud.route("PUT", "/v1/api/user/device/{device_id}",
@@ -88,7 +104,18 @@ CloudDevice CloudDevices::add(CloudDevice device) {
 
 void CloudDevices::share(CloudShare share) {
   std::lock_guard lock(mutex_);
+  if (share.id == 0) share.id = nextShareId_++;
   shares_.push_back(std::move(share));
+}
+
+void CloudDevices::setTokenReply(const std::string& uid, TokenReply reply) {
+  std::lock_guard lock(mutex_);
+  tokenReplies_[uid] = reply;
+}
+
+void CloudDevices::setTokenDelay(const std::string& uid, int ms) {
+  std::lock_guard lock(mutex_);
+  tokenDelays_[uid] = ms;
 }
 
 void CloudDevices::clear(int64_t userId) {
@@ -178,17 +205,65 @@ HttpResponse CloudDevices::accessToken(const HttpRequest& request) {
     for (const auto& s : shares_) {
       if (d && asc.empty() && s.uid == uid && s.userId == user->id) {
         per = s.per;
-        asc = "1";
+        asc = "other";
       }
     }
   }
   const auto simulated = directory_.find(uid);
   if (asc.empty() || !simulated) return message("device not found");
-  const QJsonObject reply{{"message", "success"},
+  return tokenReply(uid, {{"message", "success"},
                           {"token", QString::fromStdString(simulated->token())},
                           {"per", QString::fromStdString(per)},
-                          {"asc", QString::fromStdString(asc)}};
-  return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+                          {"asc", QString::fromStdString(asc)}});
+}
+
+HttpResponse CloudDevices::tokenReply(const std::string& uid, const QJsonObject& normal) const {
+  TokenReply kind = TokenReply::Normal;
+  int delayMs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = tokenReplies_.find(uid); it != tokenReplies_.end()) kind = it->second;
+    if (auto it = tokenDelays_.find(uid); it != tokenDelays_.end()) delayMs = it->second;
+  }
+  QJsonObject body = normal;
+  if (kind == TokenReply::NoToken) body.remove("token");
+  if (kind == TokenReply::NoMessage) body.remove("message");
+  if (kind == TokenReply::Refused) body = {{"message", "no permission"}};
+  const std::string text = kind == TokenReply::NotJson
+                               ? std::string("<html>token</html>")
+                               : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+  HttpResponse reply =
+      kind == TokenReply::WrongMime ? HttpResponse::html(text) : HttpResponse::json(text);
+  reply.delayMs = delayMs;
+  return reply;
+}
+
+HttpResponse CloudDevices::shareFriends(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  auto it = request.query.find("uid");
+  const std::string uid = it == request.query.end() ? std::string() : it->second;
+  std::vector<CloudShare> shares;
+  {
+    std::lock_guard lock(mutex_);
+    const CloudDevice* d = find(uid);
+    if (d && d->ownerId == user->id) {
+      for (const auto& s : shares_)
+        if (s.uid == uid) shares.push_back(s);
+    }
+  }
+  QJsonArray rows;
+  for (const auto& s : shares) {
+    const auto account = accounts_.byId(s.userId);
+    if (!account) continue;
+    rows.append(QJsonObject{{"friendname", QString::fromStdString(account->username)},
+                            {"realm", QString::fromStdString(account->realName)},
+                            {"id", static_cast<qint64>(s.id)},
+                            {"suid", QString::number(account->id)},
+                            {"mail", QString::fromStdString(account->email)},
+                            {"phone", QString::fromStdString(account->phone)}});
+  }
+  return HttpResponse::html(html(rows));
 }
 
 HttpResponse CloudDevices::lockCapability(const HttpRequest& request) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +35,17 @@ struct CloudShare {
   std::string remarkname;
   std::string per = "See_video,Video_intercom,Replay_theater,Alarm_push";
   bool status = true;
+  int64_t id = 0;  // the share's record id; made when 0
+};
+
+// How the cloud answers a device access token request; the odd ones are switches for tests.
+enum class TokenReply {
+  Normal,
+  WrongMime,  // the normal body as "text/html"
+  NotJson,    // "application/json" that does not parse
+  NoToken,    // "message" "success" without "token"
+  NoMessage,  // "token" without "message"
+  Refused,    // "message" "no permission"
 };
 
 // The cloud's devices: both device lists, the device access token (the relay's own token for
@@ -42,10 +55,14 @@ class CloudDevices {
  public:
   static constexpr const char* kNeighbourUser = "neighbour";
   static constexpr const char* kNeighbourPassword = "porchlight2";
+  // The demo user shares the doorbell with this user.
+  static constexpr const char* kFriendUser = "friend";
+  static constexpr const char* kFriendPassword = "porchlight3";
+  static constexpr const char* kTokenRoute = "/v1/api/user/device/all/{uid}/token";
   static constexpr int64_t kFirstDeviceId = 4294967297;  // beyond 32 bits on purpose
 
-  // Seeds the demo user's doorbell (`doorbellUid`, already in the directory), lock and camera
-  // and a camera the neighbour shares with the demo user.
+  // Seeds the demo user's doorbell (`doorbellUid`, already in the directory), lock and camera,
+  // a camera the neighbour shares with the demo user and the doorbell shared with the friend.
   CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory, std::string doorbellUid);
 
   // `pictureBase` is the cloud's origin ("https://host:port"), read when a list is served.
@@ -57,6 +74,9 @@ class CloudDevices {
   void clear(int64_t userId);
   std::vector<CloudDevice> devices() const;
   std::vector<CloudShare> shares() const;
+  // How the token request for `uid` is answered, and how much later.
+  void setTokenReply(const std::string& uid, TokenReply reply);
+  void setTokenDelay(const std::string& uid, int ms);
   // The push tokens uploaded by "POST /user/token" and "POST /user/message/token", in order.
   std::vector<std::string> pushTokenUploads() const;
 
@@ -64,6 +84,8 @@ class CloudDevices {
   HttpResponse ownList(const HttpRequest& request);
   HttpResponse sharedList(const HttpRequest& request);
   HttpResponse accessToken(const HttpRequest& request);
+  HttpResponse tokenReply(const std::string& uid, const QJsonObject& reply) const;
+  HttpResponse shareFriends(const HttpRequest& request);
   HttpResponse lockCapability(const HttpRequest& request);
   HttpResponse updateDevice(const HttpRequest& request);
   HttpResponse updateSharePush(const HttpRequest& request);
@@ -79,6 +101,9 @@ class CloudDevices {
   std::vector<CloudShare> shares_;
   std::vector<std::string> pushTokens_;
   int64_t nextId_ = kFirstDeviceId;
+  int64_t nextShareId_ = 501;
+  std::map<std::string, TokenReply> tokenReplies_;
+  std::map<std::string, int> tokenDelays_;
 };
 
 }  // namespace devsim

@@ -112,7 +112,7 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
     response->body() = answer.body;
     response->prepare_payload();
 
-    timer_.expires_after(std::chrono::milliseconds(delayMs));
+    timer_.expires_after(std::chrono::milliseconds(delayMs + answer.delayMs));
     timer_.async_wait([self = shared_from_this(), response](boost::system::error_code) {
       http::async_write(self->stream_, *response,
                         [self, response](boost::system::error_code ec, size_t) {

@@ -34,6 +34,7 @@ struct HttpResponse {
   std::string contentType = "application/json";
   std::string body;
   std::map<std::string, std::string> headers;  // further header fields ("Location")
+  int delayMs = 0;                             // the answer leaves this much later
 
   static HttpResponse json(const std::string& body, int status = 200);
   static HttpResponse html(const std::string& body);  // the cloud sends lists as "text/html"

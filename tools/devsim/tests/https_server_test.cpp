@@ -1,39 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "certificate_authority.h"
+#include "cloud_request.h"
 #include "platform/config.h"
-#include "platform/testing/wait.h"
-#include "platform/tls_trust.h"
 #include "world.h"
 
 namespace {
 
-struct Reply {
-  QNetworkReply::NetworkError error = QNetworkReply::NoError;
-  int status = 0;
-  QString contentType;
-  QByteArray body;
-};
-
-Reply send(const QString& method, const QString& url, const QByteArray& body = {}) {
-  QNetworkAccessManager manager;
-  QNetworkRequest request{QUrl(url)};
-  request.setSslConfiguration(platform::sslConfigurationFor(request.url()));
-  request.setTransferTimeout(20000);
-  QNetworkReply* reply = manager.sendCustomRequest(request, method.toLatin1(), body);
-  platform::testing::waitUntil([&] { return reply->isFinished(); });
-  Reply r{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-          reply->header(QNetworkRequest::ContentTypeHeader).toString(), reply->readAll()};
-  delete reply;
-  return r;
-}
+using devsim::testing::Reply;
+using devsim::testing::send;
 
 class CloudServer : public ::testing::Test {
  protected:
