@@ -112,7 +112,7 @@ bool DeviceStreamer::sendSound(DeviceSound& sound, const StreamSettings& setting
 
 void DeviceStreamer::loop() {
   const auto framePeriod = std::chrono::microseconds(1'000'000 / DeviceVideoStream::kFps);
-  DeviceVideoStream video(device_->resolution());
+  DeviceVideoStream video;
   DeviceSound sound;
   bool fresh = true;  // the next frame starts a client's stream: a key frame first
   Clock::time_point nextFrame, nextSound;
@@ -134,11 +134,14 @@ void DeviceStreamer::loop() {
     }
     if (!connected()) {
       fresh = true;
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(10), [&] { return quit_; });
       continue;
     }
     const auto now = Clock::now();
     if (fresh) {
-      video.setResolution(device_->resolution());
+      // Frame times follow the clock from here, however long the device was idle.
+      video = DeviceVideoStream(device_->resolution());
       framesSent_ = 0;
       nextFrame = nextSound = now;
     }
