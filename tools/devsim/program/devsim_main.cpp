@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,55 @@
 
 namespace {
 
+// How every device of the cloud misbehaves, as chosen on the command line.
+struct DeviceSwitches {
+  devsim::RelaySwitches relay;
+  devsim::StreamSettings stream;
+  std::optional<devsim::FaultSettings> p2p;
+  std::optional<devsim::TokenReply> tokenReply;
+  int tokenDelayMs = 0;
+  bool lowPower = false;
+  bool charging = false;
+};
+
+std::optional<devsim::RelayFault> relayFault(const std::string& text) {
+  static const std::map<std::string, devsim::RelayStep> steps{
+      {"registered", devsim::RelayStep::Registered}, {"start", devsim::RelayStep::StartAV},
+      {"answered", devsim::RelayStep::Answered},     {"ready", devsim::RelayStep::P2PReady},
+      {"streaming", devsim::RelayStep::Streaming},   {"stop", devsim::RelayStep::StopAV}};
+  const auto colon = text.find(':');
+  auto step = steps.find(text.substr(0, colon));
+  if (colon == std::string::npos || step == steps.end()) return std::nullopt;
+  return devsim::RelayFault{step->second, std::atoi(text.c_str() + colon + 1)};
+}
+
+std::optional<devsim::TokenReply> tokenReply(const std::string& text) {
+  static const std::map<std::string, devsim::TokenReply> kinds{
+      {"wrong-mime", devsim::TokenReply::WrongMime},
+      {"not-json", devsim::TokenReply::NotJson},
+      {"no-token", devsim::TokenReply::NoToken},
+      {"no-message", devsim::TokenReply::NoMessage},
+      {"refused", devsim::TokenReply::Refused}};
+  auto it = kinds.find(text);
+  return it == kinds.end() ? std::nullopt : std::optional(it->second);
+}
+
+void apply(devsim::World& world, const DeviceSwitches& switches) {
+  for (const auto& device : world.cloudDevices().devices()) {
+    world.relay().setSwitches(device.uid, switches.relay);
+    auto* p2p = world.p2pDevice(device.uid);
+    p2p->streamer()->setSettings(switches.stream);
+    if (switches.p2p) p2p->faults().set(*switches.p2p);
+    if (switches.tokenReply) world.cloudDevices().setTokenReply(device.uid, *switches.tokenReply);
+    world.cloudDevices().setTokenDelay(device.uid, switches.tokenDelayMs);
+    auto simulated = world.devices().find(device.uid);
+    simulated->setLowPower(switches.lowPower);
+    if (switches.charging) simulated->setBatteryLevel(-1);
+  }
+}
+
 void printHelp() {
-  std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]...\n"
+  std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]... [switches]\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
                "address. Addresses and the CA file come from the app's config file\n"
                "(PORCHLIGHT_CONFIG, or config.json in the app's config folder).\n"
@@ -25,6 +74,22 @@ void printHelp() {
                "  --p2p-device UID a device that serves P2P sessions (echoing what it gets);\n"
                "                   by default the config key \"p2pDeviceUid\"\n"
                "  --help           this text\n"
+               "Switches, for every device of the cloud (each streams its picture and sound\n"
+               "over P2P between the relay's start and stop of the stream):\n"
+               "  --refuse-registration    the relay refuses every registration\n"
+               "  --no-p2p-ready           the relay sends no 9 after 22\n"
+               "  --busy NAME              the relay answers the start with 10002 naming NAME\n"
+               "  --relay-frames           whole frames on the relay after the start\n"
+               "  --relay-fault STEP:CODE  once per device, at STEP (registered, start,\n"
+               "                           answered, ready, streaming, stop) the relay drops\n"
+               "                           the session (CODE 0) or sends CODE (23, 27)\n"
+               "  --p2p blocked|lossy      no P2P datagram passes, or 10% are lost\n"
+               "  --sound-on-raw           sound as raw P2P datagrams, not in the stream\n"
+               "  --oversize-sound         sound blocks of 2,000 bytes\n"
+               "  --token-reply KIND       wrong-mime, not-json, no-token, no-message, refused\n"
+               "  --token-delay MS         token replies come MS later\n"
+               "  --low-power              battery replies are empty\n"
+               "  --charging               battery replies say -1\n"
                "Demo account: user name \""
             << devsim::CloudAccounts::kDemoUser << "\", password \""
             << devsim::CloudAccounts::kDemoPassword << "\".\n";
@@ -51,7 +116,9 @@ int main(int argc, char** argv) {
   options.providerPort =
       static_cast<uint16_t>(QUrl(QString::fromStdString(config.wechatApiUrl)).port(6444));
   std::vector<std::string> p2pDevices;
+  DeviceSwitches switches;
   for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--help")) {
       printHelp();
       return 0;
@@ -61,6 +128,33 @@ int main(int argc, char** argv) {
       p2pDevices.emplace_back(argv[++i]);
     } else if (!std::strcmp(argv[i], "--announce")) {
       announce = true;
+    } else if (!std::strcmp(argv[i], "--refuse-registration")) {
+      switches.relay.refuseRegistration = true;
+    } else if (!std::strcmp(argv[i], "--no-p2p-ready")) {
+      switches.relay.p2pReady = false;
+    } else if (!std::strcmp(argv[i], "--busy") && hasValue) {
+      switches.relay.busyPayload = devsim::RelayServer::busyPayload(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--relay-frames")) {
+      switches.relay.relayFrames = true;
+    } else if (!std::strcmp(argv[i], "--relay-fault") && hasValue &&
+               (switches.relay.fault = relayFault(argv[i + 1]))) {
+      ++i;
+    } else if (!std::strcmp(argv[i], "--p2p") && hasValue &&
+               (!std::strcmp(argv[i + 1], "blocked") || !std::strcmp(argv[i + 1], "lossy"))) {
+      switches.p2p = devsim::FaultSettings{.drop = !std::strcmp(argv[++i], "blocked") ? 1.0 : 0.1};
+    } else if (!std::strcmp(argv[i], "--sound-on-raw")) {
+      switches.stream.soundOnRaw = true;
+    } else if (!std::strcmp(argv[i], "--oversize-sound")) {
+      switches.stream.oversizeSound = true;
+    } else if (!std::strcmp(argv[i], "--token-reply") && hasValue &&
+               (switches.tokenReply = tokenReply(argv[i + 1]))) {
+      ++i;
+    } else if (!std::strcmp(argv[i], "--token-delay") && hasValue) {
+      switches.tokenDelayMs = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--low-power")) {
+      switches.lowPower = true;
+    } else if (!std::strcmp(argv[i], "--charging")) {
+      switches.charging = true;
     } else {
       std::cerr << "devsim: unknown argument " << argv[i] << "\n";
       printHelp();
@@ -81,6 +175,7 @@ int main(int argc, char** argv) {
     std::cerr << "devsim: cannot start: " << e.what() << "\n";
     return 1;
   }
+  apply(world, switches);
   std::cout << "cloud  " << world.cloudBaseUrl() << " (CA " << world.caFile() << ")" << std::endl;
   std::cout << "relay  " << options.relayHost << ":" << world.relayPort() << std::endl;
   std::cout << "lan    " << options.lanHost << ":" << world.options().lanPort
@@ -94,6 +189,7 @@ int main(int argc, char** argv) {
   if (p2pDevices.empty()) p2pDevices.push_back(config.text("p2pDeviceUid", "PLDEVSIMDOORBELL0001"));
   const std::string relayToken = config.text("relayDeviceToken", "devsim-device-token");
   for (const auto& uid : p2pDevices) {
+    if (world.p2pDevice(uid)) continue;  // a device of the cloud, streaming already
     try {
       world.addP2PDevice({uid});
     } catch (const std::exception& e) {
@@ -110,10 +206,13 @@ int main(int argc, char** argv) {
     std::cout << "device " << world.provisionedDevice().uid()
               << " announces to 127.0.0.1:" << config.configReplyPort << std::endl;
   }
-  std::cout << "devices " << world.cloudDevices().devices().size() << " in the cloud, demo user \""
+  std::cout << "devices " << world.cloudDevices().devices().size()
+            << " in the cloud, each streaming over P2P after the relay's start; demo user \""
             << devsim::CloudAccounts::kDemoUser << "\" owns 3 and has 1 shared (second user \""
             << devsim::CloudDevices::kNeighbourUser << "\", password \""
-            << devsim::CloudDevices::kNeighbourPassword << "\")" << std::endl;
+            << devsim::CloudDevices::kNeighbourPassword << "\"), the doorbell is shared with \""
+            << devsim::CloudDevices::kFriendUser << "\" (password \""
+            << devsim::CloudDevices::kFriendPassword << "\")" << std::endl;
   std::cout << "sign-in providers " << world.providerBaseUrl() << " (demo user \""
             << devsim::CloudAccounts::kDemoUser << "\")" << std::endl;
 
