@@ -277,5 +277,14 @@ TEST_F(P2PStream, StallBadLengthAndOversizeSoundSwitches) {
   EXPECT_EQ(pictures[stalled].key, 1) << "the stream goes on from a key frame";
 }
 
+// The relay learns from the device when its stream reaches the app: a fault can strike then.
+TEST_F(P2PStream, RelayFaultStrikesOnceThePictureFlows) {
+  world->relay().setSwitches(uid, {.fault = RelayFault{RelayStep::Streaming, 27}});
+  open();
+  ASSERT_EQ(relay->waitFor(devlink::CommandCodeSessionReset).cmd, devlink::CommandCodeSessionReset);
+  EXPECT_GT(streamer->framesSent(), 0);
+  EXPECT_FALSE(world->relay().switches(uid).fault);
+}
+
 }  // namespace
 }  // namespace devsim
