@@ -73,9 +73,9 @@ void RelayServer::handle(CommandConnection& c, const std::shared_ptr<SimulatedDe
 void RelayServer::startAV(CommandConnection& c, const std::shared_ptr<SimulatedDevice>& device) {
   const std::string& uid = device->uid();
   const RelaySwitches set = switches(uid);
-  if (set.busyPayload) {
+  if (!set.busyPayload.empty()) {
     c.send(CommandCodeDeviceBusy,
-           {reinterpret_cast<const uint8_t*>(set.busyPayload->data()), set.busyPayload->size()});
+           {reinterpret_cast<const uint8_t*>(set.busyPayload.data()), set.busyPayload.size()});
     return;
   }
   if (strike(c, uid, RelayStep::StartAV)) return;

@@ -36,8 +36,8 @@ struct RelayFault {
 struct RelaySwitches {
   bool refuseRegistration = false;  // even with the right token
   bool p2pReady = true;             // 9 follows 22
-  // Another user watches: 20 is answered with 10002 and this payload alone.
-  std::optional<std::string> busyPayload = {};
+  // Set: another user watches, and 20 is answered with 10002 and this payload alone.
+  std::string busyPayload = {};
   bool relayFrames = false;  // whole frames on the relay after 20, until 21
   std::optional<RelayFault> fault = {};
 };

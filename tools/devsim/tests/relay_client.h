@@ -60,10 +60,10 @@ class RelayClient {
   }
 
  private:
-  devlink::AccessData relay_;
   mutable std::mutex mutex_;
   std::vector<int> states_;
   std::vector<DeviceMessage> messages_;
+  devlink::AccessData relay_;  // last: its workers report into the members above until joined
 };
 
 }  // namespace devsim::testing

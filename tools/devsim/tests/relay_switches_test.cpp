@@ -56,7 +56,7 @@ TEST_F(RelaySwitchesTest, StartOfTheStreamAsSwitched) {
       EXPECT_EQ(codes, c.codes) << c.name;
     }
     EXPECT_EQ(relay.states(), c.states) << c.name;
-    if (c.switches.busyPayload) {
+    if (!c.switches.busyPayload.empty()) {
       EXPECT_EQ(relay.messages()[0].payload, std::vector<uint8_t>(busy.begin(), busy.end()));
       EXPECT_EQ(busy, R"({"username":"neighbour"})");
     }
