@@ -217,6 +217,8 @@ TEST_F(P2PSessionTest, RawDatagramsPassBothWays) {
 TEST_F(P2PSessionTest, LongMessageStaysQueuedUntilTheBufferFits) {
   auto& d = device(false);
   ASSERT_EQ(P2P_Connect(kUid), 0);
+  // The device takes the link a moment after the client does.
+  ASSERT_TRUE(waitUntil([&] { return d.connected(); }));
   const std::string message(3000, 'm');
   ASSERT_EQ(d.session().write(P2PChannelKcp2, message.data(), 3000), 0);
   char small[1400];
