@@ -6,7 +6,18 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/loop_queue.h"
+
 namespace platform {
+namespace {
+
+// Made on first use from any thread; it lives as long as the process.
+LoopQueue& mainLoop() {
+  static auto* queue = new LoopQueue(QCoreApplication::instance()->thread());
+  return *queue;
+}
+
+}  // namespace
 
 struct TimerHandle::State {
   std::atomic<bool> active{true};
@@ -26,7 +37,8 @@ void TimerHandle::cancel() {
 bool TimerHandle::active() const { return state_ && state_->active.load(); }
 
 void MainQueue::async(std::function<void()> work) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+  if (!QCoreApplication::instance()) return;  // no event loop will ever run it
+  mainLoop().async(std::move(work));
 }
 
 TimerHandle MainQueue::after(int ms, std::function<void()> work) {
