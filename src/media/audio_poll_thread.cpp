@@ -5,7 +5,9 @@
 namespace media {
 
 AudioPollThread::AudioPollThread(const QString& name, int periodMs)
-    : context_(new QObject), periodMs_(periodMs) {
+    : context_(new QObject),
+      work_(std::make_unique<platform::LoopQueue>(&thread_)),
+      periodMs_(periodMs) {
   thread_.setObjectName(name);
   context_->moveToThread(&thread_);
   thread_.start();
@@ -19,20 +21,13 @@ AudioPollThread::~AudioPollThread() {
   });
   thread_.quit();
   thread_.wait();
+  work_.reset();
   delete context_;
 }
 
-void AudioPollThread::async(std::function<void()> work) {
-  QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
-}
+void AudioPollThread::async(std::function<void()> work) { work_->async(std::move(work)); }
 
-void AudioPollThread::sync(const std::function<void()>& work) {
-  if (isCurrent()) {
-    work();
-    return;
-  }
-  QMetaObject::invokeMethod(context_, work, Qt::BlockingQueuedConnection);
-}
+void AudioPollThread::sync(const std::function<void()>& work) { work_->sync(work); }
 
 void AudioPollThread::startTicking(std::function<void()> tick) {
   stopTicking();

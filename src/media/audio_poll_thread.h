@@ -3,6 +3,9 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <memory>
+
+#include "platform/loop_queue.h"
 
 class QTimer;
 
@@ -28,6 +31,7 @@ class AudioPollThread {
  private:
   QThread thread_;
   QObject* context_;
+  std::unique_ptr<platform::LoopQueue> work_;
   QTimer* timer_ = nullptr;
   int periodMs_;
 };

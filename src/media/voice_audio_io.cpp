@@ -37,21 +37,21 @@ VoiceAudioIO::VoiceAudioIO(InputCallback input, RenderCallback render)
   thread_.setObjectName(QStringLiteral("voice audio"));
   context_ = new QObject;
   context_->moveToThread(&thread_);
+  work_ = std::make_unique<platform::LoopQueue>(&thread_);
   thread_.start(QThread::TimeCriticalPriority);
 }
 
 VoiceAudioIO::~VoiceAudioIO() {
-  QMetaObject::invokeMethod(
-      context_, [this] { close(); }, Qt::BlockingQueuedConnection);
+  work_->sync([this] { close(); });
   thread_.quit();
   thread_.wait();
+  work_.reset();
   delete context_;
 }
 
 void VoiceAudioIO::start() {
   running_ = true;
-  QMetaObject::invokeMethod(
-      context_, [this] { open(); }, Qt::QueuedConnection);
+  work_->async([this] { open(); });
 }
 
 void VoiceAudioIO::stop() {
@@ -59,8 +59,7 @@ void VoiceAudioIO::stop() {
   if (QThread::currentThread() == &thread_) {
     close();
   } else {
-    QMetaObject::invokeMethod(
-        context_, [this] { close(); }, Qt::QueuedConnection);
+    work_->async([this] { close(); });
   }
 }
 

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "media/echo_canceller.h"
+#include "platform/loop_queue.h"
 
 class QAudioSink;
 class QAudioSource;
@@ -56,6 +58,7 @@ class VoiceAudioIO {
   RenderCallback render_;
   QThread thread_;
   QObject* context_ = nullptr;  // lives on thread_
+  std::unique_ptr<platform::LoopQueue> work_;
   QTimer* timer_ = nullptr;
   QAudioSink* sink_ = nullptr;
   QIODevice* sinkIO_ = nullptr;
