@@ -5,35 +5,18 @@
 namespace media {
 
 AudioPollThread::AudioPollThread(const QString& name, int periodMs)
-    : context_(new QObject),
-      work_(std::make_unique<platform::LoopQueue>(&thread_)),
-      periodMs_(periodMs) {
-  thread_.setObjectName(name);
-  context_->moveToThread(&thread_);
-  thread_.start();
-}
+    : thread_(name), periodMs_(periodMs) {}
 
+// Streams made on this thread are the context's children and go with the thread, on it.
 AudioPollThread::~AudioPollThread() {
-  // Streams made on this thread are the context's children and go with it, on this thread.
-  sync([this] {
-    stopTicking();
-    while (!context_->children().isEmpty()) delete context_->children().first();
-  });
-  thread_.quit();
-  thread_.wait();
-  work_.reset();
-  delete context_;
+  sync([this] { stopTicking(); });
 }
-
-void AudioPollThread::async(std::function<void()> work) { work_->async(std::move(work)); }
-
-void AudioPollThread::sync(const std::function<void()>& work) { work_->sync(work); }
 
 void AudioPollThread::startTicking(std::function<void()> tick) {
   stopTicking();
-  timer_ = new QTimer(context_);
+  timer_ = new QTimer(context());
   timer_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(timer_, &QTimer::timeout, context_, std::move(tick));
+  QObject::connect(timer_, &QTimer::timeout, context(), std::move(tick));
   timer_->start(periodMs_);
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QThread>
 #include <functional>
-#include <memory>
 
-#include "platform/loop_queue.h"
+#include "platform/loop_thread.h"
 
 class QTimer;
 
@@ -20,18 +18,16 @@ class AudioPollThread {
   AudioPollThread(const AudioPollThread&) = delete;
   AudioPollThread& operator=(const AudioPollThread&) = delete;
 
-  void async(std::function<void()> work);
-  void sync(const std::function<void()>& work);
+  void async(std::function<void()> work) { thread_.async(std::move(work)); }
+  void sync(const std::function<void()>& work) { thread_.sync(work); }
   // Calls tick every period until stopTicking; both only on this thread.
   void startTicking(std::function<void()> tick);
   void stopTicking();
-  QObject* context() const { return context_; }
-  bool isCurrent() const { return QThread::currentThread() == &thread_; }
+  QObject* context() const { return thread_.context(); }
+  bool isCurrent() const { return thread_.isCurrent(); }
 
  private:
-  QThread thread_;
-  QObject* context_;
-  std::unique_ptr<platform::LoopQueue> work_;
+  platform::LoopThread thread_;
   QTimer* timer_ = nullptr;
   int periodMs_;
 };

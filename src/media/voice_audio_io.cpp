@@ -33,33 +33,23 @@ int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 }  // namespace
 
 VoiceAudioIO::VoiceAudioIO(InputCallback input, RenderCallback render)
-    : input_(std::move(input)), render_(std::move(render)) {
-  thread_.setObjectName(QStringLiteral("voice audio"));
-  context_ = new QObject;
-  context_->moveToThread(&thread_);
-  work_ = std::make_unique<platform::LoopQueue>(&thread_);
-  thread_.start(QThread::TimeCriticalPriority);
-}
+    : input_(std::move(input)), render_(std::move(render)) {}
 
 VoiceAudioIO::~VoiceAudioIO() {
-  work_->sync([this] { close(); });
-  thread_.quit();
-  thread_.wait();
-  work_.reset();
-  delete context_;
+  thread_.sync([this] { close(); });
 }
 
 void VoiceAudioIO::start() {
   running_ = true;
-  work_->async([this] { open(); });
+  thread_.async([this] { open(); });
 }
 
 void VoiceAudioIO::stop() {
   running_ = false;
-  if (QThread::currentThread() == &thread_) {
+  if (thread_.isCurrent()) {
     close();
   } else {
-    work_->async([this] { close(); });
+    thread_.async([this] { close(); });
   }
 }
 
@@ -70,10 +60,10 @@ void VoiceAudioIO::open() {
   const QAudioDevice out = QMediaDevices::defaultAudioOutput();
   const QAudioDevice in = QMediaDevices::defaultAudioInput();
   if (!out.isNull() && !in.isNull()) {
-    sink_ = new QAudioSink(out, voiceFormat(), context_);
+    sink_ = new QAudioSink(out, voiceFormat(), thread_.context());
     sink_->setBufferSize(kSinkBufferBytes);
     sinkIO_ = sink_->start();
-    source_ = new QAudioSource(in, voiceFormat(), context_);
+    source_ = new QAudioSource(in, voiceFormat(), thread_.context());
     source_->setBufferSize(kSourceBufferBytes);
     sourceIO_ = source_->start();
     if (!sinkIO_ || !sourceIO_) {
@@ -89,9 +79,9 @@ void VoiceAudioIO::open() {
   startedMs_ = nowMs();
   nullPlayed_ = nullCaptured_ = 0;
   captured_.clear();
-  timer_ = new QTimer(context_);
+  timer_ = new QTimer(thread_.context());
   timer_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(timer_, &QTimer::timeout, context_, [this] { tick(); });
+  QObject::connect(timer_, &QTimer::timeout, thread_.context(), [this] { tick(); });
   timer_->start(kTickMs);
 }
 

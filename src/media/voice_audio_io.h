@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QThread>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "media/echo_canceller.h"
-#include "platform/loop_queue.h"
+#include "platform/loop_thread.h"
 
 class QAudioSink;
 class QAudioSource;
@@ -56,9 +54,7 @@ class VoiceAudioIO {
 
   InputCallback input_;
   RenderCallback render_;
-  QThread thread_;
-  QObject* context_ = nullptr;  // lives on thread_
-  std::unique_ptr<platform::LoopQueue> work_;
+  platform::LoopThread thread_{QStringLiteral("voice audio"), QThread::TimeCriticalPriority};
   QTimer* timer_ = nullptr;
   QAudioSink* sink_ = nullptr;
   QIODevice* sinkIO_ = nullptr;

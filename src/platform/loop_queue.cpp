@@ -33,15 +33,17 @@ class LoopQueue::Receiver : public QObject {
 
  protected:
   bool event(QEvent* e) override {
-    if (e->type() != wakeEvent()) return QObject::event(e);
     std::function<void()> work;
     {
+      // Taken before the event is read: the wake-up was made before the hand-over.
       std::lock_guard lock(mutex_);
-      if (work_.empty()) return true;
-      work = std::move(work_.front());
-      work_.pop_front();
+      if (e->type() == wakeEvent() && !work_.empty()) {
+        work = std::move(work_.front());
+        work_.pop_front();
+      }
     }
-    work();
+    if (e->type() != wakeEvent()) return QObject::event(e);
+    if (work) work();
     return true;
   }
 
