@@ -31,10 +31,15 @@ test: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
-# Thread sanitizer over the threaded layers.
+# Thread sanitizer over the labels whose code runs threads; it builds only their test
+# executables (<label>_tests, once the folder has them) and the sanitizer probe.
+TSAN_LABELS := platform link media media_view live
 tsan: deps build/tsan/build.ninja
-	cmake --build build/tsan -j $(JOBS)
-	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L '^(platform|link|media)$$'
+	targets=tsan_probe; for label in $(TSAN_LABELS); do \
+	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
+	done; cmake --build build/tsan -j $(JOBS) --target $$targets
+	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) \
+	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$'
 
 demo: build
 	scripts/demo.sh build/release

@@ -20,6 +20,11 @@ QEvent::Type wakeEvent() {
 
 class LoopQueue::Receiver : public QObject {
  public:
+  // Only Qt's own posting runs in here, so that the sanitizer suppressions can name it.
+  [[gnu::noinline]] static void postWakeUp(QObject* receiver, QEvent* wake) {
+    QCoreApplication::postEvent(receiver, wake);
+  }
+
   void push(std::function<void()> work) {
     // Made before the hand-over, so that the receiving thread's lock also orders Qt's deleting
     // it there after the fact.
@@ -28,7 +33,7 @@ class LoopQueue::Receiver : public QObject {
       std::lock_guard lock(mutex_);
       work_.push_back(std::move(work));
     }
-    QCoreApplication::postEvent(this, wake);
+    postWakeUp(this, wake);
   }
 
  protected:
