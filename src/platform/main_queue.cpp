@@ -11,11 +11,15 @@
 namespace platform {
 namespace {
 
-// Made on first use from any thread; it lives as long as the process.
+// Lives as long as the process. The main thread makes it as the application starts, before any
+// other thread can hand work to it, so that its making is seen to come first.
 LoopQueue& mainLoop() {
   static auto* queue = new LoopQueue(QCoreApplication::instance()->thread());
   return *queue;
 }
+
+void makeMainLoop() { mainLoop(); }
+Q_COREAPP_STARTUP_FUNCTION(makeMainLoop)
 
 }  // namespace
 
