@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dlog.h"
+#include "platform/qt_only.h"
 
 namespace media {
 namespace {
@@ -29,6 +30,43 @@ QAudioFormat voiceFormat() {
 }
 
 int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+struct VoiceStreams {
+  QAudioSink* sink = nullptr;
+  QIODevice* sinkIO = nullptr;
+  QAudioSource* source = nullptr;
+  QIODevice* sourceIO = nullptr;
+};
+
+// Only Qt's calls: its PulseAudio engine shares its device records with its own thread.
+VoiceStreams openVoiceStreams(QObject* parent) {
+  VoiceStreams streams;
+  platform::runQtOnly([&] {
+    const QAudioDevice out = QMediaDevices::defaultAudioOutput();
+    const QAudioDevice in = QMediaDevices::defaultAudioInput();
+    if (out.isNull() || in.isNull()) return;
+    streams.sink = new QAudioSink(out, voiceFormat(), parent);
+    streams.sink->setBufferSize(kSinkBufferBytes);
+    streams.sinkIO = streams.sink->start();
+    streams.source = new QAudioSource(in, voiceFormat(), parent);
+    streams.source->setBufferSize(kSourceBufferBytes);
+    streams.sourceIO = streams.source->start();
+  });
+  return streams;
+}
+
+void closeVoiceStreams(QAudioSink* sink, QAudioSource* source) {
+  platform::runQtOnly([&] {
+    if (source) {
+      source->stop();
+      source->deleteLater();
+    }
+    if (sink) {
+      sink->stop();
+      sink->deleteLater();
+    }
+  });
+}
 
 }  // namespace
 
@@ -57,15 +95,12 @@ void VoiceAudioIO::open() {
   close();
   if (!running_) return;  // stopped before it could start
   running_ = true;
-  const QAudioDevice out = QMediaDevices::defaultAudioOutput();
-  const QAudioDevice in = QMediaDevices::defaultAudioInput();
-  if (!out.isNull() && !in.isNull()) {
-    sink_ = new QAudioSink(out, voiceFormat(), thread_.context());
-    sink_->setBufferSize(kSinkBufferBytes);
-    sinkIO_ = sink_->start();
-    source_ = new QAudioSource(in, voiceFormat(), thread_.context());
-    source_->setBufferSize(kSourceBufferBytes);
-    sourceIO_ = source_->start();
+  const VoiceStreams streams = openVoiceStreams(thread_.context());
+  sink_ = streams.sink;
+  sinkIO_ = streams.sinkIO;
+  source_ = streams.source;
+  sourceIO_ = streams.sourceIO;
+  if (sink_) {
     if (!sinkIO_ || !sourceIO_) {
       DLOG("sound server refused the voice streams; playing silence");
       close();
@@ -92,14 +127,7 @@ void VoiceAudioIO::close() {
     timer_->deleteLater();
   }
   timer_ = nullptr;
-  if (source_) {
-    source_->stop();
-    source_->deleteLater();
-  }
-  if (sink_) {
-    sink_->stop();
-    sink_->deleteLater();
-  }
+  closeVoiceStreams(sink_, source_);
   source_ = nullptr;
   sink_ = nullptr;
   sourceIO_ = sinkIO_ = nullptr;

@@ -8,6 +8,8 @@
 #include <future>
 #include <mutex>
 
+#include "platform/qt_only.h"
+
 namespace platform {
 namespace {
 
@@ -20,11 +22,6 @@ QEvent::Type wakeEvent() {
 
 class LoopQueue::Receiver : public QObject {
  public:
-  // Only Qt's own posting runs in here, so that the sanitizer suppressions can name it.
-  [[gnu::noinline]] static void postWakeUp(QObject* receiver, QEvent* wake) {
-    QCoreApplication::postEvent(receiver, wake);
-  }
-
   void push(std::function<void()> work) {
     // Made before the hand-over, so that the receiving thread's lock also orders Qt's deleting
     // it there after the fact.
@@ -33,7 +30,7 @@ class LoopQueue::Receiver : public QObject {
       std::lock_guard lock(mutex_);
       work_.push_back(std::move(work));
     }
-    postWakeUp(this, wake);
+    runQtOnly([&] { QCoreApplication::postEvent(this, wake); });
   }
 
  protected:
