@@ -32,8 +32,10 @@ test: deps build/asan/build.ninja
 	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
-# executables (<label>_tests, once the folder has them) and the sanitizer probe.
-TSAN_LABELS := platform link media media_view live
+# executables (<label>_tests, once the folder has them) and the sanitizer probe. media_view is
+# not in yet: Qt's own D-Bus, X event and pool threads race inside Qt where no function can be
+# named (Debian's Qt has no symbols for them), and its repaint hop still goes through Qt.
+TSAN_LABELS := platform link media live
 tsan: deps build/tsan/build.ninja
 	targets=tsan_probe; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
