@@ -7,9 +7,12 @@ namespace media {
 AudioPollThread::AudioPollThread(const QString& name, int periodMs)
     : thread_(name), periodMs_(periodMs) {}
 
-// Streams made on this thread are the context's children and go with the thread, on it.
 AudioPollThread::~AudioPollThread() {
-  sync([this] { stopTicking(); });
+  // Streams made on this thread are the context's children and go with it, on this thread.
+  sync([this] {
+    stopTicking();
+    while (!context()->children().isEmpty()) delete context()->children().first();
+  });
 }
 
 void AudioPollThread::startTicking(std::function<void()> tick) {

@@ -39,9 +39,7 @@ LoopThread::LoopThread(const QString& name, QThread::Priority priority)
 }
 
 LoopThread::~LoopThread() {
-  sync([this] {
-    while (!context_->children().isEmpty()) delete context_->children().first();
-  });
+  sync([] {});
   thread_->quit();
   {
     std::unique_lock lock(mutex_);

@@ -19,7 +19,8 @@ class LoopThread {
  public:
   // Returns once the thread's loop can take work.
   explicit LoopThread(const QString& name, QThread::Priority priority = QThread::InheritPriority);
-  // Deletes the context's children on the thread, then ends and joins the thread.
+  // Ends the loop once the work already queued has run, joins the thread, then deletes the
+  // context with what is left of its children.
   ~LoopThread();
   LoopThread(const LoopThread&) = delete;
   LoopThread& operator=(const LoopThread&) = delete;

@@ -2,24 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/qt_only.h"
+
 namespace {
 
-// Records on which thread it was destroyed.
-class Witness : public QObject {
+// Notes each user event Qt delivers to it.
+class Recorder : public QObject {
  public:
-  Witness(QObject* parent, QThread** destroyedOn) : QObject(parent), destroyedOn_(destroyedOn) {}
-  ~Witness() override { *destroyedOn_ = QThread::currentThread(); }
+  Recorder(QObject* parent, std::mutex* handOver, std::vector<std::string>* order)
+      : QObject(parent), handOver_(handOver), order_(order) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    std::lock_guard lock(*handOver_);
+    if (e->type() != QEvent::User) return QObject::event(e);
+    order_->push_back("Qt's");
+    return true;
+  }
 
  private:
-  QThread** destroyedOn_;
+  std::mutex* handOver_;
+  std::vector<std::string>* order_;
 };
 
 }  // namespace
@@ -53,9 +67,16 @@ TEST(LoopThread, WorkFromSeveralThreadsRunsThereInEachSendersOrder) {
 TEST(LoopThread, WorkKeepsItsPlaceAmongQtsOwnPostedEvents) {
   platform::LoopThread loop(QStringLiteral("loop test"));
   std::vector<std::string> order;  // touched on the loop thread only until sync returns
+  std::mutex handOver;             // orders Qt's event itself, which Qt hands over unseen
+  Recorder* recorder = nullptr;
+  loop.sync([&] { recorder = new Recorder(loop.context(), &handOver, &order); });
   loop.async([&] { order.push_back("first"); });
-  QMetaObject::invokeMethod(
-      loop.context(), [&] { order.push_back("Qt's"); }, Qt::QueuedConnection);
+  QEvent* event;
+  {
+    std::lock_guard lock(handOver);
+    event = new QEvent(QEvent::User);
+  }
+  platform::runQtOnly([&] { QCoreApplication::postEvent(recorder, event); });
   loop.async([&] { order.push_back("last"); });
   loop.sync([] {});
   EXPECT_EQ(order, (std::vector<std::string>{"first", "Qt's", "last"}));
@@ -72,16 +93,11 @@ TEST(LoopThread, SyncRunsAtOnceOnItsOwnThreadAndRethrows) {
   EXPECT_TRUE(ranAfter);
 }
 
-TEST(LoopThread, EndingDeletesTheContextsChildrenOnTheLoopThread) {
-  QThread* destroyedOn = nullptr;
-  QThread* loopThread = nullptr;
+TEST(LoopThread, WorkQueuedBeforeTheEndStillRuns) {
+  std::atomic<int> ran{0};
   {
     platform::LoopThread loop(QStringLiteral("loop test"));
-    loop.sync([&] {
-      loopThread = QThread::currentThread();
-      new Witness(loop.context(), &destroyedOn);
-    });
+    for (int i = 0; i < 20; ++i) loop.async([&] { ++ran; });
   }
-  ASSERT_NE(loopThread, nullptr);
-  EXPECT_EQ(destroyedOn, loopThread);
+  EXPECT_EQ(ran, 20);
 }
