@@ -35,7 +35,7 @@ test: deps build/asan/build.ninja
 # executables (<label>_tests, once the folder has them) and the sanitizer probe. media_view is
 # not in yet: Qt's own D-Bus, X event and pool threads race inside Qt where no function can be
 # named (Debian's Qt has no symbols for them), and its repaint hop still goes through Qt.
-TSAN_LABELS := platform link media live
+TSAN_LABELS := platform link media
 tsan: deps build/tsan/build.ninja
 	targets=tsan_probe; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \

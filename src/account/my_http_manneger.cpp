@@ -9,12 +9,14 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QThread>
+#include <memory>
 #include <mutex>
 
 #include "account/cloud_reply.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
+#include "platform/loop_thread.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/tls_trust.h"
@@ -66,37 +68,37 @@ QString CloudAPIBaseURL() {
 }
 
 // The shared URL session: a thread of its own with one network access manager; replies are
-// handed over there, never on the main thread.
-class MyHttpManneger::Session : public QObject {
+// handed over there, never on the main thread. Work reaches it through our own hand-over, so
+// the thread sanitizer sees what a request carries to the thread.
+class MyHttpManneger::Session {
  public:
-  Session() {
-    thread_.setObjectName(QStringLiteral("url-session"));
-    moveToThread(&thread_);
-    thread_.start();
+  Session() : thread_(std::make_unique<platform::LoopThread>(QStringLiteral("url-session"))) {
     // The thread must be gone before the application object's statics are.
     qAddPostRoutine([] { MyHttpManneger::shareManneger().session_->shutDown(); });
   }
 
   void start(UrlRequest request, HttpCompletionHandler completion) {
-    QMetaObject::invokeMethod(
-        this,
+    std::lock_guard lock(mutex_);
+    // After shut-down a request is dropped, as it would be by a thread that no longer runs.
+    if (!thread_) return;
+    thread_->async(
         [this, request = std::move(request), completion = std::move(completion)]() mutable {
           run(std::move(request), std::move(completion));
-        },
-        Qt::QueuedConnection);
+        });
   }
 
  private:
   void shutDown() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          delete manager_;
-          manager_ = nullptr;
-          thread_.quit();
-        },
-        Qt::QueuedConnection);
-    thread_.wait();
+    std::unique_ptr<platform::LoopThread> thread;
+    {
+      std::lock_guard lock(mutex_);
+      thread = std::move(thread_);
+    }
+    if (!thread) return;
+    thread->sync([this] {
+      delete manager_;
+      manager_ = nullptr;
+    });
   }
 
   void run(UrlRequest request, HttpCompletionHandler completion) {
@@ -117,7 +119,7 @@ class MyHttpManneger::Session : public QObject {
         request.body.isEmpty() && request.method == "GET"
             ? manager_->get(request.request)
             : manager_->sendCustomRequest(request.request, request.method, request.body);
-    QObject::connect(reply, &QNetworkReply::finished, this, [reply, completion] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion] {
       const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
       if (!status.isValid()) {
         finish(completion, std::nullopt, std::nullopt,
@@ -142,7 +144,9 @@ class MyHttpManneger::Session : public QObject {
     }
   }
 
-  QThread thread_;
+  std::mutex mutex_;
+  std::unique_ptr<platform::LoopThread> thread_;
+  // Lives on the session's thread.
   QNetworkAccessManager* manager_ = nullptr;
 };
 
