@@ -32,9 +32,10 @@ test: deps build/asan/build.ninja
 	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
-# executables (<label>_tests, once the folder has them) and the sanitizer probe. media_view is
-# not in yet: Qt's own D-Bus, X event and pool threads race inside Qt where no function can be
-# named (Debian's Qt has no symbols for them), and its repaint hop still goes through Qt.
+# executables (<label>_tests, once the folder has them) and the sanitizer probe. media_view and
+# live are not in yet: Qt's own D-Bus, X event, pool and network threads race inside Qt where no
+# function can be named (Debian's Qt has no symbols for them); live reaches the cloud through Qt
+# Network.
 TSAN_LABELS := platform link media
 tsan: deps build/tsan/build.ninja
 	targets=tsan_probe; for label in $(TSAN_LABELS); do \
