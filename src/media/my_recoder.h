@@ -60,6 +60,8 @@ class MyRecoder {
   // Fills buffer with 372 bytes from the delegate's playback source.
   void readAudioBuffer(char* buffer, int size);
 
+  bool recFlag() const { return recFlag_; }
+  bool playFlag() const { return playFlag_; }
   bool isRunning() const { return io_ && io_->isRunning(); }
   VoiceAudioIO* io() { return io_.get(); }
   PlaybackQueue::Stats playbackStats() const { return audioData_.stats(); }

@@ -4,6 +4,7 @@
 #include <QMediaDevices>
 
 #include "platform/dlog.h"
+#include "platform/notification_center.h"
 
 namespace platform {
 
@@ -65,6 +66,42 @@ void AudioSession::setUpForVoice() {
       !session.setActive(true, NotifyOthersOnDeactivation, &error)) {
     DLOG("audio session: %s", qUtf8Printable(error));
   }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void AudioSession::postInterruption(InterruptionType type) {
+  NotificationCenter::defaultCenter().post(kInterruptionNotification, this,
+                                           {{kInterruptionTypeKey, int(type)}});
+}
+
+void AudioSession::observeDeviceChanges() {
+  static QMediaDevices* devices = nullptr;
+  if (devices) return;
+  devices = new QMediaDevices;  // kept for the whole run
+  struct Seen {
+    qsizetype inputs, outputs;
+    bool server;
+  };
+  static Seen seen{QMediaDevices::audioInputs().size(), QMediaDevices::audioOutputs().size(),
+                   !QMediaDevices::defaultAudioOutput().isNull()};
+  auto changed = [this] {
+    const Seen now{QMediaDevices::audioInputs().size(), QMediaDevices::audioOutputs().size(),
+                   !QMediaDevices::defaultAudioOutput().isNull()};
+    const qsizetype before = seen.inputs + seen.outputs, after = now.inputs + now.outputs;
+    const RouteChangeReason reason = after > before   ? NewDeviceAvailable
+                                     : after < before ? OldDeviceUnavailable
+                                                      : RouteConfigurationChange;
+    const bool serverBack = !seen.server && now.server;
+    seen = now;
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(kRouteChangeNotification, this, {{kRouteChangeReasonKey, int(reason)}});
+    if (serverBack) center.post(kMediaServicesWereResetNotification, this);
+  };
+  QObject::connect(devices, &QMediaDevices::audioInputsChanged, changed);
+  QObject::connect(devices, &QMediaDevices::audioOutputsChanged, changed);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -27,6 +28,29 @@ class AudioSession {
   // Play-and-record to the speaker, then active; the caller ignores failures as the voice path
   // does (it falls back to silence).
   static void setUpForVoice();
+
+  // Posted on the default NotificationCenter with this session as object. Interruption carries
+  // kInterruptionTypeKey (1 began, 0 ended), route change kRouteChangeReasonKey.
+  static inline const std::string kInterruptionNotification =
+      "AVAudioSessionInterruptionNotification";
+  static inline const std::string kRouteChangeNotification =
+      "AVAudioSessionRouteChangeNotification";
+  static inline const std::string kMediaServicesWereResetNotification =
+      "AVAudioSessionMediaServicesWereResetNotification";
+  static constexpr const char* kInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
+  static constexpr const char* kRouteChangeReasonKey = "AVAudioSessionRouteChangeReasonKey";
+  enum InterruptionType { InterruptionEnded = 0, InterruptionBegan = 1 };
+  enum RouteChangeReason {
+    NewDeviceAvailable = 1,
+    OldDeviceUnavailable = 2,
+    RouteConfigurationChange = 8
+  };
+
+  // Main thread, once is enough: follows the sound server's device events and posts route
+  // changes, and a media services reset when the server comes back after going away.
+  void observeDeviceChanges();
+  // No phone call can interrupt us here: tests and the shell post interruptions through this.
+  void postInterruption(InterruptionType type);
 
  private:
   AudioSession() = default;

@@ -24,8 +24,9 @@ class BaseViewController : public ui::ViewController {
   void setBackButton(ui::Button* button) { backButton_ = button; }
   bool hideBackButton() const { return hideBackButton_; }
   void setHideBackButton(bool hide);
-  // Leaves the screen as the back button does; the sender is not read.
-  void clickBaseBackButton(QObject* sender = nullptr);
+  // Leaves the screen as the back button does; the sender is not read here. Screens that must
+  // tear something down first replace it.
+  virtual void clickBaseBackButton(QObject* sender = nullptr);
 
  protected:
   void viewDidLoad() override;

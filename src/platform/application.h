@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+// Keeps the screen from blanking while something is watched. The default only logs: a desktop
+// session's screensaver inhibit is best effort and the app runs without one.
+class ScreenSaverInhibitor {
+ public:
+  virtual ~ScreenSaverInhibitor() = default;
+  virtual void setInhibited(bool inhibited);
+};
+
+// The application-wide flags the phone kept on its application object and delegate.
+class Application {
+ public:
+  static Application& shared();
+
+  // Set while a live view is shown; the call handling reads it.
+  bool isLive() const { return isLive_; }
+  void setIsLive(bool live) { isLive_ = live; }
+
+  // While set, the screen does not sleep.
+  bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+  void setIdleTimerDisabled(bool disabled);
+  void setScreenSaverInhibitor(std::shared_ptr<ScreenSaverInhibitor> inhibitor);
+
+ private:
+  Application();
+
+  std::atomic<bool> isLive_{false};
+  std::atomic<bool> idleTimerDisabled_{false};
+  std::mutex mutex_;
+  std::shared_ptr<ScreenSaverInhibitor> inhibitor_;
+};
+
+}  // namespace platform
