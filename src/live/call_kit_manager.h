@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QUuid>
+#include <memory>
+
+namespace live {
+
+// The system call screen as the live view needs it: ending the call a doorbell press rang.
+// The shell builds after the live view, so it installs the real one; until then the default
+// only logs.
+class CallKitManager {
+ public:
+  virtual ~CallKitManager() = default;
+  // Ends the call with that id, marked as hung up by the application.
+  virtual void endCallWithoutReason(const QUuid& uuid);
+
+  static std::shared_ptr<CallKitManager> instance();
+  // Main thread; null puts the default back.
+  static void install(std::shared_ptr<CallKitManager> manager);
+};
+
+}  // namespace live

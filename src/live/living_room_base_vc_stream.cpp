@@ -1,0 +1,211 @@
+// The picture path: pipeline set-up, the P2P read loop, the frame callback and the display loop.
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "live/frame_pacer.h"
+#include "live/live_pipeline.h"
+#include "live/live_stream_reader.h"
+#include "live/living_room_base_vc.h"
+#include "media/view/eagl_view.h"
+#include "platform/dlog.h"
+#include "platform/main_queue.h"
+
+namespace live {
+namespace {
+
+constexpr int kIdleMs = 10;
+constexpr int kMinPictureSide = 100;
+constexpr int kFirstPictureDraws = 5;
+
+void MyVideoCallBackEx(const unsigned char* data, int len, int type) {
+  if (auto& controller = LivePipeline::shared().M_LiveViewController) {
+    controller->dealFrame(data, len, type);
+  }
+}
+
+uint64_t wallClockUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void LivingRoomBaseVC::initP2PAndDCodec() {
+  auto& pipeline = LivePipeline::shared();
+  ++streamGeneration_;
+  if (!pipeline.M_LiveViewController) {
+    pipeline.M_LiveViewController = self();
+    avDataCodec()->initCodec();
+    avDataCodec()->initMP4Converter();
+    media::initBufferEx(&pipeline.videoBufferEx);
+    media::initBuffer2(&pipeline.audioBufferEx);
+    pipeline.g711Buf.assign(204'800, 0);
+    std::lock_guard lock(pipeline.monitor);
+    pipeline.m_DeviceProcessDoorBellData = std::make_unique<media::DeviceProcessDoorBellData>();
+    pipeline.m_DeviceProcessDoorBellData->m_frameCallback = MyVideoCallBackEx;
+    pipeline.m_DeviceProcessDoorBellData->m_hasKeyFrame = 0;
+  } else {
+    {
+      std::lock_guard lock(pipeline.monitor);
+      pipeline.m_DeviceProcessDoorBellData->clear();
+      pipeline.m_DeviceProcessDoorBellData->m_hasKeyFrame = 0;
+    }
+    media::clearAVBufferEx(&pipeline.videoBufferEx);
+    media::clearAVBuffer2(&pipeline.audioBufferEx);
+    avDataCodec()->reInitDecoder();
+  }
+  dropUntilKeyFrame_ = false;
+  p2pHelper()->P2P_Init();
+}
+
+void LivingRoomBaseVC::readP2PData(uint64_t generation) {
+  auto& pipeline = LivePipeline::shared();
+  const auto helper = p2pHelper_;
+  auto running = [&] { return isReadP2P_ && !isWillDisAppear_ && readGeneration_ == generation; };
+  std::vector<char> buffer(1400);
+  LiveStreamReader reader;
+  while (running()) {
+    const int count = helper->P2P_ReadDataTo(buffer);
+    if (count <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
+      continue;
+    }
+    reader.feed({reinterpret_cast<const uint8_t*>(buffer.data()), size_t(count)},
+                [&](const devlink::Command& header, std::span<const uint8_t> payload) {
+                  if (!running()) return;
+                  std::lock_guard lock(pipeline.monitor);
+                  if (pipeline.m_DeviceProcessDoorBellData) {
+                    pipeline.m_DeviceProcessDoorBellData->handleFrameStream(&header,
+                                                                            payload.data());
+                  }
+                });
+  }
+  DLOG("read loop ended");
+}
+
+void LivingRoomBaseVC::dealFrame(const unsigned char* data, int len, int type) {
+  if (type == 0) {
+    handleVideoFrame(data, len, media::frameTimeAfter(data, len), true);
+  } else if (type == 1) {
+    dealAndPlayAudioWithData2(reinterpret_cast<const char*>(data), len,
+                              int64_t(audioBlockTime(data)));
+  }
+}
+
+void LivingRoomBaseVC::didRevH264Data(const uint8_t* data, int len) {
+  // The relay carries no frame time: the frame is stamped as it arrives.
+  handleVideoFrame(data, len, wallClockUs(), false);
+}
+
+void LivingRoomBaseVC::handleVideoFrame(const uint8_t* data, int len, uint64_t timeUs,
+                                        bool mayWait) {
+  if (leaving()) return;
+  if (isPlayback_) {
+    receivedHistoryPlaybackH264Data(data, len);
+    return;
+  }
+  insertVideoFrame(data, len, timeUs, mayWait);
+}
+
+void LivingRoomBaseVC::insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs,
+                                        bool mayWait) {
+  auto& ring = LivePipeline::shared().videoBufferEx;
+  if (dropUntilKeyFrame_ && !isH264KeyFrame(data, size_t(len))) return;
+  const uint64_t generation = streamGeneration_;
+  while (media::insertOneFrameEx(&ring, reinterpret_cast<const char*>(data), len, timeUs) < 0) {
+    // Only the read loop waits, and only while the display loop frees slots.
+    const bool wait = mayWait && len <= media::DeviceAVBufferEx::kSlotSize && displayLoopRunning_ &&
+                      isReadP2P_ && !isWillDisAppear_ && streamGeneration_ == generation;
+    if (!wait) {
+      DLOG("video frame of %d bytes dropped, the ring is full", len);
+      dropUntilKeyFrame_ = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
+  }
+  dropUntilKeyFrame_ = false;
+}
+
+void LivingRoomBaseVC::setPacingClock(std::shared_ptr<PacingClock> clock) {
+  pacingClock_ = clock ? std::move(clock) : PacingClock::steady();
+}
+
+void LivingRoomBaseVC::displayVideo() {
+  if (isStartDisplay_.exchange(true)) return;
+  auto& pipeline = LivePipeline::shared();
+  const uint64_t generation = displayGeneration_;
+  playEaglView();  // made here, on main, before the loop reaches for it
+  ++pipeline.runningLoops;
+  std::thread([controller = self(), generation, clock = pacingClock_]() mutable {
+    controller->readH264DataToDisplay(generation, std::move(clock));
+    --LivePipeline::shared().runningLoops;
+    platform::MainQueue::async([controller = std::move(controller)] {});
+  }).detach();
+  pipeline.audioQueue.async([weak = std::weak_ptr<LivingRoomBaseVC>(self())] {
+    if (auto controller = weak.lock()) {
+      controller->startAudioUnit();
+      platform::MainQueue::async([controller = std::move(controller)] {});
+    }
+  });
+}
+
+void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
+                                             std::shared_ptr<PacingClock> clock) {
+  auto& pipeline = LivePipeline::shared();
+  auto& ring = pipeline.videoBufferEx;
+  auto leavingNow = [&] { return isWillDisAppear_ || displayGeneration_ != generation; };
+  displayLoopRunning_ = true;
+  FramePacer pacer(*clock);
+  std::vector<uint8_t> frame(media::DeviceAVBufferEx::kSlotSize);
+  int width = 0, height = 0;
+  const auto codec = avDataCodec_;
+  media::EAGLView* view = playEaglView_;
+  while (!leavingNow()) {
+    if (media::getAVBufferSizeEx(&ring) <= 0) {
+      clock->sleepMs(kIdleMs);
+      continue;
+    }
+    uint64_t timeUs = 0;
+    const int len = media::getOneFrameEx_(&ring, frame.data(), &timeUs);
+    if (len < 0) continue;
+    videoCountLength_ += len;
+    if (isPlayback_) continue;
+    const auto yuv = view->getBuffer();
+    int isIFrame = 0;
+    const int made =
+        codec->qv_decodeH264Data(frame.data(), yuv.get(), width, height, len, 1, isIFrame);
+    // Only a picture that came out is judged: an undecodable frame is skipped.
+    if (made != 1) continue;
+    if (width < kMinPictureSide || height < kMinPictureSide) {
+      DLOG("picture of %d x %d: display loop ended", width, height);
+      break;
+    }
+    if (++playVideoCount_ <= 1) continue;
+    codec->convertH264ToMP4(frame.data(), width, height, len, isIFrame, int64_t(timeUs));
+    setVideoSize(width, height);
+    const bool turn = pacer.waitForTurn(
+        frameOfCount_, [&] { return media::getAVBufferSizeEx(&ring); }, leavingNow);
+    start_ = pacer.start();
+    if (!turn) break;
+    if (pipeline.firstview == 0) {
+      for (int i = 0; i < kFirstPictureDraws && !leavingNow(); ++i) {
+        view->showYUV(width, height);
+        ++picturesShown_;
+      }
+      pipeline.firstview = 1;
+    } else {
+      if (leavingNow()) break;
+      view->showYUV(width, height);
+      ++picturesShown_;
+    }
+    canRenderLivePicture();
+    ++frameOfCount_;
+    end_ = clock->nowUs();
+  }
+  displayLoopRunning_ = false;
+  DLOG("display loop ended");
+}
+
+}  // namespace live
