@@ -1,0 +1,146 @@
+#include "live_fixture.h"
+
+#include <QRegularExpression>
+#include <cstdio>
+
+#include "account/user_login_model.h"
+#include "live/live_pipeline.h"
+#include "live/live_session_position.h"
+#include "platform/dlog.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/view_controller.h"
+
+namespace live::testing {
+
+using platform::testing::waitUntil;
+
+std::shared_ptr<RecordingLiveScreen> RecordingLiveScreen::shared() {
+  static auto* screen =
+      new std::shared_ptr<RecordingLiveScreen>(std::make_shared<RecordingLiveScreen>());
+  return *screen;
+}
+
+void RecordingLiveScreen::showReconnectPlayBtnView(const QString& title,
+                                                   const std::optional<QString>& message,
+                                                   bool getTokenError) {
+  reports.push_back({title, message, getTokenError});
+}
+
+void RecordingLiveScreen::showIndicatorView(bool show) {
+  if (show) hooks.push_back("indicator");
+}
+
+void RecordingLiveScreen::didConnectToP2P() { hooks.push_back("p2p"); }
+
+void RecordingLiveScreen::receivedBatteryValue(std::span<const uint8_t> payload) {
+  hooks.push_back(payload.empty() ? "battery empty"
+                                  : "battery " + std::to_string(int8_t(payload[0])));
+}
+
+void RecordingLiveScreen::receivedUnlockResponse(bool unlocked) {
+  hooks.push_back(unlocked ? "unlock 1" : "unlock 0");
+}
+
+void RecordingLiveScreen::receivedResolutionValue(std::span<const uint8_t> payload) {
+  hooks.push_back(payload.empty() ? "resolution empty"
+                                  : "resolution " + std::to_string(payload[0]));
+}
+
+void RecordingLiveScreen::receivedPlaybackVideoList(std::span<const uint8_t> payload) {
+  hooks.push_back("list " + std::to_string(payload.size()));
+}
+
+int RecordingLiveScreen::count(const std::string& hook) const {
+  return int(std::count(hooks.begin(), hooks.end(), hook));
+}
+
+PositionLog::PositionLog() {
+  platform::setLogSink([this](const std::string& line) {
+    static const QRegularExpression position(QStringLiteral("^POSITION \\d+ -> (\\d+)"));
+    std::fprintf(stderr, "%s\n", line.c_str());
+    const auto match = position.match(QString::fromStdString(line));
+    if (match.hasMatch()) {
+      std::lock_guard lock(mutex_);
+      positions_.push_back(match.captured(1).toInt());
+    }
+  });
+}
+
+PositionLog::~PositionLog() { platform::setLogSink({}); }
+
+std::vector<int> PositionLog::positions() const {
+  std::lock_guard lock(mutex_);
+  return positions_;
+}
+
+devsim::World& LiveFixture::world() {
+  static auto* world = new devsim::LocalWorld;  // the P2P library keeps its servers
+  return **world;
+}
+
+void LiveFixture::SetUp() {
+  auto& w = world();
+  account::UserLoginModel::shareManager().setToken(
+      QString::fromStdString(w.accounts().userNamed(devsim::CloudAccounts::kDemoUser)->token));
+  // The previous test's session is over before this one starts.
+  ASSERT_TRUE(waitUntilIdle());
+  screen->forget();
+  navigation();
+}
+
+ui::NavigationController& LiveFixture::navigation() {
+  static auto* stack = [] {
+    auto navigation =
+        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    auto* window = new ui::Window;
+    window->setRootViewController(navigation);
+    window->show();
+    return navigation.get();
+  }();
+  return *stack;
+}
+
+void LiveFixture::TearDown() {
+  if (navigation().topViewController() == screen.get()) leave();
+}
+
+devices::DeviceModelPtr LiveFixture::doorbell() const {
+  auto model = std::make_shared<devices::DeviceModel>();
+  model->uuid = kDoorbell;
+  model->name = QStringLiteral("Front door");
+  model->device = QStringLiteral("1");
+  return model;
+}
+
+void LiveFixture::open(const devices::DeviceModelPtr& model) {
+  screen->setDevModel(model);
+  navigation().pushViewController(screen, false);
+}
+
+bool LiveFixture::waitForPicture(int64_t pictures) {
+  const int64_t from = screen->picturesShown();
+  return waitUntil([&] { return screen->picturesShown() >= from + pictures; }, 30000);
+}
+
+void LiveFixture::leave() {
+  navigation().popViewController(false);
+  EXPECT_TRUE(waitUntilIdle()) << "loops " << LivingRoomBaseVC::runningLoops() << ", phase "
+                               << position() << ", P2P "
+                               << (screen->p2pHelper()->P2P_GetType() == -1 ? "closed" : "open");
+}
+
+bool LiveFixture::waitUntilIdle() {
+  // A P2P connect left behind runs out on its queue, then the close queued after it.
+  LivePipeline::shared().p2pQueue.sync([] {});
+  return waitUntil(
+      [&] {
+        const int p = liveSessionPosition();
+        return LivingRoomBaseVC::runningLoops() == 0 && screen->p2pHelper()->P2P_GetType() == -1 &&
+               (p == LiveSessionPositionIdle || p == LiveSessionPositionEnded);
+      },
+      30000);
+}
+
+int LiveFixture::position() const { return liveSessionPosition(); }
+
+}  // namespace live::testing

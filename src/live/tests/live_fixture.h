@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/device_model.h"
+#include "live/live_room_view_controller.h"
+#include "local_world.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+
+namespace live::testing {
+
+// What the live screen was told, in order, on the main thread.
+struct Report {
+  QString title;
+  std::optional<QString> message;
+  bool getTokenError = false;
+};
+
+// The live screen with its hooks recorded. One per process, as the device list keeps one: the
+// media pipeline stays with the first screen that set it up.
+class RecordingLiveScreen : public LiveRoomViewController {
+ public:
+  static std::shared_ptr<RecordingLiveScreen> shared();
+
+  void showReconnectPlayBtnView(const QString& title, const std::optional<QString>& message,
+                                bool getTokenError) override;
+  void showIndicatorView(bool show) override;
+  void didConnectToP2P() override;
+  void receivedBatteryValue(std::span<const uint8_t> payload) override;
+  void receivedUnlockResponse(bool unlocked) override;
+  void receivedResolutionValue(std::span<const uint8_t> payload) override;
+  void receivedPlaybackVideoList(std::span<const uint8_t> payload) override;
+
+  std::vector<Report> reports;
+  std::vector<std::string> hooks;  // "indicator", "p2p", "battery <n>", "unlock 1", ...
+  void forget() {
+    reports.clear();
+    hooks.clear();
+  }
+  int count(const std::string& hook) const;
+};
+
+// The phases the process's live session went through, from the debug log.
+class PositionLog {
+ public:
+  PositionLog();
+  ~PositionLog();
+  std::vector<int> positions() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> positions_;
+};
+
+// The simulated world, the demo user signed in, and a navigation stack to push the live screen
+// on. One world per process: the P2P library keeps the rendezvous servers it started with.
+class LiveFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kDoorbell = "PLLANDEV000000000001";
+
+  void SetUp() override;
+  void TearDown() override;
+
+  devices::DeviceModelPtr doorbell() const;
+  // Pushes the screen for `model` and waits until its picture flows (unless told not to).
+  void open(const devices::DeviceModelPtr& model);
+  bool waitForPicture(int64_t pictures = 1);
+  // Pops it and waits until every loop, thread and session is gone.
+  void leave();
+  bool waitUntilIdle();
+  int position() const;
+
+  static devsim::World& world();
+
+  std::shared_ptr<RecordingLiveScreen> screen = RecordingLiveScreen::shared();
+  // One window for the whole run, as the app has: the picture view keeps its GL context.
+  static ui::NavigationController& navigation();
+  PositionLog log;
+};
+
+}  // namespace live::testing
