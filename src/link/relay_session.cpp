@@ -245,12 +245,21 @@ void RelaySession::handle_write(const boost::system::error_code& ec) {
     return;
   }
   writes_.pop_front();
-  if (!writes_.empty()) writeFront();
+  if (!writes_.empty()) {
+    writeFront();
+  } else if (closeWhenWritten_) {
+    stopOnWorker();
+  }
 }
 
 void RelaySession::stopOnWorker() {
   const Phase phase = phase_;
   if (phase == Phase::Closed) return;
+  // What was sent before the stop (the live view's last commands) still goes out first.
+  if (phase == Phase::Open && !writes_.empty()) {
+    closeWhenWritten_ = true;
+    return;
+  }
   finish(phase == Phase::Resolving || phase == Phase::Connecting ? RelayEventConnectFailed
                                                                  : RelayEventIOError);
 }

@@ -94,6 +94,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   std::array<uint8_t, 8> replyHeader_{};
   CommandReader reader_{kMaxBody};
   std::deque<std::vector<uint8_t>> writes_;  // worker only; the front one is on the wire
+  bool closeWhenWritten_ = false;            // worker only: a stop waits for the writes
 };
 
 }  // namespace devlink
