@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "device_video_stream.h"
+#include "link/command.h"
+#include "live/live_session_position.h"
+#include "live_fixture.h"
+#include "media/my_recoder.h"
+#include "platform/main_queue.h"
+#include "platform/testing/wait.h"
+
+namespace live::testing {
+namespace {
+
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+// The device answers on the relay only: no 9, so the test decides what the ring gets.
+class RelayOnly : public LiveFixture {
+ protected:
+  void SetUp() override {
+    LiveFixture::SetUp();
+    devsim::RelaySwitches switches;
+    switches.p2pReady = false;
+    world().relay().setSwitches(kDoorbell, switches);
+  }
+  void TearDown() override {
+    world().relay().setSwitches(kDoorbell, {});
+    LiveFixture::TearDown();
+  }
+  void sendFrames(devsim::DeviceVideoStream& video, int n) {
+    for (int i = 0; i < n; ++i) {
+      const auto frame = video.nextRelayFrame();
+      world().relay().sendMessage(kDoorbell, frame.cmd, frame.payload);
+    }
+  }
+};
+
+TEST_F(RelayOnly, AFirstFrameThatGivesNoPictureLeavesTheDisplayLoopRunning) {
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
+  world().relay().sendMessage(kDoorbell, devlink::CommandCodeRelayH264KeyFrame,
+                              std::vector<uint8_t>(500, 0x5A));
+  spinFor(300);
+  devsim::DeviceVideoStream video;
+  sendFrames(video, 15);
+  EXPECT_TRUE(waitForPicture(3));
+  EXPECT_EQ(screen->m_vwidth(), 640);
+  leave();
+}
+
+TEST_F(RelayOnly, AFullRingDropsOnMainUpToTheNextKeyFrame) {
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
+  // Far more than the ring holds, at once: main must never wait for the display loop.
+  devsim::DeviceVideoStream video;
+  sendFrames(video, 90);
+  const auto posted = std::chrono::steady_clock::now();
+  bool ran = false;
+  platform::MainQueue::async([&] { ran = true; });
+  ASSERT_TRUE(waitUntil([&] { return ran; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::seconds(2));
+  // Frames after a drop wait for a key frame (one every 2 s): the picture goes on from there.
+  ASSERT_TRUE(waitForPicture(5));
+  sendFrames(video, 45);
+  EXPECT_TRUE(waitForPicture(10));
+  leave();
+}
+
+TEST_F(LiveFixture, AnEarlierSessionIsWaitedForOnTheMainQueue) {
+  setLiveSessionPosition(LiveSessionPositionStreamRequested);  // an earlier session streams
+  const int registrations = world().relay().registrations(kDoorbell);
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return !world().cloud().requests().empty(); }));
+  spinFor(3 * 200);
+  EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
+  setLiveSessionPosition(LiveSessionPositionEnded);
+  EXPECT_TRUE(waitForPicture(3));
+  leave();
+}
+
+class StreamFaults : public LiveFixture {
+ protected:
+  devsim::DeviceStreamer& streamer() { return *world().p2pDevice(kDoorbell)->streamer(); }
+  void TearDown() override {
+    streamer().setSettings({});
+    LiveFixture::TearDown();
+  }
+};
+
+TEST_F(StreamFaults, ABadLengthDropsWhatIsHeldAndTheStreamGoesOn) {
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(3));
+  for (const int32_t len : {-8, 250'000, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(len);
+    streamer().sendBadLength(len);
+    EXPECT_TRUE(waitForPicture(5));
+  }
+  EXPECT_EQ(position(), LiveSessionPositionP2PConnected);
+  leave();
+}
+
+TEST_F(StreamFaults, SoundBlocksOverTheOldBufferSizePlayWhole) {
+  devsim::StreamSettings settings;
+  settings.oversizeSound = true;
+  streamer().setSettings(settings);
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(3));
+  const int64_t before = screen->playAudioCount();
+  ASSERT_TRUE(waitUntil([&] { return screen->playAudioCount() >= before + 5; }));
+  EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
+  leave();
+}
+
+TEST_F(StreamFaults, SoundOnTheRawChannelPlaysFromItsThirdBlock) {
+  devsim::StreamSettings settings;
+  settings.soundOnRaw = true;
+  streamer().setSettings(settings);
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return screen->playAudioCount() >= 3; }));
+  EXPECT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().playFlag(); }));
+  leave();
+}
+
+}  // namespace
+}  // namespace live::testing

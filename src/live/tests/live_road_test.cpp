@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include "link/command.h"
+#include "live/live_session_position.h"
+#include "live_fixture.h"
+#include "media/file_path_manager.h"
+#include "media/my_recoder.h"
+#include "platform/application.h"
+#include "platform/testing/wait.h"
+#include "sound_probe.h"
+
+namespace live::testing {
+namespace {
+
+using platform::testing::waitUntil;
+
+std::vector<int> codesSent(devsim::World& world, const char* uid) {
+  std::vector<int> codes;
+  for (const auto& m : world.relay().received(uid)) codes.push_back(m.cmd);
+  return codes;
+}
+
+QString newestRecording() {
+  QDir folder(media::FilePathManager::recordingsFolder());
+  const auto files = folder.entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
+  return files.isEmpty() ? QString() : files.first().absoluteFilePath();
+}
+
+QStringList streamsOf(const QString& file) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+               QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
+               QStringLiteral("csv=p=0"), file});
+  probe.waitForFinished(30000);
+  return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(3));
+  EXPECT_TRUE(platform::Application::shared().isLive());
+  EXPECT_TRUE(platform::Application::shared().isIdleTimerDisabled());
+  EXPECT_EQ(log.positions(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(screen->m_vwidth(), 640);
+  EXPECT_EQ(screen->m_vheight(), 360);
+  EXPECT_EQ(screen->count("p2p"), 1);
+  EXPECT_TRUE(screen->reports.empty());
+
+  // The device's tone plays from the third block on.
+  MonitorRecorder monitor;
+  monitor.start();
+  ASSERT_TRUE(waitUntil([&] { return monitor.heard().size() >= 8000; }));
+  EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
+  EXPECT_GT(toneShare(monitor.heard(), 440), 0.5);
+
+  leave();
+  EXPECT_EQ(position(), LiveSessionPositionEnded);
+  const auto positions = log.positions();
+  EXPECT_EQ(std::vector<int>(positions.end() - 3, positions.end()), (std::vector<int>{7, 8, 10}));
+  const auto codes = codesSent(world(), kDoorbell);
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes.front(), devlink::CommandCodeStartAV);
+  EXPECT_EQ(std::vector<int>(codes.end() - 2, codes.end()),
+            (std::vector<int>{devlink::CommandCodeSetTimeZone, devlink::CommandCodeStopAV}));
+  EXPECT_TRUE(waitUntil([&] { return world().relay().openConnections() == 0; }));
+  EXPECT_FALSE(platform::Application::shared().isLive());
+  EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
+  EXPECT_FALSE(media::MyRecoder::sharedAudioManager().playFlag());
+}
+
+TEST_F(LiveFixture, ARecordingHoldsThePictureAndTheDevicesSound) {
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(3));
+  // The recorder takes its parameter sets from a key frame it was handed (the very first frame
+  // is not); the device sends one every 2 s.
+  bool opened = false;
+  ASSERT_TRUE(waitUntil([&] {
+    screen->avDataCodec()->startRecord([&](bool ok) { opened = ok; });
+    return opened;
+  }));
+  ASSERT_TRUE(waitForPicture(30));
+  screen->avDataCodec()->stopRecord();
+  const QString file = newestRecording();
+  ASSERT_FALSE(file.isEmpty());
+  const auto streams = streamsOf(file);
+  EXPECT_TRUE(streams.contains(QStringLiteral("h264"))) << streams.join(',').toStdString();
+  EXPECT_TRUE(streams.contains(QStringLiteral("aac"))) << streams.join(',').toStdString();
+  leave();
+}
+
+TEST_F(LiveFixture, TalkReachesTheDeviceAsALawOnTheRawChannel) {
+  auto* device = world().p2pDevice(kDoorbell);
+  ASSERT_NE(device, nullptr);
+  auto settings = device->streamer()->settings();
+  settings.sound = false;  // only the test's tone in the room
+  device->streamer()->setSettings(settings);
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(3));
+  const size_t before = device->rawReceived().size();
+  TonePlayer tone(1000);
+  media::MyRecoder::sharedAudioManager().startRecod();
+  ASSERT_TRUE(waitUntil([&] { return device->rawReceived().size() >= before + 20; }));
+  media::MyRecoder::sharedAudioManager().stopRecod();
+  std::string talk;
+  const auto raw = device->rawReceived();
+  for (size_t i = before + 10; i < raw.size(); ++i) talk += raw[i];
+  EXPECT_GT(toneShare(decodeALaw(talk), 1000), 0.3);
+  leave();
+  settings.sound = true;
+  device->streamer()->setSettings(settings);
+}
+
+}  // namespace
+}  // namespace live::testing

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "link/command.h"
+#include "live/live_session_position.h"
+#include "live_fixture.h"
+#include "media/my_recoder.h"
+#include "platform/main_queue.h"
+#include "platform/testing/wait.h"
+
+namespace live::testing {
+namespace {
+
+using platform::testing::spinFor;
+using platform::testing::waitUntil;
+
+constexpr const char* kTokenRoute = "/v1/api/user/device/all/{uid}/token";
+
+struct RelayErrorCase {
+  const char* name;
+  devsim::RelaySwitches switches;
+  const char* report;  // nullptr: none
+  bool reconnects;
+  int endsIn;
+};
+
+devsim::RelaySwitches fault(devsim::RelayStep at, int code) {
+  devsim::RelaySwitches s;
+  s.fault = devsim::RelayFault{at, code};
+  return s;
+}
+
+devsim::RelaySwitches refused() {
+  devsim::RelaySwitches s;
+  s.refuseRegistration = true;
+  return s;
+}
+
+void PrintTo(const RelayErrorCase& c, std::ostream* out) { *out << c.name; }
+
+class RelayErrors : public LiveFixture, public ::testing::WithParamInterface<RelayErrorCase> {
+ protected:
+  void TearDown() override {
+    world().relay().setSwitches(kDoorbell, {});
+    LiveFixture::TearDown();
+  }
+};
+
+TEST_P(RelayErrors, LeadToATipOrAReconnectByPhase) {
+  const auto& c = GetParam();
+  world().relay().setSwitches(kDoorbell, c.switches);
+  open(doorbell());
+  if (c.endsIn == LiveSessionPositionP2PConnected) {
+    ASSERT_TRUE(waitUntil([&] { return screen->count("p2p") >= (c.reconnects ? 1 : 1); }, 30000));
+    ASSERT_TRUE(waitForPicture(2));
+  } else {
+    ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }, 30000));
+  }
+  EXPECT_EQ(position(), c.endsIn);
+  EXPECT_EQ(screen->count("indicator"), c.reconnects ? 1 : 0);
+  if (c.report) {
+    ASSERT_EQ(screen->reports.size(), 1u);
+    EXPECT_EQ(screen->reports[0].title, QString::fromLatin1(c.report));
+    EXPECT_FALSE(screen->reports[0].getTokenError);
+  } else {
+    EXPECT_TRUE(screen->reports.empty());
+  }
+  leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelayErrors,
+    ::testing::Values(
+        // -4 while streaming: the session is opened again, from the token on.
+        RelayErrorCase{"DropWhileStreaming", fault(devsim::RelayStep::Streaming, 0), nullptr, true,
+                       LiveSessionPositionP2PConnected},
+        // -4 while opening is this session's own drop, not a late one of an earlier session.
+        RelayErrorCase{"DropWhileOpening", fault(devsim::RelayStep::StartAV, 0),
+                       "LiveViewLanguage13", false, LiveSessionPositionFailed},
+        RelayErrorCase{"ResetWhileOpening",
+                       fault(devsim::RelayStep::StartAV, devlink::CommandCodeSessionReset), nullptr,
+                       true, LiveSessionPositionP2PConnected},
+        RelayErrorCase{"ResetWhileStreaming",
+                       fault(devsim::RelayStep::Streaming, devlink::CommandCodeSessionReset),
+                       "LiveViewLanguage43", false, LiveSessionPositionFailed},
+        RelayErrorCase{"RegistrationRefused", refused(), "LiveViewLanguage12", false,
+                       LiveSessionPositionFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveFixture, SessionEndSilencesTheSoundOnlyAndThePictureGoesOn) {
+  world().relay().setSwitches(kDoorbell, {});
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(3));
+  ASSERT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().playFlag(); }));
+  world().relay().endSession(kDoorbell, devlink::CommandCodeSessionEnded);
+  ASSERT_TRUE(waitUntil([] { return !media::MyRecoder::sharedAudioManager().playFlag(); }));
+  EXPECT_TRUE(waitForPicture(10));
+  EXPECT_EQ(position(), LiveSessionPositionP2PConnected);
+  EXPECT_TRUE(screen->reports.empty());
+  // Sound stays off for the rest of this appearance.
+  spinFor(500);
+  EXPECT_FALSE(media::MyRecoder::sharedAudioManager().playFlag());
+  leave();
+}
+
+TEST_F(LiveFixture, LeavingDuringTheTokenWaitStartsNothing) {
+  world().cloud().setDelay("GET", kTokenRoute, 1500);
+  const int registrations = world().relay().registrations(kDoorbell);
+  open(doorbell());
+  spinFor(100);
+  leave();
+  spinFor(3 * 1500);
+  world().cloud().setDelay("GET", kTokenRoute, 0);
+  EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
+  EXPECT_TRUE(screen->reports.empty());
+  EXPECT_EQ(position(), LiveSessionPositionEnded);
+}
+
+TEST_F(LiveFixture, LeavingBeforeRegistrationSendsNoCommand) {
+  const size_t sent = world().relay().received(kDoorbell).size();
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return position() == LiveSessionPositionRelayConnecting; }));
+  leave();
+  spinFor(300);
+  const auto received = world().relay().received(kDoorbell);
+  EXPECT_EQ(received.size(), sent);
+  EXPECT_EQ(position(), LiveSessionPositionEnded);
+  EXPECT_TRUE(waitUntil([&] { return world().relay().openConnections() == 0; }));
+}
+
+class BlockedP2P : public LiveFixture {
+ protected:
+  void SetUp() override {
+    LiveFixture::SetUp();
+    devsim::FaultSettings blocked;
+    blocked.drop = 1.0;
+    world().p2pDevice(kDoorbell)->faults().set(blocked);
+  }
+  void TearDown() override {
+    world().p2pDevice(kDoorbell)->faults().set({});
+    LiveFixture::TearDown();
+  }
+};
+
+TEST_F(BlockedP2P, MainRunsOnWhileTheConnectWaitsAndAFailureIsReported) {
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return position() == LiveSessionPositionP2PConnecting; }));
+  bool ran = false;
+  platform::MainQueue::async([&] { ran = true; });
+  ASSERT_TRUE(waitUntil([&] { return ran; }, 1000));
+  EXPECT_EQ(position(), LiveSessionPositionP2PConnecting);
+  // Up to 7 s of polling, then the close.
+  ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }, 20000));
+  EXPECT_EQ(screen->reports[0].title, QStringLiteral("LiveViewLanguage24"));
+  EXPECT_EQ(position(), LiveSessionPositionP2PConnecting);
+  // A further 9 is ignored while the phase stays 5.
+  world().relay().sendMessage(kDoorbell, devlink::CommandCodeP2PReady);
+  spinFor(300);
+  EXPECT_EQ(position(), LiveSessionPositionP2PConnecting);
+  leave();
+}
+
+TEST_F(BlockedP2P, LeavingDuringTheConnectReportsNothingAndEnds) {
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return position() == LiveSessionPositionP2PConnecting; }));
+  leave();  // waits for the connect left behind to run out and the close after it
+  EXPECT_EQ(position(), LiveSessionPositionEnded);
+  EXPECT_TRUE(screen->reports.empty());
+}
+
+TEST_F(LiveFixture, AnEarlierDevicesLateTokenIsDroppedAndWritesOnlyItsOwnRecord) {
+  std::string otherUid;
+  for (const auto& d : world().cloudDevices().devices()) {
+    if (d.uid != kDoorbell && world().p2pDevice(d.uid)) otherUid = d.uid;
+  }
+  ASSERT_FALSE(otherUid.empty());
+  world().cloud().setDelay("GET", kTokenRoute, 1500);
+  const int registrations = world().relay().registrations(kDoorbell);
+  auto a = doorbell();
+  open(a);
+  spinFor(100);
+  auto b = std::make_shared<devices::DeviceModel>();
+  b->uuid = QString::fromStdString(otherUid);
+  b->device = QStringLiteral("3");
+  screen->setDevModel(b);
+  screen->reconnectFormLoadData();
+  ASSERT_TRUE(waitForPicture(3));
+  ASSERT_TRUE(waitUntil([&] { return !a->deviceAccessToken.isEmpty(); }, 5000));
+  spinFor(300);
+  world().cloud().setDelay("GET", kTokenRoute, 0);
+  EXPECT_EQ(b->uuid, QString::fromStdString(otherUid));
+  EXPECT_EQ(a->uuid, QString::fromLatin1(kDoorbell));
+  EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
+  EXPECT_EQ(screen->count("p2p"), 1);
+  leave();
+}
+
+}  // namespace
+}  // namespace live::testing
