@@ -5,6 +5,7 @@
 
 #include "link/command.h"
 #include "live/call_kit_manager.h"
+#include "live/device_access_token_request.h"
 #include "live/live_pipeline.h"
 #include "live/live_session_position.h"
 #include "media/view/eagl_view.h"
@@ -110,17 +111,11 @@ void LivingRoomBaseVC::loadData() {
   const auto model = devModel_;
   if (!model) return;
   std::weak_ptr<LivingRoomBaseVC> weak = self();
+  // The completion comes on main; an attempt left behind is told by its number.
   getDeviceAccessToken(model,
                        [weak, attempt, model](bool success, const std::optional<QString>& text) {
-                         auto arrived = [weak, attempt, model, success, text] {
-                           if (auto controller = weak.lock())
-                             controller->tokenArrived(attempt, model, success, text);
-                         };
-                         if (platform::MainQueue::isMain()) {
-                           arrived();
-                         } else {
-                           platform::MainQueue::async(arrived);
-                         }
+                         if (auto controller = weak.lock())
+                           controller->tokenArrived(attempt, model, success, text);
                        });
 }
 
@@ -135,7 +130,7 @@ void LivingRoomBaseVC::tokenArrived(uint64_t attempt, const devices::DeviceModel
     showTips(platform::Strings::get("LiveViewLanguage36"), std::nullopt, true);
     return;
   }
-  if (*text == QStringLiteral("MIMETypeError")) {
+  if (*text == QLatin1String(TOKEN_DATA_ERROR)) {
     showTips(platform::Strings::get("LiveViewLanguage38"), std::nullopt, true);
     return;
   }

@@ -70,7 +70,7 @@ class LivingRoomBaseVC : public BaseViewController,
   void removeTimer();
   virtual void updateOncePerSecond();
   // The device access token of `model`, written into that record; the completion runs on the
-  // main thread.
+  // main thread, and not at all once the screen is disappearing.
   virtual void getDeviceAccessToken(const devices::DeviceModelPtr& model,
                                     TokenCompletion completion);
 
