@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include "link/command.h"
+#include "live/live_pipeline.h"
 #include "live/live_session_position.h"
 #include "live_fixture.h"
 #include "media/file_path_manager.h"
@@ -40,6 +41,7 @@ QStringList streamsOf(const QString& file) {
 }
 
 TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
+  const bool firstOfRun = LivePipeline::shared().firstview == 0;
   open(doorbell());
   ASSERT_TRUE(waitForPicture(3));
   EXPECT_TRUE(platform::Application::shared().isLive());
@@ -59,6 +61,10 @@ TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
   EXPECT_GT(toneShare(monitor.heard(), 440), 0.2);
 
   leave();
+  if (firstOfRun) {
+    // The run's first picture was shown five times, every later one once.
+    EXPECT_EQ(screen->picturesShown(), screen->frameOfCount() + 4);
+  }
   EXPECT_EQ(position(), LiveSessionPositionEnded);
   const auto positions = log.positions();
   EXPECT_EQ(std::vector<int>(positions.end() - 3, positions.end()), (std::vector<int>{7, 8, 10}));

@@ -30,7 +30,7 @@ void MonitorRecorder::start() {
 std::vector<int16_t> MonitorRecorder::heard() {
   if (io_) bytes_ += io_->readAll();
   std::vector<int16_t> pcm(size_t(bytes_.size()) / 2);
-  std::memcpy(pcm.data(), bytes_.constData(), pcm.size() * 2);
+  if (!pcm.empty()) std::memcpy(pcm.data(), bytes_.constData(), pcm.size() * 2);
   return pcm;
 }
 

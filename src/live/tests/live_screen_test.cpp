@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "live/call_kit_manager.h"
+#include "live/live_session_position.h"
+#include "live_fixture.h"
+#include "media/my_recoder.h"
+#include "platform/audio_session.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/button.h"
+
+namespace live::testing {
+namespace {
+
+using platform::testing::waitUntil;
+
+struct RecordingCallKit : CallKitManager {
+  std::vector<QUuid> ended;
+  void endCallWithoutReason(const QUuid& uuid) override { ended.push_back(uuid); }
+};
+
+TEST_F(LiveFixture, BackFromAnAnsweredCallEndsThatCallOnceAndLeaves) {
+  auto callKit = std::make_shared<RecordingCallKit>();
+  CallKitManager::install(callKit);
+  auto model = doorbell();
+  model->isCall = 1;
+  model->callKitUUID = QUuid::createUuid();
+  open(model);
+  EXPECT_TRUE(screen->isCall());
+  screen->clickBaseBackButton(screen->backButton());
+  EXPECT_TRUE(screen->isClickBackBtn());
+  EXPECT_FALSE(screen->backButton()->isEnabled());
+  EXPECT_TRUE(waitUntilIdle());
+  EXPECT_NE(navigation().topViewController(), screen.get());
+  screen->hangUp();  // a second hang-up has no call left to end
+  EXPECT_EQ(callKit->ended, std::vector<QUuid>{model->callKitUUID});
+  EXPECT_FALSE(screen->isCall());
+  CallKitManager::install(nullptr);
+}
+
+TEST_F(LiveFixture, TheTitleIsTheDevicesNameOrTheDefault) {
+  auto model = doorbell();
+  screen->setDevModel(model);
+  EXPECT_EQ(screen->title(), QStringLiteral("Front door"));
+  model->name = QString();
+  screen->setDevModel(model);
+  EXPECT_EQ(screen->title(), QStringLiteral("LiveViewLanguage1"));
+}
+
+TEST_F(LiveFixture, AnEndedInterruptionSetsTheSessionAgainAndLeavesTheUnitAsItWas) {
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().playFlag(); }));
+  auto& session = platform::AudioSession::sharedInstance();
+  session.postInterruption(platform::AudioSession::InterruptionBegan);
+  session.setActive(false);
+  session.postInterruption(platform::AudioSession::InterruptionEnded);
+  EXPECT_TRUE(session.isActive());
+  EXPECT_EQ(session.category(), platform::AudioSession::Category::PlayAndRecord);
+  EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
+  EXPECT_FALSE(media::MyRecoder::sharedAudioManager().recFlag());
+  leave();
+  // Once left, the screen follows the session no more.
+  session.setActive(false);
+  session.postInterruption(platform::AudioSession::InterruptionEnded);
+  EXPECT_FALSE(session.isActive());
+}
+
+}  // namespace
+}  // namespace live::testing
