@@ -18,7 +18,8 @@ constexpr const char* kTokenRoute = "/v1/api/user/device/all/{uid}/token";
 struct RelayErrorCase {
   const char* name;
   devsim::RelaySwitches switches;
-  const char* report;  // nullptr: none
+  std::optional<int> whileStreaming;  // once the picture shows: 0 drops the relay, else ends it
+  const char* report;                 // nullptr: none
   bool reconnects;
   int endsIn;
 };
@@ -49,11 +50,19 @@ TEST_P(RelayErrors, LeadToATipOrAReconnectByPhase) {
   const auto& c = GetParam();
   world().relay().setSwitches(kDoorbell, c.switches);
   open(doorbell());
-  if (c.endsIn == LiveSessionPositionP2PConnected) {
-    ASSERT_TRUE(waitUntil([&] { return screen->count("p2p") >= (c.reconnects ? 1 : 1); }, 30000));
+  if (c.whileStreaming) {
+    ASSERT_TRUE(waitForPicture(2));
+    if (*c.whileStreaming == 0) {
+      world().relay().drop(kDoorbell);
+    } else {
+      world().relay().endSession(kDoorbell, *c.whileStreaming);
+    }
+  }
+  if (c.reconnects) {
+    ASSERT_TRUE(waitUntil([&] { return screen->count("p2p") == (c.whileStreaming ? 2 : 1); }));
     ASSERT_TRUE(waitForPicture(2));
   } else {
-    ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }));
   }
   EXPECT_EQ(position(), c.endsIn);
   EXPECT_EQ(screen->count("indicator"), c.reconnects ? 1 : 0);
@@ -71,18 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RelayErrors,
     ::testing::Values(
         // -4 while streaming: the session is opened again, from the token on.
-        RelayErrorCase{"DropWhileStreaming", fault(devsim::RelayStep::Streaming, 0), nullptr, true,
-                       LiveSessionPositionP2PConnected},
+        RelayErrorCase{"DropWhileStreaming", {}, 0, nullptr, true, LiveSessionPositionP2PConnected},
         // -4 while opening is this session's own drop, not a late one of an earlier session.
-        RelayErrorCase{"DropWhileOpening", fault(devsim::RelayStep::StartAV, 0),
+        RelayErrorCase{"DropWhileOpening", fault(devsim::RelayStep::StartAV, 0), std::nullopt,
                        "LiveViewLanguage13", false, LiveSessionPositionFailed},
         RelayErrorCase{"ResetWhileOpening",
-                       fault(devsim::RelayStep::StartAV, devlink::CommandCodeSessionReset), nullptr,
-                       true, LiveSessionPositionP2PConnected},
+                       fault(devsim::RelayStep::StartAV, devlink::CommandCodeSessionReset),
+                       std::nullopt, nullptr, true, LiveSessionPositionP2PConnected},
         RelayErrorCase{"ResetWhileStreaming",
-                       fault(devsim::RelayStep::Streaming, devlink::CommandCodeSessionReset),
-                       "LiveViewLanguage43", false, LiveSessionPositionFailed},
-        RelayErrorCase{"RegistrationRefused", refused(), "LiveViewLanguage12", false,
+                       {},
+                       devlink::CommandCodeSessionReset,
+                       "LiveViewLanguage43",
+                       false,
+                       LiveSessionPositionFailed},
+        RelayErrorCase{"RegistrationRefused", refused(), std::nullopt, "LiveViewLanguage12", false,
                        LiveSessionPositionFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
