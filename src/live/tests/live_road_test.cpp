@@ -57,8 +57,8 @@ TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
   monitor.start();
   ASSERT_TRUE(waitUntil([&] { return monitor.heard().size() >= 8000; }));
   EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
-  // Other tests may play into the same sink meanwhile: the tone stands out, it need not be alone.
-  EXPECT_GT(toneShare(monitor.heard(), 440), 0.2);
+  // The device's tone is played at an amplitude of 8000.
+  EXPECT_GT(toneLevel(monitor.heard(), 440), 2000);
 
   leave();
   if (firstOfRun) {
@@ -115,7 +115,8 @@ TEST_F(LiveFixture, TalkReachesTheDeviceAsALawOnTheRawChannel) {
   std::string talk;
   const auto raw = device->rawReceived();
   for (size_t i = before + 10; i < raw.size(); ++i) talk += raw[i];
-  EXPECT_GT(toneShare(decodeALaw(talk), 1000), 0.3);
+  // The room's tone is played at an amplitude of 8000.
+  EXPECT_GT(toneLevel(decodeALaw(talk), 1000), 1000);
   leave();
   settings.sound = true;
   device->streamer()->setSettings(settings);

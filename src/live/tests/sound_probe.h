@@ -4,6 +4,7 @@
 #include <QAudioSource>
 #include <QByteArray>
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -11,18 +12,21 @@
 
 namespace live::testing {
 
-// How strongly `hz` sounds in 8 kHz PCM, against the whole signal: near 1 for a pure tone.
-inline double toneShare(const std::vector<int16_t>& pcm, double hz, int rate = 8000) {
-  if (pcm.empty()) return 0;
+// The amplitude of `hz` in 8 kHz PCM: the strongest over windows of 100 ms. Other sounds on the
+// same sink (tests run side by side) add their own frequencies without hiding this one.
+inline double toneLevel(const std::vector<int16_t>& pcm, double hz, int rate = 8000) {
+  constexpr size_t kWindow = 800;
   const double w = 2 * M_PI * hz / rate;
-  double re = 0, im = 0, energy = 0;
-  for (size_t i = 0; i < pcm.size(); ++i) {
-    re += pcm[i] * std::cos(w * double(i));
-    im += pcm[i] * std::sin(w * double(i));
-    energy += double(pcm[i]) * pcm[i];
+  double best = 0;
+  for (size_t at = 0; at + kWindow <= pcm.size(); at += kWindow) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < kWindow; ++i) {
+      re += pcm[at + i] * std::cos(w * double(i));
+      im += pcm[at + i] * std::sin(w * double(i));
+    }
+    best = std::max(best, 2 * std::sqrt(re * re + im * im) / double(kWindow));
   }
-  if (energy <= 0) return 0;
-  return 2 * (re * re + im * im) / (double(pcm.size()) * energy);
+  return best;
 }
 
 // Listens to the sound server's default source (the null sink's monitor under test-env.sh).
