@@ -276,7 +276,8 @@ void LivingRoomBaseVC::hadDisconnectToSeverWithErrorType(int type) {
       failed("LiveViewLanguage14");
       return;
     case devlink::CommandCodeSessionEnded:
-      platform::MainQueue::async([] { media::MyRecoder::sharedAudioManager().stopPlay(); });
+      LivePipeline::shared().audioQueue.async(
+          [] { media::MyRecoder::sharedAudioManager().stopPlay(); });
       return;
     case devlink::CommandCodeSessionReset:
       if (between(1, position, 5) && !isReconnect_) {

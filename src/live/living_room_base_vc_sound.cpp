@@ -23,7 +23,11 @@ void LivingRoomBaseVC::dealAndPlayAudioWithData2(const char* data, int len, int6
   media::G711Decoder(pcm.data(), data, len, kALaw);
   audioCountLength_ += len;
   auto& unit = media::MyRecoder::sharedAudioManager();
-  if (++playAudioCount_ == kPlayFromBlock) unit.startPlay();
+  // After the unit's start, which turns playback off: both go through the audio queue.
+  if (++playAudioCount_ == kPlayFromBlock) {
+    LivePipeline::shared().audioQueue.async(
+        [] { media::MyRecoder::sharedAudioManager().startPlay(); });
+  }
   unit.insertAudioData(reinterpret_cast<const char*>(pcm.data()), len * 2);
   if (const auto codec = avDataCodec_) codec->convertPCMToMP4(pcm.data(), len, timeUs);
 }

@@ -56,11 +56,16 @@ TEST_F(LiveFixture, RepliesReachTheirHooksAndLowPowerIsReported) {
   relay.sendMessage(kDoorbell, devlink::CommandCodeGetPlaybackListReply, std::vector<uint8_t>(29));
   relay.sendMessage(kDoorbell, devlink::CommandCodeUnlockReply, {1});
   relay.sendMessage(kDoorbell, devlink::CommandCodeSetResolutionReply, {1});
-  ASSERT_TRUE(waitUntil([&] { return screen->hooks.size() >= 6; }));
+  // The stream's own P2P connect may report in between; only the replies are compared.
+  auto replies = [&] {
+    auto hooks = screen->hooks;
+    std::erase(hooks, std::string("p2p"));
+    return hooks;
+  };
+  ASSERT_TRUE(waitUntil([&] { return replies().size() >= 6; }));
   spinFor(100);
-  EXPECT_EQ(screen->hooks,
-            (std::vector<std::string>{"battery empty", "battery -1", "resolution empty",
-                                      "resolution 2", "list 29", "unlock 1"}));
+  EXPECT_EQ(replies(), (std::vector<std::string>{"battery empty", "battery -1", "resolution empty",
+                                                 "resolution 2", "list 29", "unlock 1"}));
   EXPECT_FALSE(screen->isLowPower());
   ASSERT_EQ(screen->reports.size(), 1u);
   EXPECT_EQ(screen->reports[0].title, QStringLiteral("LiveViewLanguage41"));

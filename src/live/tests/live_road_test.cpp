@@ -89,7 +89,8 @@ TEST_F(LiveFixture, ARecordingHoldsThePictureAndTheDevicesSound) {
     screen->avDataCodec()->startRecord([&](bool ok) { opened = ok; });
     return opened;
   }));
-  ASSERT_TRUE(waitForPicture(30));
+  // Writing starts at the next key frame; two of them apart, the file has both tracks.
+  ASSERT_TRUE(waitForPicture(70));
   screen->avDataCodec()->stopRecord();
   const QString file = newestRecording();
   ASSERT_FALSE(file.isEmpty());
