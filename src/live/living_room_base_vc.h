@@ -159,6 +159,8 @@ class LivingRoomBaseVC : public BaseViewController,
   int frameOfCount() const { return frameOfCount_; }
   // Pictures handed to the view since the process started (the first one counts five times).
   int64_t picturesShown() const { return picturesShown_; }
+  // The frame time (microseconds since 1970) of the picture last handed to the view.
+  uint64_t drawnFrameTimeUs() const { return drawnFrameTimeUs_; }
   const QUuid& uuid() const { return uuid_; }
 
   // Loop threads of the live view running in the process.
@@ -221,6 +223,7 @@ class LivingRoomBaseVC : public BaseViewController,
   std::atomic<int64_t> audioCountLength_{0};
   std::atomic<int> frameOfCount_{0};
   std::atomic<int64_t> picturesShown_{0};
+  std::atomic<uint64_t> drawnFrameTimeUs_{0};
   std::atomic<int64_t> start_{0};  // microseconds on the pacing clock
   std::atomic<int64_t> end_{0};
   // Each loop runs while the generation it started with is current.

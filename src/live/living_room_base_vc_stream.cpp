@@ -189,6 +189,7 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
         frameOfCount_, [&] { return media::getAVBufferSizeEx(&ring); }, leavingNow);
     start_ = pacer.start();
     if (!turn) break;
+    drawnFrameTimeUs_ = timeUs;
     if (pipeline.firstview == 0) {
       for (int i = 0; i < kFirstPictureDraws && !leavingNow(); ++i) {
         view->showYUV(width, height);

@@ -1,0 +1,347 @@
+// The live session against the simulated world in process, on loopback, with the picture on
+// the X display and sound on PulseAudio (run it under scripts/test-env.sh).
+// - Appear to first picture: the base screen pushed until its first picture is on screen
+//   (frameSwapped), against the bare road: the same calls back to back (token request, relay
+//   connect and 20, the device's 9, P2P connect, read and parse until the first frame decodes).
+// - Frame latency: a frame's time (stamped by the device as it sends it) to that picture on
+//   screen, against decoding the same kind of frame and drawing it in the same view alone.
+// Each figure is a distribution (p50, p90/p99 in ms) over the samples of its run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <vector>
+
+#include "account/user_login_model.h"
+#include "devices/device_model.h"
+#include "link/command.h"
+#include "link/live_room_connect_sever_manager.h"
+#include "link/p2p_helper.h"
+#include "live/device_access_token_request.h"
+#include "live/live_pipeline.h"
+#include "live/live_room_view_controller.h"
+#include "live/live_session_position.h"
+#include "live/live_stream_reader.h"
+#include "local_world.h"
+#include "media/device_process_door_bell_data.h"
+#include "media/h264_decoder.h"
+#include "media/view/eagl_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+#include "test_pattern_encoder.h"
+
+namespace {
+
+constexpr const char* kDoorbell = "PLLANDEV000000000001";
+constexpr int kSessions = 50;
+
+using Clock = std::chrono::steady_clock;
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+  }
+  return true;
+}
+
+uint64_t wallClockUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+double percentile(std::vector<double> samples, double p) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const size_t index = std::min(samples.size() - 1, size_t(p * double(samples.size() - 1) + 0.5));
+  return samples[index];
+}
+
+void report(benchmark::State& state, const std::vector<double>& ms, double high) {
+  state.counters["p50_ms"] = percentile(ms, 0.5);
+  state.counters[high == 0.9 ? "p90_ms" : "p99_ms"] = percentile(ms, high);
+  state.counters["samples"] = double(ms.size());
+}
+
+devsim::World& world() {
+  static auto* world = new devsim::LocalWorld;
+  return **world;
+}
+
+devices::DeviceModelPtr doorbell() {
+  auto model = std::make_shared<devices::DeviceModel>();
+  model->uuid = kDoorbell;
+  model->name = QStringLiteral("Front door");
+  model->device = QStringLiteral("1");
+  return model;
+}
+
+std::shared_ptr<live::LiveRoomViewController> screen() {
+  static auto* shared = new std::shared_ptr<live::LiveRoomViewController>(
+      std::make_shared<live::LiveRoomViewController>());
+  return *shared;
+}
+
+ui::NavigationController& navigation() {
+  static auto* stack = [] {
+    auto navigation =
+        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    auto* window = new ui::Window;
+    window->setRootViewController(navigation);
+    window->show();
+    return navigation.get();
+  }();
+  return *stack;
+}
+
+bool waitUntilIdle() {
+  live::LivePipeline::shared().p2pQueue.sync([] {});
+  return waitUntil([] {
+    const int p = live::liveSessionPosition();
+    return live::LivingRoomBaseVC::runningLoops() == 0 &&
+           screen()->p2pHelper()->P2P_GetType() == -1 &&
+           (p == live::LiveSessionPositionIdle || p == live::LiveSessionPositionEnded);
+  });
+}
+
+void leave() {
+  navigation().popViewController(false);
+  if (!waitUntilIdle()) std::fprintf(stderr, "live_session_bench: session did not end\n");
+}
+
+// Runs `body` on the main loop while the screen's view draws; calls onSwap after every frame on
+// screen. The connection is made once the view exists (on the first session).
+QMetaObject::Connection swapConnection;
+std::function<void()> onSwap;
+void watchSwaps() {
+  if (swapConnection) return;
+  swapConnection = QObject::connect(screen()->playEaglView(), &QOpenGLWidget::frameSwapped, [] {
+    if (onSwap) onSwap();
+  });
+}
+
+void AppearToFirstPicture(benchmark::State& state) {
+  auto s = screen();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    s->setDevModel(doorbell());
+    // The frame time is set before the picture goes to the view, so the first swap that
+    // sees a new one shows this session's first picture.
+    const uint64_t before = s->drawnFrameTimeUs();
+    bool drawn = false;
+    watchSwaps();
+    onSwap = [&] {
+      if (s->drawnFrameTimeUs() != before) drawn = true;
+    };
+    const auto start = Clock::now();
+    navigation().pushViewController(s, false);
+    watchSwaps();
+    if (!waitUntil([&] { return drawn; })) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    ms.push_back(seconds * 1000);
+    onSwap = nullptr;
+    leave();
+  }
+  report(state, ms, 0.9);
+}
+BENCHMARK(AppearToFirstPicture)
+    ->Iterations(kSessions)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The bare road's relay events.
+class RelayEvents : public devlink::LiveRoomConnectSeverManagerDelegate {
+ public:
+  void didConnectToSever() override { connected = true; }
+  void didConnectToDevice() override {}
+  void hadDisconnectToSeverWithErrorType(int type) override { error = type; }
+  void hadDisconnectToLocalDevice() override {}
+  void didRevH264Data(const uint8_t*, int) override {}
+  void didRevAACData(const uint8_t*, int) override {}
+  void didUnlockedWithType(bool) override {}
+  void didRevData(const uint8_t*, int, int type) override {
+    if (type == devlink::CommandCodeP2PReady) p2pReady = true;
+  }
+  bool connected = false;
+  bool p2pReady = false;
+  int error = 0;
+};
+
+// P2P connect, then read, cut, parse and decode until the first picture comes out.
+bool p2pToFirstPicture(devlink::P2PHelper& helper, const std::string& uid) {
+  if (helper.P2P_Connect(uid) < 0) return false;
+  media::DeviceProcessDoorBellData parser;
+  parser.m_hasKeyFrame = 0;
+  media::QvH264Decoder decoder;
+  auto yuv = media::YuvPictureBuffer::make();
+  bool decoded = false;
+  parser.m_frameCallback = [&](const unsigned char* data, int len, int type) {
+    int w = 0, h = 0, key = 0;
+    if (type == 0 && !decoded) decoded = decoder.decodeH264Data(data, yuv.get(), w, h, len, 1, key);
+  };
+  live::LiveStreamReader reader;
+  std::vector<char> buffer(1400);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!decoded && Clock::now() < deadline) {
+    const int count = helper.P2P_ReadDataTo(buffer);
+    if (count <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    reader.feed({reinterpret_cast<const uint8_t*>(buffer.data()), size_t(count)},
+                [&](const devlink::Command& header, std::span<const uint8_t> payload) {
+                  parser.handleFrameStream(&header, payload.data());
+                });
+  }
+  return decoded;
+}
+
+void BareRoad(benchmark::State& state) {
+  auto helper = screen()->p2pHelper();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto model = doorbell();
+    const auto start = Clock::now();
+    bool tokenArrived = false;
+    live::getDeviceAccessToken(
+        model, [] { return true; },
+        [&](bool, const std::optional<QString>&) { tokenArrived = true; });
+    auto manager = std::make_shared<devlink::LiveRoomConnectSeverManager>();
+    auto events = std::make_shared<RelayEvents>();
+    bool ok = waitUntil([&] { return tokenArrived; });
+    if (ok) {
+      manager->connectSever(model->uuid.toStdString(), model->deviceAccessToken.toStdString(),
+                            true);
+      manager->setDelegate(events);
+      ok = waitUntil([&] { return events->connected || events->error; }) && events->connected;
+    }
+    if (ok) {
+      manager->startRevVideoAndAudioData();
+      ok = waitUntil([&] { return events->p2pReady || events->error; }) && events->p2pReady;
+    }
+    if (ok) {
+      helper->P2P_Init();
+      auto picture = std::async(std::launch::async, [&] {
+        return p2pToFirstPicture(*helper, model->uuid.toStdString());
+      });
+      waitUntil(
+          [&] { return picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+      ok = picture.get();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    helper->P2P_Close();
+    manager->stopRevVideoAndAudioData();
+    manager->disconnectSever();
+    manager->close();
+    if (!ok) {
+      state.SkipWithError("the bare road did not reach a picture");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    ms.push_back(seconds * 1000);
+    waitUntil([] { return world().relay().openConnections() == 0; });
+  }
+  report(state, ms, 0.9);
+}
+BENCHMARK(BareRoad)->Iterations(kSessions)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One session streaming for state.range(0) seconds: every frame on screen gives a sample.
+void FrameTimeToDrawn(benchmark::State& state) {
+  auto s = screen();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    s->setDevModel(doorbell());
+    watchSwaps();
+    navigation().pushViewController(s, false);
+    watchSwaps();
+    uint64_t lastTime = 0;
+    onSwap = [&] {
+      const uint64_t frameTime = s->drawnFrameTimeUs();
+      if (frameTime == 0 || frameTime == lastTime) return;
+      lastTime = frameTime;
+      ms.push_back(double(wallClockUs() - frameTime) / 1000);
+    };
+    QElapsedTimer streaming;
+    streaming.start();
+    while (streaming.elapsed() < state.range(0) * 1000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    onSwap = nullptr;
+    leave();
+  }
+  report(state, ms, 0.99);
+}
+BENCHMARK(FrameTimeToDrawn)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same kind of frames decoded into the view's buffer and drawn, one after the other.
+void DecodeAndDrawAlone(benchmark::State& state) {
+  media::EAGLView view;
+  view.setAllowSetScreen(true);
+  view.resize(640, 360);
+  int swapped = 0;
+  QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+  view.show();
+  waitUntil([&] { return swapped >= 1; });
+  devsim::TestPatternEncoder::Options options;
+  devsim::TestPatternEncoder encoder(options);
+  std::vector<devsim::EncodedFrame> frames;
+  for (int64_t i = 0; i < state.max_iterations; ++i) frames.push_back(encoder.next());
+  media::QvH264Decoder decoder;
+  std::vector<double> ms;
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto& frame = frames[next++];
+    const auto start = Clock::now();
+    int w = 0, h = 0, key = 0;
+    const bool made = decoder.decodeH264Data(frame.bytes.data(), view.getBuffer().get(), w, h,
+                                             int(frame.bytes.size()), 1, key);
+    if (made) {
+      const int target = swapped + 1;
+      view.showYUV(w, h);
+      waitUntil([&] { return swapped >= target; });
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (made) ms.push_back(seconds * 1000);
+  }
+  report(state, ms, 0.99);
+}
+BENCHMARK(DecodeAndDrawAlone)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::puts("live_session_bench: needs an X display (run it under scripts/test-env.sh)");
+    return 0;
+  }
+  QTemporaryDir home;
+  qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  auto& w = world();
+  account::UserLoginModel::shareManager().setToken(
+      QString::fromStdString(w.accounts().userNamed(devsim::CloudAccounts::kDemoUser)->token));
+  navigation();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // Qt 6.4's PulseAudio engine may crash in the teardown of Qt's global objects: end here.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
