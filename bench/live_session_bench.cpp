@@ -16,8 +16,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include "account/user_login_model.h"
 #include "devices/device_model.h"
@@ -322,6 +327,39 @@ void DecodeAndDrawAlone(benchmark::State& state) {
   report(state, ms, 0.99);
 }
 BENCHMARK(DecodeAndDrawAlone)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The soak's baseline: libavcodec alone decoding a minute of the device's stream (640 x 360,
+// 15 fps, as DeviceVideoStream encodes it), one thread; the counter is CPU seconds per minute.
+void BareAvcodecMinute(benchmark::State& state) {
+  devsim::TestPatternEncoder encoder({});
+  std::vector<devsim::EncodedFrame> frames;
+  for (int i = 0; i < 60 * 15; ++i) frames.push_back(encoder.next());
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  double cpu = 0;
+  for (auto _ : state) {
+    timespec from{}, to{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    context->thread_count = 1;
+    avcodec_open2(context, codec, nullptr);
+    for (const auto& f : frames) {
+      packet->data = const_cast<uint8_t*>(f.bytes.data());
+      packet->size = int(f.bytes.size());
+      avcodec_send_packet(context, packet);
+      while (avcodec_receive_frame(context, frame) == 0) av_frame_unref(frame);
+    }
+    avcodec_free_context(&context);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &to);
+    cpu += double(to.tv_sec - from.tv_sec) + double(to.tv_nsec - from.tv_nsec) / 1e9;
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  state.counters["cpu_s_per_minute"] = cpu / double(state.iterations());
+}
+BENCHMARK(BareAvcodecMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
