@@ -8,6 +8,9 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include "platform/main_queue.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PORCHLIGHT_ASAN 1
@@ -41,6 +44,15 @@ bool soundServerConnected() {
   return false;
 }
 
+void runEventsFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+}
+
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -54,14 +66,32 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-void spinFor(int ms) {
+bool waitOffMain(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return done();
     QThread::msleep(1);
   }
+  return true;
 }
+
+bool drainMainQueue(int timeoutMs) {
+  // The main queue runs its work in order, so this marker runs after all that came before it.
+  auto reached = std::make_shared<bool>(false);
+  MainQueue::async([reached] { *reached = true; });
+  if (!waitUntil([&] { return *reached; }, timeoutMs)) return false;
+  // Then what Qt itself had queued: calls, updates and deferred deletions.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return true;
+}
+
+void quietFor(int ms) { runEventsFor(ms); }
+
+void fingerPause(int ms) { runEventsFor(ms); }
+
+void spinFor(int ms) { runEventsFor(ms); }
 
 void useTemporaryHome() {
   static QTemporaryDir home;

@@ -8,6 +8,23 @@ namespace platform::testing {
 // The timeout is only a guard against a hung test, never a speed check.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
+// Waits for `done` on the calling thread without running the main event loop, so that work
+// handed to main meanwhile stays queued there; returns `done()`. Any thread.
+bool waitOffMain(const std::function<bool()>& done, int timeoutMs = 20000);
+
+// Runs the main event loop until everything handed to the main queue or posted to main before
+// this call has run, deferred deletions included; false if that takes `timeoutMs`.
+[[nodiscard]] bool drainMainQueue(int timeoutMs = 20000);
+
+// Runs the main event loop for `ms` in which the test shows that nothing happens. The call
+// names what it guards: a timer or delay, which `ms` is at least three times, or a hop over
+// loopback, which takes far less.
+void quietFor(int ms);
+
+// Runs the main event loop for `ms` between two simulated touch events, as time passes between
+// the moves of a real finger. It waits for nothing.
+void fingerPause(int ms);
+
 // Runs the main event loop for about `ms` milliseconds.
 void spinFor(int ms);
 
