@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/post.hpp>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,9 +12,7 @@
 #include "platform/serial_queue.h"
 #include "platform/testing/wait.h"
 
-#include <boost/asio/post.hpp>
-
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 TEST(MainQueue, AsyncFromAnyThreadRunsOnMainInOrder) {
@@ -39,7 +38,7 @@ TEST(MainQueue, AfterFiresOnceAndCancelStopsIt) {
   auto never = platform::MainQueue::after(10, [&] { ++cancelled; });
   never.cancel();
   ASSERT_TRUE(waitUntil([&] { return fired == 1; }));
-  spinFor(50);
+  quietFor(50);  // 5x the 10 ms timers
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(cancelled, 0);
   EXPECT_FALSE(once.active());
@@ -50,7 +49,7 @@ TEST(MainQueue, CancelFromAnotherThreadBeforeTheTimerExists) {
   int fired = 0;
   auto handle = platform::MainQueue::after(0, [&] { ++fired; });
   std::thread([&] { handle.cancel(); }).join();
-  spinFor(30);
+  quietFor(30);  // the timer was of 0 ms
   EXPECT_EQ(fired, 0);
 }
 
@@ -61,7 +60,7 @@ TEST(MainQueue, EveryRepeatsUntilCancelledFromItsOwnCallback) {
     if (++ticks == 3) handle.cancel();
   });
   ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }));
-  spinFor(40);
+  quietFor(40);  // 8x the 5 ms interval
   EXPECT_EQ(ticks, 3);
 }
 

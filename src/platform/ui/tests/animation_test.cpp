@@ -32,7 +32,7 @@ TEST(Animation, LookEndsOnceWithTheViewShownUnlessItFadedOut) {
                     [&](bool finished) { ends.push_back(finished); });
     EXPECT_FALSE(stage.view->isVisible()) << "a snapshot stands in while it runs";
     ASSERT_TRUE(waitUntil([&] { return !ends.empty(); }, 5000));
-    platform::testing::spinFor(50);
+    platform::testing::quietFor(300);  // 3x the 100 ms look: no second end
     EXPECT_EQ(ends, std::vector<bool>{true});
     EXPECT_EQ(stage.view->isVisible(), c.visible);
   }
@@ -45,7 +45,7 @@ TEST(Animation, ANewerLookTakesOverAndTheOlderEndsUnfinished) {
   ui::animateLook(stage.view, {0, 1.5}, {1, 1}, 100, [&](bool f) { second.push_back(f); });
   EXPECT_EQ(first, std::vector<bool>{false});
   ASSERT_TRUE(waitUntil([&] { return !second.empty(); }, 5000));
-  platform::testing::spinFor(250);
+  platform::testing::quietFor(600);  // 3x the older 200 ms look, whose end never comes
   EXPECT_EQ(first, std::vector<bool>{false});
   EXPECT_EQ(second, std::vector<bool>{true});
   EXPECT_TRUE(stage.view->isVisible()) << "the older fade-out did not hide it at its end";

@@ -134,7 +134,7 @@ TEST(RunLoopTimer, ADefaultModeTimerWaitsForTheDragToEnd) {
   waits.start();
   common.start();
   EXPECT_TRUE(platform::testing::waitUntil([&] { return commonFired == 1; }, 5000));
-  platform::testing::spinFor(50);
+  platform::testing::quietFor(50);  // 5x the 10 ms timer that waits for the drag
   EXPECT_EQ(fired, 0);
   EXPECT_TRUE(waits.isValid());
   ui::Tracking::end();

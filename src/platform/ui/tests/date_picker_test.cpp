@@ -12,7 +12,7 @@
 #include "platform/testing/wait.h"
 #include "platform/ui/picker_wheel.h"
 
-using platform::testing::spinFor;
+using platform::testing::fingerPause;
 using platform::testing::waitUntil;
 
 namespace {
@@ -35,10 +35,10 @@ class DatePickerTest : public ::testing::Test {
     const int steps = 10;
     for (int i = 1; i <= steps; ++i) {
       QTest::mouseMove(wheel, at - QPoint(0, rows * ui::PickerWheel::kRowHeight * i / steps), 20);
-      spinFor(20);
+      fingerPause(20);
     }
     at -= QPoint(0, rows * ui::PickerWheel::kRowHeight);
-    spinFor(150);
+    fingerPause(150);  // the finger rests before it lifts: no fling
     QTest::mouseRelease(wheel, Qt::LeftButton, {}, at, 20);
     ASSERT_TRUE(waitUntil([&] { return settled(); }, 5000));
   }

@@ -11,7 +11,8 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 
-using platform::testing::spinFor;
+using platform::testing::fingerPause;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 namespace {
@@ -25,10 +26,10 @@ class Gestures : public ::testing::Test {
   // A finger: the loop runs between the events, as it does for real input.
   void drag(QPoint from, QPoint to, int steps = 10) {
     QTest::mousePress(&view, Qt::LeftButton, {}, from);
-    spinFor(10);
+    fingerPause(10);
     for (int i = 1; i <= steps; ++i) {
       QTest::mouseMove(&view, from + (to - from) * i / steps, 16);
-      spinFor(10);
+      fingerPause(10);
     }
     QTest::mouseRelease(&view, Qt::LeftButton, {}, to, 16);
   }
@@ -50,7 +51,8 @@ TEST_F(Gestures, ASingleTapWaitsForTheDoubleTapToFail) {
 
   seen.clear();
   QTest::mouseDClick(&view, Qt::LeftButton, {}, {50, 50});
-  spinFor(400);
+  ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }, 5000));
+  quietFor(900);  // 3x the 300 ms in which a second tap may follow: no single tap comes late
   EXPECT_EQ(seen, std::vector<QString>{"double"});
 }
 
@@ -83,7 +85,7 @@ TEST_F(Gestures, ALongPressBeginsAfterHalfASecondUnlessTheFingerMoves) {
 
   QTest::mousePress(&view, Qt::LeftButton, {}, {40, 40});
   QTest::mouseMove(&view, {90, 40});
-  spinFor(700);
+  quietFor(1500);  // 3x the 500 ms press that would begin a long press
   QTest::mouseRelease(&view, Qt::LeftButton, {}, {90, 40});
   EXPECT_EQ(began, 1);
 }
@@ -110,11 +112,11 @@ TEST(RefreshControl, PullingPastTheThresholdRefreshesUntilEnded) {
 
   QPoint at(160, 50);
   QTest::mousePress(scroll.viewport(), Qt::LeftButton, {}, at);
-  spinFor(10);
+  fingerPause(10);
   for (int i = 0; i < 30; ++i) {
     at.ry() += 10;
     QTest::mouseMove(scroll.viewport(), at, 16);
-    spinFor(10);
+    fingerPause(10);
   }
   EXPECT_GE(scroll.overscrollTop(), ui::RefreshControl::kThreshold);
   QTest::mouseRelease(scroll.viewport(), Qt::LeftButton, {}, at, 16);
@@ -139,11 +141,11 @@ TEST(ScrollView, PagingStopsOnWholePagesAndZoomStaysInItsLimits) {
   scroll.show();
   QPoint at(250, 150);
   QTest::mousePress(scroll.viewport(), Qt::LeftButton, {}, at);
-  spinFor(10);
+  fingerPause(10);
   for (int i = 0; i < 10; ++i) {
     at.rx() -= 12;
     QTest::mouseMove(scroll.viewport(), at, 16);
-    spinFor(10);
+    fingerPause(10);
   }
   QTest::mouseRelease(scroll.viewport(), Qt::LeftButton, {}, at, 16);
   ASSERT_TRUE(waitUntil(

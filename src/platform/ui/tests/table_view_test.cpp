@@ -3,6 +3,7 @@
 // Mouse events travel the real way: through the window to the widget under the pointer.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include <QScroller>
 #include <QTest>
 
 #include "platform/testing/wait.h"
@@ -101,11 +102,11 @@ void dragUpFromAButton(ui::TableView& table) {
   QPoint at = button->mapTo(window, QPoint(10, 10));
   // Input arrives over time, as from a finger: the loop runs between the events.
   QTest::mousePress(window, Qt::LeftButton, {}, at);
-  platform::testing::spinFor(16);
+  platform::testing::fingerPause(16);
   for (int i = 0; i < 20; ++i) {
     at.ry() -= 10;
     QTest::mouseMove(window, at, 16);
-    platform::testing::spinFor(16);
+    platform::testing::fingerPause(16);
   }
   QTest::mouseRelease(window, Qt::LeftButton, {}, at, 16);
 }
@@ -114,7 +115,8 @@ TEST_F(Table, ADragThatStartsOnAButtonScrollsAndDoesNotTapIt) {
   dragUpFromAButton(table);
   EXPECT_TRUE(platform::testing::waitUntil([&] { return table.contentOffset().y() > 50; }, 5000))
       << table.contentOffset().y();
-  platform::testing::spinFor(100);
+  // The scroller hands a press on in the next turn of the loop; many turns pass here.
+  platform::testing::quietFor(100);
   EXPECT_EQ(rows.taps, 0);
   EXPECT_TRUE(rows.selected.empty());
 }
@@ -136,7 +138,9 @@ TEST(TableHook, ADragFromAButtonTheTableLeavesAloneDoesNotScroll) {
   table.show();
   table.reloadData();
   dragUpFromAButton(table);
-  platform::testing::spinFor(300);
+  // At rest, whatever the scroller took of the drag has moved the content.
+  ASSERT_TRUE(platform::testing::waitUntil(
+      [&] { return QScroller::scroller(table.viewport())->state() == QScroller::Inactive; }));
   EXPECT_EQ(table.contentOffset().y(), 0);
 }
 

@@ -4,6 +4,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include <QMouseEvent>
+#include <QScroller>
 #include <QTest>
 
 #include "platform/testing/wait.h"
@@ -13,7 +14,8 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
-using platform::testing::spinFor;
+using platform::testing::fingerPause;
+using platform::testing::waitUntil;
 
 namespace {
 
@@ -103,14 +105,14 @@ class HandOver : public ::testing::Test {
   void drag() {
     QPoint at(100, 350);
     QTest::mousePress(&window, Qt::LeftButton, {}, at);
-    spinFor(16);
+    fingerPause(16);
     for (int i = 0; i < 10; ++i) {
       at.ry() -= 12;
       QTest::mouseMove(&window, at, 16);
-      spinFor(16);
+      fingerPause(16);
     }
     QTest::mouseRelease(&window, Qt::LeftButton, {}, at, 16);
-    spinFor(16);
+    fingerPause(16);
   }
 
   ui::Window window;
@@ -123,7 +125,9 @@ TEST_F(HandOver, APlainScrollViewHandsOnEveryPhase) {
   drag();
   EXPECT_GT(view->contentOffset().y(), 0) << "the drag still scrolled";
   EXPECT_EQ(screen->phases, QStringList({"began", "moved", "ended"}));
-  spinFor(3000);  // the content comes to rest
+  ASSERT_TRUE(waitUntil([&] {
+    return QScroller::scroller(view->viewport())->state() == QScroller::Inactive;
+  })) << "the content comes to rest";
   screen->phases.clear();
   drag();
   EXPECT_EQ(screen->phases, QStringList({"began", "moved", "ended"})) << "the next touch too";
@@ -145,7 +149,7 @@ TEST_F(HandOver, OtherScrollViewsHandOnNothing) {
 TEST_F(HandOver, ATapOnAPlainScrollViewReachesTheScreenOnce) {
   place(new ui::ScrollView);
   QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(100, 200));
-  spinFor(16);
+  ASSERT_TRUE(waitUntil([&] { return screen->phases.size() >= 2; }, 5000));
   EXPECT_EQ(screen->phases, QStringList({"began", "ended"}));
 }
 

@@ -165,7 +165,7 @@ TEST(Navigation, BackButtonShowsOnlyWhenTheStackCanGoBack) {
 TEST(Lifetime, PushingAndPoppingAThousandScreensLeavesNoneAlive) {
   ui::Window window;
   window.show();
-  platform::testing::spinFor(20);  // screens of earlier tests are let go
+  ASSERT_TRUE(platform::testing::drainMainQueue());  // screens of earlier tests are let go
   const int before = ui::ViewController::liveCount();
   {
     auto log = std::make_shared<QStringList>();
@@ -194,7 +194,7 @@ TEST(Lifetime, AScreenHeldElsewhereSurvivesItsContainer) {
     window.show();
     window.setRootViewController(std::make_shared<ui::NavigationController>(kept));
   }
-  platform::testing::spinFor(20);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_EQ(kept->parentWidget(), nullptr);
   EXPECT_EQ(kept->parentViewController(), nullptr);
 }
