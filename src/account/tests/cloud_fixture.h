@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include "account/my_http_manneger.h"
 #include "local_world.h"
+#include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 
 namespace account::testing {
@@ -19,6 +24,20 @@ class CloudTest : public ::testing::Test {
  private:
   devsim::LocalWorld world_;
 };
+
+// Waits until the HTTP client's thread has returned from the reply it handles now, if any, and
+// main has run what that reply handed over: a request to a closed port is answered on the same
+// thread, after it.
+inline bool clientSettled() {
+  QTcpServer closed;
+  if (!closed.listen(QHostAddress::LocalHost)) return false;
+  const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+  closed.close();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  MyHttpManneger::shareManneger().getHttpRequestWithUrl(
+      url, [done](auto&, auto&, auto&) { platform::MainQueue::async([done] { *done = true; }); });
+  return platform::testing::waitUntil([&] { return done->load(); });
+}
 
 // One reply as the completion block saw it.
 struct SeenReply {

@@ -12,7 +12,7 @@
 namespace account {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 class ForgetScreen : public testing::SignInWindow {
@@ -42,7 +42,7 @@ class ForgetScreen : public testing::SignInWindow {
     EXPECT_TRUE(waitUntil([&] {
       return requestsTo(method, path) == before + 1 && !screen.indicatorView()->isAnimating();
     }));
-    spinFor(100);
+    EXPECT_TRUE(testing::clientSettled());
   }
   void retype(ForgetViewController& screen, const QString& text) {
     tap(row(screen));
@@ -119,7 +119,8 @@ TEST_F(ForgetScreen, ButtonCannotSkipTheCodeAndUnequalPasswordsGoBack) {
   EXPECT_TRUE(screen->indicatorView()->isAnimating());
   tap(screen->doneButton());
   ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
-  spinFor(600);
+  // A second request would have left with the second tap, 400 ms before this reply.
+  ASSERT_TRUE(testing::clientSettled());
   EXPECT_EQ(screen->step(), ForgetWizard::Code);
   EXPECT_EQ(requestsTo("PUT", "/v1/api/phone/retrieve"), 1u);
   dismissTip(*screen);
@@ -256,7 +257,7 @@ TEST_F(ForgetScreen, UnusableAccountTurnsRedAndSendsNothing) {
   EXPECT_FALSE(row(*screen)->hasFocus());
   EXPECT_EQ(row(*screen)->palette().color(QPalette::Text), QColor(Qt::red));
   tap(screen->doneButton());
-  spinFor(100);
+  quietFor(100);  // a request would reach the cloud over loopback well within this
   EXPECT_EQ(world().cloud().requests().size(), 0u);
 }
 

@@ -23,7 +23,6 @@
 namespace account {
 namespace {
 
-using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
 using SignedInScreen = testing::DeviceListStandIn;
@@ -152,7 +151,8 @@ TEST_F(LoginScreen, InvalidTokenRepliesBringOneSignInScreen) {
         [&](const auto&, const auto&, const auto&) { ++replies; });
   }
   ASSERT_TRUE(waitUntil([&] { return replies == 2 && devices->presentedViewController(); }));
-  spinFor(500);
+  // Both replies' notices, posted as their blocks return, have been handled.
+  ASSERT_TRUE(testing::clientSettled());
   auto* presented = dynamic_cast<ui::NavigationController*>(devices->presentedViewController());
   ASSERT_TRUE(presented);
   auto* signIn = dynamic_cast<LoginViewController*>(presented->topViewController());
@@ -166,7 +166,7 @@ TEST_F(LoginScreen, InvalidTokenRepliesBringOneSignInScreen) {
 TEST_F(LoginScreen, InvalidTokenIsIgnoredWhileTheSignInScreenIsInFront) {
   SessionGate gate(nav.get(), nav.get());
   platform::NotificationCenter::defaultCenter().post("InvalidtokenLogout");
-  spinFor(100);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_EQ(nav->presentedViewController(), nullptr);
   EXPECT_TRUE(messages.empty());
 }

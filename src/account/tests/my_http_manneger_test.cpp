@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -93,17 +94,26 @@ TEST_F(RequestClient, InvalidTokenIsPostedOnceOnMainAfterTheCallersBlock) {
       current = &c;
     }
     LogoutWatch watch;
+    std::atomic<QThread*> clientThread{nullptr};
     const SeenReply reply = exchange([&](HttpCompletionHandler done) {
-      client.getHttpsRequestWithUrl(api("/probe"), QStringLiteral("t0k"),
-                                    [&watch, done](auto& data, auto& response, auto& error) {
-                                      done(data, response, error);
-                                      watch.blockDone = true;
-                                    });
+      client.getHttpsRequestWithUrl(
+          api("/probe"), QStringLiteral("t0k"),
+          [&watch, &clientThread, done](auto& data, auto& response, auto& error) {
+            clientThread = QThread::currentThread();
+            done(data, response, error);
+            watch.blockDone = true;
+          });
     });
     ASSERT_TRUE(reply.data);
     EXPECT_EQ(*reply.data, QByteArray(c.body));
     EXPECT_FALSE(reply.onMain);
-    platform::testing::spinFor(100);
+    // Through the client's thread, once its reply is handled, to main: a post comes before.
+    auto through = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        QAbstractEventDispatcher::instance(clientThread),
+        [through] { platform::MainQueue::async([through] { *through = true; }); },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return through->load(); }));
     EXPECT_EQ(watch.posts, c.posts);
     EXPECT_TRUE(watch.postedAfterBlock);
     EXPECT_TRUE(watch.postedOnMain);

@@ -13,7 +13,7 @@
 namespace account {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 using Row = RegisterViewController::RowTag;
 
@@ -98,7 +98,7 @@ TEST_F(RegisterScreen, PhoneAndEmailAccountsRegisterThenSignIn) {
     for (int i = 0; i < 58; ++i) clock->second();
     EXPECT_EQ(screen->capthcaButton()->currentTitle(), "1s");
     tap(screen->capthcaButton());
-    spinFor(200);
+    quietFor(200);  // a code request would reach the cloud over loopback well within this
     EXPECT_EQ(codesSentTo(account), 1u);
     clock->second();
     EXPECT_EQ(screen->capthcaButton()->currentTitle(), text("RegisterViewLanguage29"));

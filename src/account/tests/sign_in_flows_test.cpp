@@ -19,7 +19,7 @@
 namespace account {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 // The sign-in screen as the roads see it: what was typed, and what they did to it.
@@ -77,10 +77,11 @@ class SignInFlowsTest : public testing::CloudTest {
     AppMessages::setPresenter({});
   }
 
-  // Waits until the indicator has stopped as often as it started, and a little for stragglers.
+  // Waits until the indicator has stopped as often as it started, and for what the reply that
+  // stopped it does next.
   void settle() {
     EXPECT_TRUE(waitUntil([&] { return screen.starts > 0 && screen.stops >= screen.starts; }));
-    spinFor(50);
+    EXPECT_TRUE(testing::clientSettled());
   }
   int requestsTo(devsim::HttpsServer& server, const std::string& path) {
     int n = 0;
@@ -266,10 +267,21 @@ TEST_F(SignInFlowsTest, RefusedAuthorisationsChangeNothing) {
   world().signInProviders().setFacebookAnswer(devsim::SignInProviders::Answer::Cancel);
   std::vector<QString> messages;
   AppMessages::setPresenter([&](const QString& m) { messages.push_back(m); });
+  std::mutex mutex;
+  std::string log;
+  platform::setLogSink([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    log += line + "\n";
+  });
   flows->sendAuthRequest();
   flows->sendFacebookAuthRequest();
-  ASSERT_TRUE(waitUntil([&] { return world().providerServer().requests().size() >= 2; }));
-  spinFor(300);
+  // Each road logs the refusal as it ends.
+  EXPECT_TRUE(waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return log.find("WeChat authorisation cancelled") != std::string::npos &&
+           log.find("Facebook sign-in cancelled") != std::string::npos;
+  }));
+  platform::setLogSink({});
   EXPECT_TRUE(screen.events.empty());
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(requestsTo(world().providerServer(), "/sns/oauth2/access_token"), 0);
@@ -289,7 +301,9 @@ TEST_F(SignInFlowsTest, FacebookRoadSignsInAndFetchesTheProfile) {
   screen = FakeScreen{};
   flows->sendFacebookAuthRequest();
   ASSERT_TRUE(waitUntil([&] { return screen.has("dismiss"); }));
-  spinFor(100);
+  // A profile request would have left with the sign-in, before the cloud's reply; the time
+  // it takes over loopback is well below this.
+  quietFor(100);
   EXPECT_EQ(requestsTo(world().providerServer(), "/me"), 1);
 }
 
@@ -300,7 +314,7 @@ TEST_F(SignInFlowsTest, FailedFacebookLoginShowsItsErrorOnly) {
   flows->sendFacebookAuthRequest();
   ASSERT_TRUE(waitUntil([&] { return !messages.empty(); }));
   EXPECT_EQ(messages[0], "The login service is not available");
-  spinFor(100);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(screen.events.empty());
 }
 
@@ -342,7 +356,7 @@ TEST_F(SignInFlowsTest, NoSecretReachesTheLog) {
   settle();
   flows->sendAuthRequest();
   ASSERT_TRUE(waitUntil([&] { return screen.events.size() >= 5; }));  // WeChat road done too
-  spinFor(100);
+  EXPECT_TRUE(testing::clientSettled());
   platform::setLogSink({});
   const std::string token = UserLoginModel::shareManager().token().toStdString();
   std::lock_guard lock(mutex);

@@ -43,7 +43,7 @@ class SignInWindow : public CloudTest {
     window.reset();
     nav.reset();
     login.reset();
-    platform::testing::spinFor(50);  // screens released later go now
+    EXPECT_TRUE(platform::testing::drainMainQueue());  // screens released later go now
   }
 
   // A finger on the middle of `widget`: the window decides who takes it, so an overlay or a
