@@ -7,12 +7,13 @@
 #include "media/audio_player.h"
 #include "media/player.h"
 #include "media/recoder.h"
+#include "media/tests/audio_test_support.h"
 #include "platform/testing/wait.h"
 
 namespace media {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 bool soundServer() { return qEnvironmentVariableIsSet("PULSE_SERVER"); }
@@ -52,14 +53,76 @@ TEST(AudioPlayer, EachBufferGetsWhatTheDelegateGaveOrSilence) {
   }
 }
 
+// A steady tone, one buffer after another.
+class ToneSource : public AudioPlayerGetBuffer {
+ public:
+  static constexpr double kHz = 1250;  // a whole number of periods in each 80 ms recording
+  static constexpr double kAmplitude = 8000;
+  int getBuffer(char* buffer, int*) override {
+    const auto pcm = testing::tone(1024, kHz, 8000, kAmplitude, played_);
+    played_ += 1024;
+    std::memcpy(buffer, pcm.data(), pcm.size() * 2);
+    return static_cast<int>(pcm.size() * 2);
+  }
+
+ private:
+  int64_t played_ = 0;
+};
+
+// What the microphone hears, as the tone's amplitude in each recorded buffer.
+class ToneMeter : public recordAudioDelegate {
+ public:
+  void sendAudioBuf(const char* buf, int len) override {
+    const double amplitude = testing::toneAmplitude(reinterpret_cast<const int16_t*>(buf),
+                                                    size_t(len) / 2, ToneSource::kHz);
+    std::lock_guard lock(mutex_);
+    amplitudes_.push_back(amplitude);
+  }
+  // Whether a buffer recorded after the last call heard the tone at above `level` (or, with
+  // loud false, below it).
+  bool heardSinceLastAsked(double level, bool loud) {
+    std::lock_guard lock(mutex_);
+    bool heard = false;
+    for (size_t i = seen_; i < amplitudes_.size(); ++i)
+      heard = heard || (loud ? amplitudes_[i] > level : amplitudes_[i] < level);
+    seen_ = amplitudes_.size();
+    return heard;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<double> amplitudes_;
+  size_t seen_ = 0;
+};
+
+// The null sink's monitor is the test server's microphone: what plays there is heard. Other
+// tests may play at the same time, so only this tone's own frequency counts.
 TEST(AudioPlayer, PlaysAndPausesOnTheServer) {
+  if (!soundServer()) GTEST_SKIP() << "needs the test sound server";
+  auto meter = std::make_shared<ToneMeter>();
+  Recoder microphone;
+  microphone.setM_delegate(meter);
+  microphone.start();
+
   AudioPlayer player;
-  auto source = std::make_shared<Source>(0);
+  auto source = std::make_shared<ToneSource>();
   player.setDelegate(source);
   player.play();
-  spinFor(300);
+  EXPECT_TRUE(waitUntil([&] {
+    return meter->heardSinceLastAsked(ToneSource::kAmplitude / 2, true);
+  })) << "the tone does not reach the sink";
   player.pause();
+  EXPECT_TRUE(waitUntil([&] {
+    return meter->heardSinceLastAsked(ToneSource::kAmplitude / 10, false);
+  })) << "the tone goes on after the pause";
+  quietFor(800);  // 3x the 256 ms a queue buffer plays
+  EXPECT_FALSE(meter->heardSinceLastAsked(ToneSource::kAmplitude / 2, true)) << "it came back";
+  player.play();
+  EXPECT_TRUE(waitUntil([&] {
+    return meter->heardSinceLastAsked(ToneSource::kAmplitude / 2, true);
+  })) << "no tone after the pause ended";
   player.dispose();
+  microphone.stop();
 }
 
 class Sink : public recordAudioDelegate {
@@ -87,7 +150,7 @@ TEST(Recoder, StartRightAfterCreationRecords80msBuffers) {
     recoder.stop();
   }
   const size_t after = sink->count();
-  spinFor(200);
+  quietFor(240);  // 3x the 80 ms buffer
   EXPECT_EQ(sink->count(), after);
   for (int len : sink->sizes) EXPECT_EQ(len, Recoder::kFrameSize);
 }

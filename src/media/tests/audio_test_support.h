@@ -32,6 +32,16 @@ inline std::vector<int16_t> stereo(const std::vector<int16_t>& mono) {
   return both;
 }
 
+// The amplitude of the `hz` component of pcm, from its discrete Fourier term.
+inline double toneAmplitude(const int16_t* pcm, size_t n, double hz, int rate = 8000) {
+  double re = 0, im = 0;
+  for (size_t i = 0; i < n; ++i) {
+    re += pcm[i] * std::cos(2 * M_PI * hz * double(i) / rate);
+    im -= pcm[i] * std::sin(2 * M_PI * hz * double(i) / rate);
+  }
+  return n ? 2 * std::hypot(re, im) / double(n) : 0.0;
+}
+
 // The shortest run of windows with almost no energy inside [from, to): a gap in a tone.
 inline size_t longestQuietRun(const std::vector<int16_t>& pcm, size_t from, size_t to,
                               size_t window = 40, double quiet = 500.0) {
