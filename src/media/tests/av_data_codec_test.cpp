@@ -22,6 +22,7 @@
 #include "media/g711.h"
 #include "media/tests/audio_test_support.h"
 #include "media/tests/stream_fixtures.h"
+#include "platform/testing/wait.h"
 #include "test_pattern_encoder.h"
 
 namespace media {
@@ -192,6 +193,7 @@ TEST(AVDataCodec, RecordingsStartAndStopWhileFramesArrive) {
   auto codec = readyCodec();
   const auto frames = testing::encodedFrames(640, 360, 60);
   std::atomic<bool> done = false;
+  std::atomic<uint64_t> fed = 0;
   std::thread loops([&] {
     const auto tone = testing::tone(320);
     for (uint64_t i = 0; !done; ++i) {
@@ -200,18 +202,25 @@ TEST(AVDataCodec, RecordingsStartAndStopWhileFramesArrive) {
       codec->convertH264ToMP4(f.bytes.data(), 640, 360, static_cast<int>(f.bytes.size()),
                               f.keyFrame, timeUs);
       codec->convertPCMToMP4(tone.data(), 320, timeUs);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ++fed;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the pace they arrive at
     }
   });
   for (int round = 0; round < 4; ++round) {
+    // The recorder opens once it has seen a key frame.
     bool opened = false;
-    for (int wait = 0; !opened && wait < 500; ++wait) {
+    const bool recording = platform::testing::waitOffMain([&] {
       codec->startRecord([&](bool ok) { opened = ok; });
-      if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(opened);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return opened;
+    });
+    // A recording of a second of frames and sound, taken as they come.
+    const uint64_t from = fed;
+    const bool filled =
+        recording && platform::testing::waitOffMain([&] { return fed >= from + 25; });
     codec->stopRecord();
+    EXPECT_TRUE(recording) << "the recorder never opened";
+    EXPECT_TRUE(filled) << "the loops stopped";
+    if (!filled) break;
   }
   done = true;
   loops.join();

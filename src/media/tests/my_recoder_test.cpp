@@ -12,7 +12,7 @@
 namespace media {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 class Talker : public MyRecoderDelegate {
@@ -129,9 +129,9 @@ TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
 
   unit.stopAudioUnit();
   EXPECT_TRUE(waitUntil([&] { return !unit.isRunning(); }));
-  spinFor(100);  // the capture that noticed the stop is still delivered
+  quietFor(100);  // the capture under way as it stopped may still come: 5x the 20 ms period
   const size_t after = talker->captured();
-  spinFor(200);
+  quietFor(200);  // 10x the 20 ms period
   EXPECT_EQ(talker->captured(), after);
 }
 

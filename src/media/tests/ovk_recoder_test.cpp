@@ -11,7 +11,7 @@
 namespace media {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 class Listener : public OvkRecoderDelegate {
@@ -52,9 +52,13 @@ TEST(OvkRecoder, G711ModeGives8kMonoAndNoAAC) {
   recoder->setDelegate(listener);
   recoder->setIsG711Encoder(true);
   for (int i = 0; i < 50; ++i) recoder->captureOutput(stereo48k(960), OvkRecoder::kAudioConnection);
-  spinFor(300);
-  EXPECT_TRUE(listener->offsets.empty());
   // One second at 48 kHz becomes about one second at 8 kHz.
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard lock(listener->mutex);
+    return listener->g711.size() >= 7800;
+  }));
+  std::lock_guard lock(listener->mutex);
+  EXPECT_TRUE(listener->offsets.empty());
   EXPECT_NEAR(double(listener->g711.size()), 8000.0, 200.0);
   EXPECT_GT(testing::rms(listener->g711.data() + 1000, 4000), 3000.0);
 }
@@ -64,7 +68,7 @@ TEST(OvkRecoder, OnlyItsOwnConnectionReachesTheEncoder) {
   auto listener = std::make_shared<Listener>();
   recoder->setDelegate(listener);
   recoder->captureOutput(stereo48k(48000), OvkRecoder::kAudioConnection + 1);
-  spinFor(300);
+  quietFor(300);  // the encoder's queue would turn that second into packets well within this
   EXPECT_EQ(listener->packets(), 0u);
   recoder->captureOutput(stereo48k(48000), OvkRecoder::kAudioConnection);
   EXPECT_TRUE(waitUntil([&] { return listener->packets() >= 5; }));
@@ -77,7 +81,9 @@ TEST(OvkRecoder, AACPacketsCarryTheTimeSinceTheStart) {
   recoder->startOvkRecod();
   const int64_t start = recoder->startTimeUs();
   ASSERT_GT(start, 0);
-  spinFor(300);
+  // The clock, not an event: the offsets must count the time since the start.
+  ASSERT_TRUE(
+      waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() * 1000 - start >= 300000; }));
   // Sound of our own, beside whatever the microphone gives (the encoder keeps the format of
   // the first block it gets).
   recoder->captureOutput(stereo48k(48000), OvkRecoder::kAudioConnection);

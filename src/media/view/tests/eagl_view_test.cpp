@@ -254,7 +254,7 @@ TEST_F(EAGLViewTest, TeardownStopsEveryDraw) {
   other.join();
   EXPECT_TRUE(view->takePictures().isNull());
   EXPECT_FALSE(view->capture());
-  platform::testing::spinFor(50);
+  EXPECT_TRUE(platform::testing::drainMainQueue());
 }
 
 TEST_F(EAGLViewTest, DrawsFromOtherThreadsWhileSnapshotting) {
@@ -270,7 +270,7 @@ TEST_F(EAGLViewTest, DrawsFromOtherThreadsWhileSnapshotting) {
   });
   for (int i = 0; i < 20; ++i) {
     EXPECT_FALSE(view->takePictures().isNull());
-    platform::testing::spinFor(5);
+    EXPECT_TRUE(platform::testing::drainMainQueue());  // the repaints the writer asked for
   }
   stop = true;
   writer.join();
@@ -280,7 +280,7 @@ TEST_F(EAGLViewTest, PicturesLargerThanTheBufferAreNotDrawn) {
   auto view = shownView(320, 180);
   view->showYUV(1920, 1080);
   view->showYUV(0, 100);
-  platform::testing::spinFor(50);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(view->takePictures().isNull() || view->takePictures().pixelColor(10, 10).red() == 51);
 }
 
