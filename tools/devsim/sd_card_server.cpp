@@ -158,6 +158,11 @@ std::vector<std::string> SdCardServer::received() const {
   return received_;
 }
 
+size_t SdCardServer::openConnections() const {
+  std::lock_guard lock(mutex_);
+  return connections_.size();
+}
+
 SdCardServer::Settings SdCardServer::settings() const {
   std::lock_guard lock(mutex_);
   return settings_;

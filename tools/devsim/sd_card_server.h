@@ -41,6 +41,8 @@ class SdCardServer {
 
   // What clients sent, one entry per line (its line end included), oldest first.
   std::vector<std::string> received() const;
+  // Connections accepted and not yet ended; at 0 all they sent is in received().
+  size_t openConnections() const;
 
  private:
   struct Settings {

@@ -7,7 +7,6 @@
 #include "manager_fixture.h"
 
 using namespace devlink;
-using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
 namespace {
@@ -19,6 +18,11 @@ class ConnectSeverManagerTest : public linktest::ManagerWorld {
   void connectA() {
     ASSERT_EQ(manager->connectSeverWithDevUid(kUidA, kTokenA, true), 0);
     ASSERT_TRUE(delegate->waitFor("connectSever"));
+  }
+  // Waits until the latest session has handed on all it ever will: its thread has ended.
+  bool latestSessionFinished() {
+    const auto session = relay.current();
+    return session && waitUntil([&] { return session->finished(); });
   }
 };
 
@@ -64,7 +68,7 @@ TEST_F(ConnectSeverManagerTest, DisconnectLeavesTheStateToTheSessionsOneIOError)
   ASSERT_TRUE(delegate->waitFor("disconnect"));
   EXPECT_FALSE(manager->isconnected());
   EXPECT_EQ(manager->connectUID(), "");
-  spinFor(100);
+  ASSERT_TRUE(latestSessionFinished());
   EXPECT_EQ(delegate->count("disconnect"), 1u);
   EXPECT_EQ(delegate->trace().back(), "disconnect -4");
 }
@@ -84,6 +88,8 @@ TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
     SCOPED_TRACE(aStreaming ? "A streaming" : "A just opened");
     useNewDelegate();
     ASSERT_EQ(manager->connectSeverWithDevUid(kUidA, kTokenA, true), 0);
+    const auto sessionA = relay.current();
+    ASSERT_TRUE(sessionA);
     if (aStreaming) {
       ASSERT_TRUE(delegate->waitFor("connectSever"));
       manager->startRevVideoAndAudioData();
@@ -95,6 +101,7 @@ TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
     EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetResolution, {}), 0);
     ASSERT_TRUE(waitUntil([&] { return delegate->trace().back() == "data 139"; }));
     // A's session is gone by now, and its end went nowhere.
+    ASSERT_TRUE(waitUntil([&] { return sessionA->finished(); }));
     ASSERT_TRUE(waitUntil([&] { return world->relay().openConnections() == 1; }));
     const auto calls = delegate->calls();
     std::vector<std::string> after;
@@ -105,7 +112,7 @@ TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
     EXPECT_EQ(manager->connectUID(), kUidB);
     manager->disConnectSeverWithSocketFd(0);
     ASSERT_TRUE(delegate->waitFor("disconnect"));
-    spinFor(50);
+    ASSERT_TRUE(latestSessionFinished());
     EXPECT_EQ(delegate->count("disconnect"), 1u);
   }
 }
@@ -121,7 +128,7 @@ TEST_F(ConnectSeverManagerTest, ServerEndClosesTheSessionAndNeedsNoDisconnect) {
     EXPECT_TRUE(waitUntil([&] { return world->relay().openConnections() == 0; }));
     EXPECT_EQ(manager->sendDataWithCmd(CommandCodeUnlock, {}), RelaySession::NotRegistered);
     manager->disConnectSeverWithSocketFd(0);
-    spinFor(50);
+    ASSERT_TRUE(latestSessionFinished());
     EXPECT_EQ(delegate->count("disconnect"), 1u);
   }
 }

@@ -5,7 +5,6 @@
 #include "manager_fixture.h"
 
 using namespace devlink;
-using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
 namespace {
@@ -77,7 +76,9 @@ TEST_F(LanLinkTest, ANewConnectDropsTheOldLinkSilently) {
   ASSERT_EQ(manager->connectToDeviceWithDesIP("127.0.0.1"), 0);
   ASSERT_TRUE(delegate->waitFor("connectDevice", 2));
   ASSERT_TRUE(waitUntil([&] { return device().openConnections() == 1; }));
-  spinFor(50);
+  // The new link's reply comes through the same queues after any report of the old one.
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
+  ASSERT_TRUE(delegate->waitFor("data"));
   EXPECT_EQ(delegate->count("lanDisconnect"), 0u);
   EXPECT_EQ(manager->connectToDeviceWithDesIP("not an address"), -1);
   EXPECT_EQ(lan.writeWithCmd(70000), LocalConnectionManager::Refused);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 #include "link/command.h"
@@ -12,7 +11,8 @@
 
 using namespace devlink;
 using linktest::RecordingDelegate;
-using platform::testing::spinFor;
+using platform::testing::drainMainQueue;
+using platform::testing::waitOffMain;
 using platform::testing::waitUntil;
 
 namespace {
@@ -66,14 +66,19 @@ TEST_F(LiveRoomTest, CloseDropsEventsAlreadyQueued) {
   connect(kUidA, kTokenA);
   ASSERT_TRUE(delegate->waitFor("connectSever"));
   manager->startRevVideoAndAudioData();
-  // Off the main loop, so whatever the stream brings meanwhile stays queued for main.
-  while (world->relay().received(kUidA).empty()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
+  // Off the main loop, so whatever the session brings stays queued for main: the stream, the
+  // battery reply and the server's end behind them. Once the relay has the battery request it
+  // has sent the stream; the end follows it on the same connection, and the session finishes
+  // only once it has read and handed on all of it.
+  const auto session = relay.current();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(waitOffMain([&] { return world->relay().received(kUidA).size() >= 2; }));
+  ASSERT_TRUE(world->relay().endSession(kUidA, CommandCodeSessionEnded));
+  ASSERT_TRUE(waitOffMain([&] { return session->finished(); }));
   manager->close();
   manager->disconnectSever();
-  spinFor(200);
+  ASSERT_TRUE(drainMainQueue());
   EXPECT_EQ(delegate->trace(), std::vector<std::string>{"connectSever 0"});
 }
 
@@ -83,6 +88,8 @@ TEST_F(LiveRoomTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
     SCOPED_TRACE(aStreaming ? "A streaming" : "A just opened");
     delegate = std::make_shared<RecordingDelegate>();
     connect(kUidA, kTokenA);
+    const auto sessionA = relay.current();
+    ASSERT_TRUE(sessionA);
     if (aStreaming) {
       ASSERT_TRUE(delegate->waitFor("connectSever"));
       manager->startRevVideoAndAudioData();
@@ -93,8 +100,8 @@ TEST_F(LiveRoomTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
     EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetBattery, {}), 0);
     ASSERT_TRUE(delegate->waitFor("data"));
     // A's session is gone by now, and its end went nowhere.
-    ASSERT_TRUE(waitUntil([&] { return world->relay().openConnections() == 1; }));
-    spinFor(50);
+    ASSERT_TRUE(waitUntil([&] { return sessionA->finished(); }));
+    ASSERT_TRUE(drainMainQueue());
     EXPECT_EQ(delegate->trace(), (std::vector<std::string>{"connectSever 0", "data 115"}));
     EXPECT_EQ(manager->connectUID(), kUidB);
     manager->disconnectSever();
@@ -121,6 +128,9 @@ TEST_F(LiveRoomTest, ServerEndIsReportedOnceAndClosesTheSession) {
   EXPECT_TRUE(waitUntil([&] { return world->relay().openConnections() == 0; }));
   EXPECT_FALSE(manager->isConnected());
   manager->disconnectSever();
-  spinFor(50);
+  const auto session = relay.current();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(waitUntil([&] { return session->finished(); }));
+  ASSERT_TRUE(drainMainQueue());
   EXPECT_EQ(delegate->trace(), (std::vector<std::string>{"connectSever 0", "disconnect 23"}));
 }

@@ -71,10 +71,11 @@ class P2PSessionTest : public ::testing::Test {
 
   // Sends one stream message and waits for the device's echo.
   static std::string echo(const std::string& message) {
-    while (P2P_Write(0, P2PChannelKcp2, message.data(), static_cast<unsigned>(message.size())) ==
-           -1) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // The channel refuses while more than 4 segments wait: retry.
+    EXPECT_TRUE(platform::testing::waitOffMain([&] {
+      return P2P_Write(0, P2PChannelKcp2, message.data(), static_cast<unsigned>(message.size())) !=
+             -1;
+    }));
     std::vector<char> buffer(message.size() + 16);
     int n = -1;
     waitUntil([&] {
@@ -157,10 +158,11 @@ TEST_F(P2PSessionTest, StreamArrivesWholeAndInOrderThroughLossAndReordering) {
   std::thread sender([&] {
     for (const auto& m : messages) {
       // The channel refuses while more than 4 segments wait: retry.
-      while (!stop && d.session().write(P2PChannelKcp2, reinterpret_cast<const char*>(m.data()),
-                                        static_cast<unsigned>(m.size())) == -1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      const bool written = platform::testing::waitOffMain([&] {
+        return stop || d.session().write(P2PChannelKcp2, reinterpret_cast<const char*>(m.data()),
+                                         static_cast<unsigned>(m.size())) != -1;
+      });
+      if (!written) return;
     }
   });
   size_t received = 0;
@@ -257,6 +259,7 @@ TEST_F(P2PSessionTest, CloseWhileOthersReadAndWrite) {
   device();
   ASSERT_EQ(P2P_Connect(kUid), 0);
   std::atomic<bool> done{false};
+  std::atomic<int> rounds{0};
   std::vector<std::thread> users;
   for (int channel : {P2PChannelKcp1, P2PChannelKcp2, P2PChannelRaw}) {
     users.emplace_back([&, channel] {
@@ -265,10 +268,12 @@ TEST_F(P2PSessionTest, CloseWhileOthersReadAndWrite) {
         P2P_Write(0, channel, buffer.data(), 3000);
         P2P_Read(0, channel, buffer.data(), static_cast<int>(buffer.size()), 5);
         P2P_GetType(0);
+        ++rounds;
       }
     });
   }
-  platform::testing::spinFor(200);
+  // The close comes while all of them are at work.
+  EXPECT_TRUE(platform::testing::waitOffMain([&] { return rounds >= 30; }));
   EXPECT_EQ(P2P_Close(0), 0);
   EXPECT_EQ(P2P_Close(0), -1);
   done = true;
@@ -314,7 +319,7 @@ TEST_F(P2PSessionTest, ForgedRepliesFromStrangersChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.from->sendTo(to, c.datagram.data(), c.datagram.size());
-    platform::testing::spinFor(150);
+    platform::testing::quietFor(150);  // the receive thread takes a loopback datagram far sooner
     const auto state = P2PSession::shared().state();
     EXPECT_TRUE(state == P2PStateClientConnecting || state == P2PStateClientPunching) << state;
     EXPECT_EQ(P2P_GetType(0), -1);
@@ -509,13 +514,13 @@ TEST_F(ScriptedPeersTest, OnlyEightBytesOnChannelFourAreADelayTest) {
   const auto data = [&](int16_t channel, std::vector<uint8_t> payload) {
     const auto bytes = encodeP2PDatagram({P2PMsgData, channel, 0}, payload);
     device.sendTo(client, bytes.data(), bytes.size());
-    platform::testing::spinFor(100);
   };
   data(P2PChannelDelayTest, {returned.begin() + 6, returned.end() - 1});
   data(5, {returned.begin() + 6, returned.end()});
+  platform::testing::quietFor(100);  // the receive thread takes a loopback datagram far sooner
   EXPECT_EQ(P2P_GetDelayMs(0), -1) << "seven bytes, or another channel, are no delay test";
   data(P2PChannelDelayTest, {returned.begin() + 6, returned.end()});
-  EXPECT_GE(P2P_GetDelayMs(0), 0);
+  ASSERT_TRUE(waitUntil([] { return P2P_GetDelayMs(0) >= 0; }));
   EXPECT_LT(P2P_GetDelayMs(0), 60000);
 }
 

@@ -179,7 +179,7 @@ TEST_F(SdCardClient, StoppedDownloadIsCancelledAndLeavesNoFile) {
   server->setStallAfter(30000);
   std::atomic<int32_t> seen{-1};
   std::thread stopper([&] {
-    while (seen.load() <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform::testing::waitOffMain([&] { return seen.load() > 0; });
     client.stopDownload();
   });
   const int32_t result =
@@ -198,7 +198,7 @@ TEST_F(SdCardClient, DeleteRemovesTheFileOrReportsTheRefusal) {
 
   EXPECT_EQ(client.deleteFile(kHost, "user", "pass", "clip_b.mp4"), Result::Refused);
   // No close line after a refusal.
-  platform::testing::spinFor(100);
+  ASSERT_TRUE(platform::testing::waitUntil([&] { return server->openConnections() == 0; }));
   EXPECT_NE(server->received().back(), kCloseLine);
 }
 
@@ -233,8 +233,10 @@ TEST_F(SdCardClient, OversizedArgumentsAreRefusedBeforeConnecting) {
   EXPECT_EQ(client.downloadFile(kHost, "u", "p", withZero, (local / "x").string(), nullptr),
             Result::BadArgument);
   EXPECT_EQ(client.deleteFile(kHost, withZero, "p", "name"), Result::BadArgument);
-  platform::testing::spinFor(50);
-  EXPECT_TRUE(server->received().empty());
+  // A call that goes out after them: its connection is accepted after any of theirs.
+  ASSERT_EQ(count(files, total, free), Result::Success);
+  ASSERT_TRUE(platform::testing::waitUntil([&] { return server->openConnections() == 0; }));
+  EXPECT_EQ(server->received().size(), 2u) << "only its request and close line";
 }
 
 TEST_F(SdCardClient, RefusedConnectionGivesConnectFailed) {

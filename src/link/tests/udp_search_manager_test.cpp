@@ -106,8 +106,12 @@ TEST_F(ConfigReplyListener, DeliversEveryMatchingReplyAndIgnoresTheRest) {
   ASSERT_TRUE(send("{\"code\":\"RAZEVARA2\",\"status\":\"config\",\"uid\":\"" + kUid + "\"}"));
   ASSERT_TRUE(send(device(kUid).configReply(99)));
   expectDelivered(kUid, 3);
-  platform::testing::spinFor(100);
-  EXPECT_EQ(recorder->events(), std::vector<std::string>(3, "config:" + kUid));
+  // Once a later device's reply is in, anything more of the first would have come before it.
+  const std::string later = "PLTESTDEVICE00000002";
+  expectDelivered(later, 1);
+  std::vector<std::string> expected(3, "config:" + kUid);
+  expected.push_back("config:" + later);
+  EXPECT_EQ(recorder->events(), expected);
 }
 
 TEST_F(ConfigReplyListener, KeepsWorkingAfterRestartsOnTheSamePort) {
