@@ -21,6 +21,8 @@ struct Countdown {
   }
 };
 
+std::atomic<int> tickMs{1000};
+
 std::mutex slotsMutex;
 std::map<const void*, std::shared_ptr<Countdown>>& slots() {
   static auto* owners = new std::map<const void*, std::shared_ptr<Countdown>>;
@@ -52,7 +54,7 @@ void GCDTimer::startCountdown(int count, Tick timer, const void* owner) {
     if (slot) slot->cancel();
     slot = countdown;
     countdown->timer =
-        platform::MainQueue::every(1000, [countdown, owner] { step(countdown, owner); });
+        platform::MainQueue::every(tickMs, [countdown, owner] { step(countdown, owner); });
   }
   platform::MainQueue::async([countdown, owner] { step(countdown, owner); });
 }
@@ -67,6 +69,8 @@ void GCDTimer::cancleCountdownTimer(const std::function<void()>& completion, con
   }
   if (completion) completion();
 }
+
+void GCDTimer::setTickMs(int ms) { tickMs = ms; }
 
 bool GCDTimer::isCounting(const void* owner) {
   std::lock_guard lock(slotsMutex);

@@ -18,4 +18,6 @@ class GCDTimer {
   static void cancleCountdownTimer(const std::function<void()>& completion, const void* owner);
   // Whether the owner's countdown is still running.
   static bool isCounting(const void* owner);
+  // The length of a tick, 1,000 ms; tests shorten it. Countdowns started later use it.
+  static void setTickMs(int ms);
 };

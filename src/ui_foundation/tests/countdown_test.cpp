@@ -8,10 +8,18 @@
 #include "platform/testing/wait.h"
 #include "ui_foundation/gcd_timer.h"
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 namespace {
+
+constexpr int kTickMs = 100;  // instead of a second
+
+class Countdown : public ::testing::Test {
+ protected:
+  void SetUp() override { GCDTimer::setTickMs(kTickMs); }
+  void TearDown() override { GCDTimer::setTickMs(1000); }
+};
 
 struct Ticks {
   std::vector<int> values;
@@ -26,7 +34,7 @@ struct Ticks {
   }
 };
 
-TEST(Countdown, TicksFromNMinusOneAtOnceDownToZeroThenEnds) {
+TEST_F(Countdown, TicksFromNMinusOneAtOnceDownToZeroThenEnds) {
   struct Case {
     int count;
     std::vector<int> expected;
@@ -38,14 +46,14 @@ TEST(Countdown, TicksFromNMinusOneAtOnceDownToZeroThenEnds) {
     GCDTimer::startCountdown(c.count, ticks.callback(), &owner);
     ASSERT_TRUE(waitUntil([&] { return ticks.values.size() == c.expected.size(); }, 10000));
     EXPECT_FALSE(GCDTimer::isCounting(&owner));
-    spinFor(1100);
+    quietFor(3 * kTickMs);
     EXPECT_EQ(ticks.values, c.expected) << "no tick after 0";
-    // The last tick comes N−1 seconds in (a lower bound only: the machine may be slow).
-    EXPECT_GE(ticks.at.back(), (int(c.expected.size()) - 1) * 1000 - 50);
+    // The last tick comes N−1 ticks in (a lower bound only: the machine may be slow).
+    EXPECT_GE(ticks.at.back(), (int(c.expected.size()) - 1) * kTickMs - 5);
   }
 }
 
-TEST(Countdown, TwoOwnersCountSideBySideAndACancelStopsOnlyItsOwn) {
+TEST_F(Countdown, TwoOwnersCountSideBySideAndACancelStopsOnlyItsOwn) {
   int code = 0, call = 0;
   Ticks codeTicks, callTicks;
   GCDTimer::startCountdown(60, codeTicks.callback(), &code);
@@ -63,12 +71,12 @@ TEST(Countdown, TwoOwnersCountSideBySideAndACancelStopsOnlyItsOwn) {
   GCDTimer::cancleCountdownTimer([&] { ++cancelled; }, &code);
   EXPECT_EQ(cancelled, 2);
   const size_t seen = codeTicks.values.size();
-  spinFor(1200);
+  quietFor(3 * kTickMs);
   EXPECT_EQ(codeTicks.values.size(), seen);
   EXPECT_EQ(codeTicks.values.front(), 59);
 }
 
-TEST(Countdown, ANewStartOfTheSameOwnerReplacesItsOwnCountdown) {
+TEST_F(Countdown, ANewStartOfTheSameOwnerReplacesItsOwnCountdown) {
   int owner = 0;
   Ticks first, second;
   GCDTimer::startCountdown(30, first.callback(), &owner);
@@ -79,7 +87,7 @@ TEST(Countdown, ANewStartOfTheSameOwnerReplacesItsOwnCountdown) {
   EXPECT_EQ(second.values, (std::vector<int>{1, 0}));
 }
 
-TEST(Countdown, StartAndCancelFromOtherThreadsTickOnMain) {
+TEST_F(Countdown, StartAndCancelFromOtherThreadsTickOnMain) {
   int owner = 0;
   std::vector<int> values;
   bool onMain = true;
@@ -103,7 +111,7 @@ TEST(Countdown, StartAndCancelFromOtherThreadsTickOnMain) {
   std::thread([&] { GCDTimer::cancleCountdownTimer([&] { done = true; }, &owner); }).join();
   EXPECT_TRUE(done);
   const size_t seen = later.size();
-  spinFor(1200);
+  quietFor(3 * kTickMs);
   EXPECT_EQ(later.size(), seen);
 }
 

@@ -15,7 +15,7 @@
 #include "ui_foundation/my_indicator_view.h"
 #include "ui_foundation/tips_alert_view.h"
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 namespace {
@@ -109,9 +109,10 @@ TEST_F(Tip, ATapHidesAtOnceAndAFreshShowGetsAFreshTimer) {
 
 TEST_F(Tip, ADragHoldsTheHideBackUntilItEnds) {
   TipsAlertView tip;
+  tip.hideTimer()->setInterval(100);  // instead of 1.5 s
   ui::Tracking::begin();
   tip.showTipsWithContent("held");
-  spinFor(2200);
+  quietFor(300);  // 3x the hide timer
   EXPECT_TRUE(tip.isShow());
   ui::Tracking::end();
   EXPECT_TRUE(waitUntil([&] { return !tip.isShow(); }, 5000));
@@ -196,7 +197,7 @@ TEST_F(Alert, ATapOutsideTheCardHidesATapOnItDoesNot) {
 TEST_F(Alert, AutomaticHidingByIntervalOrFlag) {
   MyAlertView alert;
   alert.showWithTips("no timer", 0.0, {});
-  spinFor(300);
+  quietFor(600);  // 3x the 200 ms fade that a hide at once would have ended by now
   EXPECT_TRUE(alert.isShowing());
   int completions = 0;
   alert.setHiddenInterval(0.3);
@@ -206,17 +207,18 @@ TEST_F(Alert, AutomaticHidingByIntervalOrFlag) {
   alert.showWithTips("interval", 0.2, [&] { ++completions; });
   alert.hide();
   ASSERT_TRUE(waitUntil([&] { return !alert.isShowing(); }, 5000));
-  spinFor(300);
+  quietFor(600);  // 3x the 0.2 s interval
   EXPECT_EQ(completions, 2) << "hide stopped the pending timer";
 }
 
 TEST_F(Alert, AShowDuringTheFadeWins) {
   MyAlertView alert;
   alert.showWithTips("first");
-  spinFor(250);
+  // The card stands in for its snapshot again once the pop-in has ended.
+  ASSERT_TRUE(waitUntil([&] { return alert.tipsBackView()->isVisible(); }, 5000));
   alert.hide();
   alert.showWithTips("second");
-  spinFor(500);
+  quietFor(600);  // 3x the 200 ms fade, whose end must not take the alert away
   EXPECT_TRUE(alert.isShowing());
   EXPECT_TRUE(window.hasOverlay(&alert));
   EXPECT_TRUE(alert.tipsBackView()->isVisible());
@@ -232,7 +234,8 @@ TEST_F(Alert, ACompletionThatShowsAgainWinsOverItsHide) {
     alert.showWithTips("second", true, [&] { ++completions; });
   });
   ASSERT_TRUE(waitUntil([&] { return completions == 1; }, 5000));
-  spinFor(100);
+  // The hide that ran the completion started no fade; the second's own hide is 0.2 s away.
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(alert.isShowing());
   EXPECT_TRUE(window.hasOverlay(&alert));
   EXPECT_EQ(alert.tipsLabel()->text(), "second");

@@ -12,8 +12,6 @@
 #include "ui_foundation/image_manager_view_controller.h"
 #include "ui_foundation/un_done_view_controller.h"
 
-using platform::testing::spinFor;
-
 namespace {
 
 class Pages : public ::testing::Test {
@@ -95,7 +93,7 @@ TEST(ImageManagerAlone, ATapOutsideANavigationStackDoesNothing) {
   auto page = std::make_shared<ImageManagerViewController>();
   window.setRootViewController(page);
   QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 500));
-  spinFor(50);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_EQ(window.rootViewController(), page.get());
 }
 

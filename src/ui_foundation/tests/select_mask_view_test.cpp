@@ -13,7 +13,6 @@
 #include "platform/ui/window.h"
 #include "ui_foundation/select_mask_view_table_view_cell.h"
 
-using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
 namespace {
@@ -110,7 +109,8 @@ TEST_F(PopUp, ATapOnTheGapStaysOnTheList) {
   const QRect list = menu->tableView()->geometry();
   QTest::mouseClick(&window, Qt::LeftButton, {},
                     host->mapTo(&window, QPoint(100, list.top() + 105)));
-  spinFor(400);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_TRUE(menu->isMenuShown()) << "no slide down began";
   EXPECT_TRUE(menu->isVisible());
   EXPECT_TRUE(choices->picked.empty());
 }
@@ -125,10 +125,13 @@ TEST_F(PopUp, WithoutADelegateATitleOnlyHides) {
 
 TEST_F(PopUp, AShowDuringTheSlideDownWins) {
   show();
+  const int rest = menu->tableView()->y();
   menu->hideMenuView();
-  spinFor(100);
-  menu->showMenuView();
-  spinFor(700);
+  ASSERT_TRUE(waitUntil([&] { return menu->tableView()->y() > rest; }, 5000))
+      << "the slide is under way";
+  // The show takes the slide over: the slide's end runs now, and must leave the menu up.
+  show();
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(menu->tableView()->y(), host->height() - 160);
 }

@@ -11,7 +11,6 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
-using platform::testing::spinFor;
 using platform::testing::waitUntil;
 
 namespace {
@@ -99,7 +98,7 @@ TEST_F(TimePicker, TheSheetFillsTheLowerHalfWithButtonsAtAQuarterAndThreeQuarter
 TEST_F(TimePicker, CancelButtonAndBackdropCancelAndAPanelTapDoesNothing) {
   showAt({12, 0});
   QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, window.height() / 2 + 10));
-  spinFor(50);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(sheet.isShown()) << "a tap on the panel";
   EXPECT_EQ(answers->cancels, 0);
 
@@ -130,10 +129,14 @@ TEST_F(TimePicker, WithoutADelegateEveryAnswerOnlyHides) {
 
 TEST_F(TimePicker, AShowDuringTheSlideAwayWins) {
   showAt({9, 0});
+  const int rest = sheet.pickerBackView()->y();
   sheet.hide();
-  spinFor(100);
+  ASSERT_TRUE(waitUntil([&] { return sheet.pickerBackView()->y() > rest; }, 5000))
+      << "the slide is under way";
+  // The show takes the slide over: the slide's end runs now, and must leave the sheet up.
   sheet.show();
-  spinFor(700);
+  settle();
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(inWindow());
   EXPECT_TRUE(sheet.isVisible());
   EXPECT_EQ(sheet.pickerBackView()->y(), window.height() - window.height() / 2);

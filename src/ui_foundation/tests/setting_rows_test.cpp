@@ -10,8 +10,6 @@
 #include "ui_foundation/detection_time_view.h"
 #include "ui_foundation/multiple_view.h"
 
-using platform::testing::spinFor;
-
 namespace {
 
 struct TimeHost : DetectionTimeViewDelegate {
@@ -107,7 +105,7 @@ TEST_F(SettingRows, WithoutADelegateConfirmStillRetitlesAndCloses) {
 TEST_F(SettingRows, BesideTheWheelATapNeitherClosesItNorReachesTheScreen) {
   tap(times->viewWithTag(DetectionTimeView::kEndTag));
   tap(below);
-  spinFor(50);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(wheelOpen());
   EXPECT_EQ(tapsBelow, 0);
   tap(times->cancelButton());
