@@ -215,7 +215,7 @@ TEST_F(PushSwitch, TwoQuickTogglesEndInTheLastRequestedState) {
   refresh_->requests().setalarmPushWithSwithButton(false, cam, recorder());
   refresh_->requests().setalarmPushWithSwithButton(true, cam, recorder());
   ASSERT_TRUE(waitUntil([&] { return !shownStates_.empty(); }, 20000));
-  platform::testing::spinFor(600);
+  platform::testing::quietFor(600);  // 3x the 200 ms the cloud holds each write
   EXPECT_EQ(shownStates_, std::vector<bool>{true});
   EXPECT_TRUE(cam->is_Push);
 }
@@ -246,7 +246,8 @@ TEST_F(DeviceListCloud, TokenRequestCompletesOnceEvenOnFailure) {
     seen = token;
   });
   ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 20000));
-  platform::testing::spinFor(100);
+  // A second answer would come from the same reply, handed to main with the first.
+  platform::testing::quietFor(100);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(seen.isNull());
   EXPECT_EQ(unknown->deviceAccessToken, "old");

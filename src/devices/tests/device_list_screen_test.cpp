@@ -152,7 +152,8 @@ TEST_F(DeviceListScreen, AConfiguredDeviceIsAddedThenTheListRefreshes) {
   world_->cloud().setFailure("POST", "/v1/api/user/device", 502, "<html>bad gateway</html>");
   center.post("netWorkConfigurationSuccess", nullptr, {{"uid", "PLNEW000000000000001"}});
   ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", "/v1/api/user/device") == 1; }, 20000));
-  platform::testing::spinFor(300);
+  // The 502 comes back and is handled over loopback well within this; no fetch may follow.
+  platform::testing::quietFor(300);
   EXPECT_EQ(requestsTo("GET", "/v1/api/user/device"), fetches);
 
   world_->cloud().setFailure("POST", "/v1/api/user/device", 0);

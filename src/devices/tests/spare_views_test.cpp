@@ -56,10 +56,15 @@ TEST(PopoverMenuView, AnEntryClosesTheMenuAndReportsItsPosition) {
   auto picks = std::make_shared<Picks>();
   PopoverMenuView menu({{"Add device", "add_btn_w"}, {"Scan QR code", ""}});
   menu.setDelegate(picks);
+  // Shown whole: the mask's fade-in has ended and the panel has dropped down to its last row.
+  const auto shownWhole = [&] {
+    ui::TableViewCell* last = menu.tableView()->cellForRow({1, 0});
+    return menu.maskBackView()->isVisible() && last &&
+           last->visibleRegion() == QRegion(last->rect());
+  };
   menu.showMenuView();
   EXPECT_TRUE(window.hasOverlay(&menu));
-  ASSERT_TRUE(waitUntil([&] { return menu.maskBackView()->isVisible(); }, 5000));
-  platform::testing::spinFor(350);
+  ASSERT_TRUE(waitUntil(shownWhole, 5000));
   ui::TableViewCell* second = menu.tableView()->cellForRow({1, 0});
   ASSERT_TRUE(second);
   QTest::mouseClick(second, Qt::LeftButton);
@@ -68,7 +73,7 @@ TEST(PopoverMenuView, AnEntryClosesTheMenuAndReportsItsPosition) {
 
   // A tap outside the panel closes it without a pick.
   menu.showMenuView();
-  platform::testing::spinFor(350);
+  ASSERT_TRUE(waitUntil(shownWhole, 5000));
   QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 400));
   ASSERT_TRUE(waitUntil([&] { return !window.hasOverlay(&menu); }, 5000));
   EXPECT_EQ(picks->items, std::vector<int>{1});

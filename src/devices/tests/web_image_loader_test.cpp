@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-using testing::spinFor;
+using testing::quietFor;
 using testing::waitUntil;
 
 // Pictures served by the simulated cloud over HTTPS.
@@ -65,7 +65,7 @@ TEST_F(WebImages, ReusedViewShowsOnlyItsNewPicture) {
   loader.setImageWithURL(first, [&](const QImage&) { shownFor.push_back(first); });
   loader.setImageWithURL(second, [&](const QImage&) { shownFor.push_back(second); });
   ASSERT_TRUE(waitUntil([&] { return !shownFor.empty(); }, 20000));
-  spinFor(500);
+  quietFor(900);  // 3x the 300 ms the cloud holds each picture
   EXPECT_EQ(shownFor, std::vector<QUrl>{second});
 }
 
@@ -97,7 +97,7 @@ TEST_F(WebImages, CancelledLoadNeverAnswers) {
     loader.setImageWithURL(picture("PLCAM000000000000001"),
                            [&](const QImage&) { answered = true; });
   }
-  spinFor(600);
+  quietFor(600);  // 3x the 200 ms the cloud holds the picture
   EXPECT_FALSE(answered);
 }
 

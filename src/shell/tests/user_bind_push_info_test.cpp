@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 class PushTokenUpload : public ::testing::Test {
@@ -67,7 +67,7 @@ TEST_F(PushTokenUpload, AMissingTokenSendsNothingForItsKindOnly) {
   UserBindPushInfo::bindVoipPush();
   UserBindPushInfo::bindRemotePush();
   ASSERT_TRUE(waitUntil([&] { return !uploads().empty(); }, 20000));
-  spinFor(300);
+  quietFor(300);  // an upload sent beside the first would reach the cloud well within this
   ASSERT_EQ(uploads().size(), 1u);
   EXPECT_EQ(uploads()[0].first, "message");
 }
