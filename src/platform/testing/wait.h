@@ -25,9 +25,6 @@ void quietFor(int ms);
 // the moves of a real finger. It waits for nothing.
 void fingerPause(int ms);
 
-// Runs the main event loop for about `ms` milliseconds.
-void spinFor(int ms);
-
 // A temporary PORCHLIGHT_HOME for the test process, removed at exit.
 void useTemporaryHome();
 
