@@ -246,7 +246,7 @@ TEST_F(DeviceListCloud, TokenRequestCompletesOnceEvenOnFailure) {
     seen = token;
   });
   ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 20000));
-  // A second answer would come from the same reply, handed to main with the first.
+  // A second answer would come from the same reply, well within this.
   platform::testing::quietFor(100);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(seen.isNull());

@@ -179,7 +179,7 @@ TEST_F(SdCardClient, StoppedDownloadIsCancelledAndLeavesNoFile) {
   server->setStallAfter(30000);
   std::atomic<int32_t> seen{-1};
   std::thread stopper([&] {
-    platform::testing::waitOffMain([&] { return seen.load() > 0; });
+    EXPECT_TRUE(platform::testing::waitOffMain([&] { return seen.load() > 0; }));
     client.stopDownload();
   });
   const int32_t result =
