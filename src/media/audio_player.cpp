@@ -66,14 +66,21 @@ void AudioPlayer::dispose() {
     delete queue_;
     queue_ = nullptr;
     output_ = nullptr;
+    pending_.clear();
   });
 }
 
 void AudioPlayer::feed() {
-  char buffer[kBufferBytes];
-  while (queue_ && output_ && queue_->bytesFree() >= kBufferBytes) {
-    const int bytes = audioQueueOutput(buffer);
-    output_->write(buffer, bytes);
+  // The server may grant less room than three whole buffers (it starts playing only once its
+  // own share is filled), so a buffer goes out in pieces as room frees up.
+  while (queue_ && output_ && queue_->bytesFree() > 0) {
+    if (pending_.isEmpty()) {
+      char buffer[kBufferBytes];
+      pending_ = QByteArray(buffer, audioQueueOutput(buffer));
+    }
+    const qint64 written = output_->write(pending_);
+    if (written <= 0) return;
+    pending_.remove(0, written);
   }
 }
 

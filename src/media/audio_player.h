@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <memory>
 
 #include "media/audio_poll_thread.h"
@@ -44,6 +45,7 @@ class AudioPlayer {
   ThreadSafeDelegate<AudioPlayerGetBuffer> delegate_;
   QAudioSink* queue_ = nullptr;  // on thread_
   QIODevice* output_ = nullptr;
+  QByteArray pending_;  // on thread_: the rest of a buffer the queue had no room for yet
   AudioPollThread thread_{QStringLiteral("audio player"), 20};
 };
 

@@ -56,11 +56,11 @@ TEST(PopoverMenuView, AnEntryClosesTheMenuAndReportsItsPosition) {
   auto picks = std::make_shared<Picks>();
   PopoverMenuView menu({{"Add device", "add_btn_w"}, {"Scan QR code", ""}});
   menu.setDelegate(picks);
-  // Shown whole: the mask's fade-in has ended and the panel has dropped down to its last row.
+  // Shown whole: the mask's fade-in has ended and the panel has dropped down all the way (what
+  // clips it while it drops shows all of it).
   const auto shownWhole = [&] {
-    ui::TableViewCell* last = menu.tableView()->cellForRow({1, 0});
-    return menu.maskBackView()->isVisible() && last &&
-           last->visibleRegion() == QRegion(last->rect());
+    const QWidget* panel = menu.menuBackView();
+    return menu.maskBackView()->isVisible() && panel->parentWidget()->height() >= panel->height();
   };
   menu.showMenuView();
   EXPECT_TRUE(window.hasOverlay(&menu));

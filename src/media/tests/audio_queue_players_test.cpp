@@ -88,6 +88,13 @@ class ToneMeter : public recordAudioDelegate {
     seen_ = amplitudes_.size();
     return heard;
   }
+  // For failure messages: the amplitudes heard so far.
+  std::string heard() {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (double a : amplitudes_) out += std::to_string(int(a)) + " ";
+    return out;
+  }
 
  private:
   std::mutex mutex_;
@@ -110,7 +117,8 @@ TEST(AudioPlayer, PlaysAndPausesOnTheServer) {
   player.play();
   EXPECT_TRUE(waitUntil([&] {
     return meter->heardSinceLastAsked(ToneSource::kAmplitude / 2, true);
-  })) << "the tone does not reach the sink";
+  })) << "the tone does not reach the sink: "
+      << meter->heard();
   player.pause();
   EXPECT_TRUE(waitUntil([&] {
     return meter->heardSinceLastAsked(ToneSource::kAmplitude / 10, false);
