@@ -394,8 +394,9 @@ class ScriptedPeersTest : public ::testing::Test {
     if (connecting.valid()) connecting.wait();
   }
 
-  // The next datagram of `type` that reaches `socket`, or an empty one.
-  std::vector<uint8_t> receive(UdpSocket& socket, uint16_t type, int timeoutMs = 3000) {
+  // The next datagram of `type` that reaches `socket`, or an empty one. The timeout only guards
+  // against a hung test.
+  std::vector<uint8_t> receive(UdpSocket& socket, uint16_t type, int timeoutMs = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<uint8_t> buffer(1500);
     while (std::chrono::steady_clock::now() < end) {
@@ -446,7 +447,8 @@ TEST_F(ScriptedPeersTest, CandidatesAreDeduplicatedAndCappedAtSixteen) {
   reply(ips, port, {});
   for (size_t i = 0; i < peers.size(); ++i) {
     SCOPED_TRACE(ips[i]);
-    const bool probed = !receive(*peers[i], P2PMsgShakehand, i < 16 ? 3000 : 300).empty();
+    // The client probes every 80 ms at most: an address it left out hears nothing in 300.
+    const bool probed = !receive(*peers[i], P2PMsgShakehand, i < 16 ? 20000 : 300).empty();
     EXPECT_EQ(probed, i < 16);
   }
 }

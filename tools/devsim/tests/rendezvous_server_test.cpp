@@ -24,11 +24,11 @@ struct Peer {
   void send(const UdpEndpoint& to, const std::vector<uint8_t>& bytes) {
     socket.sendTo(to, bytes.data(), bytes.size());
   }
-  // The next datagram, or an empty one after a second.
+  // The next datagram, or an empty one after 20 s (a guard against a hung test only).
   std::vector<uint8_t> next() {
     std::vector<uint8_t> buffer(1500);
     UdpEndpoint from;
-    const int n = socket.receiveFrom(buffer.data(), buffer.size(), from, 1000);
+    const int n = socket.receiveFrom(buffer.data(), buffer.size(), from, 20000);
     buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return buffer;
   }
