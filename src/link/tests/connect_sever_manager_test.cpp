@@ -93,6 +93,8 @@ TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
     if (aStreaming) {
       ASSERT_TRUE(delegate->waitFor("connectSever"));
       manager->startRevVideoAndAudioData();
+      // All of A's stream first: what comes after the mark is the replacement's doing only.
+      ASSERT_TRUE(delegate->waitFor("aac", 2));
     }
     const auto mark = delegate->calls().size();
     ASSERT_EQ(manager->connectSeverWithDevUid(kUidB, kTokenB, true), 0);

@@ -138,6 +138,8 @@ TEST_F(ThumbnailTest, TheSharedCacheServesTheOneArgumentForm) {
   ASSERT_FALSE(thumbnail.isNull());
   EXPECT_EQ(PokImageCache::shareImageCache().imageFromMemoryCacheForKey(path).cacheKey(),
             thumbnail.cacheKey());
+  // Its disk write ends before the process does: a write left running met Qt's teardown.
+  PokImageCache::shareImageCache().flush();
 }
 
 }  // namespace
