@@ -23,7 +23,7 @@ namespace devsim {
 namespace {
 
 using devlink::Command;
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 struct Picture {
@@ -204,7 +204,7 @@ TEST_F(P2PStream, StartsWithParameterSetsAndAKeyFrameCarriesSoundAndStopsAtStopA
   ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); }));
   ASSERT_TRUE(client.waitForQuiet(300));
   const size_t stopped = client.lengths().size();
-  spinFor(400);  // six frame periods
+  quietFor(400);  // six frame periods
   EXPECT_EQ(client.lengths().size(), stopped);
 }
 
@@ -260,7 +260,7 @@ TEST_F(P2PStream, StallBadLengthAndOversizeSoundSwitches) {
   streamer->setSettings({.stalled = true});
   ASSERT_TRUE(client.waitForQuiet(300));
   const size_t stalled = client.pictures().size();
-  spinFor(400);
+  quietFor(400);  // six frame periods
   EXPECT_EQ(client.pictures().size(), stalled) << "a stalled device sends nothing";
 
   const size_t heard = client.sound().size();

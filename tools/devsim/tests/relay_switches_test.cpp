@@ -128,7 +128,7 @@ TEST_F(RelaySwitchesTest, RelayFramesOnlyBySwitchAndUntilStopAV) {
   relay.link().stopAV();
   mark(relay);
   const size_t stopped = relay.messages().size();
-  platform::testing::spinFor(400);  // six frame periods
+  platform::testing::quietFor(400);  // six frame periods
   EXPECT_EQ(relay.messages().size(), stopped);
 }
 
