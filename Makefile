@@ -6,7 +6,7 @@ CMAKE := cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps build test tsan demo screens bench fuzz format clean
+.PHONY: deps build test tsan demo screens bench fuzz format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -59,8 +59,17 @@ fuzz: deps build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh build/fuzz $${FUZZ_SECONDS:-30}
 
-format:
+format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, listing them, when files drift from .clang-format; `make format` fixes them.
+format-check: deps
+	@drift=$$(git ls-files '*.cpp' '*.h' | while read -r f; do \
+	  clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$drift" ]; then \
+	  echo "format-check: these files drift from .clang-format (make format fixes them):"; \
+	  echo "$$drift"; exit 1; \
+	fi
 
 clean:
 	rm -rf build

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   handlers.on_string = onText;
   handlers.on_number = onText;
   json_saxy_state state{};
-  for (size_t i = 0; i < size; ++i)
-    json_saxy_parse(&state, &handlers, static_cast<char>(data[i]));
+  for (size_t i = 0; i < size; ++i) json_saxy_parse(&state, &handlers, static_cast<char>(data[i]));
   json_saxy_end(&state, &handlers);
   return 0;
 }

@@ -18,8 +18,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
   return center;
 }
 
-void NotificationCenter::addObserver(const void* observer, const std::string& name,
-                                     Handler handler, const void* object) {
+void NotificationCenter::addObserver(const void* observer, const std::string& name, Handler handler,
+                                     const void* object) {
   auto entry = std::make_shared<Entry>();
   entry->observer = observer;
   entry->name = name;

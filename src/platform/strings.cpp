@@ -18,7 +18,8 @@ QHash<QString, QString> loadTable() {
     return table;
   }
   const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-  for (auto it = root.begin(); it != root.end(); ++it) table.insert(it.key(), it.value().toString());
+  for (auto it = root.begin(); it != root.end(); ++it)
+    table.insert(it.key(), it.value().toString());
   return table;
 }
 

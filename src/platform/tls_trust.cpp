@@ -9,7 +9,8 @@ namespace platform {
 namespace {
 
 std::string hostPort(const QUrl& url) {
-  return url.host().toStdString() + ":" + std::to_string(url.port(url.scheme() == "https" ? 443 : 80));
+  return url.host().toStdString() + ":" +
+         std::to_string(url.port(url.scheme() == "https" ? 443 : 80));
 }
 
 }  // namespace
@@ -27,7 +28,8 @@ QSslConfiguration sslConfigurationFor(const QUrl& url) {
     return ssl;
   }
   const auto certs = QSslCertificate::fromPath(QString::fromStdString(caFile), QSsl::Pem);
-  if (certs.isEmpty()) DLOG("no CA certificate in %s: the host will not be trusted", caFile.c_str());
+  if (certs.isEmpty())
+    DLOG("no CA certificate in %s: the host will not be trusted", caFile.c_str());
   ssl.setCaCertificates(certs);
   return ssl;
 }

@@ -12,7 +12,8 @@
 namespace platform {
 
 UserDefaults& UserDefaults::standard() {
-  static UserDefaults defaults(QDir(Paths::config()).filePath(QStringLiteral("user-defaults.json")));
+  static UserDefaults defaults(
+      QDir(Paths::config()).filePath(QStringLiteral("user-defaults.json")));
   return defaults;
 }
 
@@ -80,7 +81,8 @@ qint64 UserDefaults::integer(const QString& key) const {
 bool UserDefaults::boolean(const QString& key) const {
   const QJsonValue v = value(key);
   if (v.isDouble()) return v.toDouble() != 0;
-  if (v.isString()) return v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true");
+  if (v.isString())
+    return v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true");
   return v.toBool();
 }
 

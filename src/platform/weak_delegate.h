@@ -12,7 +12,8 @@ template <class Interface>
 class WeakDelegate {
  public:
   WeakDelegate() = default;
-  WeakDelegate(std::weak_ptr<Interface> d) : delegate_(std::move(d)) {}  // NOLINT: implicit on purpose
+  // Implicit on purpose: a weak pointer is assigned where a delegate is expected.
+  WeakDelegate(std::weak_ptr<Interface> d) : delegate_(std::move(d)) {}  // NOLINT
 
   void set(std::weak_ptr<Interface> d) { delegate_ = std::move(d); }
   void reset() { delegate_.reset(); }

@@ -1,10 +1,10 @@
+#include "platform/notification_center.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
-
-#include "platform/notification_center.h"
 
 using platform::Notification;
 using platform::NotificationCenter;
@@ -19,7 +19,8 @@ TEST(NotificationCenter, DeliversByNameAndSenderOnThePostingThread) {
     deliveredOn = std::this_thread::get_id();
     EXPECT_EQ(n.userInfo.value("uid").toString(), "UID1");
   });
-  center.addObserver(&fromA, "ring", [&](const Notification&) { ++fromA; }, &a);
+  center.addObserver(
+      &fromA, "ring", [&](const Notification&) { ++fromA; }, &a);
   center.addObserver(&other, "other", [&](const Notification&) { ++other; });
 
   center.post("ring", &a, {{"uid", "UID1"}});

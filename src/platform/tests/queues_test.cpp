@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/post.hpp>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,8 +11,6 @@
 #include "platform/main_queue.h"
 #include "platform/serial_queue.h"
 #include "platform/testing/wait.h"
-
-#include <boost/asio/post.hpp>
 
 using platform::testing::quietFor;
 using platform::testing::waitUntil;

@@ -29,8 +29,8 @@ TEST(Dlog, EndsWithFunctionLineAndFile) {
 TEST(Paths, AllFoldersLiveUnderTheOverriddenHome) {
   const QString home = qEnvironmentVariable("PORCHLIGHT_HOME");
   ASSERT_FALSE(home.isEmpty());
-  for (const QString& p : {platform::Paths::documents(), platform::Paths::caches(),
-                           platform::Paths::config()}) {
+  for (const QString& p :
+       {platform::Paths::documents(), platform::Paths::caches(), platform::Paths::config()}) {
     EXPECT_TRUE(p.startsWith(home)) << p.toStdString();
     EXPECT_TRUE(QDir(p).exists()) << p.toStdString();
   }

@@ -1,14 +1,15 @@
+#include "platform/user_defaults.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 #include "platform/dlog.h"
-#include "platform/user_defaults.h"
 
 using platform::UserDefaults;
 

@@ -61,9 +61,8 @@ TEST_F(CloudServer, UnknownRouteIs404AndFailureSwitchReplaces) {
 }
 
 TEST_F(CloudServer, DelayedRouteStillAnswers) {
-  world->cloud().route("GET", "/v1/api/slow", [](const devsim::HttpRequest&) {
-    return devsim::HttpResponse::html("[]");
-  });
+  world->cloud().route("GET", "/v1/api/slow",
+                       [](const devsim::HttpRequest&) { return devsim::HttpResponse::html("[]"); });
   world->cloud().setDelay("GET", "/v1/api/slow", 300);
   const Reply reply = send("GET", url("slow"));
   EXPECT_EQ(reply.status, 200);
@@ -71,9 +70,8 @@ TEST_F(CloudServer, DelayedRouteStillAnswers) {
 }
 
 TEST_F(CloudServer, CertificateFromAnotherCaIsRefused) {
-  world->cloud().route("GET", "/v1/api/user", [](const devsim::HttpRequest&) {
-    return devsim::HttpResponse::json("{}");
-  });
+  world->cloud().route("GET", "/v1/api/user",
+                       [](const devsim::HttpRequest&) { return devsim::HttpResponse::json("{}"); });
   const auto stranger = devsim::makeCertificates("stranger", {"127.0.0.1"}, {});
   const QString otherCa = dir.filePath("other-ca.pem");
   devsim::writePem(otherCa.toStdString(), stranger.caPem);
