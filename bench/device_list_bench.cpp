@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
 #include "platform/ui/label.h"

@@ -18,6 +18,7 @@
 #include "link/command.h"
 #include "link/relay_session.h"
 #include "platform/dlog.h"
+#include "relay_server.h"
 #include "world.h"
 
 namespace {

@@ -7,11 +7,27 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
        -Wno-error=stringop-overread -Wno-error=restrict)
 endif()
 
-# porchlight_library(<name> [SOURCES_DIR dir] DEPS <targets...>)
-# One static library per folder, made of every .cpp in it (tests/ and testing/ excluded).
+# The .cpp and .h files of `dir`, or only `sources` (relative to `dir`) when given, less `exclude`.
+function(porchlight_sources out dir sources exclude)
+  if(sources)
+    list(TRANSFORM sources PREPEND ${dir}/)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  endif()
+  if(exclude)
+    list(TRANSFORM exclude PREPEND ${dir}/)
+    list(REMOVE_ITEM sources ${exclude})
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# porchlight_library(<name> [SOURCES <files...>] [EXCLUDE <files...>] DEPS <targets...>)
+# One static library per folder, made of every .cpp in it (tests/ and testing/ excluded). A
+# folder that holds two libraries names the second one's files in SOURCES and leaves them out of
+# the first with EXCLUDE.
 function(porchlight_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  porchlight_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" "${ARG_SOURCES}" "${ARG_EXCLUDE}")
   if(NOT srcs)
     return()
   endif()
@@ -22,16 +38,20 @@ function(porchlight_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# porchlight_tests(<label> [GUI] DEPS <targets...>)
-# One test executable per folder from tests/*.cpp; every test carries the folder's label.
+# porchlight_tests(<label> [GUI] [NAME <exe>] [SOURCES <files...>] [EXCLUDE <files...>]
+#                  DEPS <targets...>)
+# One test executable per folder from tests/*.cpp; every test carries the folder's label. A
+# folder with two libraries may split its tests the same way, the second executable NAMEd.
 function(porchlight_tests label)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  cmake_parse_arguments(ARG "GUI" "NAME" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  porchlight_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${ARG_SOURCES}" "${ARG_EXCLUDE}")
   if(NOT srcs)
     return()
   endif()
   set(exe ${label}_tests)
+  if(ARG_NAME)
+    set(exe ${ARG_NAME})
+  endif()
   add_executable(${exe} ${srcs})
   target_compile_options(${exe} PRIVATE ${PORCHLIGHT_WARNINGS})
   if(ARG_GUI)

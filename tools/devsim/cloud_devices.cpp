@@ -5,8 +5,6 @@
 #include <QJsonObject>
 #include <random>
 
-#include "device_picture.h"
-
 namespace devsim {
 namespace {
 
@@ -36,8 +34,8 @@ std::string newToken() {
 }  // namespace
 
 CloudDevices::CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory,
-                           std::string doorbellUid)
-    : accounts_(accounts), directory_(directory) {
+                           std::string doorbellUid, PicturePainter painter)
+    : accounts_(accounts), directory_(directory), painter_(std::move(painter)) {
   const int64_t demo = accounts_.userNamed(CloudAccounts::kDemoUser)->id;
   const int64_t neighbour = accounts_
                                 .add({0,
@@ -316,9 +314,8 @@ HttpResponse CloudDevices::picture(const HttpRequest& request) const {
   if (name.size() > 4 && name.ends_with(".png")) name.resize(name.size() - 4);
   std::lock_guard lock(mutex_);
   const CloudDevice* d = find(name);
-  if (!d || !d->hasPicture) return HttpResponse(404, "text/plain", "no picture");
-  const QByteArray png = devicePicturePng(std::atoi(d->device.c_str()), d->uid);
-  return HttpResponse(200, "image/png", png.toStdString());
+  if (!d || !d->hasPicture || !painter_) return HttpResponse(404, "text/plain", "no picture");
+  return HttpResponse(200, "image/png", painter_(std::atoi(d->device.c_str()), d->uid));
 }
 
 }  // namespace devsim

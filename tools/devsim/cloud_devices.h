@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,9 +62,14 @@ class CloudDevices {
   static constexpr const char* kTokenRoute = "/v1/api/user/device/all/{uid}/token";
   static constexpr int64_t kFirstDeviceId = 4294967297;  // beyond 32 bits on purpose
 
+  // A device's picture as PNG bytes, by kind and uid.
+  using PicturePainter = std::function<std::string(int kind, const std::string& uid)>;
+
   // Seeds the demo user's doorbell (`doorbellUid`, already in the directory), lock and camera,
   // a camera the neighbour shares with the demo user and the doorbell shared with the friend.
-  CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory, std::string doorbellUid);
+  // Without a painter the pictures the lists name are not found.
+  CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory, std::string doorbellUid,
+               PicturePainter painter = {});
 
   // `pictureBase` is the cloud's origin ("https://host:port"), read when a list is served.
   void install(HttpsServer& cloud, std::function<std::string()> pictureBase);
@@ -96,6 +102,7 @@ class CloudDevices {
   CloudAccounts& accounts_;
   DeviceDirectory& directory_;
   std::function<std::string()> pictureBase_;
+  PicturePainter painter_;
   mutable std::mutex mutex_;
   std::vector<CloudDevice> devices_;
   std::vector<CloudShare> shares_;

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "command_server.h"
 #include "link/command_reader.h"
 
 namespace devsim {
@@ -18,8 +19,7 @@ namespace devsim {
 // thread; the work runs on the socket's io_context.
 class CommandConnection : public std::enable_shared_from_this<CommandConnection> {
  public:
-  using MessageHandler =
-      std::function<void(CommandConnection&, const devlink::Command&, std::span<const uint8_t>)>;
+  using MessageHandler = CommandHandler;
 
   CommandConnection(boost::asio::ip::tcp::socket socket, std::size_t maxPayload);
 

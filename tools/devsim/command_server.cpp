@@ -1,7 +1,11 @@
 #include "command_server.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <thread>
 
+#include "command_connection.h"
 #include "listen_on.h"
 
 namespace devsim {
@@ -15,23 +19,31 @@ constexpr std::size_t kMaxAppPayload = 100000;
 
 }  // namespace
 
+struct CommandServer::Network {
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::thread thread;
+};
+
+CommandServer::CommandServer() : network_(std::make_unique<Network>()) {}
+
 CommandServer::~CommandServer() { stop(); }
 
 uint16_t CommandServer::start(const std::string& host, uint16_t port) {
-  port_ = listenOn(acceptor_, host, port);
+  port_ = listenOn(network_->acceptor, host, port);
   accept();
-  thread_ = std::thread([this] { io_.run(); });
+  network_->thread = std::thread([this] { network_->io.run(); });
   return port_;
 }
 
 void CommandServer::stop() {
-  if (!thread_.joinable()) return;
-  asio::post(io_, [this] {
+  if (!network_->thread.joinable()) return;
+  asio::post(network_->io, [this] {
     boost::system::error_code ignored;
-    acceptor_.close(ignored);
+    network_->acceptor.close(ignored);
   });
-  io_.stop();
-  thread_.join();
+  network_->io.stop();
+  network_->thread.join();
 }
 
 int CommandServer::openConnections() const {
@@ -40,7 +52,7 @@ int CommandServer::openConnections() const {
 }
 
 void CommandServer::accept() {
-  acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+  network_->acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
     if (ec) return;
     auto connection = std::make_shared<CommandConnection>(std::move(socket), kMaxAppPayload);
     auto handler = handlerFor(*connection);

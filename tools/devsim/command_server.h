@@ -1,19 +1,27 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
-#include <thread>
 
-#include "command_connection.h"
+namespace devlink {
+struct Command;
+}
 
 namespace devsim {
 
+class CommandConnection;
+
+// What one connection's messages go to, on the server thread.
+using CommandHandler =
+    std::function<void(CommandConnection&, const devlink::Command&, std::span<const uint8_t>)>;
+
 // A TCP server whose connections carry device messages, on its own thread. What a connection's
-// messages mean is the subclass's business.
+// messages mean is the subclass's business. Its sockets stay in command_server.cpp, so that
+// the servers' users compile no Asio.
 class CommandServer {
  public:
   virtual ~CommandServer();
@@ -29,16 +37,16 @@ class CommandServer {
   int openConnections() const;
 
  protected:
-  CommandServer() = default;
+  CommandServer();
   // The handler of one accepted connection's messages, on the server thread.
-  virtual CommandConnection::MessageHandler handlerFor(CommandConnection& connection) = 0;
+  virtual CommandHandler handlerFor(CommandConnection& connection) = 0;
 
  private:
+  struct Network;
+
   void accept();
 
-  boost::asio::io_context io_;
-  boost::asio::ip::tcp::acceptor acceptor_{io_};
-  std::thread thread_;
+  std::unique_ptr<Network> network_;
   uint16_t port_ = 0;
   mutable std::mutex mutex_;
   int openConnections_ = 0;

@@ -109,7 +109,7 @@ void street(QPainter& p, const QColor& accent) {
 
 }  // namespace
 
-QByteArray devicePicturePng(int kind, const std::string& uid) {
+std::string devicePicturePng(int kind, const std::string& uid) {
   static const QColor accents[] = {{58, 96, 140}, {150, 108, 70}, {86, 120, 168}, {176, 92, 76}};
   const auto seed = static_cast<unsigned>(std::hash<std::string>{}(uid));
   const QColor base = accents[std::clamp(kind, 1, 4) - 1];
@@ -143,7 +143,7 @@ QByteArray devicePicturePng(int kind, const std::string& uid) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
-  return png;
+  return png.toStdString();
 }
 
 }  // namespace devsim

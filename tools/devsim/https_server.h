@@ -1,15 +1,11 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace devsim {
@@ -40,7 +36,9 @@ struct HttpResponse {
   static HttpResponse html(const std::string& body);  // the cloud sends lists as "text/html"
 };
 
-// A real HTTP/1.1 server over TLS, with a route table and fault switches per route.
+// A real HTTP/1.1 server over TLS, with a route table and fault switches per route. The routes
+// live in https_server.cpp; TLS and HTTP, which only that side's own file compiles, in
+// https_session.cpp.
 class HttpsServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -75,18 +73,17 @@ class HttpsServer {
     int failStatus = 0;
     std::string failBody;
   };
+  class Network;
   class Session;
 
+  // Fills the request's path and query from its target.
+  static void splitTarget(HttpRequest& request);
   void accept();
   // The answer and the delay to apply, chosen under the lock.
   HttpResponse dispatch(HttpRequest& request, int& delayMs);
   Route* find(const std::string& method, const std::string& pattern);
 
-  // The TLS context outlives the io_context, whose queued handlers may still hold sessions.
-  boost::asio::ssl::context tls_;
-  boost::asio::io_context io_;
-  boost::asio::ip::tcp::acceptor acceptor_;
-  std::thread thread_;
+  std::unique_ptr<Network> network_;
   uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::vector<Route> routes_;

@@ -1,5 +1,6 @@
 #include "lan_device.h"
 
+#include "command_connection.h"
 #include "link/command.h"
 
 namespace devsim {
@@ -10,7 +11,7 @@ LanDevice::LanDevice(std::shared_ptr<SimulatedDevice> device) : device_(std::mov
 
 LanDevice::~LanDevice() { stop(); }
 
-CommandConnection::MessageHandler LanDevice::handlerFor(CommandConnection& connection) {
+CommandHandler LanDevice::handlerFor(CommandConnection& connection) {
   {
     std::lock_guard lock(mutex_);
     latest_ = connection.shared_from_this();

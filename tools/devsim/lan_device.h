@@ -24,7 +24,7 @@ class LanDevice : public CommandServer {
   std::vector<DeviceMessage> received() const;
 
  protected:
-  CommandConnection::MessageHandler handlerFor(CommandConnection& connection) override;
+  CommandHandler handlerFor(CommandConnection& connection) override;
 
  private:
   std::shared_ptr<CommandConnection> latest() const;

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "device_picture.h"
 #include "world.h"
 
 namespace devsim {
@@ -14,6 +15,7 @@ class LocalWorld {
   LocalWorld() {
     World::Options options;
     options.caFile = dir_.filePath("ca.pem").toStdString();
+    options.devicePicture = devicePicturePng;
     world_ = std::make_unique<World>(options);
     world_->start();
     world_->applyToConfig();

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "command_connection.h"
 #include "link/command.h"
 
 namespace devsim {
@@ -18,7 +19,7 @@ RelayServer::~RelayServer() {
   feeds_.clear();
 }
 
-CommandConnection::MessageHandler RelayServer::handlerFor(CommandConnection&) {
+CommandHandler RelayServer::handlerFor(CommandConnection&) {
   // The device this connection registered for; none before registration.
   auto registered = std::make_shared<std::shared_ptr<SimulatedDevice>>();
   return [this, registered](CommandConnection& c, const Command& header,

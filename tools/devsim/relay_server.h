@@ -75,7 +75,7 @@ class RelayServer : public CommandServer {
   int registrations(const std::string& uid) const;
 
  protected:
-  CommandConnection::MessageHandler handlerFor(CommandConnection& connection) override;
+  CommandHandler handlerFor(CommandConnection& connection) override;
 
  private:
   std::shared_ptr<CommandConnection> sessionFor(const std::string& uid) const;

@@ -3,8 +3,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cloud_accounts.h"
+#include "cloud_devices.h"
+#include "cloud_registration.h"
+#include "lan_device.h"
 #include "platform/config.h"
 #include "platform/paths.h"
+#include "provisioned_device.h"
+#include "relay_server.h"
+#include "rendezvous_server.h"
+#include "sd_card_server.h"
+#include "udp_command_responder.h"
 
 namespace devsim {
 
@@ -48,7 +57,8 @@ World::World(Options options) : options_(std::move(options)) {
   signInProviders_.install(*providerServer_);
   accounts_ = std::make_unique<CloudAccounts>(signInProviders_);
   accounts_->install(*cloud_);
-  cloudDevices_ = std::make_unique<CloudDevices>(*accounts_, devices_, options_.lanDeviceUid);
+  cloudDevices_ = std::make_unique<CloudDevices>(*accounts_, devices_, options_.lanDeviceUid,
+                                                 options_.devicePicture);
   cloudDevices_->install(*cloud_, [this] {
     return "https://" + options_.cloudHost + ":" + std::to_string(cloud_->port());
   });

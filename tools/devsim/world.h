@@ -1,27 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "certificate_authority.h"
-#include "cloud_accounts.h"
-#include "cloud_devices.h"
-#include "cloud_registration.h"
 #include "device_directory.h"
 #include "https_server.h"
-#include "lan_device.h"
 #include "p2p_device.h"
 #include "platform/config.h"
-#include "provisioned_device.h"
-#include "relay_server.h"
-#include "rendezvous_server.h"
-#include "sd_card_server.h"
 #include "sign_in_providers.h"
-#include "udp_command_responder.h"
 
 namespace devsim {
+
+// The servers are only named here: a test includes the headers of those it talks to, and
+// compiles none of the others' networking.
+class CloudAccounts;
+class CloudDevices;
+class CloudRegistration;
+class LanDevice;
+class ProvisionedDevice;
+class RelayServer;
+class RendezvousServer;
+class SdCardServer;
+class UdpCommandResponder;
 
 // The simulated world: the cloud and, as they arrive, the relay, the rendezvous servers and
 // the devices. Tests start one in process on free ports; the devsim program runs the defaults.
@@ -46,6 +51,9 @@ class World {
     uint16_t udpCommandPort = 0;
     std::string lanDeviceUid = "PLLANDEV000000000001";
     std::string lanDeviceToken = "lan-device-token";
+    // Draws the device pictures the cloud serves (PNG bytes by kind and uid); without it the
+    // cloud has none.
+    std::function<std::string(int kind, const std::string& uid)> devicePicture;
   };
 
   explicit World(Options options);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
 #include "devices/device_list_table_view_cell.h"
 #include "devices/popover_menu_view.h"
 #include "devices/view_controller.h"

@@ -1,4 +1,6 @@
 // The simulated cloud's accounts as the request client meets them.
+#include "cloud_accounts.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <functional>
 
+#include "cloud_registration.h"
 #include "sign_in_window.h"
 
 namespace account {

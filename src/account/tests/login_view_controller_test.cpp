@@ -13,6 +13,7 @@
 #include "account/my_http_manneger.h"
 #include "account/session_gate.h"
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
 #include "cloud_fixture.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "account/message_code.h"
+#include "cloud_registration.h"
 #include "platform/ui/navigation_bar.h"
 #include "register_refusals.h"
 #include "sign_in_window.h"

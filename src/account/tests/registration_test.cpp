@@ -11,7 +11,9 @@
 #include "account/forget_wizard.h"
 #include "account/message_code.h"
 #include "account/registration_requests.h"
+#include "cloud_accounts.h"
 #include "cloud_fixture.h"
+#include "cloud_registration.h"
 #include "platform/strings.h"
 #include "register_refusals.h"
 

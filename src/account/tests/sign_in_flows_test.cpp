@@ -10,6 +10,7 @@
 #include "account/app_messages.h"
 #include "account/external_browser.h"
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
 #include "cloud_fixture.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"

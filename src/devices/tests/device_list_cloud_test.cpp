@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "devices/device_list_refresh.h"
 #include "devices/device_list_view_model.h"
 #include "devices/global_device_models_manager.h"

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "devices/device_table_view_cell.h"
 #include "devices/view_controller.h"
 #include "local_world.h"

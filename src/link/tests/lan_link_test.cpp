@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lan_device.h"
 #include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "manager_fixture.h"

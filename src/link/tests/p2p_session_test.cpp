@@ -18,6 +18,7 @@
 #include "link/p2p_channel_interface.h"
 #include "link/p2p_helper.h"
 #include "platform/testing/wait.h"
+#include "rendezvous_server.h"
 #include "world.h"
 
 namespace devlink {

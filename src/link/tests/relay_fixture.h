@@ -13,6 +13,7 @@
 
 #include "link/link_event.h"
 #include "platform/testing/wait.h"
+#include "relay_server.h"
 #include "world.h"
 
 namespace linktest {

@@ -7,6 +7,7 @@
 #include "link/connect_sever_manager.h"
 #include "recording_delegate.h"
 #include "relay_fixture.h"
+#include "udp_command_responder.h"
 
 using namespace devlink;
 using Answer = devsim::UdpCommandResponder::Answer;

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "local_world.h"
 #include "platform/testing/wait.h"
 #include "platform/user_defaults.h"

@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "cloud_accounts.h"
+#include "cloud_devices.h"
+#include "device_picture.h"
 #include "platform/config.h"
+#include "provisioned_device.h"
+#include "rendezvous_server.h"
+#include "sd_card_server.h"
 #include "world.h"
 
 namespace {
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
   options.sdCardPort = config.sdCardPort;
   options.rendezvous1 = config.rendezvous1;
   options.rendezvous2 = config.rendezvous2;
+  options.devicePicture = devsim::devicePicturePng;
   bool announce = false;
   options.providerPort =
       static_cast<uint16_t>(QUrl(QString::fromStdString(config.wechatApiUrl)).port(6444));

@@ -1,0 +1,140 @@
+// The network side of HttpsServer: TLS and HTTP/1.1 by Boost.Beast on the server's own thread.
+// Kept out of https_server.h and https_server.cpp so that only this file compiles Beast.
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <thread>
+
+#include "https_server.h"
+#include "listen_on.h"
+
+namespace devsim {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+class HttpsServer::Network {
+ public:
+  Network(const std::string& certPem, const std::string& keyPem)
+      : tls(asio::ssl::context::tls_server), acceptor(io) {
+    tls.use_certificate_chain(asio::buffer(certPem));
+    tls.use_private_key(asio::buffer(keyPem), asio::ssl::context::pem);
+  }
+
+  // The TLS context outlives the io_context, whose queued handlers may still hold sessions.
+  asio::ssl::context tls;
+  asio::io_context io;
+  tcp::acceptor acceptor;
+  std::thread thread;
+};
+
+class HttpsServer::Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(HttpsServer& server, tcp::socket socket)
+      : server_(server),
+        stream_(std::move(socket), server.network_->tls),
+        timer_(server.network_->io) {}
+
+  void start() {
+    stream_.async_handshake(asio::ssl::stream_base::server,
+                            [self = shared_from_this()](boost::system::error_code ec) {
+                              if (!ec) self->read();
+                            });
+  }
+
+ private:
+  void read() {
+    request_ = {};
+    http::async_read(stream_, buffer_, request_,
+                     [self = shared_from_this()](boost::system::error_code ec, size_t) {
+                       if (ec) return self->close();
+                       self->handle();
+                     });
+  }
+
+  void handle() {
+    HttpRequest req;
+    req.method = std::string(request_.method_string());
+    req.target = std::string(request_.target());
+    splitTarget(req);
+    for (const auto& field : request_) {
+      std::string name(field.name_string());
+      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      req.headers[name] = std::string(field.value());
+    }
+    req.body = request_.body();
+    int delayMs = 0;
+    const HttpResponse answer = server_.dispatch(req, delayMs);
+
+    auto response = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(answer.status), request_.version());
+    response->set(http::field::server, "devsim");
+    response->set(http::field::content_type, answer.contentType);
+    for (const auto& [name, value] : answer.headers) response->set(name, value);
+    response->keep_alive(request_.keep_alive());
+    response->body() = answer.body;
+    response->prepare_payload();
+
+    timer_.expires_after(std::chrono::milliseconds(delayMs + answer.delayMs));
+    timer_.async_wait([self = shared_from_this(), response](boost::system::error_code) {
+      http::async_write(self->stream_, *response,
+                        [self, response](boost::system::error_code ec, size_t) {
+                          if (ec || !response->keep_alive()) return self->close();
+                          self->read();
+                        });
+    });
+  }
+
+  void close() {
+    stream_.async_shutdown([self = shared_from_this()](boost::system::error_code) {
+      boost::system::error_code ignored;
+      self->stream_.next_layer().close(ignored);
+    });
+  }
+
+  HttpsServer& server_;
+  asio::ssl::stream<tcp::socket> stream_;
+  asio::steady_timer timer_;
+  boost::beast::flat_buffer buffer_;
+  http::request<http::string_body> request_;
+};
+
+HttpsServer::HttpsServer(std::string certPem, std::string keyPem)
+    : network_(std::make_unique<Network>(certPem, keyPem)) {}
+
+HttpsServer::~HttpsServer() { stop(); }
+
+uint16_t HttpsServer::start(const std::string& host, uint16_t port) {
+  port_ = listenOn(network_->acceptor, host, port);
+  accept();
+  network_->thread = std::thread([this] { network_->io.run(); });
+  return port_;
+}
+
+void HttpsServer::accept() {
+  network_->acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    if (ec) return;
+    std::make_shared<Session>(*this, std::move(socket))->start();
+    accept();
+  });
+}
+
+void HttpsServer::stop() {
+  if (!network_->thread.joinable()) return;
+  asio::post(network_->io, [this] {
+    boost::system::error_code ignored;
+    network_->acceptor.close(ignored);
+  });
+  network_->io.stop();
+  network_->thread.join();
+}
+
+}  // namespace devsim
