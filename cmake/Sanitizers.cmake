@@ -12,3 +12,11 @@ if(PORCHLIGHT_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Test code (the test programs and the simulated world they talk to) builds for debugging under
+# the sanitizers: -O2's optimiser takes half or more of those files' compile time and buys the
+# tests nothing. The app's own code, the benchmarks and every other build keep the build type's.
+set(PORCHLIGHT_TEST_CODE_OPTIONS "")
+if(PORCHLIGHT_SANITIZE)
+  set(PORCHLIGHT_TEST_CODE_OPTIONS -Og)
+endif()
