@@ -59,6 +59,18 @@ function(porchlight_tests label)
   else()
     target_link_libraries(${exe} PRIVATE test_main_core ${ARG_DEPS})
   endif()
+  # GoogleTest and Qt parsed once per program: a test file then compiles about 3 s faster, and
+  # the header costs about five files' saving, so only larger programs get one.
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs files)
+  if(files GREATER_EQUAL 6)
+    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <QString> <functional> <memory>
+                              <string> <vector>)
+    # Not QTest: a test may define QTEST_QPA_MOUSE_HANDLING before it includes it.
+    if(ARG_GUI)
+      target_precompile_headers(${exe} PRIVATE <QApplication> <QWidget>)
+    endif()
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()
