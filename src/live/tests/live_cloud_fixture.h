@@ -7,6 +7,7 @@
 #include <string>
 
 #include "account/user_login_model.h"
+#include "cloud_accounts.h"
 #include "local_world.h"
 #include "platform/config.h"
 
