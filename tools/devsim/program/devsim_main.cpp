@@ -15,6 +15,7 @@
 #include "device_picture.h"
 #include "platform/config.h"
 #include "provisioned_device.h"
+#include "relay_server.h"
 #include "rendezvous_server.h"
 #include "sd_card_server.h"
 #include "world.h"

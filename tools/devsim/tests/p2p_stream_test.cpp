@@ -18,6 +18,8 @@
 #include "media/h264_decoder.h"
 #include "media/nal_units.h"
 #include "relay_client.h"
+#include "relay_server.h"
+#include "rendezvous_server.h"
 
 namespace devsim {
 namespace {

@@ -5,6 +5,7 @@
 #include "local_world.h"
 #include "media/h264_decoder.h"
 #include "relay_client.h"
+#include "relay_server.h"
 
 namespace devsim {
 namespace {
