@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "devices/device_model.h"
 #include "live/live_room_view_controller.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "relay_server.h"
 
 namespace live::testing {
 
