@@ -9,7 +9,7 @@
 namespace live::testing {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 // The commands as they reached the relay, compared with their bytes as written out here.
@@ -63,7 +63,7 @@ TEST_F(LiveFixture, RepliesReachTheirHooksAndLowPowerIsReported) {
     return hooks;
   };
   ASSERT_TRUE(waitUntil([&] { return replies().size() >= 6; }));
-  spinFor(100);
+  quietFor(100);  // no reply beyond the six asked for
   EXPECT_EQ(replies(), (std::vector<std::string>{"battery empty", "battery -1", "resolution empty",
                                                  "resolution 2", "list 29", "unlock 1"}));
   EXPECT_FALSE(screen->isLowPower());

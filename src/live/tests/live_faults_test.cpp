@@ -13,7 +13,7 @@
 namespace live::testing {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 // The device answers on the relay only: no 9, so the test decides what the ring gets.
@@ -42,7 +42,7 @@ TEST_F(RelayOnly, AFirstFrameThatGivesNoPictureLeavesTheDisplayLoopRunning) {
   ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
   world().relay().sendMessage(kDoorbell, devlink::CommandCodeRelayH264KeyFrame,
                               std::vector<uint8_t>(500, 0x5A));
-  spinFor(300);
+  quietFor(300);  // a loopback round trip to the relay and back
   devsim::DeviceVideoStream video;
   sendFrames(video, 15);
   EXPECT_TRUE(waitForPicture(3));
@@ -73,7 +73,7 @@ TEST_F(LiveFixture, AnEarlierSessionIsWaitedForOnTheMainQueue) {
   const int registrations = world().relay().registrations(kDoorbell);
   open(doorbell());
   ASSERT_TRUE(waitUntil([&] { return !world().cloud().requests().empty(); }));
-  spinFor(3 * 200);
+  quietFor(3 * 200);  // 3x the 200 ms re-check for an earlier session
   EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
   setLiveSessionPosition(LiveSessionPositionEnded);
   EXPECT_TRUE(waitForPicture(3));

@@ -10,7 +10,7 @@
 namespace live::testing {
 namespace {
 
-using platform::testing::spinFor;
+using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 constexpr const char* kTokenRoute = "/v1/api/user/device/all/{uid}/token";
@@ -108,7 +108,7 @@ TEST_F(LiveFixture, SessionEndSilencesTheSoundOnlyAndThePictureGoesOn) {
   EXPECT_EQ(position(), LiveSessionPositionP2PConnected);
   EXPECT_TRUE(screen->reports.empty());
   // Sound stays off for the rest of this appearance.
-  spinFor(500);
+  quietFor(500);  // sound stays off: a few of the device's 40 ms sound blocks
   EXPECT_FALSE(media::MyRecoder::sharedAudioManager().playFlag());
   leave();
 }
@@ -117,9 +117,9 @@ TEST_F(LiveFixture, LeavingDuringTheTokenWaitStartsNothing) {
   world().cloud().setDelay("GET", kTokenRoute, 1500);
   const int registrations = world().relay().registrations(kDoorbell);
   open(doorbell());
-  spinFor(100);
+  ASSERT_TRUE(waitUntil([&] { return !world().cloud().requests().empty(); }));
   leave();
-  spinFor(3 * 1500);
+  quietFor(3 * 1500);  // 3x the delayed token reply
   world().cloud().setDelay("GET", kTokenRoute, 0);
   EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
   EXPECT_TRUE(screen->reports.empty());
@@ -131,7 +131,7 @@ TEST_F(LiveFixture, LeavingBeforeRegistrationSendsNoCommand) {
   open(doorbell());
   ASSERT_TRUE(waitUntil([&] { return position() == LiveSessionPositionRelayConnecting; }));
   leave();
-  spinFor(300);
+  quietFor(300);  // a loopback round trip to the relay and back
   const auto received = world().relay().received(kDoorbell);
   EXPECT_EQ(received.size(), sent);
   EXPECT_EQ(position(), LiveSessionPositionEnded);
@@ -165,7 +165,7 @@ TEST_F(BlockedP2P, MainRunsOnWhileTheConnectWaitsAndAFailureIsReported) {
   EXPECT_EQ(position(), LiveSessionPositionP2PConnecting);
   // A further 9 is ignored while the phase stays 5.
   world().relay().sendMessage(kDoorbell, devlink::CommandCodeP2PReady);
-  spinFor(300);
+  quietFor(300);  // a loopback round trip to the relay and back
   EXPECT_EQ(position(), LiveSessionPositionP2PConnecting);
   leave();
 }
@@ -188,7 +188,7 @@ TEST_F(LiveFixture, AnEarlierDevicesLateTokenIsDroppedAndWritesOnlyItsOwnRecord)
   const int registrations = world().relay().registrations(kDoorbell);
   auto a = doorbell();
   open(a);
-  spinFor(100);
+  ASSERT_TRUE(waitUntil([&] { return !world().cloud().requests().empty(); }));
   auto b = std::make_shared<devices::DeviceModel>();
   b->uuid = QString::fromStdString(otherUid);
   b->device = QStringLiteral("3");
@@ -196,7 +196,7 @@ TEST_F(LiveFixture, AnEarlierDevicesLateTokenIsDroppedAndWritesOnlyItsOwnRecord)
   screen->reconnectFormLoadData();
   ASSERT_TRUE(waitForPicture(3));
   ASSERT_TRUE(waitUntil([&] { return !a->deviceAccessToken.isEmpty(); }, 5000));
-  spinFor(300);
+  quietFor(300);  // a loopback round trip to the relay and back
   world().cloud().setDelay("GET", kTokenRoute, 0);
   EXPECT_EQ(b->uuid, QString::fromStdString(otherUid));
   EXPECT_EQ(a->uuid, QString::fromLatin1(kDoorbell));

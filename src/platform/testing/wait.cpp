@@ -91,8 +91,6 @@ void quietFor(int ms) { runEventsFor(ms); }
 
 void fingerPause(int ms) { runEventsFor(ms); }
 
-void spinFor(int ms) { runEventsFor(ms); }
-
 void useTemporaryHome() {
   static QTemporaryDir home;
   temporaryHome = &home;

@@ -25,10 +25,6 @@ void quietFor(int ms);
 // the moves of a real finger. It waits for nothing.
 void fingerPause(int ms);
 
-// Runs the main event loop for about `ms` milliseconds. Left for the live view's tests only,
-// whose waits are yet to say what they wait for; new tests use the functions above.
-void spinFor(int ms);
-
 // A temporary PORCHLIGHT_HOME for the test process, removed at exit.
 void useTemporaryHome();
 
