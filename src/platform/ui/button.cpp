@@ -131,6 +131,16 @@ void Button::setSpacing(qreal spacing) {
   update();
 }
 
+void Button::setImageEdgeInsets(const QMarginsF& insets) {
+  imageInsets_ = insets;
+  update();
+}
+
+void Button::setTitleEdgeInsets(const QMarginsF& insets) {
+  titleInsets_ = insets;
+  update();
+}
+
 void Button::setSelected(bool selected) {
   selected_ = selected;
   update();
@@ -189,13 +199,19 @@ void Button::paintEvent(QPaintEvent*) {
     imageSize.scale(size(), Qt::KeepAspectRatio);
   }
   const qreal gap = (!title.isEmpty() && !image.isNull()) ? spacing_ : 0;
-  const qreal total = std::min<qreal>(width(), imageSize.width() + gap + titleWidth);
+  const bool inset = !imageInsets_.isNull() || !titleInsets_.isNull();
+  const qreal natural = imageSize.width() + gap + titleWidth;
+  const qreal total = inset ? natural : std::min<qreal>(width(), natural);
   qreal x = (width() - total) / 2;
+  const auto shift = [](const QMarginsF& m) {
+    return QPointF((m.left() - m.right()) / 2, (m.top() - m.bottom()) / 2);
+  };
   // A pressed image-only button dims its picture, as the platform does.
   if (!image.isNull()) {
     if ((s & Highlighted) && !images_.contains(s)) p.setOpacity(0.6);
     if (s == Disabled && !images_.contains(Disabled)) p.setOpacity(0.45);
-    image.draw(p, QRectF(QPointF(x, (height() - imageSize.height()) / 2), imageSize));
+    const QPointF origin(x, (height() - imageSize.height()) / 2);
+    image.draw(p, QRectF(origin + shift(imageInsets_), imageSize));
     p.setOpacity(1);
     x += imageSize.width() + gap;
   }
@@ -205,7 +221,10 @@ void Button::paintEvent(QPaintEvent*) {
     // A pressed title without a colour of its own dims, as the platform does.
     if ((s & Highlighted) && !titleColors_.contains(s)) color.setAlphaF(color.alphaF() * 0.5);
     p.setPen(color);
-    const QRectF titleBox(x, 0, width() - x, height());
+    const QRectF titleBox =
+        inset ? QRectF(QPointF(x, 0) + shift(titleInsets_), QSizeF(titleWidth, height()))
+                    .intersected(QRectF(rect()).adjusted(0, -height(), 0, height()))
+              : QRectF(x, 0, width() - x, height());
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                metrics.elidedText(title, Qt::ElideRight, titleBox.width() + 0.5));
   }

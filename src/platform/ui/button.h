@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QHash>
+#include <QMarginsF>
 #include <QString>
 
 #include "platform/ui/image.h"
@@ -43,6 +44,12 @@ class Button : public QAbstractButton {
   void setTitleFont(const QFont& font);
   // Space between image and title when both are shown.
   void setSpacing(qreal spacing);
+  // Move the image and the title from their places side by side, the platform's way: each
+  // shifts across by half its left inset minus its right one, and down by half its top inset
+  // minus its bottom one. With insets set the pair is never squeezed into the button's width,
+  // so a title can be lifted under its image and centred there.
+  void setImageEdgeInsets(const QMarginsF& insets);
+  void setTitleEdgeInsets(const QMarginsF& insets);
 
   bool isSelected() const { return selected_; }
   void setSelected(bool selected);
@@ -83,6 +90,8 @@ class Button : public QAbstractButton {
   qreal borderWidth_ = 0;
   QColor borderColor_;
   qreal spacing_ = 6;
+  QMarginsF imageInsets_;
+  QMarginsF titleInsets_;
   bool selected_ = false;
   double responeIimeInerval_ = 0;
   double myAcceptEventTime_ = 0;
