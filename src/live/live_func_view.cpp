@@ -37,7 +37,9 @@ QRect pixelFrame(const QRectF& frame) {
 LiveFuncView::LiveFuncView(QWidget* parent)
     : ui::View(parent),
       btnHeight_(static_cast<float>(screenWidth() / 6 + 30)),
-      scrollView_(new ui::ScrollView(this)) {
+      scrollView_(new ui::ScrollView(this)),
+      shield_(new QWidget(this)) {
+  shield_->hide();
   scrollView_->setBounces(true);
   scrollView_->setPagingEnabled(true);
   setContentSize({});
@@ -59,6 +61,7 @@ void LiveFuncView::showEvent(QShowEvent* event) {
 }
 
 void LiveFuncView::layoutForSize() {
+  shield_->setGeometry(rect());
   scrollView_->setGeometry(rect().adjusted(0, kInset, 0, -kInset));
   setContentSize(scrollView_->contentSize());
   const bool resized = laidOutSize_.isValid() && laidOutSize_ != scrollView_->size();
@@ -272,8 +275,9 @@ ui::Button* LiveFuncView::button(int tag) const {
 }
 
 void LiveFuncView::setUserInteractionEnabled(bool enabled) {
-  // Touches pass to what lies behind, as on the phone; the buttons keep their own look.
-  setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+  // The buttons keep their own look and state; only the touches stop.
+  shield_->setHidden(enabled);
+  shield_->raise();
   alpha_ = enabled ? 1.0 : 0.5;
   if (enabled) {
     setGraphicsEffect(nullptr);

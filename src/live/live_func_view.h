@@ -58,7 +58,7 @@ class LiveFuncView : public ui::View {
 
   // Disabled: alpha 0.5 and no touches.
   void setUserInteractionEnabled(bool enabled);
-  bool isUserInteractionEnabled() const { return !testAttribute(Qt::WA_TransparentForMouseEvents); }
+  bool isUserInteractionEnabled() const { return shield_->isHidden(); }
   qreal alpha() const { return alpha_; }
 
   bool isClearup() const { return isClearup_; }
@@ -85,6 +85,8 @@ class LiveFuncView : public ui::View {
   float btnHeight_;
   bool isClearup_ = false;
   ui::ScrollView* scrollView_;
+  // Over the panel while it takes no touches: they reach neither the buttons nor the scroll.
+  QWidget* shield_;
   QList<LVBButtonModelPtr> dataSource_;
   BtnClickBlock btnClickBlock_;
   qreal alpha_ = 1;
