@@ -3,8 +3,10 @@
 // Mouse events travel the real way: through the window to the widget under the pointer.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
@@ -115,6 +117,48 @@ TEST(Button, FallsBackToTheNormalStateAndTracksSelection) {
   EXPECT_EQ(button.currentTitle(), "On") << "selected+highlighted falls back to selected";
   button.setEnabled(false);
   EXPECT_EQ(button.currentTitle(), "Normal");
+}
+
+// Where the pixels of one colour lie in a picture of the button.
+QRect boxOf(const QImage& picture, const std::function<bool(QColor)>& match) {
+  QRect box;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (match(picture.pixelColor(x, y))) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+TEST(Button, EdgeInsetsLiftTheTitleUnderItsImage) {
+  QImage red(40, 40, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  ui::Button button;
+  button.resize(100, 100);
+  button.setImage(ui::Image(red));
+  button.setTitle("WIDE TITLE");
+  button.setTitleColor(Qt::black);
+  button.setSpacing(0);
+  const auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 60; };
+  const auto isInk = [](QColor c) { return c.alpha() > 128 && c.red() < 100; };
+
+  const QRect sideImage = boxOf(button.grab().toImage(), isRed);
+  const QRect sideTitle = boxOf(button.grab().toImage(), isInk);
+  EXPECT_LT(sideImage.right(), sideTitle.left());  // without insets: side by side
+
+  const QFontMetricsF metrics(button.font());
+  const qreal titleWidth = metrics.horizontalAdvance("WIDE TITLE");
+  const qreal titleHeight = metrics.height();
+  button.setImageEdgeInsets(QMarginsF(0, 0, -titleWidth, titleHeight + 5));
+  button.setTitleEdgeInsets(QMarginsF(-40, 45, 0, 0));
+  const QImage picture = button.grab().toImage();
+  const QRect image = boxOf(picture, isRed);
+  const QRect title = boxOf(picture, isInk);
+  EXPECT_NEAR(image.center().x(), 50, 1);
+  EXPECT_NEAR(title.center().x(), 50, 2);
+  EXPECT_NEAR(image.top(), 30 - (titleHeight + 5) / 2, 1);
+  EXPECT_GT(title.top(), image.bottom());
+  EXPECT_LE(title.top() - image.bottom(), 5 + titleHeight);
 }
 
 TEST(Image, NamedWithOrWithoutAScaleSuffix) {
