@@ -123,6 +123,7 @@ void LiveFuncView::clearupUI() {
 }
 
 void LiveFuncView::removeItems() {
+  if (slide_) slide_->stop();
   // A tap's own button may be removed by its callback, so the items go once it has returned.
   for (QWidget* item : items()) {
     item->hide();
@@ -198,12 +199,12 @@ void LiveFuncView::oneRowOfPage(float width, float height, int32_t itemCount) {
   // Showing the second page and sliding back tells the user that it exists.
   QScrollBar* bar = scrollView_->horizontalScrollBar();
   bar->setValue(qRound(width));
-  auto* slide = new QPropertyAnimation(bar, "value", bar);
-  slide->setDuration(kSlideBackMs);
-  slide->setStartValue(bar->value());
-  slide->setEndValue(0);
-  slide->setEasingCurve(QEasingCurve::InOutQuad);
-  slide->start(QAbstractAnimation::DeleteWhenStopped);
+  slide_ = new QPropertyAnimation(bar, "value", bar);
+  slide_->setDuration(kSlideBackMs);
+  slide_->setStartValue(bar->value());
+  slide_->setEndValue(0);
+  slide_->setEasingCurve(QEasingCurve::InOutQuad);
+  slide_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void LiveFuncView::horizontalAlign(float width, float height, int32_t itemCount, float itemWidth,

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 
 #include "devices/device_model.h"
 #include "live/lvb_button_model.h"
 #include "platform/ui/view.h"
+
+class QPropertyAnimation;
 
 namespace ui {
 class Button;
@@ -91,7 +94,8 @@ class LiveFuncView : public ui::View {
   BtnClickBlock btnClickBlock_;
   qreal alpha_ = 1;
   bool layoutPending_ = false;
-  QSize laidOutSize_;  // of the scroll view at the last layout
+  QPointer<QPropertyAnimation> slide_;  // back to the first page
+  QSize laidOutSize_;                   // of the scroll view at the last layout
 };
 
 }  // namespace live
