@@ -9,7 +9,7 @@ packages=(
   qt6-connectivity-dev qt6-qpa-plugins libgl-dev libegl-dev libgl1-mesa-dri
   libcjson-dev libboost-dev libboost-system-dev libboost-thread-dev libssl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libwebrtc-audio-processing-dev libopenal-dev
+  libwebrtc-audio-processing-dev libopenal-dev libpulse-dev
   libqrencode-dev libzxing-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
   xvfb xauth x11-utils pulseaudio pulseaudio-utils espeak-ng sox
