@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include "platform/ui/dimming_layer.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/style.h"
@@ -16,7 +17,8 @@ QPointer<Window>& keyWindowSlot() {
 
 }  // namespace
 
-Window::Window(QWidget* parent) : QWidget(parent), statusBar_(new StatusBar(this)) {
+Window::Window(QWidget* parent)
+    : QWidget(parent), statusBar_(new StatusBar(this)), dimmingLayer_(new DimmingLayer(this)) {
   resize(Style::kScreenWidth, Style::kScreenHeight);
   setAttribute(Qt::WA_StyledBackground);
   QPalette palette = this->palette();
@@ -123,6 +125,13 @@ void Window::setStatusBarHidden(bool hidden) { statusBar_->setVisible(!hidden); 
 
 bool Window::isStatusBarHidden() const { return statusBar_->isHidden(); }
 
+double Window::brightness() const { return dimmingLayer_->brightness(); }
+
+void Window::setBrightness(double brightness) {
+  dimmingLayer_->setBrightness(brightness);
+  dimmingLayer_->raise();
+}
+
 void Window::updateStatusBarAppearance() {
   if (ViewController* visible = visibleViewController()) {
     setStatusBarHidden(visible->prefersStatusBarHidden());
@@ -182,6 +191,7 @@ void Window::restack() {
   pruneOverlays();
   for (const auto& overlay : overlays_) overlay->raise();
   statusBar_->raise();
+  dimmingLayer_->raise();
 }
 
 void Window::resizeEvent(QResizeEvent*) {
@@ -191,6 +201,7 @@ void Window::resizeEvent(QResizeEvent*) {
   }
   for (const auto& overlay : overlays()) overlay->setGeometry(rect());
   statusBar_->setGeometry(0, 0, width(), Style::kStatusBarHeight);
+  dimmingLayer_->setGeometry(rect());
 }
 
 void Window::showEvent(QShowEvent*) {

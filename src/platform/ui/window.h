@@ -7,6 +7,7 @@
 
 namespace ui {
 
+class DimmingLayer;
 class StatusBar;
 class ViewController;
 
@@ -48,6 +49,11 @@ class Window : public QWidget {
   bool isStatusBarHidden() const;
   // Hides the status bar when the visible screen prefers it hidden, shows it otherwise.
   void updateStatusBarAppearance();
+  // The screen's brightness, 0.0 to 1.0 (the default, nothing dimmed): a veil over everything
+  // in the window, status bar and overlays included.
+  double brightness() const;
+  void setBrightness(double brightness);
+
   // Ends text editing anywhere in the window (the keyboard goes away).
   void endEditing();
 
@@ -68,6 +74,7 @@ class Window : public QWidget {
   QList<QPointer<ViewController>> presented_;
   QList<QPointer<QWidget>> overlays_;
   StatusBar* statusBar_;
+  DimmingLayer* dimmingLayer_;
 };
 
 }  // namespace ui

@@ -1,0 +1,16 @@
+#include "platform/ui/screen.h"
+
+#include "platform/ui/window.h"
+
+namespace ui {
+
+double Screen::brightness() {
+  const Window* window = Window::keyWindow();
+  return window ? window->brightness() : 1.0;
+}
+
+void Screen::setBrightness(double brightness) {
+  if (Window* window = Window::keyWindow()) window->setBrightness(brightness);
+}
+
+}  // namespace ui
