@@ -40,10 +40,10 @@ class RunLoopTimer : public QObject {
   // Takes effect at the next start.
   void setInterval(int ms) { timer_.setInterval(ms); }
   bool isValid() const { return timer_.isActive() || waiting_; }
-
- private:
+  // Runs the action now, as when the interval has passed; tests tick a timer this way.
   void fire();
 
+ private:
   QTimer timer_;
   Mode mode_;
   std::function<void()> action_;

@@ -1,8 +1,14 @@
 #include "platform/ui/screen.h"
 
+#include "platform/ui/style.h"
 #include "platform/ui/window.h"
 
 namespace ui {
+
+QSize Screen::size() {
+  const Window* window = Window::keyWindow();
+  return window ? window->size() : QSize(Style::kScreenWidth, Style::kScreenHeight);
+}
 
 double Screen::brightness() {
   const Window* window = Window::keyWindow();

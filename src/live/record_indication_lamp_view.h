@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+namespace ui {
+class Label;
+class RunLoopTimer;
+class View;
+}  // namespace ui
+
+namespace live {
+
+// The dark pill on the live picture while a recording runs: a red "REC", a red dot flashing
+// once a second and the time recorded, mm:ss and from the first hour on hh:mm:ss.
+//
+// The lamp is 20 high and as wide as its content; it widens once, at the first hour. It keeps
+// its right edge where its owner put it, as the owner pins it by that edge.
+class RecordIndicationLampView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A built lamp, hidden and idle.
+  static RecordIndicationLampView* initView(QWidget* parent = nullptr);
+
+  // Start and stop; any thread (the view work is done on main).
+  void show();
+  void hidden();
+
+  // The one-second cycle.
+  void addTimer();
+  void removeTimer();
+  void timerCall();
+  void dotFlash();
+  void refreshTimerlabel();
+
+  ui::Label* titleLabel();
+  ui::View* indicationDot();
+  ui::Label* timerLabel();
+  // The running timer, none while the lamp is stopped.
+  ui::RunLoopTimer* timer() const { return timer_.get(); }
+  // Whole seconds recorded (the timer label's tag).
+  int64_t elapsedSeconds() const { return seconds_; }
+  uint64_t isHoursCount() const { return isHoursCount_; }
+
+  ~RecordIndicationLampView() override;
+
+ private:
+  explicit RecordIndicationLampView(QWidget* parent);
+  void setupUI();
+  void start();
+  void stop();
+  // The width the content needs: the timer label's right edge + 10.
+  void updateWidthConstraint();
+
+  ui::View* back_ = nullptr;  // the pill itself, rounded
+  ui::Label* titleLabel_ = nullptr;
+  ui::View* indicationDot_ = nullptr;
+  ui::Label* timerLabel_ = nullptr;
+  std::unique_ptr<ui::RunLoopTimer> timer_;
+  int64_t seconds_ = 0;
+  uint64_t isHoursCount_ = 0;
+};
+
+}  // namespace live

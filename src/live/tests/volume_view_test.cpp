@@ -1,0 +1,18 @@
+#include "live/volume_view.h"
+
+#include <gtest/gtest.h>
+
+namespace live {
+namespace {
+
+// Runs against the sound server of the test environment (a null sink as default output).
+TEST(VolumeView, SetVolumeIsTheSystemVolumeReadBack) {
+  for (const float v : {1.0f, 0.5f, 0.3f, 0.97f}) {
+    SCOPED_TRACE(v);
+    VolumeView::setSysVolumWith(v);
+    EXPECT_NEAR(VolumeView::getVolume(), v, 1.0f / 65536);
+  }
+}
+
+}  // namespace
+}  // namespace live
