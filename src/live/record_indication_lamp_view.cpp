@@ -1,5 +1,6 @@
 #include "live/record_indication_lamp_view.h"
 
+#include <QEvent>
 #include <QPointer>
 
 #include "platform/main_queue.h"
@@ -58,7 +59,8 @@ void RecordIndicationLampView::setupUI() {
   time->sizeToFit();
   time->setGeometry(rightEdge(indicationDot_) + kGap, (kHeight - 10) / 2 - 1, time->width(), 10);
   setFixedHeight(kHeight);
-  updateWidthConstraint();
+  setFixedWidth(rightEdge(time) + 10);
+  back_->setGeometry(rect());
 }
 
 ui::Label* RecordIndicationLampView::titleLabel() {
@@ -107,16 +109,34 @@ void RecordIndicationLampView::start() {
   updateWidthConstraint();
   ui::finishAnimations(indicationDot());
   indicationDot_->show();
-  QWidget::show();
+  running_ = true;
+  // Out of the view tree a shown view would become a window of its own; it waits for its
+  // owner to place it.
+  if (parentWidget()) QWidget::show();
   addTimer();
 }
 
 void RecordIndicationLampView::stop() {
+  running_ = false;
   removeTimer();
   hide();
   seconds_ = 0;
   timerLabel()->setText("00:00");
   isHoursCount_ = 0;
+}
+
+bool RecordIndicationLampView::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Qt hides a widget once it has told it of its new parent, so the lamp shows itself after.
+  if (event->type() == QEvent::ParentChange && running_ && parentWidget()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (running_ && parentWidget()) QWidget::show();
+        },
+        Qt::QueuedConnection);
+  }
+  return handled;
 }
 
 void RecordIndicationLampView::addTimer() {
@@ -159,7 +179,7 @@ void RecordIndicationLampView::updateWidthConstraint() {
   const int width = rightEdge(timerLabel()) + 10;
   const int right = rightEdge(this);
   setFixedWidth(width);
-  if (isVisible()) move(right - width, y());
+  if (parentWidget()) move(right - width, y());
   back_->setGeometry(rect());
 }
 

@@ -16,7 +16,8 @@ namespace live {
 // once a second and the time recorded, mm:ss and from the first hour on hh:mm:ss.
 //
 // The lamp is 20 high and as wide as its content; it widens once, at the first hour. It keeps
-// its right edge where its owner put it, as the owner pins it by that edge.
+// its right edge where its owner put it, as the owner pins it by that edge. A lamp started out
+// of the view tree shows itself on the main loop's next turn after its owner adds it to a view.
 class RecordIndicationLampView : public QWidget {
   Q_OBJECT
 
@@ -46,6 +47,9 @@ class RecordIndicationLampView : public QWidget {
 
   ~RecordIndicationLampView() override;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   explicit RecordIndicationLampView(QWidget* parent);
   void setupUI();
@@ -61,6 +65,7 @@ class RecordIndicationLampView : public QWidget {
   std::unique_ptr<ui::RunLoopTimer> timer_;
   int64_t seconds_ = 0;
   uint64_t isHoursCount_ = 0;
+  bool running_ = false;
 };
 
 }  // namespace live

@@ -24,7 +24,7 @@ struct RunningLamp {
     lamp->show();
     lamp->setParent(&picture);
     lamp->move(355 - lamp->width(), 20);
-    lamp->QWidget::show();
+    EXPECT_TRUE(waitUntil([this] { return !lamp->isHidden(); }));
   }
   void tick(int times) {
     for (int i = 0; i < times; ++i) lamp->timer()->fire();
@@ -46,6 +46,22 @@ TEST(RecordIndicationLampView, StartsHiddenAndShowsZeroInAPill) {
   EXPECT_EQ(dot, QRect(lamp->titleLabel()->geometry().right() + 1 + 5, 6, 8, 8));
   EXPECT_EQ(lamp->timerLabel()->x(), dot.right() + 1 + 5);
   EXPECT_EQ(lamp->width(), lamp->timerLabel()->geometry().right() + 1 + 10);
+}
+
+TEST(RecordIndicationLampView, AStartedLampOutOfTheTreeWaitsForItsOwnerToPlaceIt) {
+  std::unique_ptr<RecordIndicationLampView> lamp(RecordIndicationLampView::initView());
+  lamp->show();
+  EXPECT_FALSE(lamp->isVisible()) << "no window of its own";
+  QWidget picture;
+  picture.show();
+  lamp->setParent(&picture);
+  EXPECT_TRUE(waitUntil([&] { return lamp->isVisible() && !lamp->isHidden(); }));
+  lamp->hidden();
+  lamp->setParent(nullptr);
+  lamp->setParent(&picture);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_TRUE(lamp->isHidden()) << "a stopped lamp stays hidden wherever it goes";
+  lamp->setParent(nullptr);
 }
 
 TEST(RecordIndicationLampView, TicksCountMinutesThenHoursAndWidenOnceAtTheFirstHour) {
