@@ -12,7 +12,15 @@
 
 namespace live {
 
-LiveBottomView::LiveBottomView(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+int visibleHeight() { return ui::Screen::size().height() <= 480 ? 35 : 50; }
+
+}  // namespace
+
+LiveBottomView::LiveBottomView(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(visibleHeight());
+}
 
 void LiveBottomView::setupUI(std::function<void()> tapBtnBlock) {
   tapBtnBlock_ = std::move(tapBtnBlock);
@@ -45,7 +53,7 @@ void LiveBottomView::refresh(const devices::DeviceModelPtr& device) {
     const int type = device->deviceType();
     hidden = type == 3 || type == 4 || type == 5 || (device->isShare && !device->isReplay_theater);
   }
-  setFixedHeight(hidden ? 0 : ui::Screen::size().height() <= 480 ? 35 : 50);
+  setFixedHeight(hidden ? 0 : visibleHeight());
   setHidden(hidden);
 }
 

@@ -29,8 +29,8 @@ class LiveBottomView : public QWidget {
   void setUserInteractionEnabled(bool enabled);
   bool isUserInteractionEnabled() const { return interactive_; }
 
-  // The height the bar asks of its owner's layout (also its fixed height): 0 while hidden,
-  // else 35 on a screen at most 480 points high, 50 on taller ones.
+  // The height the bar asks of its owner's layout (also its fixed height): 35 on a screen at
+  // most 480 points high, 50 on taller ones, and 0 once `refresh` has hidden it.
   int heightConstraint() const { return maximumHeight(); }
 
   const std::function<void()>& tapBtnBlock() const { return tapBtnBlock_; }

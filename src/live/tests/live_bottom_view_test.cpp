@@ -72,6 +72,7 @@ TEST(LiveBottomView, AVisibleBarIs35OnASmallScreenAnd50OnATallerOne) {
   for (const auto& [height, bar] : {std::pair{480, 35}, {481, 50}, {667, 50}}) {
     SCOPED_TRACE(height);
     BarOnScreen screen(height);
+    EXPECT_EQ(screen.bar->heightConstraint(), bar) << "before the first refresh";
     screen.bar->refresh(device("1", false, false));
     EXPECT_EQ(screen.bar->heightConstraint(), bar);
     EXPECT_EQ(screen.bar->height(), bar);
