@@ -28,6 +28,7 @@ class LiveBottomView : public QWidget {
   // Disabled: alpha 0.5 and no touches.
   void setUserInteractionEnabled(bool enabled);
   bool isUserInteractionEnabled() const { return interactive_; }
+  qreal alpha() const { return interactive_ ? 1.0 : 0.5; }
 
   // The height the bar asks of its owner's layout (also its fixed height): 35 on a screen at
   // most 480 points high, 50 on taller ones, and 0 once `refresh` has hidden it.

@@ -89,6 +89,7 @@ TEST(LiveBottomView, ATapReportsOnceAndADisabledBarTakesNone) {
 
   s.bar->setUserInteractionEnabled(false);
   EXPECT_FALSE(s.bar->isUserInteractionEnabled());
+  EXPECT_EQ(s.bar->alpha(), 0.5);
   QTest::mouseClick(&s.window, Qt::LeftButton, {}, inBar);
   EXPECT_EQ(s.taps, 1);
 
