@@ -91,21 +91,21 @@ void showLive(screens::Stage& stage, const QString& title, LiveLikeScreen::Dress
   screen->setTitle(title);
 }
 
-screens::Registrar doorbell("live_ls-panel_panel_doorbell", [](screens::Stage& stage) {
+screens::Registrar doorbell("live_panel_doorbell", [](screens::Stage& stage) {
   showLive(stage, "Front door", [](live::LiveTopView* top, live::LiveFuncView* panel) {
     feedTopBar(top, 64, 1);
     panel->refreshUI(device("1", false, false));
   });
 });
 
-screens::Registrar lock("live_ls-panel_panel_lock_five", [](screens::Stage& stage) {
+screens::Registrar lock("live_panel_lock_five", [](screens::Stage& stage) {
   showLive(stage, "Back door", [](live::LiveTopView* top, live::LiveFuncView* panel) {
     feedTopBar(top, 18, 0);
     panel->refreshUI(device("2", false, false));
   });
 });
 
-screens::Registrar sharedCamera("live_ls-panel_panel_shared_camera", [](screens::Stage& stage) {
+screens::Registrar sharedCamera("live_panel_shared_camera", [](screens::Stage& stage) {
   showLive(stage, "Garden", [](live::LiveTopView* top, live::LiveFuncView* panel) {
     feedTopBar(top, 0xff, 2);
     panel->refreshUI(device("3", true, false));
@@ -113,7 +113,7 @@ screens::Registrar sharedCamera("live_ls-panel_panel_shared_camera", [](screens:
 });
 
 // A low panel: five buttons on two pages, after the slide back to the first.
-screens::Registrar lockOneRow("live_ls-panel_panel_lock_one_row", [](screens::Stage& stage) {
+screens::Registrar lockOneRow("live_panel_lock_one_row", [](screens::Stage& stage) {
   showLive(
       stage, "Back door",
       [](live::LiveTopView* top, live::LiveFuncView* panel) {
@@ -125,7 +125,7 @@ screens::Registrar lockOneRow("live_ls-panel_panel_lock_one_row", [](screens::St
 });
 
 // A panel between one and two rows' height: the buttons shrink to half of it.
-screens::Registrar lockShrunk("live_ls-panel_panel_lock_shrunk", [](screens::Stage& stage) {
+screens::Registrar lockShrunk("live_panel_lock_shrunk", [](screens::Stage& stage) {
   showLive(
       stage, "Back door",
       [](live::LiveTopView* top, live::LiveFuncView* panel) {
@@ -136,7 +136,7 @@ screens::Registrar lockShrunk("live_ls-panel_panel_lock_shrunk", [](screens::Sta
 });
 
 // While the stream is being brought back the panel is dimmed and takes no touches.
-screens::Registrar disabled("live_ls-panel_panel_disabled", [](screens::Stage& stage) {
+screens::Registrar disabled("live_panel_disabled", [](screens::Stage& stage) {
   showLive(stage, "Front door", [](live::LiveTopView* top, live::LiveFuncView* panel) {
     top->refreshNetTypeColorLabel(live::LiveTopView::kP2PConnecting);
     panel->refreshUI(device("1", false, false));
@@ -172,7 +172,7 @@ class TopBarStates : public BaseViewController {
   }
 };
 
-screens::Registrar topBars("live_ls-panel_top_bar", [](screens::Stage& stage) {
+screens::Registrar topBars("live_top_bar", [](screens::Stage& stage) {
   auto screen = std::make_shared<TopBarStates>();
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(screen));
   screen->setTitle("Top bar");
@@ -190,7 +190,7 @@ class StripScreen : public BaseViewController {
   }
 };
 
-screens::Registrar strip("live_ls-panel_button_strip", [](screens::Stage& stage) {
+screens::Registrar strip("live_button_strip", [](screens::Stage& stage) {
   auto screen = std::make_shared<StripScreen>();
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(screen));
   screen->setTitle("Buttons");
