@@ -312,13 +312,15 @@ void ikcp_release(ikcpcb* kcp) {
 
 void ikcp_setoutput(ikcpcb* kcp, IKCPOutput output) { kcp->output = output; }
 
-int ikcp_recv(ikcpcb* kcp, char* buffer, int len) {
+namespace {
+
+int receive(ikcpcb* kcp, char* buffer, int len, bool warnIncomplete) {
   std::lock_guard lock(kcpLock());
   const bool ispeek = len < 0;
   if (kcp->rcv_queue.empty()) return -1;
   const int size = peeksize(kcp);
   if (size < 0) {
-    std::printf("\n\n接收数据不对 \n\n");
+    if (warnIncomplete) std::printf("\n\n接收数据不对 \n\n");
     return -2;
   }
   if (size > (ispeek ? -len : len)) {
@@ -338,6 +340,14 @@ int ikcp_recv(ikcpcb* kcp, char* buffer, int len) {
   moveReadyToQueue(kcp);
   if (kcp->rcv_queue.size() < kcp->rcv_wnd && recover) kcp->probe |= IKCP_ASK_TELL;
   return copied;
+}
+
+}  // namespace
+
+int ikcp_recv(ikcpcb* kcp, char* buffer, int len) { return receive(kcp, buffer, len, true); }
+
+int ikcp_recv_polled(ikcpcb* kcp, char* buffer, int len) {
+  return receive(kcp, buffer, len, false);
 }
 
 int ikcp_peeksize(const ikcpcb* kcp) {

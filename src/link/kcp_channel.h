@@ -118,6 +118,9 @@ void ikcp_setoutput(ikcpcb* kcp, IKCPOutput output);
 // incomplete, -3 `len` is smaller than the message (it stays queued). A negative `len` copies
 // without taking. A null `buffer` takes (or looks at) the message without copying it.
 int ikcp_recv(ikcpcb* kcp, char* buffer, int len);
+// ikcp_recv without its warning for -2. A message longer than one segment comes in several
+// datagrams, so a reader polling while they arrive meets -2 in the ordinary course.
+int ikcp_recv_polled(ikcpcb* kcp, char* buffer, int len);
 // Queues one message: 0; -1 negative length; -2 more than 255 segments, or no memory for them.
 // A null `buffer` queues `len` zero bytes.
 int ikcp_send(ikcpcb* kcp, const char* buffer, int len);

@@ -201,7 +201,7 @@ int P2PSession::listen(const std::string& uid) {
 int P2PSession::read(int channel, char* buffer, int length, int waitMs) {
   std::unique_lock lock(mutex_);
   if (!connected()) return -1;
-  if (channel == P2PChannelKcp1) return ikcp_recv(kcp1_, buffer, length);
+  if (channel == P2PChannelKcp1) return ikcp_recv_polled(kcp1_, buffer, length);
   if (channel != P2PChannelKcp2) return 0;
   while (waitMs > 0 && ikcp_peeksize(kcp2_) < 0) {
     lock.unlock();
@@ -210,7 +210,7 @@ int P2PSession::read(int channel, char* buffer, int length, int waitMs) {
     lock.lock();
     if (!connected()) return -1;
   }
-  return ikcp_recv(kcp2_, buffer, length);
+  return ikcp_recv_polled(kcp2_, buffer, length);
 }
 
 int P2PSession::write(int channel, const char* data, unsigned int length) {

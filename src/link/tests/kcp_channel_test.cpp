@@ -145,7 +145,13 @@ TEST(KcpChannel, MessageIsCutIntoSegmentsAndJoinedAgain) {
   deliver({datagrams[0]}, b);
   char buf[4000];
   EXPECT_EQ(ikcp_peeksize(b.kcp), -1);
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(ikcp_recv(b.kcp, buf, sizeof buf), -2) << "first fragment alone is incomplete";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n\n接收数据不对 \n\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ikcp_recv_polled(b.kcp, buf, sizeof buf), -2);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "")
+      << "a poll meets it in the ordinary course";
   deliver({datagrams[1]}, b);
   EXPECT_EQ(ikcp_peeksize(b.kcp), 2000);
   EXPECT_EQ(ikcp_recv(b.kcp, buf, 1999), -3);
