@@ -60,7 +60,8 @@ void CommandServer::accept() {
       std::lock_guard lock(mutex_);
       ++openConnections_;
     }
-    connection->start(std::move(handler), [this] {
+    connection->start(std::move(handler), [this, weak = std::weak_ptr(connection)] {
+      if (auto c = weak.lock()) closed(*c);
       std::lock_guard lock(mutex_);
       --openConnections_;
     });

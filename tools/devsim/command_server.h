@@ -40,6 +40,8 @@ class CommandServer {
   CommandServer();
   // The handler of one accepted connection's messages, on the server thread.
   virtual CommandHandler handlerFor(CommandConnection& connection) = 0;
+  // A connection is gone, for whatever reason; on the server thread.
+  virtual void closed(CommandConnection&) {}
 
  private:
   struct Network;

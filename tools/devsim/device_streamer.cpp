@@ -39,12 +39,37 @@ void DeviceStreamer::startAV() {
   {
     std::lock_guard lock(mutex_);
     restart_ = true;
+    playback_.reset();
   }
   on_ = true;
   wake_.notify_all();
 }
 
 void DeviceStreamer::stopAV() { on_ = false; }
+
+void DeviceStreamer::startPlayback(uint64_t beginUs, uint64_t endUs) {
+  {
+    std::lock_guard lock(mutex_);
+    restart_ = true;
+    playback_ = StreamRequest{StreamRequest::Playback, beginUs, endUs};
+  }
+  on_ = true;
+  wake_.notify_all();
+}
+
+void DeviceStreamer::follow(const StreamRequest& request) {
+  switch (request.kind) {
+    case StreamRequest::Live:
+      startAV();
+      break;
+    case StreamRequest::Playback:
+      startPlayback(request.beginUs, request.endUs);
+      break;
+    case StreamRequest::Stop:
+      stopAV();
+      break;
+  }
+}
 
 void DeviceStreamer::setSettings(const StreamSettings& settings) {
   {
@@ -95,16 +120,17 @@ bool DeviceStreamer::sendFrame(DeviceVideoStream& video) {
   return true;
 }
 
-bool DeviceStreamer::sendSound(DeviceSound& sound, const StreamSettings& settings) {
+bool DeviceStreamer::sendSound(DeviceSound& sound, const StreamSettings& settings,
+                               uint64_t timeUs) {
   const auto block =
       sound.nextBlock(settings.oversizeSound ? kOversizeSoundBytes : DeviceSound::kBlockBytes);
   if (settings.soundOnRaw && !settings.oversizeSound) {
-    const auto datagram = DeviceSound::rawDatagram(block, nowUs());
+    const auto datagram = DeviceSound::rawDatagram(block, timeUs);
     session_.write(devlink::P2PChannelRaw, reinterpret_cast<const char*>(datagram.data()),
                    static_cast<unsigned>(datagram.size()));
     return true;
   }
-  for (const auto& m : DeviceVideoStream::soundMessages(block, nowUs())) {
+  for (const auto& m : DeviceVideoStream::soundMessages(block, timeUs)) {
     if (!writeMessage(m.cmd, m.payload)) return false;
   }
   return true;
@@ -116,6 +142,9 @@ void DeviceStreamer::loop() {
   DeviceSound sound;
   bool fresh = true;  // the next frame starts a client's stream: a key frame first
   Clock::time_point nextFrame, nextSound;
+  std::optional<StreamRequest> playback;
+  // The stream's clock against the wall clock: 0 live, the recording's offset in a playback.
+  int64_t clockOffsetUs = 0;
   while (true) {
     StreamSettings settings;
     std::optional<int32_t> badLength;
@@ -125,7 +154,10 @@ void DeviceStreamer::loop() {
       wake_.wait_for(lock, std::chrono::milliseconds(10),
                      [&] { return quit_ || (on_ && !settings_.stalled); });
       if (quit_) return;
-      if (restart_) fresh = true;
+      if (restart_) {
+        fresh = true;
+        playback = playback_;
+      }
       restart_ = false;
       if (!on_ || settings_.stalled) continue;
       settings = settings_;
@@ -141,9 +173,16 @@ void DeviceStreamer::loop() {
     const auto now = Clock::now();
     if (fresh) {
       // Frame times follow the clock from here, however long the device was idle.
-      video = DeviceVideoStream(device_->resolution());
+      video = DeviceVideoStream(device_->resolution(), playback ? playback->beginUs : 0);
+      clockOffsetUs = playback ? int64_t(playback->beginUs) - int64_t(nowUs()) : 0;
       framesSent_ = 0;
       nextFrame = nextSound = now;
+    }
+    if (playback && video.nextTimeUs() >= playback->endUs) {
+      // The window is played: the device stays silent until it is asked again.
+      std::lock_guard lock(mutex_);
+      if (!restart_) on_ = false;
+      continue;
     }
     if (badLength) {
       const auto bogus =
@@ -166,7 +205,7 @@ void DeviceStreamer::loop() {
       fresh = false;
     }
     if (!fresh && settings.sound && now >= nextSound) {
-      if (!sendSound(sound, settings)) continue;
+      if (!sendSound(sound, settings, uint64_t(int64_t(nowUs()) + clockOffsetUs))) continue;
       const size_t samples =
           settings.oversizeSound ? kOversizeSoundBytes : DeviceSound::kBlockBytes;
       nextSound += std::chrono::microseconds(samples * 1'000'000 / DeviceSound::kSampleRate);

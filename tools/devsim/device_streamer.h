@@ -12,6 +12,7 @@
 
 #include "link/p2p_session.h"
 #include "simulated_device.h"
+#include "stream_request.h"
 
 namespace devsim {
 
@@ -29,7 +30,8 @@ struct StreamSettings {
 // A device's live stream on its P2P session: once started and while a client is connected,
 // the picture of DeviceVideoStream at the device's resolution on the stream channel (a key
 // frame with its parameter sets first, again after every new connection) and A-law sound
-// blocks every 40 ms, paced in real time on a thread of its own.
+// blocks every 40 ms, paced in real time on a thread of its own. A playback streams a
+// recording the same way, on the recording's clock, and stops at the end of its window.
 class DeviceStreamer {
  public:
   static constexpr size_t kOversizeSoundBytes = 2000;
@@ -41,6 +43,11 @@ class DeviceStreamer {
 
   void startAV();
   void stopAV();
+  // Streams the card's recording from beginUs on (its frames carry the recording's times) until
+  // endUs, in real time, instead of the live picture.
+  void startPlayback(uint64_t beginUs, uint64_t endUs);
+  // What the app's session asked of the stream.
+  void follow(const StreamRequest& request);
   bool streaming() const { return on_.load(); }
   void setSettings(const StreamSettings& settings);
   StreamSettings settings() const;
@@ -59,7 +66,7 @@ class DeviceStreamer {
   // Writes one stream message, waiting while the channel is full; false once that is pointless.
   bool writeMessage(int cmd, const std::vector<uint8_t>& payload);
   bool sendFrame(DeviceVideoStream& video);
-  bool sendSound(DeviceSound& sound, const StreamSettings& settings);
+  bool sendSound(DeviceSound& sound, const StreamSettings& settings, uint64_t timeUs);
 
   devlink::P2PSession& session_;
   const std::shared_ptr<SimulatedDevice> device_;
@@ -69,6 +76,7 @@ class DeviceStreamer {
   std::optional<int32_t> badLength_;
   std::function<void()> onFlowing_;
   bool restart_ = false;
+  std::optional<StreamRequest> playback_;  // the window the next restart plays; none: live
   bool quit_ = false;
   std::atomic<bool> on_{false};
   std::atomic<int> framesSent_{0};

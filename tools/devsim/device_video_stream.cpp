@@ -31,9 +31,11 @@ EncodedFrame DeviceVideoStream::nextFrame() {
     options.fps = kFps;
     options.startTimeUs = nextTimeUs_;
     encoder_ = std::make_unique<TestPatternEncoder>(options);
+    encoded_ = 0;
   }
   EncodedFrame frame = encoder_->next();
-  nextTimeUs_ = frame.timeUs + 1'000'000 / kFps;
+  // As the encoder counts, so that a window's end is met exactly.
+  nextTimeUs_ = encoder_->options().startTimeUs + ++encoded_ * 1'000'000 / kFps;
   return frame;
 }
 

@@ -27,6 +27,8 @@ class DeviceVideoStream {
   // Switches the picture size; the next frame is a key frame of the new size.
   void setResolution(int resolution);
   int resolution() const { return resolution_; }
+  // The time of the next frame, microseconds since 1970.
+  uint64_t nextTimeUs() const { return nextTimeUs_; }
 
   // The next frame's blocks as stream messages.
   std::vector<DeviceMessage> nextStreamMessages(size_t maxPayload = kStreamPayload);
@@ -46,6 +48,7 @@ class DeviceVideoStream {
 
   int resolution_;
   uint64_t nextTimeUs_;
+  uint64_t encoded_ = 0;  // frames of the current encoder
   std::unique_ptr<TestPatternEncoder> encoder_;
   FrameStreamWriter writer_;
 };

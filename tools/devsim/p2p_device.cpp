@@ -1,5 +1,6 @@
 #include "p2p_device.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -50,6 +51,8 @@ void P2PDevice::startSession() {
     {
       std::lock_guard lock(mutex_);
       rawReceived_.emplace_back(data, static_cast<size_t>(length));
+      if (rawReceived_.size() > kRawKept) rawReceived_.pop_front();
+      ++rawReceivedCount_;
     }
     if (options_.echo) session_->write(devlink::P2PChannelRaw, data, static_cast<unsigned>(length));
   });
@@ -61,9 +64,19 @@ void P2PDevice::startSession() {
 
 bool P2PDevice::connected() const { return session_->state() == devlink::P2PStateServerConnected; }
 
-std::vector<std::string> P2PDevice::rawReceived() const {
+std::vector<std::string> P2PDevice::rawReceived() const { return rawReceivedAfter(0); }
+
+uint64_t P2PDevice::rawReceivedCount() const {
   std::lock_guard lock(mutex_);
-  return rawReceived_;
+  return rawReceivedCount_;
+}
+
+std::vector<std::string> P2PDevice::rawReceivedAfter(uint64_t count) const {
+  std::lock_guard lock(mutex_);
+  const uint64_t firstKept = rawReceivedCount_ - rawReceived_.size();
+  const auto skip = static_cast<long>(
+      count > firstKept ? std::min(count - firstKept, uint64_t(rawReceived_.size())) : 0);
+  return {rawReceived_.begin() + skip, rawReceived_.end()};
 }
 
 void P2PDevice::clientAsked(const devlink::UdpEndpoint& client) {

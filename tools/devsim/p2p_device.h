@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,8 +45,14 @@ class P2PDevice {
   FaultSwitch& faults() { return *faults_; }
   devlink::P2PSession& session() { return *session_; }
   bool connected() const;
-  // The raw datagrams received so far (the user's voice), oldest first.
+  // The latest raw datagrams received (the user's voice), oldest first: at most kRawKept, so
+  // that a long session's talk does not pile up.
+  static constexpr size_t kRawKept = 1500;  // a minute of 40 ms blocks
   std::vector<std::string> rawReceived() const;
+  // Raw datagrams received since the device started, kept or not.
+  uint64_t rawReceivedCount() const;
+  // The kept datagrams after the first `count` of rawReceivedCount().
+  std::vector<std::string> rawReceivedAfter(uint64_t count) const;
   // The stream of a device given its simulated device; null for an echoing one.
   DeviceStreamer* streamer() { return streamer_.get(); }
 
@@ -62,7 +69,8 @@ class P2PDevice {
   std::unique_ptr<devlink::P2PSession> session_;
   mutable std::mutex mutex_;
   std::optional<devlink::UdpEndpoint> servingClient_;
-  std::vector<std::string> rawReceived_;
+  std::deque<std::string> rawReceived_;
+  uint64_t rawReceivedCount_ = 0;
   std::atomic<bool> running_{false};
   std::thread echoThread_;
   const std::shared_ptr<SimulatedDevice> device_;

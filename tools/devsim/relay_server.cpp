@@ -6,6 +6,7 @@
 
 #include "command_connection.h"
 #include "link/command.h"
+#include "link/recording_info.h"
 
 namespace devsim {
 
@@ -65,6 +66,12 @@ void RelayServer::handle(CommandConnection& c, const std::shared_ptr<SimulatedDe
       break;
     case CommandCodeAccAudioData:
       break;
+    case CommandCodeStartPlayback:
+    case CommandCodeStopPlayback:
+      for (const auto& reply : device->handle(header.cmd, payload))
+        c.send(reply.cmd, reply.payload);
+      playback(c, device->uid(), header.cmd, payload);
+      break;
     default:
       for (const auto& reply : device->handle(header.cmd, payload))
         c.send(reply.cmd, reply.payload);
@@ -81,7 +88,11 @@ void RelayServer::startAV(CommandConnection& c, const std::shared_ptr<SimulatedD
   }
   if (strike(c, uid, RelayStep::StartAV)) return;
   c.send(CommandCodeStartAVAnswer);
-  notifyStream(uid, true);
+  {
+    std::lock_guard lock(mutex_);
+    streaming_[uid] = &c;
+  }
+  notifyStream(uid, {StreamRequest::Live});
   if (strike(c, uid, RelayStep::Answered)) return;
   if (set.p2pReady) c.send(CommandCodeP2PReady);
   const auto frames = device->stream();
@@ -102,8 +113,41 @@ void RelayServer::stopAV(const std::string& uid) {
     std::lock_guard lock(mutex_);
     auto it = feeds_.find(uid);
     if (it != feeds_.end()) feed = std::move(it->second);
+    streaming_.erase(uid);
   }
-  notifyStream(uid, false);
+  notifyStream(uid, {StreamRequest::Stop});
+}
+
+// The device plays the recording of a 118's window on its stream and ends it at 120.
+void RelayServer::playback(CommandConnection& c, const std::string& uid, int cmd,
+                           std::span<const uint8_t> payload) {
+  StreamRequest request{StreamRequest::Stop};
+  if (cmd == CommandCodeStartPlayback && payload.size() >= FH61RecM_RECINFO_t::kSize) {
+    const auto window = FH61RecM_RECINFO_t::decode(payload.first<FH61RecM_RECINFO_t::kSize>());
+    if (window.beginTime < window.endTime) {
+      request = {StreamRequest::Playback, window.beginTime, window.endTime};
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (request.kind == StreamRequest::Stop) {
+      streaming_.erase(uid);
+    } else {
+      streaming_[uid] = &c;
+    }
+  }
+  notifyStream(uid, request);
+}
+
+void RelayServer::closed(CommandConnection& connection) {
+  std::vector<std::string> ended;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [uid, session] : streaming_) {
+      if (session == &connection) ended.push_back(uid);
+    }
+  }
+  for (const auto& uid : ended) stopAV(uid);
 }
 
 bool RelayServer::strike(CommandConnection& c, const std::string& uid, RelayStep step) {
@@ -126,13 +170,13 @@ void RelayServer::reached(const std::string& uid, RelayStep step) {
   if (auto session = sessionFor(uid)) strike(*session, uid, step);
 }
 
-void RelayServer::notifyStream(const std::string& uid, bool start) {
+void RelayServer::notifyStream(const std::string& uid, const StreamRequest& request) {
   StreamHook hook;
   {
     std::lock_guard lock(mutex_);
     hook = streamHook_;
   }
-  if (hook) hook(uid, start);
+  if (hook) hook(uid, request);
 }
 
 void RelayServer::setSwitches(const std::string& uid, RelaySwitches switches) {

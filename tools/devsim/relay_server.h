@@ -12,6 +12,7 @@
 #include "command_server.h"
 #include "device_directory.h"
 #include "relay_frame_feed.h"
+#include "stream_request.h"
 
 namespace devsim {
 
@@ -47,8 +48,8 @@ struct RelaySwitches {
 // back. The fault switches and probes serve the tests; all are safe from any thread.
 class RelayServer : public CommandServer {
  public:
-  // Told when a session starts (true) or stops (false) the stream of `uid`.
-  using StreamHook = std::function<void(const std::string& uid, bool start)>;
+  // Told what a session asks of the stream of `uid`.
+  using StreamHook = std::function<void(const std::string& uid, const StreamRequest& request)>;
 
   explicit RelayServer(DeviceDirectory& devices);
   ~RelayServer() override;
@@ -83,9 +84,13 @@ class RelayServer : public CommandServer {
               const devlink::Command& header, std::span<const uint8_t> payload);
   void startAV(CommandConnection& c, const std::shared_ptr<SimulatedDevice>& device);
   void stopAV(const std::string& uid);
+  void playback(CommandConnection& c, const std::string& uid, int cmd,
+                std::span<const uint8_t> payload);
+  // A session that closes while its stream runs ends that stream, as 21 would.
+  void closed(CommandConnection& connection) override;
   // Applies the fault set for `step`, once; true when it struck.
   bool strike(CommandConnection& c, const std::string& uid, RelayStep step);
-  void notifyStream(const std::string& uid, bool start);
+  void notifyStream(const std::string& uid, const StreamRequest& request);
 
   DeviceDirectory& devices_;
   mutable std::mutex mutex_;
@@ -94,6 +99,8 @@ class RelayServer : public CommandServer {
   std::map<std::string, int> registrations_;
   std::map<std::string, RelaySwitches> switches_;
   std::map<std::string, std::unique_ptr<RelayFrameFeed>> feeds_;
+  // The session whose request the stream of each uid follows, until it stops it.
+  std::map<std::string, const CommandConnection*> streaming_;
   StreamHook streamHook_;
 };
 

@@ -1,5 +1,7 @@
 #include "world.h"
 
+#include <arpa/inet.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -34,7 +36,14 @@ void seedCard(const std::string& folder) {
 
 World::World(Options options) : options_(std::move(options)) {
   if (options_.caFile.empty()) options_.caFile = platform::Config::get().cloudCaFile;
-  certificates_ = makeCertificates("devsim", {"127.0.0.1"}, {"localhost"});
+  // The cloud's own address too when it serves elsewhere (a benchmark's second network).
+  std::vector<std::string> addresses{"127.0.0.1"};
+  in_addr parsed{};
+  if (options_.cloudHost != addresses.front() &&
+      ::inet_pton(AF_INET, options_.cloudHost.c_str(), &parsed) == 1) {
+    addresses.push_back(options_.cloudHost);
+  }
+  certificates_ = makeCertificates("devsim", addresses, {"localhost"});
   cloud_ = std::make_unique<HttpsServer>(certificates_.serverCertPem, certificates_.serverKeyPem);
   relay_ = std::make_unique<RelayServer>(devices_);
   lan_ = std::make_unique<LanDevice>(devices_.add(options_.lanDeviceUid, options_.lanDeviceToken));
@@ -66,15 +75,10 @@ World::World(Options options) : options_(std::move(options)) {
   registration_->install(*cloud_);
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});
-  relay_->setStreamHook([this](const std::string& uid, bool start) {
+  relay_->setStreamHook([this](const std::string& uid, const StreamRequest& request) {
     std::lock_guard lock(p2pDevicesMutex_);
     for (auto& device : p2pDevices_) {
-      if (device->uid() != uid || !device->streamer()) continue;
-      if (start) {
-        device->streamer()->startAV();
-      } else {
-        device->streamer()->stopAV();
-      }
+      if (device->uid() == uid && device->streamer()) device->streamer()->follow(request);
     }
   });
 }

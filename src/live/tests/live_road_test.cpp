@@ -108,14 +108,13 @@ TEST_F(LiveFixture, TalkReachesTheDeviceAsALawOnTheRawChannel) {
   device->streamer()->setSettings(settings);
   open(doorbell());
   ASSERT_TRUE(waitForPicture(3));
-  const size_t before = device->rawReceived().size();
+  const uint64_t before = device->rawReceivedCount();
   TonePlayer tone(1000);
   media::MyRecoder::sharedAudioManager().startRecod();
-  ASSERT_TRUE(waitUntil([&] { return device->rawReceived().size() >= before + 20; }));
+  ASSERT_TRUE(waitUntil([&] { return device->rawReceivedCount() >= before + 20; }));
   media::MyRecoder::sharedAudioManager().stopRecod();
   std::string talk;
-  const auto raw = device->rawReceived();
-  for (size_t i = before + 10; i < raw.size(); ++i) talk += raw[i];
+  for (const auto& block : device->rawReceivedAfter(before + 10)) talk += block;
   // The room's tone is played at an amplitude of 8000.
   EXPECT_GT(toneLevel(decodeALaw(talk), 1000), 1000);
   leave();

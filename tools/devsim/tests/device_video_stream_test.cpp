@@ -50,7 +50,7 @@ TEST(DeviceVideoStreamTest, StreamMessagesCarryTimedFramesAndSwitchResolution) {
   for (int i = 0; i < 3; ++i) receiver.take(stream.nextStreamMessages());
   ASSERT_EQ(receiver.received.size(), 35u);
   const auto at = [](uint64_t start, uint64_t index) { return start + index * 1'000'000 / 15; };
-  const uint64_t switched = at(1'000'000, 31) + 1'000'000 / 15;
+  const uint64_t switched = at(1'000'000, 32);  // the new size goes on at the next frame's time
   for (size_t i = 0; i < receiver.received.size(); ++i) {
     const Received& r = receiver.received[i];
     EXPECT_EQ(r.time, i < 32 ? at(1'000'000, i) : at(switched, i - 32)) << i;

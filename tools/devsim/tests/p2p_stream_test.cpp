@@ -12,6 +12,7 @@
 #include "link/command.h"
 #include "link/p2p_channel_interface.h"
 #include "link/p2p_helper.h"
+#include "link/recording_info.h"
 #include "local_world.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/g711.h"
@@ -277,6 +278,79 @@ TEST_F(P2PStream, StallBadLengthAndOversizeSoundSwitches) {
   const auto pictures = client.pictures();
   ASSERT_GT(pictures.size(), stalled);
   EXPECT_EQ(pictures[stalled].key, 1) << "the stream goes on from a key frame";
+}
+
+// 118 plays the card's recording of its window on the stream, on the recording's clock, until
+// the window ends; 120 ends a playback at once.
+TEST_F(P2PStream, PlaybackStreamsTheRecordingOfItsWindowUntilItsEndOrAStop) {
+  open();
+  ASSERT_TRUE(waitForPictures(2));
+  constexpr uint64_t kBegin = 1'796'976'000'000'000;  // 2026-12-11 08:00 UTC
+  constexpr uint64_t kEnd = kBegin + 1'000'000;
+  const auto play = [&](uint64_t begin, uint64_t end) {
+    const auto window = devlink::FH61RecM_RECINFO_t{begin, end, 0, 0}.encode();
+    ASSERT_EQ(relay->link().sendCmdData(devlink::CommandCodeStartPlayback, window), 0);
+    EXPECT_EQ(relay->waitFor(devlink::CommandCodeStartPlaybackReply).cmd,
+              devlink::CommandCodeStartPlaybackReply);
+  };
+  const auto recorded = [&] {
+    std::vector<Picture> out;
+    for (const auto& p : client.pictures()) {
+      if (p.time >= kBegin && p.time < kBegin + 3'600'000'000) out.push_back(p);
+    }
+    return out;
+  };
+  play(kBegin, kEnd);
+  ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); })) << "the window was played";
+  ASSERT_TRUE(client.waitForQuiet(300));
+  const auto pictures = recorded();
+  ASSERT_EQ(pictures.size(), 15u) << "one second at 15 frames a second";
+  EXPECT_EQ(pictures.front().time, kBegin);
+  EXPECT_EQ(pictures.front().key, 1);
+  EXPECT_EQ(pictures.front().nalTypes.front(), 7);
+  EXPECT_LT(pictures.back().time, kEnd);
+  EXPECT_EQ(client.pictures().back().time, pictures.back().time) << "nothing live after it";
+
+  play(kBegin, kBegin + 3'600'000'000);
+  ASSERT_TRUE(waitUntil([&] { return recorded().size() >= 20; }));
+  ASSERT_EQ(relay->link().sendCmdData(devlink::CommandCodeStopPlayback, {}), 0);
+  EXPECT_EQ(relay->waitFor(devlink::CommandCodeStopPlaybackReply).payload, std::vector<uint8_t>{0});
+  ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); }));
+
+  ASSERT_EQ(relay->link().startAV(), 0);  // the live picture again
+  const size_t before = client.pictures().size();
+  ASSERT_TRUE(waitForPictures(before + 2));
+  EXPECT_GT(client.pictures().back().time, kBegin + 3'600'000'000);
+}
+
+// An app whose relay session ends without 21 (a crash, a lost link) gets no stream any more.
+TEST_F(P2PStream, ARelaySessionClosedWithoutStopEndsTheStream) {
+  open();
+  ASSERT_TRUE(waitForPictures(2));
+  relay.reset();
+  ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); }));
+  ASSERT_TRUE(client.waitForQuiet(300));
+}
+
+// A long session's talk keeps only the latest minute; the count goes on.
+TEST_F(P2PStream, TalkKeptIsCappedButCounted) {
+  open();
+  auto* p2p = world->p2pDevice(uid);
+  const uint64_t before = p2p->rawReceivedCount();
+  const size_t total = P2PDevice::kRawKept + 50;
+  for (size_t i = 0; i < total; ++i) {
+    client.talk("block " + std::to_string(i));
+    // In batches, so the device's socket never overflows.
+    if (i % 100 == 99 || i + 1 == total) {
+      ASSERT_TRUE(waitUntil([&] { return p2p->rawReceivedCount() == before + i + 1; })) << i;
+    }
+  }
+  const auto kept = p2p->rawReceived();
+  ASSERT_EQ(kept.size(), P2PDevice::kRawKept);
+  EXPECT_EQ(kept.back(), "block " + std::to_string(total - 1));
+  EXPECT_EQ(p2p->rawReceivedAfter(before + total - 2),
+            (std::vector<std::string>{"block " + std::to_string(total - 2),
+                                      "block " + std::to_string(total - 1)}));
 }
 
 // The relay learns from the device when its stream reaches the app: a fault can strike then.
