@@ -158,12 +158,18 @@ bool RelayServer::strike(CommandConnection& c, const std::string& uid, RelayStep
     if (it == switches_.end() || !it->second.fault || it->second.fault->at != step) return false;
     fault.swap(it->second.fault);
   }
+  endedByRelay(c);
   if (fault->code == 0) {
     c.closeAfterWrites();
   } else {
     c.send(fault->code);
   }
   return true;
+}
+
+void RelayServer::endedByRelay(const CommandConnection& c) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(streaming_, [&](const auto& entry) { return entry.second == &c; });
 }
 
 void RelayServer::reached(const std::string& uid, RelayStep step) {
@@ -221,11 +227,18 @@ bool RelayServer::sendRaw(const std::string& uid, std::vector<uint8_t> bytes) {
   return true;
 }
 
-bool RelayServer::endSession(const std::string& uid, int code) { return sendMessage(uid, code); }
+bool RelayServer::endSession(const std::string& uid, int code) {
+  auto session = sessionFor(uid);
+  if (!session) return false;
+  endedByRelay(*session);
+  session->send(code);
+  return true;
+}
 
 bool RelayServer::drop(const std::string& uid) {
   auto session = sessionFor(uid);
   if (!session) return false;
+  endedByRelay(*session);
   session->close();
   return true;
 }

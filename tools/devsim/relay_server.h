@@ -86,8 +86,10 @@ class RelayServer : public CommandServer {
   void stopAV(const std::string& uid);
   void playback(CommandConnection& c, const std::string& uid, int cmd,
                 std::span<const uint8_t> payload);
-  // A session that closes while its stream runs ends that stream, as 21 would.
+  // A session the app closes while its stream runs ends that stream, as 21 would. One the
+  // relay ended (23, 27, a drop) leaves the device's P2P stream to the app.
   void closed(CommandConnection& connection) override;
+  void endedByRelay(const CommandConnection& c);
   // Applies the fault set for `step`, once; true when it struck.
   bool strike(CommandConnection& c, const std::string& uid, RelayStep step);
   void notifyStream(const std::string& uid, const StreamRequest& request);
