@@ -3,12 +3,9 @@
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "account/user_login_model.h"
-#include "live/live_pipeline.h"
 #include "live/live_session_position.h"
 #include "platform/dlog.h"
 #include "platform/testing/wait.h"
-#include "platform/ui/view_controller.h"
 
 namespace live::testing {
 
@@ -73,44 +70,23 @@ std::vector<int> PositionLog::positions() const {
   return positions_;
 }
 
-devsim::World& LiveFixture::world() {
-  static auto* world = new devsim::LocalWorld;  // the P2P library keeps its servers
-  return **world;
-}
+devsim::World& LiveFixture::world() { return liveWorld(); }
 
 void LiveFixture::SetUp() {
-  auto& w = world();
-  account::UserLoginModel::shareManager().setToken(
-      QString::fromStdString(w.accounts().userNamed(devsim::CloudAccounts::kDemoUser)->token));
+  signInDemoUser();
   // The previous test's session is over before this one starts.
   ASSERT_TRUE(waitUntilIdle());
   screen->forget();
   navigation();
 }
 
-ui::NavigationController& LiveFixture::navigation() {
-  static auto* stack = [] {
-    auto navigation =
-        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    auto* window = new ui::Window;
-    window->setRootViewController(navigation);
-    window->show();
-    return navigation.get();
-  }();
-  return *stack;
-}
+ui::NavigationController& LiveFixture::navigation() { return liveNavigation(); }
 
 void LiveFixture::TearDown() {
   if (navigation().topViewController() == screen.get()) leave();
 }
 
-devices::DeviceModelPtr LiveFixture::doorbell() const {
-  auto model = std::make_shared<devices::DeviceModel>();
-  model->uuid = kDoorbell;
-  model->name = QStringLiteral("Front door");
-  model->device = QStringLiteral("1");
-  return model;
-}
+devices::DeviceModelPtr LiveFixture::doorbell() const { return doorbellModel(); }
 
 void LiveFixture::open(const devices::DeviceModelPtr& model) {
   screen->setDevModel(model);
@@ -129,17 +105,7 @@ void LiveFixture::leave() {
                                << (screen->p2pHelper()->P2P_GetType() == -1 ? "closed" : "open");
 }
 
-bool LiveFixture::waitUntilIdle() {
-  // A P2P connect left behind runs out on its queue, then the close queued after it.
-  LivePipeline::shared().p2pQueue.sync([] {});
-  return waitUntil(
-      [&] {
-        const int p = liveSessionPosition();
-        return LivingRoomBaseVC::runningLoops() == 0 && screen->p2pHelper()->P2P_GetType() == -1 &&
-               (p == LiveSessionPositionIdle || p == LiveSessionPositionEnded);
-      },
-      30000);
-}
+bool LiveFixture::waitUntilIdle() { return waitUntilLiveIdle(*screen); }
 
 int LiveFixture::position() const { return liveSessionPosition(); }
 

@@ -13,6 +13,7 @@
 #include "cloud_devices.h"
 #include "devices/device_model.h"
 #include "live/live_room_view_controller.h"
+#include "live/testing/live_stage.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
@@ -67,7 +68,7 @@ class PositionLog {
 // on. One world per process: the P2P library keeps the rendezvous servers it started with.
 class LiveFixture : public ::testing::Test {
  protected:
-  static constexpr const char* kDoorbell = "PLLANDEV000000000001";
+  static constexpr const char* kDoorbell = live::testing::kDoorbell;
 
   void SetUp() override;
   void TearDown() override;
