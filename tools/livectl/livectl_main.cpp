@@ -3,6 +3,8 @@
 // rate and the device's replies each second.
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -17,21 +19,27 @@
 #include "live/live_session_position.h"
 #include "media/g711.h"
 #include "media/view/eagl_view.h"
-#include "platform/config.h"
 #include "platform/main_queue.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 
 namespace {
 
+// The doorbell the demo user owns in the simulated cloud (devsim).
+constexpr const char* kDemoDoorbell = "PLLANDEV000000000001";
+
 void printHelp() {
   std::cout
       << "usage: livectl [--uid UID] [--seconds N] [--record] [--snapshot FILE] [--talk FILE]\n"
          "Opens the live view of a device as the signed-in user (the stored session) and prints\n"
          "its phase, P2P link, frame rate and the device's replies each second until N seconds\n"
-         "have passed (default 10). The uid defaults to the config key \"p2pDeviceUid\".\n"
-         "  --record         record the live stream into Documents/recVideo\n"
-         "  --snapshot FILE  save the picture as FILE once it shows\n"
+         "have passed (default 10). The uid defaults to the simulated cloud's demo doorbell,\n"
+         "\""
+      << kDemoDoorbell
+      << "\".\n"
+         "  --record         record the live stream into Documents/recVideo, from the first key\n"
+         "                   frame the recorder gets\n"
+         "  --snapshot FILE  save the picture, at its own size, as FILE once it shows\n"
          "  --talk FILE      send FILE (WAV, 8 kHz mono 16-bit) to the device as talk\n";
 }
 
@@ -77,9 +85,42 @@ std::optional<std::vector<int16_t>> readVoiceWav(const QString& path) {
   return samples;
 }
 
+// The picture in `buffer`, `width` x `height` planar YUV 4:2:0 (BT.601, studio range), as RGB.
+QImage pictureImage(media::YuvPictureBuffer& buffer, int width, int height) {
+  std::lock_guard hold(buffer);
+  const media::YuvPlaneLayout layout{width, height};
+  if (!buffer.fits(width, height) || layout.totalSize() > buffer.capacity()) return {};
+  const uint8_t* y = buffer.data();
+  const uint8_t* u = y + layout.uOffset();
+  const uint8_t* v = y + layout.vOffset();
+  QImage image(width, height, QImage::Format_RGB32);
+  auto clamp = [](int value) { return std::clamp(value, 0, 255); };
+  for (int row = 0; row < height; ++row) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+    for (int column = 0; column < width; ++column) {
+      const int chroma = (row / 2) * layout.chromaWidth() + column / 2;
+      const int c = 298 * (y[row * width + column] - 16);
+      const int d = u[chroma] - 128;
+      const int e = v[chroma] - 128;
+      out[column] = qRgb(clamp((c + 409 * e + 128) >> 8), clamp((c - 100 * d - 208 * e + 128) >> 8),
+                         clamp((c + 516 * d + 128) >> 8));
+    }
+  }
+  return image;
+}
+
 // The live screen, telling what it hears on standard output.
 class LiveCtlScreen : public live::LiveRoomViewController {
  public:
+  // The byte counts of the second that ends, read before the base starts the next one.
+  void updateOncePerSecond() override {
+    videoBytesPerSecond = videoCountLength();
+    soundBytesPerSecond = audioCountLength();
+    LiveRoomViewController::updateOncePerSecond();
+  }
+  int64_t videoBytesPerSecond = 0;
+  int64_t soundBytesPerSecond = 0;
+
   void showReconnectPlayBtnView(const QString& title, const std::optional<QString>& message,
                                 bool getTokenError) override {
     std::cout << "report: " << title.toStdString()
@@ -114,7 +155,7 @@ class LiveCtlScreen : public live::LiveRoomViewController {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("porchlight");
-  std::string uid = platform::Config::get().text("p2pDeviceUid", "PLDEVSIMDOORBELL0001");
+  std::string uid = kDemoDoorbell;
   int seconds = 10;
   bool record = false;
   QString snapshot, talk;
@@ -168,7 +209,7 @@ int main(int argc, char** argv) {
 
   int lastFrames = 0;
   int elapsed = 0;
-  bool recording = false, snapped = false;
+  bool recording = false, toldWaiting = false, snapped = false;
   size_t talked = 0;
   platform::MainQueue::every(1000, [&] {
     ++elapsed;
@@ -176,18 +217,26 @@ int main(int argc, char** argv) {
     std::cout << "t=" << elapsed << "s phase " << int(live::liveSessionPosition()) << " link "
               << linkName(screen->p2pHelper()->P2P_GetType()) << " fps " << frames - lastFrames
               << " picture " << screen->m_vwidth() << "x" << screen->m_vheight() << " video "
-              << screen->videoCountLength() << " B/s sound " << screen->audioCountLength() << " B/s"
-              << std::endl;
+              << screen->videoBytesPerSecond << " B/s sound " << screen->soundBytesPerSecond
+              << " B/s" << std::endl;
     lastFrames = frames;
     if (frames > 0 && record && !recording) {
-      recording = true;
-      screen->avDataCodec()->startRecord([](bool opened) {
-        std::cout << (opened ? "recording" : "recording failed to open") << std::endl;
+      // The recorder opens a file once a key frame with its parameter sets reached it; the
+      // first picture of a run is not recorded, so that may be the stream's second key frame.
+      screen->avDataCodec()->startRecord([&](bool opened) {
+        recording = opened;
+        if (opened || !toldWaiting) {
+          std::cout << (opened ? "recording" : "recording waits for a key frame") << std::endl;
+        }
+        toldWaiting = true;
       });
     }
     if (frames > 0 && !snapshot.isEmpty() && !snapped) {
       snapped = true;
-      const bool saved = screen->playEaglView()->takePictures().save(snapshot);
+      const auto buffer = screen->playEaglView()->getBuffer();
+      const QImage picture =
+          buffer ? pictureImage(*buffer, screen->m_vwidth(), screen->m_vheight()) : QImage();
+      const bool saved = !picture.isNull() && picture.save(snapshot);
       std::cout << "snapshot " << (saved ? "saved to " : "failed: ") << snapshot.toStdString()
                 << std::endl;
     }
