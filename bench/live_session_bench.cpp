@@ -6,59 +6,57 @@
 // - Frame latency: a frame's time (stamped by the device as it sends it) to that picture on
 //   screen, against decoding the same kind of frame and drawing it in the same view alone.
 // Each figure is a distribution (p50, p90/p99 in ms) over the samples of its run.
+// With --round_trip_ms=N (root) the world runs in a second network namespace behind a wire
+// that delays every packet by N/2 ms each way (tun_wire.h), and the app reaches it over that.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <future>
+#include <string_view>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "account/user_login_model.h"
+#include "device_picture.h"
 #include "devices/device_model.h"
 #include "link/command.h"
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "live/device_access_token_request.h"
-#include "live/live_pipeline.h"
 #include "live/live_room_view_controller.h"
-#include "live/live_session_position.h"
 #include "live/live_stream_reader.h"
-#include "local_world.h"
+#include "live/testing/live_stage.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/h264_decoder.h"
 #include "media/view/eagl_view.h"
+#include "platform/testing/wait.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/view_controller.h"
-#include "platform/ui/window.h"
+#include "relay_server.h"
 #include "test_pattern_encoder.h"
+#include "tun_wire.h"
+#include "world.h"
 
 namespace {
 
-constexpr const char* kDoorbell = "PLLANDEV000000000001";
 constexpr int kSessions = 50;
 
 using Clock = std::chrono::steady_clock;
+using live::testing::doorbellModel;
+using live::testing::liveNavigation;
+using platform::testing::waitUntil;
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-  }
-  return true;
-}
+// The world the app talks to: in process on loopback, or behind the delaying wire.
+devsim::World* theWorld = nullptr;
+devsim::World& world() { return *theWorld; }
 
 uint64_t wallClockUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -79,50 +77,17 @@ void report(benchmark::State& state, const std::vector<double>& ms, double high)
   state.counters["samples"] = double(ms.size());
 }
 
-devsim::World& world() {
-  static auto* world = new devsim::LocalWorld;
-  return **world;
-}
-
-devices::DeviceModelPtr doorbell() {
-  auto model = std::make_shared<devices::DeviceModel>();
-  model->uuid = kDoorbell;
-  model->name = QStringLiteral("Front door");
-  model->device = QStringLiteral("1");
-  return model;
-}
-
 std::shared_ptr<live::LiveRoomViewController> screen() {
   static auto* shared = new std::shared_ptr<live::LiveRoomViewController>(
       std::make_shared<live::LiveRoomViewController>());
   return *shared;
 }
 
-ui::NavigationController& navigation() {
-  static auto* stack = [] {
-    auto navigation =
-        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    auto* window = new ui::Window;
-    window->setRootViewController(navigation);
-    window->show();
-    return navigation.get();
-  }();
-  return *stack;
-}
-
-bool waitUntilIdle() {
-  live::LivePipeline::shared().p2pQueue.sync([] {});
-  return waitUntil([] {
-    const int p = live::liveSessionPosition();
-    return live::LivingRoomBaseVC::runningLoops() == 0 &&
-           screen()->p2pHelper()->P2P_GetType() == -1 &&
-           (p == live::LiveSessionPositionIdle || p == live::LiveSessionPositionEnded);
-  });
-}
-
 void leave() {
-  navigation().popViewController(false);
-  if (!waitUntilIdle()) std::fprintf(stderr, "live_session_bench: session did not end\n");
+  liveNavigation().popViewController(false);
+  if (!live::testing::waitUntilLiveIdle(*screen())) {
+    std::fprintf(stderr, "live_session_bench: session did not end\n");
+  }
 }
 
 // Runs `body` on the main loop while the screen's view draws; calls onSwap after every frame on
@@ -140,7 +105,7 @@ void AppearToFirstPicture(benchmark::State& state) {
   auto s = screen();
   std::vector<double> ms;
   for (auto _ : state) {
-    s->setDevModel(doorbell());
+    s->setDevModel(doorbellModel());
     // The frame time is set before the picture goes to the view, so the first swap that
     // sees a new one shows this session's first picture.
     const uint64_t before = s->drawnFrameTimeUs();
@@ -150,9 +115,9 @@ void AppearToFirstPicture(benchmark::State& state) {
       if (s->drawnFrameTimeUs() != before) drawn = true;
     };
     const auto start = Clock::now();
-    navigation().pushViewController(s, false);
+    liveNavigation().pushViewController(s, false);
     watchSwaps();
-    if (!waitUntil([&] { return drawn; })) {
+    if (!waitUntil([&] { return drawn; }, 30000)) {
       state.SkipWithError("no picture");
       break;
     }
@@ -220,7 +185,7 @@ void BareRoad(benchmark::State& state) {
   auto helper = screen()->p2pHelper();
   std::vector<double> ms;
   for (auto _ : state) {
-    const auto model = doorbell();
+    const auto model = doorbellModel();
     const auto start = Clock::now();
     bool tokenArrived = false;
     live::getDeviceAccessToken(
@@ -228,16 +193,17 @@ void BareRoad(benchmark::State& state) {
         [&](bool, const std::optional<QString>&) { tokenArrived = true; });
     auto manager = std::make_shared<devlink::LiveRoomConnectSeverManager>();
     auto events = std::make_shared<RelayEvents>();
-    bool ok = waitUntil([&] { return tokenArrived; });
+    bool ok = waitUntil([&] { return tokenArrived; }, 30000);
     if (ok) {
       manager->connectSever(model->uuid.toStdString(), model->deviceAccessToken.toStdString(),
                             true);
       manager->setDelegate(events);
-      ok = waitUntil([&] { return events->connected || events->error; }) && events->connected;
+      ok =
+          waitUntil([&] { return events->connected || events->error; }, 30000) && events->connected;
     }
     if (ok) {
       manager->startRevVideoAndAudioData();
-      ok = waitUntil([&] { return events->p2pReady || events->error; }) && events->p2pReady;
+      ok = waitUntil([&] { return events->p2pReady || events->error; }, 30000) && events->p2pReady;
     }
     if (ok) {
       helper->P2P_Init();
@@ -245,7 +211,8 @@ void BareRoad(benchmark::State& state) {
         return p2pToFirstPicture(*helper, model->uuid.toStdString());
       });
       waitUntil(
-          [&] { return picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+          [&] { return picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+          60000);
       ok = picture.get();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -259,7 +226,7 @@ void BareRoad(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
     ms.push_back(seconds * 1000);
-    waitUntil([] { return world().relay().openConnections() == 0; });
+    waitUntil([] { return world().relay().openConnections() == 0; }, 30000);
   }
   report(state, ms, 0.9);
 }
@@ -270,9 +237,9 @@ void FrameTimeToDrawn(benchmark::State& state) {
   auto s = screen();
   std::vector<double> ms;
   for (auto _ : state) {
-    s->setDevModel(doorbell());
+    s->setDevModel(doorbellModel());
     watchSwaps();
-    navigation().pushViewController(s, false);
+    liveNavigation().pushViewController(s, false);
     watchSwaps();
     uint64_t lastTime = 0;
     onSwap = [&] {
@@ -301,7 +268,7 @@ void DecodeAndDrawAlone(benchmark::State& state) {
   int swapped = 0;
   QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
   view.show();
-  waitUntil([&] { return swapped >= 1; });
+  waitUntil([&] { return swapped >= 1; }, 30000);
   devsim::TestPatternEncoder::Options options;
   devsim::TestPatternEncoder encoder(options);
   std::vector<devsim::EncodedFrame> frames;
@@ -318,7 +285,7 @@ void DecodeAndDrawAlone(benchmark::State& state) {
     if (made) {
       const int target = swapped + 1;
       view.showYUV(w, h);
-      waitUntil([&] { return swapped >= target; });
+      waitUntil([&] { return swapped >= target; }, 30000);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
@@ -361,6 +328,38 @@ void BareAvcodecMinute(benchmark::State& state) {
 }
 BENCHMARK(BareAvcodecMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// --round_trip_ms=N, taken out of the arguments; 0 without it.
+int takeRoundTripMs(int& argc, char** argv) {
+  constexpr std::string_view kFlag = "--round_trip_ms=";
+  int ms = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.substr(0, kFlag.size()) != kFlag) continue;
+    ms = std::atoi(argv[i] + kFlag.size());
+    std::copy(argv + i + 1, argv + argc, argv + i);
+    --argc;
+    break;
+  }
+  return ms;
+}
+
+// The whole world on the far side of the wire, listening on its end's address.
+devsim::World* worldBehindWire(TunWire& wire, const QString& caFile) {
+  devsim::World* world = nullptr;
+  wire.inB([&] {
+    devsim::World::Options options;
+    options.caFile = caFile.toStdString();
+    options.devicePicture = devsim::devicePicturePng;
+    options.cloudHost = options.relayHost = options.sdCardHost = options.lanHost =
+        TunWire::kAddressB;
+    options.rendezvous1.host = options.rendezvous2.host = TunWire::kAddressB;
+    world = new devsim::World(options);
+    world->start();
+  });
+  world->applyToConfig();
+  return world;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,14 +367,25 @@ int main(int argc, char** argv) {
     std::puts("live_session_bench: needs an X display (run it under scripts/test-env.sh)");
     return 0;
   }
+  const int roundTripMs = takeRoundTripMs(argc, argv);
+  // Before any thread starts: the app's threads and sockets live in the wire's near end.
+  static TunWire wire;
+  if (roundTripMs > 0) {
+    if (!wire.open()) {
+      std::puts("live_session_bench: --round_trip_ms needs root and /dev/net/tun");
+      return 1;
+    }
+    wire.set(roundTripMs / 2, 0);
+  }
   QTemporaryDir home;
   qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
   qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
-  auto& w = world();
-  account::UserLoginModel::shareManager().setToken(
-      QString::fromStdString(w.accounts().userNamed(devsim::CloudAccounts::kDemoUser)->token));
-  navigation();
+  theWorld = roundTripMs > 0 ? worldBehindWire(wire, home.filePath("ca.pem"))
+                             : &live::testing::liveWorld();
+  live::testing::signInDemoUser(world());
+  liveNavigation();
+  benchmark::AddCustomContext("round_trip_ms", std::to_string(roundTripMs));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
