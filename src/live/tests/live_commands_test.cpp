@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/command.h"
 #include "link/relay_session.h"
 #include "live/live_session_position.h"
@@ -14,8 +16,15 @@ using platform::testing::waitUntil;
 
 // The commands as they reached the relay, compared with their bytes as written out here.
 TEST_F(LiveFixture, CommandsGoOutOnTheRelayWithTheirBytes) {
+  const auto starts = [&] {
+    const auto received = world().relay().received(kDoorbell);
+    return std::count_if(received.begin(), received.end(),
+                         [](const auto& m) { return m.cmd == devlink::CommandCodeStartAV; });
+  };
+  const auto startsBefore = starts();
   open(doorbell());
-  ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
+  // This session's 20 has reached the relay, so only the commands below follow it.
+  ASSERT_TRUE(waitUntil([&] { return starts() > startsBefore; }));
   const size_t before = world().relay().received(kDoorbell).size();
   EXPECT_EQ(screen->sendBatteryInstruction(), 0);
   EXPECT_EQ(screen->sendUnlockInstruction(), 0);
