@@ -9,16 +9,13 @@ namespace live {
 
 // The display loop's pacing: frames in groups of six, the k-th of a group drawn no earlier
 // than 66 * (k + 1) ms after the group's clock started, with a 40 ms rest between groups; while
-// 8 or more frames wait in the ring every frame restarts the clock and goes at once. A wait
-// looks at the ring and the stop every 5 ms, and sleeps its last stretch to the millisecond:
-// checks every millisecond woke the loop some 900 times a second for nothing.
+// 8 or more frames wait in the ring every frame restarts the clock and goes at once.
 class FramePacer {
  public:
   static constexpr int kGroup = 6;
   static constexpr int kFrameMs = 66;
   static constexpr int kGroupRestMs = 40;
   static constexpr int kBacklog = 8;
-  static constexpr int kCheckMs = 5;
 
   explicit FramePacer(PacingClock& clock) : clock_(clock) {}
 

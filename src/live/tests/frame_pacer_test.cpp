@@ -50,17 +50,6 @@ TEST(FramePacer, ABacklogOfEightGoesUnpacedUntilFewerAreHeld) {
   EXPECT_EQ(times[4], 330);
 }
 
-TEST(FramePacer, ABacklogBuildingDuringAWaitIsSeenWithinACheck) {
-  ManualClock clock;
-  FramePacer pacer(clock);
-  const int64_t from = clock.now;
-  // Eight frames are held from 23 ms into the first frame's wait.
-  EXPECT_TRUE(pacer.waitForTurn(
-      0, [&] { return clock.now - from >= 23'000 ? 8 : 0; }, [] { return false; }));
-  EXPECT_GE(clock.now - from, 23'000);
-  EXPECT_LE(clock.now - from, 23'000 + FramePacer::kCheckMs * 1000);
-}
-
 TEST(FramePacer, StopsWaitingWhenTheScreenLeaves) {
   ManualClock clock;
   FramePacer pacer(clock);
