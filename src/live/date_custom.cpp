@@ -41,7 +41,11 @@ std::optional<QDateTime> instantOf(double ms, const QTimeZone& zone) {
 }  // namespace
 
 QString DateCustom::getCurrentTime(const QTimeZone& zone) {
-  return QDateTime::currentDateTimeUtc().toTimeZone(zone).toString(kDayFormat);
+  return dayText(QDateTime::currentDateTimeUtc(), zone);
+}
+
+QString DateCustom::dayText(const QDateTime& instant, const QTimeZone& zone) {
+  return instant.toTimeZone(zone).toString(kDayFormat);
 }
 
 std::optional<QDateTime> DateCustom::dateFromString(const QString& text, const QTimeZone& zone) {

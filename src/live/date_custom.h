@@ -16,6 +16,9 @@ class DateCustom {
  public:
   // Today as "yyyy-MM-dd".
   static QString getCurrentTime(const QTimeZone& zone = QTimeZone::systemTimeZone());
+  // The "yyyy-MM-dd" of the day an instant falls on.
+  static QString dayText(const QDateTime& instant,
+                         const QTimeZone& zone = QTimeZone::systemTimeZone());
   // The first instant of the day a "yyyy-MM-dd" text names; nothing for any other text.
   static std::optional<QDateTime> dateFromString(
       const QString& text, const QTimeZone& zone = QTimeZone::systemTimeZone());
