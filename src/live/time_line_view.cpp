@@ -22,6 +22,7 @@ constexpr double kCoarsestStep = 7200;
 constexpr double kBandTop = TimeLineView::kTimeLabelH + 2;
 constexpr double kFontSize = 13;
 constexpr double kLabelHeight = 15;
+constexpr double kLabelAir = 2;
 
 const QColor kGrey = QColor::fromRgbF(0.5, 0.5, 0.5);
 const QColor kLightGrey = QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3, 0.5);
@@ -277,9 +278,13 @@ void TimeLineView::paintEvent(QPaintEvent* event) {
 
 void TimeLineView::drawVideoTimeWithRect(QPainter& p, const QRectF& rect) const {
   const double y1 = rect.height() - 1;
+  // Without smoothing a rectangle is a plain span fill: a zoomed-out day has hundreds.
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
   for (const Stretch& s : stretches(rect.width())) {
     p.fillRect(QRectF(s.x, kBandTop, s.width, y1 - kBandTop), kStretch);
   }
+  p.restore();
 }
 
 void TimeLineView::drawScaleAndTimeLabelWithRect(QPainter& p, const QRectF& rect) const {
@@ -291,7 +296,8 @@ void TimeLineView::drawScaleAndTimeLabelWithRect(QPainter& p, const QRectF& rect
     p.drawLine(QPointF(m.x, y1), QPointF(m.x, y1 - m.length));
     if (m.label.isEmpty()) continue;
     QFont labelFont = font;
-    const double textWidth = QFontMetricsF(font).horizontalAdvance(m.label);
+    // Measured with a little air, so that neighbours at the widest spacing never touch.
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(m.label) + kLabelAir;
     if (textWidth > xScale0_) {
       labelFont.setPixelSize(std::max(1, qRound(kFontSize * xScale0_ / textWidth - 1)));
     }

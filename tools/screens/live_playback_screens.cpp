@@ -108,7 +108,7 @@ screens::Registrar wholeDay("live_playback_day_whole", [](screens::Stage& stage)
 });
 
 screens::Registrar hours("live_playback_day_hours", [](screens::Stage& stage) {
-  showPlayback(stage, withDay(kWs / 54000, 30000));
+  showPlayback(stage, withDay(kWs / 54000 * 0.99, 30000));
 });
 
 screens::Registrar finest("live_playback_day_finest", [](screens::Stage& stage) {
