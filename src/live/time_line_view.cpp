@@ -184,10 +184,13 @@ std::vector<TimeLineView::Mark> TimeLineView::marks(double w) const {
       })->length;
 
   std::vector<Mark> out;
-  // Returns false once the mark lies past the day's end in the walk's direction.
-  auto add = [&](double x) {
+  // The second of the day under x; a rounding just below a whole second counts as that second.
+  auto timeAt = [&](double x) {
     double t = secTime_ + (x - w / 2) / s;
-    if (t - std::trunc(t) > 0.9) t += 1;  // a rounding just below a whole second
+    if (t - std::trunc(t) > 0.9) t += 1;
+    return t;
+  };
+  auto add = [&](double x, double t) {
     const int whole = static_cast<int>(t);
     const int minute = whole / 60 % 60;
     const int second = whole % 60;
@@ -210,7 +213,6 @@ std::vector<TimeLineView::Mark> TimeLineView::marks(double w) const {
       if (shown) mark.label = QString::asprintf("%02d:%02d", hour, minute);
     }
     out.push_back(std::move(mark));
-    return t;
   };
 
   // Both walks start near the visible area; the marks passed over lie beyond the margin. A view
@@ -221,19 +223,17 @@ std::vector<TimeLineView::Mark> TimeLineView::marks(double w) const {
     const double x = w / 2 + k * d + offetX_;
     if (x > w + r) break;
     if (x < -r) continue;
-    if (add(x) > kDay + 1) {
-      out.pop_back();
-      break;
-    }
+    const double t = timeAt(x);
+    if (t > kDay + 1) break;
+    add(x, t);
   }
   for (int k = k0 + 1;; ++k) {
     const double x = w / 2 - k * d + offetX_;
     if (x < -r) break;
     if (x > w + r) continue;
-    if (add(x) < -1) {
-      out.pop_back();
-      break;
-    }
+    const double t = timeAt(x);
+    if (t < -1) break;
+    add(x, t);
   }
   return out;
 }
