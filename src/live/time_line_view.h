@@ -77,7 +77,7 @@ class TimeLineView : public ui::View {
   // The mark step of the current scale, seconds, and the distance between marks, points.
   int markStep() const;
   double drawXScale() const;
-  // What a view `w` wide and `h` high draws at the current state.
+  // What a view `w` points wide draws at the current state.
   std::vector<Mark> marks(double w) const;
   std::vector<Stretch> stretches(double w) const;
   // Sets the scale as a pinch does, clamped to its limits; the selected second stays.

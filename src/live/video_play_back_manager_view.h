@@ -23,7 +23,6 @@ class Label;
 namespace live {
 
 class TimeLineView;
-class TimeLineViewDelegate;
 
 // What the playback panel reports to its owner, always on the main thread.
 class VideoPlayBackManagerViewDelegate {
