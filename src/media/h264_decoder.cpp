@@ -91,6 +91,7 @@ bool H264DecoderBase::decode(const void* data, int len, YuvPictureBuffer* yuv, b
   if (copy && yuv) {
     std::lock_guard hold(*yuv);
     copied = copyAVFrameYUVDataToBuf(frame_, *yuv, storedWidth, storedHeight);
+    if (copied) yuv->setPictureSize(storedWidth, storedHeight);
   }
   if (copied) {
     width_ = width = storedWidth;

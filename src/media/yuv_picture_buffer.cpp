@@ -29,6 +29,7 @@ void YuvPictureBuffer::fillBlank() {
   const YuvPlaneLayout layout{maxWidth_, maxHeight_};
   std::memset(data_.get(), 219, layout.lumaSize());
   std::memset(data_.get() + layout.uOffset(), 128, 2 * layout.chromaSize());
+  setPictureSize(maxWidth_, maxHeight_);
 }
 
 }  // namespace media

@@ -27,7 +27,10 @@ struct YuvPlaneLayout {
 //
 // One owner at a time: whoever writes or reads the planes holds the buffer while doing so
 // (`std::lock_guard hold(buffer)`), so a decoder copying a picture in, the view taking it and a
-// blank never touch the same bytes at once and no picture is seen half written.
+// blank never touch the same bytes at once and no picture is seen half written. A writer records
+// the size of the picture it left (setPictureSize), so a reader that was told a size can tell
+// whether the buffer still holds a picture of that size or something else written since (the
+// blank, or a picture laid out for another size).
 class YuvPictureBuffer {
  public:
   static constexpr int WIDTH = 1280;
@@ -54,6 +57,15 @@ class YuvPictureBuffer {
   // A uniform light grey picture of the largest size (luma 219, chroma 128). Hold the buffer.
   void fillBlank();
 
+  // The size of the picture the planes now hold; 0 x 0 before any. Hold the buffer.
+  void setPictureSize(int width, int height) {
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+  }
+  bool holdsPicture(int width, int height) const {
+    return width > 0 && width == pictureWidth_ && height == pictureHeight_;
+  }
+
   void lock() { mutex_.lock(); }
   void unlock() { mutex_.unlock(); }
 
@@ -63,6 +75,8 @@ class YuvPictureBuffer {
   int maxHeight_;
   size_t capacity_;
   std::unique_ptr<uint8_t[]> data_;
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
 };
 
 }  // namespace media

@@ -11,12 +11,13 @@
 #include "media/view/es2_renderer.h"
 #include "media/view/picture_fit.h"
 #include "platform/dlog.h"
+#include "platform/main_queue.h"
 #include "platform/paths.h"
 
 namespace media {
 
 EAGLView::EAGLView(QWidget* parent, Pipeline pipeline)
-    : QOpenGLWidget(parent), pipeline_(pipeline) {
+    : QOpenGLWidget(parent), pipeline_(pipeline), self_(this) {
   if (pipeline_ == Pipeline::Automatic) {
     frameBuffer_ = YuvPictureBuffer::make();
     shown_ = std::make_unique<YuvPictureBuffer>();
@@ -26,6 +27,16 @@ EAGLView::EAGLView(QWidget* parent, Pipeline pipeline)
 }
 
 EAGLView::~EAGLView() {
+  releaseGL();
+  // QOpenGLWidget's own destructor ends the context; this part of the view is gone by then.
+  if (context()) disconnect(context(), nullptr, this, nullptr);
+}
+
+// The context goes when the view moves to another window (and with the view): the renderer's GL
+// objects and the functions it resolved go with it. initializeGL() makes new ones for the next.
+void EAGLView::releaseGL() {
+  std::lock_guard guard(m_lock);
+  if (!renderer && !snapshotTarget_) return;
   makeCurrent();
   renderer.reset();
   snapshotTarget_.reset();
@@ -33,6 +44,8 @@ EAGLView::~EAGLView() {
 }
 
 void EAGLView::initializeGL() {
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &EAGLView::releaseGL,
+          Qt::UniqueConnection);
   std::lock_guard guard(m_lock);
   if (tornDown_) return;
   QOpenGLFunctions functions(context());
@@ -58,8 +71,10 @@ bool EAGLView::hasShaderRenderer() const {
 }
 
 void EAGLView::requestRepaint() {
-  // Qt draws on the GUI thread; the queued call is dropped if the view is gone.
-  QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+  // Qt draws on the GUI thread; the repaint is dropped if the view is gone by then.
+  platform::MainQueue::async([view = self_] {
+    if (view) view->update();
+  });
 }
 
 void EAGLView::showYUV(int width, int height) {
@@ -69,6 +84,10 @@ void EAGLView::showYUV(int width, int height) {
     if (tornDown_ || !frameBuffer_ || !frameBuffer_->fits(width, height)) return;
     {
       std::lock_guard hold(*frameBuffer_);
+      // A blank or another picture may have replaced the one the caller decoded; the buffer's
+      // bytes are then laid out for another size, and read as this one they would show a
+      // garbled picture.
+      if (!frameBuffer_->holdsPicture(width, height)) return;
       std::memcpy(shown_->data(), frameBuffer_->data(), YuvPlaneLayout{width, height}.totalSize());
     }
     m_videoWidth = width;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <mutex>
@@ -14,12 +15,12 @@ class QOpenGLFramebufferObject;
 namespace media {
 
 // The surface the live picture is shown on. Decoders write a picture into getBuffer(), holding
-// it while they write, and call showYUV() from any thread; the view takes the picture over
-// under its drawing lock (holding the buffer while it copies) and repaints on the GUI thread,
-// fitted to the drawing area and centred. Blank, snapshot and layout take the same lock; the
-// blank holds the buffer too, so no picture is drawn half written. Holds one renderer: the YUV
-// shader one, or the fixed-function one (no picture buffer) when the programmable pipeline is
-// missing. Writers on other threads must stop before the view is destroyed; after
+// it while they write and recording its size, and call showYUV() from any thread; the view takes
+// the picture over under its drawing lock (holding the buffer while it copies) and repaints on the
+// GUI thread, fitted to the drawing area and centred. Blank, snapshot and layout take the same
+// lock; the blank holds the buffer too, so no picture is drawn half written. Holds one renderer:
+// the YUV shader one, or the fixed-function one (no picture buffer) when the programmable pipeline
+// is missing. Writers on other threads must stop before the view is destroyed; after
 // removeFromSuperview() their calls do nothing.
 class EAGLView : public QOpenGLWidget {
   Q_OBJECT
@@ -33,7 +34,8 @@ class EAGLView : public QOpenGLWidget {
   // Any thread. Null with the fixed-function renderer and after teardown: decoders skip then.
   // Hold the buffer while writing into it.
   std::shared_ptr<YuvPictureBuffer> getBuffer();
-  // Any thread: shows the width x height picture now in the buffer.
+  // Any thread: shows the width x height picture now in the buffer; nothing when the buffer has
+  // since been blanked or holds a picture of another size.
   void showYUV(int width, int height);
   // Any thread: clears the screen and fills the buffer with a light grey 1280 x 720 picture.
   void drawCleanView();
@@ -68,11 +70,13 @@ class EAGLView : public QOpenGLWidget {
 
  private:
   void drawVideoView();
+  void releaseGL();
   void requestRepaint();
   void drawPicture(bool stretch);
 
   const Pipeline pipeline_;
-  mutable std::mutex m_lock;  // the drawing lock
+  const QPointer<EAGLView> self_;  // made on the GUI thread; copied by repaints asked elsewhere
+  mutable std::mutex m_lock;       // the drawing lock
   std::unique_ptr<ESRenderer> renderer;
   std::shared_ptr<YuvPictureBuffer> frameBuffer_;  // what decoders write
   std::unique_ptr<YuvPictureBuffer> shown_;        // the picture being shown, copied in

@@ -98,12 +98,18 @@ class EAGLViewTest : public ::testing::Test {
     return view;
   }
 
+  // Writes a uniform w x h picture of the given luma, as a decoder would.
+  static void writeGrey(YuvPictureBuffer& buffer, int w, int h, uint8_t luma) {
+    const YuvPlaneLayout layout{w, h};
+    std::lock_guard hold(buffer);
+    std::memset(buffer.data(), luma, layout.lumaSize());
+    std::memset(buffer.data() + layout.uOffset(), 128, 2 * layout.chromaSize());
+    buffer.setPictureSize(w, h);
+  }
+
   // Shows a white w x h picture and waits until it is on screen.
   static void showWhite(EAGLView& view, int w, int h) {
-    auto buffer = view.getBuffer();
-    const YuvPlaneLayout layout{w, h};
-    std::memset(buffer->data(), 255, layout.lumaSize());
-    std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
+    writeGrey(*view.getBuffer(), w, h, 255);
     view.showYUV(w, h);
     ASSERT_TRUE(waitUntil([&] { return centre(view.grabFramebuffer()).red() > 200; }, 20000));
   }
@@ -160,12 +166,14 @@ TEST_F(EAGLViewTest, StreamIsDrawnAsDecoded) {
     reference.decodeH264Data(f.bytes.data(), &picture, w, h, static_cast<int>(f.bytes.size()), 1,
                              key);
   }
-  const QImage snapshot = view->takePictures().convertToFormat(QImage::Format_RGB32);
+  // Compared pixel by pixel as they are: a converted copy of a picture this large is made on
+  // Qt's thread pool.
+  const QImage snapshot = view->takePictures();
   ASSERT_EQ(snapshot.size(), QSize(640, 360));
   EXPECT_GT(psnr(snapshot, referenceImage(picture.data(), w, h)), 40.0);
   // What the screen shows after the repaint is the same picture.
   ASSERT_TRUE(waitUntil([&] { return !view->grabFramebuffer().isNull(); }, 20000));
-  const QImage screen = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  const QImage screen = view->grabFramebuffer();
   EXPECT_GT(psnr(screen, snapshot), 40.0);
 }
 
@@ -263,7 +271,7 @@ TEST_F(EAGLViewTest, DrawsFromOtherThreadsWhileSnapshotting) {
   std::atomic<bool> stop = false;
   std::thread writer([&] {
     for (int i = 0; !stop; ++i) {
-      std::memset(buffer->data(), i & 0xff, YuvPlaneLayout{320, 180}.lumaSize());
+      writeGrey(*buffer, 320, 180, i & 0xff);
       view->showYUV(320, 180);
       if (i % 50 == 0) view->drawCleanView();
     }
@@ -274,6 +282,61 @@ TEST_F(EAGLViewTest, DrawsFromOtherThreadsWhileSnapshotting) {
   }
   stop = true;
   writer.join();
+}
+
+// A display loop shows what it decoded a moment after decoding it. When a blank or a picture of
+// another size replaced it in between, the late show leaves the screen as it was: the bytes it
+// would copy are laid out for another size and would make a garbled picture.
+TEST_F(EAGLViewTest, LateShowOfAReplacedPictureKeepsTheScreen) {
+  auto view = shownView(320, 180);
+  showWhite(*view, 320, 180);
+  writeGrey(*view->getBuffer(), 320, 180, 0);  // decoded, not shown yet
+  view->drawCleanView();
+  view->showYUV(320, 180);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_EQ(centre(view->grabFramebuffer()), QColor(51, 51, 51));
+  EXPECT_NEAR(centre(view->takePictures()).red(), 220, 2);
+
+  showWhite(*view, 320, 180);
+  writeGrey(*view->getBuffer(), 160, 90, 0);  // a newer picture of another size
+  view->showYUV(320, 180);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_GT(centre(view->grabFramebuffer()).red(), 200);
+  EXPECT_GT(centre(view->takePictures()).red(), 200);
+}
+
+// Moved to another window, the view loses its GL context and Qt makes a new one; a view made
+// again in a new window after the first was destroyed starts afresh. Each draws new pictures.
+TEST_F(EAGLViewTest, DrawsInNewWindowsAfterMovingAndRemaking) {
+  const auto shownIn = [](QWidget& window) {
+    window.resize(320, 180);
+    window.show();
+  };
+  const auto drawsBlack = [](EAGLView& view) {
+    writeGrey(*view.getBuffer(), 320, 180, 0);
+    view.showYUV(320, 180);
+    return waitUntil([&] { return centre(view.grabFramebuffer()).red() < 20; });
+  };
+  for (int round = 0; round < 2; ++round) {
+    auto first = std::make_unique<QWidget>();
+    auto* view = new EAGLView(first.get());
+    view->setAllowSetScreen(true);
+    view->resize(320, 180);
+    shownIn(*first);
+    ASSERT_TRUE(waitUntil([&] { return view->isValid() && view->drawingWidth() > 0; }));
+    showWhite(*view, 320, 180);
+
+    auto second = std::make_unique<QWidget>();
+    view->setParent(second.get());
+    view->show();
+    shownIn(*second);
+    ASSERT_TRUE(waitUntil([&] { return view->isValid(); }));
+    EXPECT_TRUE(drawsBlack(*view)) << "round " << round;
+    EXPECT_LT(centre(view->takePictures()).red(), 20);
+    first.reset();
+    second.reset();  // the view with it
+    ASSERT_TRUE(platform::testing::drainMainQueue());
+  }
 }
 
 TEST_F(EAGLViewTest, PicturesLargerThanTheBufferAreNotDrawn) {
