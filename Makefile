@@ -39,17 +39,17 @@ test: deps build/asan/build.ninja
 	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS) $(CTEST_RETRY)
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
-# executables (<label>_tests, once the folder has them) and the sanitizer probe. media_view and
-# live are not in yet: Qt's own D-Bus, X event, pool and network threads race inside Qt where no
-# function can be named (Debian's Qt has no symbols for them); live reaches the cloud through Qt
-# Network.
-TSAN_LABELS := platform link media
+# executables (<label>_tests, once the folder has them) and the sanitizer probe. Qt's own event
+# dispatcher instead of GLib's, whose wake-ups have no names a suppression could give.
+# live is not in yet: Qt Network hands every request to its own HTTP thread, and the races it
+# reports there lie in Qt functions without names (Debian's Qt has no symbols for them).
+TSAN_LABELS := platform link media media_view
 tsan: deps build/tsan/build.ninja
 	targets=tsan_probe; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
 	done; cmake --build build/tsan -j $(JOBS) --target $$targets
-	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) $(CTEST_RETRY) \
-	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$'
+	QT_NO_GLIB=1 scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) \
+	  $(CTEST_RETRY) -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$'
 
 demo: build
 	scripts/demo.sh build/release

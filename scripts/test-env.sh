@@ -36,6 +36,9 @@ done
 [ -e "/tmp/.X11-unix/X$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; }
 [ -S "$run/pulse/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/pulse.log"; }
 
+# Mesa's software rasteriser draws on the calling thread: no worker threads of its own to outlive
+# a test or to race with it under the thread sanitizer.
+export LP_NUM_THREADS=0
 export DISPLAY=":$display"
 export PULSE_SERVER="unix:$run/pulse/native"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
