@@ -43,7 +43,7 @@ test: deps build/asan/build.ninja
 # dispatcher instead of GLib's, whose wake-ups have no names a suppression could give.
 # live is not in yet: Qt Network hands every request to its own HTTP thread, and the races it
 # reports there lie in Qt functions without names (Debian's Qt has no symbols for them).
-TSAN_LABELS := platform link media media_view
+TSAN_LABELS := platform link media media_audio media_view
 tsan: deps build/tsan/build.ninja
 	targets=tsan_probe; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
