@@ -97,6 +97,7 @@ class UDPSearchManager::Listener : public std::enable_shared_from_this<Listener>
     const auto doClose = [this] {
       boost::system::error_code ec;
       socket_.close(ec);
+      closed_ = true;
     };
     if (platform::IoRunner::shared().isCurrent()) return doClose();
     std::promise<void> closed;
@@ -117,6 +118,9 @@ class UDPSearchManager::Listener : public std::enable_shared_from_this<Listener>
               DLOG("udpSocketDidClose: %s", ec.message().c_str());
             return;
           }
+          // A datagram whose receive completed just before the close was queued behind it:
+          // once closed, the manager may be gone.
+          if (self->closed_) return;
           self->handle(length);
           self->receive();
         });
@@ -140,6 +144,7 @@ class UDPSearchManager::Listener : public std::enable_shared_from_this<Listener>
   udp::endpoint sender_;
   std::array<char, 65536> buffer_{};
   uint16_t port_ = 0;
+  bool closed_ = false;  // on the I/O thread only
 };
 
 // The subnet search: one socket and receive thread per local network, sweeps until stopped.
