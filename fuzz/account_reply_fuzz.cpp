@@ -10,7 +10,6 @@
 
 #include "account/my_http_manneger.h"
 #include "account/we_chat_api.h"
-#include "platform/dlog.h"
 
 namespace {
 
@@ -24,11 +23,6 @@ struct Receiver : account::WXApiDelegate {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    platform::setLogSink([](const std::string&) {});
-    return true;
-  }();
-  (void)quiet;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const QString text = QString::fromUtf8(bytes);
 

@@ -5,23 +5,12 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "media/aac_decoder.h"
 #include "media/adpcm_decoder.h"
 #include "media/nal_units.h"
 #include "media/qv_h264_covert_to_mp4.h"
-#include "platform/dlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    platform::setLogSink([](const std::string&) {});
-    av_log_set_level(AV_LOG_QUIET);  // the decoders describe every damaged block
-    return true;
-  }();
-  (void)quiet;
   static media::AACDecoder aac;
   static media::adpcmDecoder adpcm(1, 4);
   static media::QvH264CovertToMP4 recorder;

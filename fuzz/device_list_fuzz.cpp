@@ -8,14 +8,8 @@
 
 #include "devices/cloud_device_rows.h"
 #include "devices/fri_info_model.h"
-#include "platform/dlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    platform::setLogSink([](const std::string&) {});
-    return true;
-  }();
-  (void)quiet;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   if (auto own = devices::ownDevicesFromList(bytes)) {
     for (const auto& model : *own) (void)model->getDictionaryFromSelf();

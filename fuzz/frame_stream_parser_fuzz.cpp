@@ -5,11 +5,9 @@
 #include <string>
 
 #include "media/device_process_door_bell_data.h"
-#include "platform/dlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static media::DeviceProcessDoorBellData* parser = [] {
-    platform::setLogSink([](const std::string&) {});
     auto* p = new media::DeviceProcessDoorBellData;
     p->m_frameCallback = [](const unsigned char* bytes, int length, int type) {
       if (length < 0 ||

@@ -6,14 +6,8 @@
 
 #include "live/device_access_token_request.h"
 #include "live/live_net_view_model.h"
-#include "platform/dlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    platform::setLogSink([](const std::string&) {});
-    return true;
-  }();
-  (void)quiet;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   for (const char* type : {"application/json", "text/html", "text/plain"}) {
     account::HttpUrlResponse response;

@@ -11,7 +11,6 @@
 #include "media/device_av_buffer.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/g711.h"
-#include "platform/dlog.h"
 
 namespace {
 
@@ -44,10 +43,7 @@ struct ReadPath {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ReadPath* path = [] {
-    platform::setLogSink([](const std::string&) {});
-    return new ReadPath;
-  }();
+  static ReadPath* path = [] { return new ReadPath; }();
   path->reader.reset();
   path->parser.clear();
   path->parser.m_hasKeyFrame = 0;

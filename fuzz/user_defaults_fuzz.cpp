@@ -11,8 +11,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryDir dir;
-  static const bool quiet = (platform::setLogSink([](const std::string&) {}), true);
-  (void)quiet;
   const QString path = QDir(dir.path()).filePath("defaults.json");
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;

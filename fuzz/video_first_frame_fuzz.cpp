@@ -5,16 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "ui_foundation/video_first_frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryDir dir;
-  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-  (void)quiet;
   const QString path = QDir(dir.path()).filePath("clip.mp4");
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
