@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <map>
+
+#include "platform/user_notifications.h"
+
+namespace platform {
+
+// Notifications through the desktop's notification service (org.freedesktop.Notifications).
+// Without a service on the bus nothing is shown: the app carries on with what it shows itself.
+class FreedesktopNotifications : public QObject, public UserNotifications {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kService = "org.freedesktop.Notifications";
+  static constexpr const char* kPath = "/org/freedesktop/Notifications";
+  static constexpr const char* kInterface = "org.freedesktop.Notifications";
+  static constexpr const char* kDefaultAction = "default";
+
+  explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
+
+ protected:
+  void show(Handle handle, const QString& title, const QString& body,
+            const QString& soundName) override;
+  void withdraw(Handle handle) override;
+
+ private slots:
+  void actionInvoked(uint id, const QString& action);
+  void notificationClosed(uint id, uint reason);
+
+ private:
+  void close(uint id);
+  Handle handleFor(uint id) const;
+
+  QDBusConnection bus_;
+  // The service's id of each shown notification once it has answered; 0 while it has not.
+  std::map<Handle, uint> ids_;
+};
+
+}  // namespace platform

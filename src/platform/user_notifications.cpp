@@ -1,0 +1,91 @@
+#include "platform/user_notifications.h"
+
+#include <algorithm>
+
+#include "platform/dlog.h"
+#include "platform/freedesktop_notifications.h"
+
+namespace platform {
+namespace {
+
+std::shared_ptr<UserNotifications>& sharedInstance() {
+  static std::shared_ptr<UserNotifications> instance;
+  return instance;
+}
+
+// A field of the wrong type reads as absent.
+QString text(const QVariantMap& map, const char* key) {
+  const QVariant value = map.value(key);
+  return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+}  // namespace
+
+UserNotifications::Handle UserNotifications::presentLocalNotificationNow(
+    const LocalNotification& notification) {
+  if (inForeground_) {
+    delegate_.call(
+        [&](UserNotificationsDelegate& d) { d.didReceiveLocalNotification(notification); });
+    return 0;
+  }
+  const Handle handle = nextHandle_++;
+  shown_[handle] = Shown{false, notification, {}};
+  show(handle, notification.alertTitle, notification.alertBody, notification.soundName);
+  return handle;
+}
+
+void UserNotifications::cancelLocalNotification(Handle handle) {
+  if (!shown_.erase(handle)) return;
+  withdraw(handle);
+}
+
+void UserNotifications::showRemoteNotification(const QVariantMap& payload) {
+  if (inForeground_) return;
+  const QVariant apsValue = payload.value("aps");
+  const QVariantMap aps =
+      apsValue.typeId() == QMetaType::QVariantMap ? apsValue.toMap() : QVariantMap();
+  const QString title = text(aps, "name");
+  QString body = text(aps, "alert");
+  if (body.isEmpty()) body = text(aps, "message");
+  if (title.isEmpty() && body.isEmpty()) return;
+  const Handle handle = nextHandle_++;
+  shown_[handle] = Shown{true, {}, payload};
+  show(handle, title, body, {});
+}
+
+void UserNotifications::clicked(Handle handle) {
+  const auto it = shown_.find(handle);
+  if (it == shown_.end()) return;
+  const Shown shown = it->second;
+  shown_.erase(it);
+  if (raiseWindow_) raiseWindow_();
+  if (shown.remote) {
+    delegate_.call(
+        [&](UserNotificationsDelegate& d) { d.didOpenRemoteNotification(shown.payload); });
+  } else {
+    delegate_.call(
+        [&](UserNotificationsDelegate& d) { d.didReceiveLocalNotification(shown.local); });
+  }
+}
+
+void UserNotifications::closed(Handle handle) { shown_.erase(handle); }
+
+std::shared_ptr<UserNotifications> UserNotifications::shared() {
+  if (!sharedInstance()) sharedInstance() = std::make_shared<FreedesktopNotifications>();
+  return sharedInstance();
+}
+
+void UserNotifications::setShared(std::shared_ptr<UserNotifications> notifications) {
+  sharedInstance() = std::move(notifications);
+}
+
+void FakeUserNotifications::show(Handle handle, const QString& title, const QString& body,
+                                 const QString& soundName) {
+  banners_.push_back({handle, title, body, soundName});
+}
+
+void FakeUserNotifications::withdraw(Handle handle) {
+  std::erase_if(banners_, [&](const Banner& b) { return b.handle == handle; });
+}
+
+}  // namespace platform

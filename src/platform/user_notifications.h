@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/weak_delegate.h"
+
+namespace platform {
+
+// A notification the app presents at once (nothing is scheduled).
+struct LocalNotification {
+  QString alertTitle;
+  QString alertBody;
+  // A sound of the app's own, or empty for none.
+  QString soundName;
+  QVariantMap userInfo;
+};
+
+class UserNotificationsDelegate {
+ public:
+  virtual ~UserNotificationsDelegate() = default;
+  // A local notification presented while the app is in the foreground, or one the user
+  // clicked; on main, after the window was raised for a click.
+  virtual void didReceiveLocalNotification(const LocalNotification& /*notification*/) {}
+  // The user clicked the banner of a remote push; the push itself was delivered on arrival.
+  virtual void didOpenRemoteNotification(const QVariantMap& /*payload*/) {}
+};
+
+// The desktop's notifications in the phone's manner: local ones are shown only while the app is
+// in the background, in the foreground the delegate gets them instead; a remote push gets a
+// banner in the background. A click raises the window and hands the user info back. Main thread.
+class UserNotifications {
+ public:
+  using Handle = std::uint64_t;
+
+  virtual ~UserNotifications() = default;
+
+  void setDelegate(std::weak_ptr<UserNotificationsDelegate> delegate) {
+    delegate_.set(std::move(delegate));
+  }
+  // What a click does before the delegate hears of it: bring the app's window to the front.
+  void setRaiseWindow(std::function<void()> raise) { raiseWindow_ = std::move(raise); }
+  // Fed by the application's life cycle; the app starts in the foreground.
+  void setInForeground(bool foreground) { inForeground_ = foreground; }
+  bool inForeground() const { return inForeground_; }
+
+  // Shown in the background, handed to the delegate in the foreground. The handle withdraws
+  // it; 0 when nothing is shown.
+  Handle presentLocalNotificationNow(const LocalNotification& notification);
+  void cancelLocalNotification(Handle handle);
+  // A remote push: in the background a banner titled with aps "name", its text aps "alert",
+  // else aps "message". Nothing in the foreground.
+  void showRemoteNotification(const QVariantMap& payload);
+
+  // The process-wide instance: the desktop's notification service on the session bus unless
+  // replaced (tests).
+  static std::shared_ptr<UserNotifications> shared();
+  static void setShared(std::shared_ptr<UserNotifications> notifications);
+
+ protected:
+  // The backend shows the texts under `handle`, withdraws it, and reports clicks and closes.
+  virtual void show(Handle handle, const QString& title, const QString& body,
+                    const QString& soundName) = 0;
+  virtual void withdraw(Handle handle) = 0;
+  void clicked(Handle handle);
+  void closed(Handle handle);
+
+ private:
+  struct Shown {
+    bool remote = false;
+    LocalNotification local;
+    QVariantMap payload;
+  };
+
+  Handle nextHandle_ = 1;
+  std::map<Handle, Shown> shown_;
+  bool inForeground_ = true;
+  std::function<void()> raiseWindow_;
+  WeakDelegate<UserNotificationsDelegate> delegate_;
+};
+
+// Stands in for the desktop's service: keeps what is shown, and tests click or close it.
+class FakeUserNotifications : public UserNotifications {
+ public:
+  struct Banner {
+    Handle handle = 0;
+    QString title;
+    QString body;
+    QString soundName;
+  };
+
+  const std::vector<Banner>& banners() const { return banners_; }
+  void click(Handle handle) { clicked(handle); }
+  void close(Handle handle) { closed(handle); }
+
+ protected:
+  void show(Handle handle, const QString& title, const QString& body,
+            const QString& soundName) override;
+  void withdraw(Handle handle) override;
+
+ private:
+  std::vector<Banner> banners_;
+};
+
+}  // namespace platform
