@@ -1,0 +1,189 @@
+#include "platform/freedesktop_notifications.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <mutex>
+
+#include "platform/dlog.h"
+#include "platform/testing/wait.h"
+#include "private_bus.h"
+
+using platform::FreedesktopNotifications;
+using platform::LocalNotification;
+using platform::UserNotificationsDelegate;
+using platform::testing::FakeService;
+using platform::testing::PrivateBus;
+using platform::testing::waitUntil;
+
+namespace {
+
+// A desktop notification service that keeps what it is asked to show.
+class FakeNotificationServer : public QDBusVirtualObject {
+ public:
+  struct Shown {
+    uint id;
+    QString appName;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+  };
+
+  QString introspect(const QString&) const override { return {}; }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    // Kept only once answered: a test that saw it may then signal about it, after the reply.
+    const QVariantList args = message.arguments();
+    if (message.member() == "Notify" && args.size() == 8) {
+      const uint id = nextId_++;
+      if (!connection.send(message.createReply(QVariant::fromValue(id)))) return false;
+      const std::lock_guard lock(mutex_);
+      shown_.push_back({id, args[0].toString(), args[3].toString(), args[4].toString(),
+                        args[5].toStringList(), qdbus_cast<QVariantMap>(args[6])});
+      return true;
+    }
+    if (message.member() == "CloseNotification" && args.size() == 1) {
+      if (!connection.send(message.createReply())) return false;
+      const std::lock_guard lock(mutex_);
+      closed_.push_back(args[0].toUInt());
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<Shown> shown() const {
+    const std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  std::vector<uint> closed() const {
+    const std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+ private:
+  uint nextId_ = 40;
+  mutable std::mutex mutex_;
+  std::vector<Shown> shown_;
+  std::vector<uint> closed_;
+};
+
+struct Recorder : UserNotificationsDelegate {
+  void didReceiveLocalNotification(const LocalNotification& n) override {
+    events.push_back("local " + n.userInfo.value("incomingDate").toString());
+  }
+  void didOpenRemoteNotification(const QVariantMap& payload) override {
+    events.push_back("remote " + payload.value("uid").toString());
+  }
+  std::vector<QString> events;
+};
+
+void sendSignal(const QDBusConnection& bus, const char* name, const QVariantList& args) {
+  QDBusMessage signal = QDBusMessage::createSignal(FreedesktopNotifications::kPath,
+                                                   FreedesktopNotifications::kInterface, name);
+  signal.setArguments(args);
+  ASSERT_TRUE(bus.send(signal));
+}
+
+class FreedesktopNotificationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus.isRunning());
+    service = std::make_unique<FakeService>(bus, "server", FreedesktopNotifications::kService);
+    ASSERT_TRUE(service->serve(FreedesktopNotifications::kPath, &server));
+    makeClient();
+  }
+
+  void makeClient() {
+    notifications = std::make_unique<FreedesktopNotifications>(bus.connect("client"));
+    notifications->setDelegate(recorder);
+    notifications->setRaiseWindow([this] { recorder->events.push_back("raise"); });
+    notifications->setInForeground(false);
+  }
+
+  PrivateBus bus;
+  FakeNotificationServer server;
+  std::unique_ptr<FakeService> service;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::unique_ptr<FreedesktopNotifications> notifications;
+};
+
+TEST_F(FreedesktopNotificationsTest, ShowsTheTextsAndHandsTheUserInfoBackOnAClick) {
+  const LocalNotification ring{
+      "Front door", "call Comming", "ring.caf", {{"action", "call"}, {"incomingDate", 1765500000}}};
+  notifications->presentLocalNotificationNow(ring);
+  notifications->showRemoteNotification(
+      {{"uid", "BELL0000000000000001"},
+       {"aps", QVariantMap{{"name", "Porch"}, {"message", "Motion"}}}});
+  ASSERT_TRUE(waitUntil([&] { return server.shown().size() == 2; }));
+
+  const auto shown = server.shown();
+  EXPECT_EQ(shown[0].appName, "Porchlight");
+  EXPECT_EQ(shown[0].summary, "Front door");
+  EXPECT_EQ(shown[0].body, "call Comming");
+  EXPECT_TRUE(shown[0].actions.contains("default"));
+  EXPECT_TRUE(shown[0].hints.contains("sound-name"));
+  EXPECT_EQ(shown[1].summary, "Porch");
+  EXPECT_EQ(shown[1].body, "Motion");
+  EXPECT_FALSE(shown[1].hints.contains("sound-name"));
+
+  // Another application's notification, and an action that is not the click, change nothing.
+  sendSignal(service->connection(), "ActionInvoked", {uint(7), "default"});
+  sendSignal(service->connection(), "ActionInvoked", {shown[0].id, "snooze"});
+  sendSignal(service->connection(), "ActionInvoked", {shown[1].id, "default"});
+  sendSignal(service->connection(), "ActionInvoked", {shown[0].id, "default"});
+  ASSERT_TRUE(waitUntil([&] { return recorder->events.size() == 4; }));
+  EXPECT_EQ(recorder->events, (std::vector<QString>{"raise", "remote BELL0000000000000001", "raise",
+                                                    "local 1765500000"}));
+}
+
+TEST_F(FreedesktopNotificationsTest, AWithdrawnOneIsClosedAndAClosedOneIsForgotten) {
+  const LocalNotification ring{"Front door", "call Comming", "", {{"incomingDate", 1}}};
+  const auto withdrawn = notifications->presentLocalNotificationNow(ring);
+  notifications->presentLocalNotificationNow(ring);
+  ASSERT_TRUE(waitUntil([&] { return server.shown().size() == 2; }));
+  // Withdrawn at once: closed as soon as the service has named it.
+  notifications->cancelLocalNotification(notifications->presentLocalNotificationNow(ring));
+  ASSERT_TRUE(waitUntil([&] { return server.closed().size() == 1; }));
+  EXPECT_EQ(server.closed()[0], server.shown()[2].id);
+
+  notifications->cancelLocalNotification(withdrawn);
+  ASSERT_TRUE(waitUntil([&] { return server.closed().size() == 2; }));
+  EXPECT_EQ(server.closed()[1], server.shown()[0].id);
+
+  const uint closedByUser = server.shown()[1].id;
+  sendSignal(service->connection(), "NotificationClosed", {closedByUser, uint(2)});
+  sendSignal(service->connection(), "ActionInvoked", {closedByUser, "default"});
+  sendSignal(service->connection(), "ActionInvoked", {server.shown()[0].id, "default"});
+  // The closing signal, then the clicks, arrive in order; a marker notification shows that
+  // all of them were handled.
+  notifications->presentLocalNotificationNow(ring);
+  ASSERT_TRUE(waitUntil([&] { return server.shown().size() == 4; }));
+  EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(FreedesktopNotificationsTest, WithoutAServiceNothingIsShownAndTheAppIsTold) {
+  service.reset();
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  platform::setLogSink([&](const std::string& line) {
+    const std::lock_guard lock(linesMutex);
+    lines.push_back(line);
+  });
+  const auto handle = notifications->presentLocalNotificationNow({"t", "b", "", {}});
+  const bool logged = waitUntil([&] {
+    const std::lock_guard lock(linesMutex);
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("notifications: not shown");
+    });
+  });
+  platform::setLogSink(nullptr);
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(server.shown().empty());
+  notifications->cancelLocalNotification(handle);
+  EXPECT_TRUE(recorder->events.empty());
+}
+
+}  // namespace
