@@ -31,6 +31,7 @@ void FreedesktopNotifications::show(Handle handle, const QString& title, const Q
                                     const QString& soundName) {
   if (!bus_.isConnected()) {
     DLOG("notifications: not shown, no session bus");
+    closed(handle);
     return;
   }
   QVariantMap hints{{"desktop-entry", "porchlight"}};

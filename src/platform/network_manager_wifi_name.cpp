@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QList>
 #include <QStringDecoder>
+#include <optional>
 
 #include "platform/dlog.h"
 

@@ -46,6 +46,7 @@ QDBusConnection PrivateBus::connect(const QString& name) {
 
 FakeService::FakeService(PrivateBus& bus, const QString& name, const QString& service)
     : bus_(bus.connect(name)), service_(service) {
+  context_.moveToThread(&thread_);
   thread_.start();
   bus_.registerService(service);
 }
@@ -72,9 +73,7 @@ bool FakeService::serve(const QString& path, QDBusVirtualObject* object, bool su
 }
 
 void FakeService::inThread(const std::function<void()>& work) {
-  QObject context;
-  context.moveToThread(&thread_);
-  QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(&context_, work, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace platform::testing

@@ -47,6 +47,8 @@ class FakeService {
   void inThread(const std::function<void()>& work);
 
   QThread thread_;
+  // Runs work on the thread; it goes once the thread has ended.
+  QObject context_;
   QDBusConnection bus_;
   QString service_;
   QStringList paths_;
