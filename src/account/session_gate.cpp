@@ -4,6 +4,7 @@
 #include "account/login_view_controller.h"
 #include "account/user_login_model.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/strings.h"
 
 namespace account {
@@ -11,7 +12,8 @@ namespace account {
 SessionGate::SessionGate(ui::NavigationController* devicesTab, ui::ViewController* presenter)
     : devicesTab_(devicesTab), presenter_(presenter) {
   platform::NotificationCenter::defaultCenter().addObserver(
-      this, "InvalidtokenLogout", [this](const platform::Notification&) { InvalidtokenLogout(); });
+      this, platform::notifications::InvalidtokenLogout,
+      [this](const platform::Notification&) { InvalidtokenLogout(); });
 }
 
 SessionGate::~SessionGate() { platform::NotificationCenter::defaultCenter().removeObserver(this); }

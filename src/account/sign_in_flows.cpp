@@ -9,6 +9,7 @@
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
 
@@ -247,7 +248,7 @@ void SignInFlows::commitSession(Road road, const QJsonObject& reply, const QStri
   if (popUpState_ == 0) {
     withHost([](auto& h) { h.pushDeviceList(); });
   } else if (popUpState_ == 1) {
-    platform::NotificationCenter::defaultCenter().post("userReLoginSuccess");
+    platform::NotificationCenter::defaultCenter().post(platform::notifications::userReLoginSuccess);
     withHost([](auto& h) { h.dismissSignIn(); });
   }
 }

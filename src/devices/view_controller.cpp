@@ -7,6 +7,7 @@
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -80,26 +81,32 @@ void ViewController::viewDidLoad() {
       });
     };
   };
-  center.addObserver(this, "userReLoginSuccess", onMain(&ViewController::userReLoginSuccess));
-  center.addObserver(this, "configAndAddDeviceSuccess", onMain(&ViewController::beginRefreshing));
-  center.addObserver(this, "netWorkConfigurationSuccess", [weak](const platform::Notification& n) {
-    platform::MainQueue::async([weak, uid = n.userInfo.value("uid").toString()] {
-      if (auto self = weak.lock()) self->netWorkConfigurationSuccess(uid);
-    });
-  });
-  center.addObserver(this, "didReceiveRemoteNotification",
+  center.addObserver(this, platform::notifications::userReLoginSuccess,
+                     onMain(&ViewController::userReLoginSuccess));
+  center.addObserver(this, platform::notifications::configAndAddDeviceSuccess,
+                     onMain(&ViewController::beginRefreshing));
+  center.addObserver(
+      this, platform::notifications::netWorkConfigurationSuccess,
+      [weak](const platform::Notification& n) {
+        platform::MainQueue::async(
+            [weak, uid = n.userInfo.value(platform::notifications::netWorkConfigurationSuccessKey)
+                             .toString()] {
+              if (auto self = weak.lock()) self->netWorkConfigurationSuccess(uid);
+            });
+      });
+  center.addObserver(this, platform::notifications::didReceiveRemoteNotification,
                      [pushEvents = entries_.pushEvents](const platform::Notification& n) {
                        platform::MainQueue::async([pushEvents, payload = n.userInfo] {
                          pushEvents->handlePushEvents(payload);
                        });
                      });
   center.addObserver(
-      this, "GotoAlarmLogViewControllerNotification",
+      this, platform::notifications::GotoAlarmLogViewControllerNotification,
       [alarms = entries_.alarms](const platform::Notification&) {
         platform::MainQueue::async([alarms] { alarms->gotoAlarmLogViewController(); });
       });
   center.addObserver(
-      this, "didReceiveLocalNotification",
+      this, platform::notifications::didReceiveLocalNotification,
       [alarms = entries_.alarms](const platform::Notification& n) {
         if (n.userInfo.value("type").toString() != "localCallPush") return;
         platform::MainQueue::async([alarms] { alarms->gotoAlarmLogViewController(); });
@@ -179,7 +186,8 @@ void ViewController::dealAddDeviceResultWithStatus(int status, const QString& ui
     DLOG("add device fail %s", qPrintable(uid));
     return;
   }
-  platform::NotificationCenter::defaultCenter().post("registerDeviceSuccess");
+  platform::NotificationCenter::defaultCenter().post(
+      platform::notifications::registerDeviceSuccess);
   getDeviceList();
 }
 
