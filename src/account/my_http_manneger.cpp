@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,6 +20,7 @@
 #include "platform/loop_thread.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/tls_trust.h"
 #include "platform/user_defaults.h"
 
@@ -139,8 +141,10 @@ class MyHttpManneger::Session {
                      const std::optional<HttpError>& error) {
     if (completion) completion(data, response, error);
     if (saysInvalidToken(data, response)) {
-      platform::MainQueue::async(
-          [] { platform::NotificationCenter::defaultCenter().post("InvalidtokenLogout"); });
+      platform::MainQueue::async([] {
+        platform::NotificationCenter::defaultCenter().post(
+            platform::notifications::InvalidtokenLogout);
+      });
     }
   }
 
@@ -337,7 +341,11 @@ QByteArray MyHttpManneger::base64EncoderWithData(const QByteArray& data) { retur
 QString MyHttpManneger::getPreferredLanguage() {
   const QJsonArray languages =
       platform::UserDefaults::standard().value(QStringLiteral("AppleLanguages")).toArray();
-  const QString first = languages.isEmpty() ? QString() : languages.first().toString();
+  // Nothing here writes "AppleLanguages": the system's own list stands in for it.
+  const QStringList system = QLocale::system().uiLanguages();
+  const QString first = !languages.isEmpty() ? languages.first().toString()
+                        : !system.isEmpty()  ? system.first()
+                                             : QString();
   DLOG("preferred language %s", qPrintable(first));
   return first;
 }

@@ -12,8 +12,14 @@
 namespace {
 
 void upload(const char* tokenKey, const QString& path, const QString& bundleId) {
+  // Logout only marks the account signed out: its stored session must not bind it again.
+  if (account::UserLoginModel::storedLoginKind() == account::LoginKind::SignedOut) {
+    DLOG("%s not uploaded: signed out", tokenKey);
+    return;
+  }
+  // The tokens are the push channel's credentials: they stay out of the log.
   const QString pushToken = platform::UserDefaults::standard().string(QLatin1String(tokenKey));
-  DLOG("%s %s", tokenKey, qPrintable(pushToken));
+  DLOG("%s %s", tokenKey, pushToken.isEmpty() ? "absent" : "present");
   if (pushToken.isEmpty()) return;
   const QJsonObject body{{"push_token", pushToken},
                          {"language", UserBindPushInfo::getPreferredLanguage()},

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Uploads the phone's stored push tokens, so the cloud can reach the signed-in user. Fire and
-// forget: replies are only logged, and a missing token sends nothing.
+// forget: replies are only logged; a missing token, or nobody signed in, sends nothing.
 class UserBindPushInfo {
  public:
   static constexpr const char* kVoipTokenKey = "DEVICE_VOIP_PUSH_TOKEN";
