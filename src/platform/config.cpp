@@ -81,6 +81,8 @@ ConfigValues Config::load(const QString& path) {
       values.wechatApiUrl = v.toString().toStdString();
     } else if (key == QLatin1String("facebookApiUrl")) {
       values.facebookApiUrl = v.toString().toStdString();
+    } else if (key == QLatin1String("pushUrl")) {
+      values.pushUrl = v.toString().toStdString();
     } else if (key == QLatin1String("relay") || key == QLatin1String("rendezvous1") ||
                key == QLatin1String("rendezvous2")) {
       Endpoint& target = key == QLatin1String("relay")         ? values.relay

@@ -28,6 +28,8 @@ struct ConfigValues {
   // The sign-in providers' hosts (authorisation page, token exchange, profile).
   std::string wechatApiUrl = "https://127.0.0.1:6444/";
   std::string facebookApiUrl = "https://127.0.0.1:6444/";
+  // The phone platform's push service (a TLS WebSocket).
+  std::string pushUrl = "wss://127.0.0.1:6445/";
   std::map<std::string, std::string> trust;  // "host:port" -> CA file, for other HTTPS hosts
   std::map<std::string, std::string> extra;  // further keys, read by the code that needs them
 

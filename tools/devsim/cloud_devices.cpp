@@ -85,10 +85,6 @@ void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pict
               [this](const HttpRequest& r) { return updateDevice(r); });
   cloud.route("PUT", "/v1/api/device/share/per/{uid}",
               [this](const HttpRequest& r) { return updateSharePush(r); });
-  cloud.route("POST", "/v1/api/user/token",
-              [this](const HttpRequest& r) { return uploadPushToken(r, "voip"); });
-  cloud.route("POST", "/v1/api/user/message/token",
-              [this](const HttpRequest& r) { return uploadPushToken(r, "message"); });
   cloud.route("GET", "/images/{name}", [this](const HttpRequest& r) { return picture(r); });
 }
 
@@ -130,11 +126,6 @@ std::vector<CloudDevice> CloudDevices::devices() const {
 std::vector<CloudShare> CloudDevices::shares() const {
   std::lock_guard lock(mutex_);
   return shares_;
-}
-
-std::vector<std::string> CloudDevices::pushTokenUploads() const {
-  std::lock_guard lock(mutex_);
-  return pushTokens_;
 }
 
 const CloudDevice* CloudDevices::find(const std::string& uid) const {
@@ -300,13 +291,6 @@ HttpResponse CloudDevices::updateSharePush(const HttpRequest& request) {
     return message("success");
   }
   return message("share not found");
-}
-
-HttpResponse CloudDevices::uploadPushToken(const HttpRequest& request, const char* kind) {
-  if (!accounts_.userForToken(request.header("token"))) return CloudAccounts::invalidToken();
-  std::lock_guard lock(mutex_);
-  pushTokens_.push_back(std::string(kind) + ":" + request.body);
-  return message("success");
 }
 
 HttpResponse CloudDevices::picture(const HttpRequest& request) const {

@@ -50,7 +50,7 @@ enum class TokenReply {
 };
 
 // The cloud's devices: both device lists, the device access token (the relay's own token for
-// the uid), the door-lock capability, the push switches, the push-token uploads and the
+// the uid), the door-lock capability, the push switches and the
 // devices' pictures. Every device's uid is in the relay's directory.
 class CloudDevices {
  public:
@@ -83,8 +83,6 @@ class CloudDevices {
   // How the token request for `uid` is answered, and how much later.
   void setTokenReply(const std::string& uid, TokenReply reply);
   void setTokenDelay(const std::string& uid, int ms);
-  // The push tokens uploaded by "POST /user/token" and "POST /user/message/token", in order.
-  std::vector<std::string> pushTokenUploads() const;
 
  private:
   HttpResponse ownList(const HttpRequest& request);
@@ -95,7 +93,6 @@ class CloudDevices {
   HttpResponse lockCapability(const HttpRequest& request);
   HttpResponse updateDevice(const HttpRequest& request);
   HttpResponse updateSharePush(const HttpRequest& request);
-  HttpResponse uploadPushToken(const HttpRequest& request, const char* kind);
   HttpResponse picture(const HttpRequest& request) const;
   const CloudDevice* find(const std::string& uid) const;
 
@@ -106,7 +103,6 @@ class CloudDevices {
   mutable std::mutex mutex_;
   std::vector<CloudDevice> devices_;
   std::vector<CloudShare> shares_;
-  std::vector<std::string> pushTokens_;
   int64_t nextId_ = kFirstDeviceId;
   int64_t nextShareId_ = 501;
   std::map<std::string, TokenReply> tokenReplies_;

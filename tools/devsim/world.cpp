@@ -7,11 +7,13 @@
 
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "cloud_push_tokens.h"
 #include "cloud_registration.h"
 #include "lan_device.h"
 #include "platform/config.h"
 #include "platform/paths.h"
 #include "provisioned_device.h"
+#include "push_server.h"
 #include "relay_server.h"
 #include "rendezvous_server.h"
 #include "sd_card_server.h"
@@ -73,6 +75,17 @@ World::World(Options options) : options_(std::move(options)) {
   });
   registration_ = std::make_unique<CloudRegistration>(*accounts_);
   registration_->install(*cloud_);
+  pushTokens_ = std::make_unique<CloudPushTokens>(*accounts_);
+  pushTokens_->install(*cloud_);
+  pushServer_ =
+      std::make_unique<PushServer>(certificates_.serverCertPem, certificates_.serverKeyPem);
+  // The control route behind "devsim ctl push": the body is the payload, "kind" the channel.
+  cloud_->route("POST", "/devsim/push/{user}", [this](const HttpRequest& r) {
+    auto kind = r.query.count("kind") ? r.query.at("kind") : std::string("remote");
+    return push(r.params.at("user"), kind, r.body)
+               ? HttpResponse::json(R"({"message":"success"})")
+               : HttpResponse::json(R"({"message":"no token bound"})", 404);
+  });
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});
   relay_->setStreamHook([this](const std::string& uid, const StreamRequest& request) {
@@ -98,6 +111,7 @@ void World::start() {
   options_.rendezvous2.port =
       rendezvous_[1]->start(options_.rendezvous2.host, options_.rendezvous2.port);
   options_.providerPort = providerServer_->start(options_.cloudHost, options_.providerPort);
+  options_.pushPort = pushServer_->start(options_.cloudHost, options_.pushPort);
   for (const auto& device : cloudDevices_->devices()) {
     auto& p2p = addP2PDevice({device.uid, "127.0.0.1", false}, devices_.find(device.uid));
     p2p.streamer()->setOnFlowing(
@@ -118,6 +132,20 @@ void World::stop() {
   relay_->stop();
   cloud_->stop();
   providerServer_->stop();
+  pushServer_->stop();
+}
+
+std::string World::pushUrl() const {
+  return "wss://" + options_.cloudHost + ":" + std::to_string(options_.pushPort) + "/";
+}
+
+bool World::push(const std::string& username, const std::string& kind,
+                 const std::string& payloadJson) {
+  const auto binding = pushTokens_->bindingOf(username);
+  const std::string& token = kind == "voip" ? binding.voip : binding.remote;
+  if (token.empty()) return false;
+  pushServer_->deliver(kind, token, payloadJson);
+  return true;
 }
 
 std::string World::providerBaseUrl() const {
@@ -161,6 +189,8 @@ void World::applyToConfig() const {
   values.wechatApiUrl = providerBaseUrl();
   values.facebookApiUrl = providerBaseUrl();
   values.trust[options_.cloudHost + ":" + std::to_string(options_.providerPort)] = options_.caFile;
+  values.pushUrl = pushUrl();
+  values.trust[options_.cloudHost + ":" + std::to_string(options_.pushPort)] = options_.caFile;
   platform::Config::set(values);
 }
 

@@ -20,6 +20,8 @@ namespace devsim {
 // compiles none of the others' networking.
 class CloudAccounts;
 class CloudDevices;
+class CloudPushTokens;
+class PushServer;
 class CloudRegistration;
 class LanDevice;
 class ProvisionedDevice;
@@ -45,6 +47,7 @@ class World {
     platform::Endpoint rendezvous1{"127.0.0.1", 0};
     platform::Endpoint rendezvous2{"127.0.0.1", 0};
     uint16_t providerPort = 0;  // WeChat's and Facebook's sign-in host, on cloudHost
+    uint16_t pushPort = 0;      // the push service, on cloudHost
     // The device on the local network: its LAN link port and UDP command port.
     std::string lanHost = "127.0.0.1";
     uint16_t lanPort = 0;
@@ -78,6 +81,12 @@ class World {
   CloudAccounts& accounts() { return *accounts_; }
   CloudDevices& cloudDevices() { return *cloudDevices_; }
   CloudRegistration& registration() { return *registration_; }
+  CloudPushTokens& pushTokens() { return *pushTokens_; }
+  PushServer& pushServer() { return *pushServer_; }
+  std::string pushUrl() const;
+  // Sends a push ("voip" or "remote", a JSON object's text) to the token the user bound for
+  // that kind; false when none is bound.
+  bool push(const std::string& username, const std::string& kind, const std::string& payloadJson);
   // The sign-in providers' host and what they have issued.
   HttpsServer& providerServer() { return *providerServer_; }
   SignInProviders& signInProviders() { return signInProviders_; }
@@ -115,6 +124,8 @@ class World {
   std::unique_ptr<CloudAccounts> accounts_;
   std::unique_ptr<CloudDevices> cloudDevices_;
   std::unique_ptr<CloudRegistration> registration_;
+  std::unique_ptr<CloudPushTokens> pushTokens_;
+  std::unique_ptr<PushServer> pushServer_;
 };
 
 }  // namespace devsim

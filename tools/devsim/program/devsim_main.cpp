@@ -1,6 +1,11 @@
 // devsim: the simulated cloud, relay, rendezvous servers and devices, for the demo and for
 // trying the app by hand. Runs until interrupted.
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
 #include <csignal>
 #include <cstring>
@@ -69,6 +74,36 @@ void apply(devsim::World& world, const DeviceSwitches& switches) {
   }
 }
 
+// "devsim ctl push [--voip] USER JSON": hands a push to the running world's push service
+// through the cloud's control route.
+int controlPush(int argc, char** argv, const platform::ConfigValues& config) {
+  int i = 3;
+  const bool voip = i < argc && !std::strcmp(argv[i], "--voip");
+  if (voip) ++i;
+  if (i + 2 != argc) {
+    std::cerr << "usage: devsim ctl push [--voip] USER JSON\n";
+    return 2;
+  }
+  QUrl url(QString::fromStdString(config.cloudBaseUrl));
+  url.setPath("/devsim/push/" + QString::fromUtf8(argv[i]));
+  url.setQuery(voip ? "kind=voip" : "kind=remote");
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  ssl.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(config.cloudCaFile)));
+  request.setSslConfiguration(ssl);
+  QNetworkAccessManager network;
+  QNetworkReply* reply = network.post(request, QByteArray(argv[i + 1]));
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  std::cout << reply->readAll().toStdString() << std::endl;
+  const bool ok = reply->error() == QNetworkReply::NoError;
+  if (!ok) std::cerr << "devsim: " << reply->errorString().toStdString() << "\n";
+  reply->deleteLater();
+  return ok ? 0 : 1;
+}
+
 void printHelp() {
   std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]... [switches]\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
@@ -80,6 +115,8 @@ void printHelp() {
                "  --p2p-device UID a device that serves P2P sessions (echoing what it gets);\n"
                "                   by default the config key \"p2pDeviceUid\"\n"
                "  --help           this text\n"
+               "  ctl push [--voip] USER JSON   (to a running devsim) pushes JSON to the\n"
+               "                   tokens USER bound, as a remote push or a VoIP one\n"
                "Switches, for every device of the cloud (each streams its picture and sound\n"
                "over P2P between the relay's start and stop of the stream):\n"
                "  --refuse-registration    the relay refuses every registration\n"
@@ -107,6 +144,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("porchlight");
   const auto config = platform::Config::get();
+  if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "push"))
+    return controlPush(argc, argv, config);
   devsim::World::Options options;
   const QUrl cloud(QString::fromStdString(config.cloudBaseUrl));
   options.cloudHost = cloud.host().toStdString();
@@ -120,6 +159,7 @@ int main(int argc, char** argv) {
   options.rendezvous2 = config.rendezvous2;
   options.devicePicture = devsim::devicePicturePng;
   bool announce = false;
+  options.pushPort = static_cast<uint16_t>(QUrl(QString::fromStdString(config.pushUrl)).port(6445));
   options.providerPort =
       static_cast<uint16_t>(QUrl(QString::fromStdString(config.wechatApiUrl)).port(6444));
   std::vector<std::string> p2pDevices;
@@ -220,6 +260,7 @@ int main(int argc, char** argv) {
             << devsim::CloudDevices::kNeighbourPassword << "\"), the doorbell is shared with \""
             << devsim::CloudDevices::kFriendUser << "\" (password \""
             << devsim::CloudDevices::kFriendPassword << "\")" << std::endl;
+  std::cout << "push   " << world.pushUrl() << " (devsim ctl push USER JSON)" << std::endl;
   std::cout << "sign-in providers " << world.providerBaseUrl() << " (demo user \""
             << devsim::CloudAccounts::kDemoUser << "\")" << std::endl;
 

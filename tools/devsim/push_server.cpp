@@ -1,0 +1,274 @@
+#include "push_server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
+#include <future>
+#include <thread>
+
+#include "listen_on.h"
+
+namespace devsim {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+class PushServer::Network {
+ public:
+  Network(const std::string& certPem, const std::string& keyPem)
+      : tls(asio::ssl::context::tls_server), acceptor(io) {
+    tls.use_certificate_chain(asio::buffer(certPem));
+    tls.use_private_key(asio::buffer(keyPem), asio::ssl::context::pem);
+  }
+
+  asio::ssl::context tls;
+  asio::io_context io;
+  tcp::acceptor acceptor;
+  std::thread thread;
+  std::vector<std::weak_ptr<Session>> sessions;  // network thread only
+};
+
+class PushServer::Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(PushServer& server, tcp::socket socket)
+      : server_(server), ws_(std::move(socket), server.network_->tls) {}
+
+  void start() {
+    ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                     [self = shared_from_this()](beast::error_code ec) {
+                                       if (ec) return;
+                                       self->ws_.async_accept([self](beast::error_code ec) {
+                                         if (!ec) self->read();
+                                       });
+                                     });
+  }
+
+  void write(std::string frame) {
+    outbox_.push_back(std::move(frame));
+    if (outbox_.size() == 1) writeNext();
+  }
+
+  void drop() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+
+ private:
+  void read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->server_.closed(self.get());
+      const std::string text = beast::buffers_to_string(self->buffer_.data());
+      self->buffer_.consume(self->buffer_.size());
+      self->handle(text);
+      self->read();
+    });
+  }
+
+  void handle(const std::string& text) {
+    const QJsonObject frame = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    if (frame.value("ack").isString()) {
+      server_.acked(frame.value("ack").toString().toStdString());
+    } else if (frame.contains("echo")) {
+      write(text);
+    } else if (frame.contains("voip") || frame.contains("remote")) {
+      server_.named(shared_from_this(), frame.value("voip").toString().toStdString(),
+                    frame.value("remote").toString().toStdString());
+    }
+  }
+
+  void writeNext() {
+    ws_.text(true);
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self = shared_from_this()](beast::error_code ec, size_t) {
+                      if (ec) return;
+                      self->outbox_.pop_front();
+                      if (!self->outbox_.empty()) self->writeNext();
+                    });
+  }
+
+  PushServer& server_;
+  websocket::stream<asio::ssl::stream<tcp::socket>> ws_;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> outbox_;
+};
+
+PushServer::PushServer(std::string certPem, std::string keyPem)
+    : network_(std::make_unique<Network>(certPem, keyPem)) {}
+
+PushServer::~PushServer() { stop(); }
+
+uint16_t PushServer::start(const std::string& host, uint16_t port) {
+  port_ = listenOn(network_->acceptor, host, port);
+  accept();
+  network_->thread = std::thread([this] { network_->io.run(); });
+  return port_;
+}
+
+void PushServer::stop() {
+  if (!network_->thread.joinable()) return;
+  asio::post(network_->io, [this] {
+    boost::system::error_code ignored;
+    network_->acceptor.close(ignored);
+  });
+  network_->io.stop();
+  network_->thread.join();
+}
+
+void PushServer::accept() {
+  network_->acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    if (ec) return;
+    auto session = std::make_shared<Session>(*this, std::move(socket));
+    std::erase_if(network_->sessions, [](const auto& weak) { return weak.expired(); });
+    network_->sessions.push_back(session);
+    session->start();
+    accept();
+  });
+}
+
+std::string PushServer::deliver(const std::string& kind, const std::string& token,
+                                const std::string& payloadJson) {
+  Push push;
+  {
+    std::lock_guard lock(mutex_);
+    push.id = "p" + std::to_string(nextId_++);
+    push.kind = kind;
+    push.token = token;
+    const QJsonObject frame{
+        {"id", QString::fromStdString(push.id)},
+        {"kind", QString::fromStdString(kind)},
+        {"payload", QJsonDocument::fromJson(QByteArray::fromStdString(payloadJson)).object()}};
+    push.frame = QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString();
+    push.expires = kind == "voip" ? std::chrono::steady_clock::now() + kVoipLifetime
+                                  : std::chrono::steady_clock::time_point::max();
+    pending_.push_back(push);
+  }
+  asio::post(network_->io, [this, token] {
+    std::shared_ptr<Session> session;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = byToken_.find(token); it != byToken_.end()) session = it->second.lock();
+    }
+    if (session) flush(session, token);
+  });
+  return push.id;
+}
+
+void PushServer::named(const std::shared_ptr<Session>& session, const std::string& voip,
+                       const std::string& remote) {
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& token : {voip, remote}) {
+      if (token.empty()) continue;
+      byToken_[token] = session;
+      tokens_.insert(token);
+    }
+  }
+  for (const auto& token : {voip, remote})
+    if (!token.empty()) flush(session, token);
+}
+
+void PushServer::flush(const std::shared_ptr<Session>& session, const std::string& token) {
+  std::vector<Push> due;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(pending_, [&](const Push& p) { return p.expires < now; });
+    for (const auto& p : pending_)
+      if (p.token == token) due.push_back(p);
+  }
+  for (const auto& p : due) send(session, p);
+}
+
+void PushServer::send(const std::shared_ptr<Session>& session, const Push& push) {
+  int delayMs = 0;
+  int copies = 1;
+  {
+    std::lock_guard lock(mutex_);
+    delayMs = delayMs_;
+    copies = twice_ ? 2 : 1;
+  }
+  auto timer =
+      std::make_shared<asio::steady_timer>(network_->io, std::chrono::milliseconds(delayMs));
+  timer->async_wait([timer, weak = std::weak_ptr<Session>(session), frame = push.frame,
+                     copies](beast::error_code ec) {
+    auto session = weak.lock();
+    if (ec || !session) return;
+    for (int i = 0; i < copies; ++i) session->write(frame);
+  });
+}
+
+void PushServer::acked(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  acks_.push_back(id);
+  std::erase_if(pending_, [&](const Push& p) { return p.id == id; });
+}
+
+void PushServer::closed(const Session* session) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(byToken_, [&](const auto& entry) {
+    auto s = entry.second.lock();
+    return !s || s.get() == session;
+  });
+}
+
+std::set<std::string> PushServer::tokens() const {
+  std::lock_guard lock(mutex_);
+  return tokens_;
+}
+
+size_t PushServer::connectedClients() const {
+  std::lock_guard lock(mutex_);
+  std::set<const Session*> sessions;
+  for (const auto& [token, weak] : byToken_)
+    if (auto s = weak.lock()) sessions.insert(s.get());
+  return sessions.size();
+}
+
+size_t PushServer::pending() const {
+  std::lock_guard lock(mutex_);
+  return pending_.size();
+}
+
+std::vector<std::string> PushServer::acks() const {
+  std::lock_guard lock(mutex_);
+  return acks_;
+}
+
+void PushServer::dropConnections() {
+  std::promise<void> done;
+  asio::post(network_->io, [this, &done] {
+    for (auto& weak : network_->sessions)
+      if (auto s = weak.lock()) {
+        s->drop();
+        closed(s.get());
+      }
+    network_->sessions.clear();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+void PushServer::setDelay(int ms) {
+  std::lock_guard lock(mutex_);
+  delayMs_ = ms;
+}
+
+void PushServer::setDeliverTwice(bool twice) {
+  std::lock_guard lock(mutex_);
+  twice_ = twice;
+}
+
+}  // namespace devsim
