@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QWebSocket>
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "shell/push_service.h"
+
+// The push channel over a TLS WebSocket to the push service. It keeps one connection up: on
+// connect it names its two tokens, each push frame {"id","kind","payload"} is acknowledged and
+// handed over once, a ping goes out every 30 s, and a drop or a ping without pong brings a
+// reconnect after 1 s, doubling to 60 s, or at once when the network comes back.
+class WebSocketPushService : public QObject, public PushService {
+ public:
+  static constexpr int kPingIntervalMs = 30000;
+  static constexpr int kFirstRetryMs = 1000;
+  static constexpr int kLastRetryMs = 60000;
+  // The user-defaults keys of the tokens, made once per install.
+  static constexpr const char* kVoipTokenKey = "PushServiceVoipToken";
+  static constexpr const char* kRemoteTokenKey = "PushServiceRemoteToken";
+
+  WebSocketPushService(QUrl url, std::shared_ptr<PushClock> clock);
+  ~WebSocketPushService() override;
+
+  void start() override;
+  void stop() override;
+  // The network is back: a channel waiting to retry connects now.
+  void networkBack();
+  bool connected() const { return connected_; }
+  // The wait before the next reconnect.
+  int retryDelayMs() const { return retryMs_; }
+
+ private:
+  static QByteArray storedToken(const char* key);
+  void connectNow();
+  void closeQuietly();
+  void onConnected();
+  void onClosed();
+  void onMessage(const QString& text);
+  void tick();
+  void scheduleReconnect();
+  void cancelTimers();
+
+  const QUrl url_;
+  const std::shared_ptr<PushClock> clock_;
+  QWebSocket socket_;
+  QByteArray voipToken_;
+  QByteArray remoteToken_;
+  bool running_ = false;
+  bool connected_ = false;
+  bool awaitingPong_ = false;
+  int retryMs_ = kFirstRetryMs;
+  std::function<void()> cancelPing_;
+  std::function<void()> cancelRetry_;
+  // The ids already handed over, newest last; a repeat of one is acknowledged and dropped.
+  std::set<QString> seen_;
+  std::deque<QString> seenOrder_;
+};
