@@ -58,6 +58,7 @@ ConfigValues Config::load(const QString& path) {
   ConfigValues values;
   values.cloudCaFile = defaultCaFile().toStdString();
   values.trust["127.0.0.1:6444"] = values.cloudCaFile;  // the simulated sign-in providers
+  values.trust["127.0.0.1:6445"] = values.cloudCaFile;  // the simulated push service
   QFile f(path);
   if (!f.exists()) return values;
   if (!f.open(QIODevice::ReadOnly)) {
