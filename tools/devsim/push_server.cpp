@@ -248,6 +248,7 @@ std::vector<std::string> PushServer::acks() const {
 }
 
 void PushServer::dropConnections() {
+  if (!network_->thread.joinable()) return;
   std::promise<void> done;
   asio::post(network_->io, [this, &done] {
     for (auto& weak : network_->sessions)
