@@ -119,6 +119,7 @@ uint16_t PushServer::start(const std::string& host, uint16_t port) {
 
 void PushServer::stop() {
   if (!network_->thread.joinable()) return;
+  release();
   asio::post(network_->io, [this] {
     boost::system::error_code ignored;
     network_->acceptor.close(ignored);
@@ -260,6 +261,26 @@ void PushServer::dropConnections() {
     done.set_value();
   });
   done.get_future().wait();
+}
+
+void PushServer::stall() {
+  if (!network_->thread.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stalled_ = true;
+  }
+  asio::post(network_->io, [this] {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return !stalled_; });
+  });
+}
+
+void PushServer::release() {
+  {
+    std::lock_guard lock(mutex_);
+    stalled_ = false;
+  }
+  released_.notify_all();
 }
 
 void PushServer::setDelay(int ms) {

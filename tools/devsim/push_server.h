@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +50,9 @@ class PushServer {
   void dropConnections();
   void setDelay(int ms);
   void setDeliverTwice(bool twice);
+  // A stalled service: it reads, answers and sends nothing (no pong either) until released.
+  void stall();
+  void release();
 
  private:
   class Network;
@@ -80,6 +84,8 @@ class PushServer {
   std::vector<std::string> acks_;
   int delayMs_ = 0;
   bool twice_ = false;
+  bool stalled_ = false;
+  std::condition_variable released_;
 };
 
 }  // namespace devsim

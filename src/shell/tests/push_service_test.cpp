@@ -181,6 +181,20 @@ TEST_F(PushChannel, TheNetworkComingBackReconnectsAtOnce) {
   EXPECT_TRUE(connected());
 }
 
+TEST_F(PushChannel, APingWithoutPongReconnects) {
+  start();
+  ASSERT_TRUE(connected());
+  server().stall();
+  clock_->advance(WebSocketPushService::kPingIntervalMs);  // the ping goes out
+  EXPECT_TRUE(service_->connected());
+  clock_->advance(WebSocketPushService::kPingIntervalMs);  // and no pong came
+  EXPECT_FALSE(service_->connected());
+  EXPECT_EQ(clock_->nextIn(), WebSocketPushService::kFirstRetryMs);
+  server().release();
+  clock_->advance(WebSocketPushService::kFirstRetryMs);
+  EXPECT_TRUE(waitUntil([&] { return service_->connected(); }));
+}
+
 TEST_F(PushChannel, ADoubledDeliveryIsPostedOnce) {
   start();
   ASSERT_TRUE(connected());
