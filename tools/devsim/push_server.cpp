@@ -152,8 +152,8 @@ std::string PushServer::deliver(const std::string& kind, const std::string& toke
         {"kind", QString::fromStdString(kind)},
         {"payload", QJsonDocument::fromJson(QByteArray::fromStdString(payloadJson)).object()}};
     push.frame = QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString();
-    push.expires = kind == "voip" ? std::chrono::steady_clock::now() + kVoipLifetime
-                                  : std::chrono::steady_clock::time_point::max();
+    push.expires =
+        kind == "voip" ? now() + kVoipLifetime : std::chrono::steady_clock::time_point::max();
     pending_.push_back(push);
   }
   asio::post(network_->io, [this, token] {
@@ -185,8 +185,8 @@ void PushServer::flush(const std::shared_ptr<Session>& session, const std::strin
   std::vector<Push> due;
   {
     std::lock_guard lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(pending_, [&](const Push& p) { return p.expires < now; });
+    const auto at = now();
+    std::erase_if(pending_, [&](const Push& p) { return p.expires < at; });
     for (const auto& p : pending_)
       if (p.token == token) due.push_back(p);
   }
@@ -281,6 +281,15 @@ void PushServer::release() {
     stalled_ = false;
   }
   released_.notify_all();
+}
+
+std::chrono::steady_clock::time_point PushServer::now() const {
+  return std::chrono::steady_clock::now() + skew_;
+}
+
+void PushServer::advanceClock(std::chrono::milliseconds by) {
+  std::lock_guard lock(mutex_);
+  skew_ += by;
 }
 
 void PushServer::setDelay(int ms) {

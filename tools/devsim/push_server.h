@@ -53,6 +53,8 @@ class PushServer {
   // A stalled service: it reads, answers and sends nothing (no pong either) until released.
   void stall();
   void release();
+  // Moves the service's clock on, as if that much time had passed (VoIP pushes expire by it).
+  void advanceClock(std::chrono::milliseconds by);
 
  private:
   class Network;
@@ -70,6 +72,7 @@ class PushServer {
   void named(const std::shared_ptr<Session>& session, const std::string& voip,
              const std::string& remote);
   void acked(const std::string& id);
+  std::chrono::steady_clock::time_point now() const;  // under mutex_
   void closed(const Session* session);
   void send(const std::shared_ptr<Session>& session, const Push& push);
   void flush(const std::shared_ptr<Session>& session, const std::string& token);
@@ -85,6 +88,8 @@ class PushServer {
   int delayMs_ = 0;
   bool twice_ = false;
   bool stalled_ = false;
+  std::chrono::milliseconds skew_{0};  // added to the steady clock
+
   std::condition_variable released_;
 };
 

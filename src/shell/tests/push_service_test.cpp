@@ -172,6 +172,26 @@ TEST_F(PushChannel, ADropReconnectsOnTheClockAndThePushSentMeanwhileArrivesOnce)
   EXPECT_EQ(pushesSeen(), 1);
 }
 
+TEST_F(PushChannel, AVoipPushIsHeldThirtySecondsARemoteOneUntilAcknowledged) {
+  start();
+  ASSERT_TRUE(connected());
+  const std::string voip = recorder_->tokens[PushKind::Voip].toStdString();
+  server().dropConnections();
+  ASSERT_TRUE(waitUntil([&] { return !service_->connected(); }));
+  server().deliver("voip", voip, R"({"guid":"stale"})");
+  server().deliver("remote", remoteToken(), R"({"type":20})");
+  server().advanceClock(devsim::PushServer::kVoipLifetime + std::chrono::seconds(1));
+  server().deliver("voip", voip, R"({"guid":"fresh"})");
+  clock_->advance(1000);
+  ASSERT_TRUE(waitUntil([&] { return pushesSeen() == 2 && server().pending() == 0; }));
+  quietFor(300);  // the stale call would come with the others on loopback well within this
+  ASSERT_EQ(pushesSeen(), 2);
+  std::set<QString> seen;
+  for (const auto& [kind, payload] : recorder_->pushes)
+    seen.insert(payload.value(kind == PushKind::Voip ? "guid" : "type").toString());
+  EXPECT_EQ(seen, (std::set<QString>{"fresh", "20"}));
+}
+
 TEST_F(PushChannel, TheNetworkComingBackReconnectsAtOnce) {
   start();
   ASSERT_TRUE(connected());
