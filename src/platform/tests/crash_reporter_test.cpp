@@ -1,32 +1,43 @@
 #include "platform/crash_reporter.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstdlib>
 
 namespace {
 
+constexpr const char* kFolderVariable = "PORCHLIGHT_CRASH_FOLDER";
+
 [[gnu::noinline]] void crashInTheDoorbellHandler() { std::abort(); }
 
+// The crashing child: this program run again with only this test, and the folder set.
+TEST(CrashReporterChild, CrashesWhenAsked) {
+  const QString folder = qEnvironmentVariable(kFolderVariable);
+  if (folder.isEmpty()) GTEST_SKIP() << "run as a child by the crash reporter's test";
+  platform::CrashReporter::install(folder);
+  crashInTheDoorbellHandler();
+}
+
 TEST(CrashReporter, ACrashedProcessLeavesAReportForTheNextStart) {
+#if defined(__SANITIZE_THREAD__)
+  // Once this process has started another, the thread sanitizer reports races in later tests
+  // of it that hold their locks.
+  GTEST_SKIP() << "starts a child process";
+#endif
   QTemporaryDir folder;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    platform::CrashReporter::install(folder.path());
-    crashInTheDoorbellHandler();
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);  // the signal still ends the process
+  QProcess child;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kFolderVariable, folder.path());
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=CrashReporterChild.CrashesWhenAsked"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);  // the signal still ends the process
 
   const QString report = platform::CrashReporter::reportPrevious(folder.path());
   EXPECT_NE(report.indexOf("crashInTheDoorbellHandler"), -1) << report.toStdString();
