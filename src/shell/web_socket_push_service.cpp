@@ -2,11 +2,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkInformation>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 
 #include "platform/dlog.h"
+#include "platform/reachability.h"
 #include "platform/tls_trust.h"
 #include "platform/user_defaults.h"
 
@@ -17,7 +17,8 @@ constexpr int kTokenBytes = 32;
 
 }  // namespace
 
-WebSocketPushService::WebSocketPushService(QUrl url, std::shared_ptr<PushClock> clock)
+WebSocketPushService::WebSocketPushService(QUrl url, std::shared_ptr<PushClock> clock,
+                                           std::shared_ptr<platform::NetworkInformation> network)
     : url_(std::move(url)), clock_(std::move(clock)) {
   connect(&socket_, &QWebSocket::connected, this, [this] { onConnected(); });
   connect(&socket_, &QWebSocket::disconnected, this, [this] { onClosed(); });
@@ -27,13 +28,11 @@ WebSocketPushService::WebSocketPushService(QUrl url, std::shared_ptr<PushClock> 
   connect(&socket_, &QWebSocket::textMessageReceived, this,
           [this](const QString& text) { onMessage(text); });
   connect(&socket_, &QWebSocket::pong, this, [this] { awaitingPong_ = false; });
-  // Where the system reports its network, a return of it reconnects at once.
-  if (QNetworkInformation::loadDefaultBackend()) {
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) {
-              if (reachability == QNetworkInformation::Reachability::Online) networkBack();
-            });
-  }
+  // The network coming back reconnects at once.
+  reachability_ = platform::Reachability::reachabilityForInternetConnection(std::move(network));
+  reachability_->startNotifier([this](platform::NetworkStatus status) {
+    if (status != platform::NetworkStatus::NotReachable) networkBack();
+  });
   connect(&socket_, &QWebSocket::sslErrors, this, [](const QList<QSslError>& errors) {
     for (const auto& e : errors) DLOG("push channel refused: %s", qPrintable(e.errorString()));
   });

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/reachability.h"
 #include "shell/push_service.h"
 
 // The push channel over a TLS WebSocket to the push service. It keeps one connection up: on
@@ -22,7 +23,9 @@ class WebSocketPushService : public QObject, public PushService {
   static constexpr const char* kVoipTokenKey = "PushServiceVoipToken";
   static constexpr const char* kRemoteTokenKey = "PushServiceRemoteToken";
 
-  WebSocketPushService(QUrl url, std::shared_ptr<PushClock> clock);
+  WebSocketPushService(QUrl url, std::shared_ptr<PushClock> clock,
+                       std::shared_ptr<platform::NetworkInformation> network =
+                           platform::NetworkInformation::shared());
   ~WebSocketPushService() override;
 
   void start() override;
@@ -53,6 +56,7 @@ class WebSocketPushService : public QObject, public PushService {
   bool connected_ = false;
   bool awaitingPong_ = false;
   int retryMs_ = kFirstRetryMs;
+  std::unique_ptr<platform::Reachability> reachability_;
   std::function<void()> cancelPing_;
   std::function<void()> cancelRetry_;
   // The ids already handed over, newest last; a repeat of one is acknowledged and dropped.

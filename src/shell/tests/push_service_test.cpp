@@ -13,6 +13,7 @@
 #include "cloud_push_tokens.h"
 #include "local_world.h"
 #include "platform/config.h"
+#include "platform/network_information.h"
 #include "platform/testing/wait.h"
 #include "platform/user_defaults.h"
 #include "push_server.h"
@@ -90,7 +91,7 @@ class PushChannel : public ::testing::Test {
 
   WebSocketPushService& start(QUrl url = {}) {
     service_ = std::make_unique<WebSocketPushService>(
-        url.isEmpty() ? QUrl(QString::fromStdString(world_->pushUrl())) : url, clock_);
+        url.isEmpty() ? QUrl(QString::fromStdString(world_->pushUrl())) : url, clock_, network_);
     service_->setDelegate(recorder_);
     service_->start();
     return *service_;
@@ -105,6 +106,8 @@ class PushChannel : public ::testing::Test {
   devsim::LocalWorld world_;
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
   std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<platform::FakeNetworkInformation> network_ =
+      std::make_shared<platform::FakeNetworkInformation>();
   std::unique_ptr<WebSocketPushService> service_;
 };
 
@@ -193,11 +196,15 @@ TEST_F(PushChannel, AVoipPushIsHeldThirtySecondsARemoteOneUntilAcknowledged) {
 }
 
 TEST_F(PushChannel, TheNetworkComingBackReconnectsAtOnce) {
+  using Reach = platform::NetworkInformation::Reachability;
+  using Medium = platform::NetworkInformation::TransportMedium;
+  network_->set(Reach::Online, Medium::WiFi);
   start();
   ASSERT_TRUE(connected());
+  network_->set(Reach::Disconnected, Medium::Unknown);
   server().dropConnections();
   ASSERT_TRUE(waitUntil([&] { return !service_->connected(); }));
-  service_->networkBack();
+  network_->set(Reach::Online, Medium::Ethernet);  // the retry's second is not reached
   EXPECT_TRUE(connected());
 }
 
