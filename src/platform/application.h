@@ -23,6 +23,22 @@ class Application {
   bool isLive() const { return isLive_; }
   void setIsLive(bool live) { isLive_ = live; }
 
+  // Which interface orientations the application accepts, as a mask of 1 << orientation:
+  // portrait, landscape left and landscape right (26) while rotation is allowed, else portrait
+  // alone (2).
+  static constexpr int kPortraitMask = 2;
+  static constexpr int kPortraitAndLandscapeMask = 26;
+  bool allowRotation() const { return allowRotation_; }
+  void setAllowRotation(bool allow) { allowRotation_ = allow; }
+  int supportedInterfaceOrientations() const {
+    return allowRotation_ ? kPortraitAndLandscapeMask : kPortraitMask;
+  }
+
+  // Posted on main when the application is about to stop being the one the user works in: its
+  // window is minimised or the screen is locked. Moving the focus to another window is not it.
+  static constexpr const char* kWillResignActiveNotification =
+      "UIApplicationWillResignActiveNotification";
+
   // While set, the screen does not sleep.
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
   void setIdleTimerDisabled(bool disabled);
@@ -32,6 +48,7 @@ class Application {
   Application();
 
   std::atomic<bool> isLive_{false};
+  std::atomic<bool> allowRotation_{false};
   std::atomic<bool> idleTimerDisabled_{false};
   std::mutex mutex_;
   std::shared_ptr<ScreenSaverInhibitor> inhibitor_;

@@ -172,6 +172,11 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
                });
 }
 
+void ViewController::viewWillTransitionToSize(const QSize& size) {
+  if (ViewController* child = childForAppearance()) child->viewWillTransitionToSize(size);
+  if (presented_) presented_->viewWillTransitionToSize(size);
+}
+
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
   const Appearance target = appearing ? Appearance::Appearing : Appearance::Disappearing;
   const Appearance settled = appearing ? Appearance::Appeared : Appearance::Disappeared;

@@ -61,6 +61,10 @@ class ViewController : public QWidget, public std::enable_shared_from_this<ViewC
   // Whether the window hides its status bar while this is the screen the user sees.
   virtual bool prefersStatusBarHidden() const { return false; }
 
+  // The window is about to take `size` (the interface turns). The default passes it on to the
+  // child shown and to the presented screen.
+  virtual void viewWillTransitionToSize(const QSize& size);
+
   Appearance appearance() const { return appearance_; }
   // The window showing this screen, if any.
   Window* hostWindow() const;

@@ -1,7 +1,14 @@
 #include "platform/ui/window.h"
 
+#include <QShortcut>
+#include <QWindowStateChangeEvent>
+
+#include "platform/application.h"
+#include "platform/notification_center.h"
+#include "platform/ui/device_orientation.h"
 #include "platform/ui/dimming_layer.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen_lock_watcher.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -26,6 +33,17 @@ Window::Window(QWidget* parent)
   setPalette(palette);
   setAutoFillBackground(true);
   if (!keyWindowSlot()) keyWindowSlot() = this;
+  ScreenLockWatcher::watchSessionBus();
+  const std::pair<int, InterfaceOrientation> turns[] = {
+      {Qt::Key_Left, InterfaceOrientationLandscapeLeft},
+      {Qt::Key_Right, InterfaceOrientationLandscapeRight},
+      {Qt::Key_Up, InterfaceOrientationPortrait},
+      {Qt::Key_Down, InterfaceOrientationPortraitUpsideDown}};
+  for (const auto& [key, orientation] : turns) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+    connect(shortcut, &QShortcut::activated,
+            [o = orientation] { DeviceOrientation::setOrientation(o); });
+  }
 }
 
 Window::~Window() {
@@ -208,6 +226,16 @@ void Window::showEvent(QShowEvent*) {
   if (root_) {
     root_->beginAppearanceTransition(true, false);
     root_->endAppearanceTransition();
+  }
+}
+
+void Window::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || this != keyWindow()) return;
+  const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  if (isMinimized() && !(old & Qt::WindowMinimized)) {
+    platform::NotificationCenter::defaultCenter().post(
+        platform::Application::kWillResignActiveNotification);
   }
 }
 

@@ -15,6 +15,9 @@ class ViewController;
 // holds the root screen, the presented screens, the overlay layer and the status bar.
 // An overlay (tip, alert, busy indicator) covers the whole window and takes every touch while
 // it is up; the last one added is the topmost.
+// Ctrl+arrow keys turn the device (DeviceOrientation): left and right to landscape, up to
+// portrait, down to portrait upside down. Minimising the key window posts the application's
+// will-resign-active notification.
 class Window : public QWidget {
   Q_OBJECT
 
@@ -65,6 +68,7 @@ class Window : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void restack();
