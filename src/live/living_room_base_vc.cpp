@@ -206,6 +206,7 @@ void LivingRoomBaseVC::p2pConnected(uint64_t attempt, int result) {
     return;
   }
   setLiveSessionPosition(LiveSessionPositionP2PConnected);
+  p2pOpen_ = true;
   isReconnect_ = false;
   didConnectToP2P();
   if (isReadP2P_.exchange(true)) return;
@@ -222,6 +223,7 @@ void LivingRoomBaseVC::p2pConnected(uint64_t attempt, int result) {
 
 void LivingRoomBaseVC::closeP2P() {
   ++p2pAttempt_;
+  p2pOpen_ = false;
   LivePipeline::shared().p2pQueue.async([helper = p2pHelper()] { helper->P2P_Close(); });
 }
 
@@ -308,6 +310,16 @@ void LivingRoomBaseVC::reconnectFormLoadData() {
   severManager()->close();
   setLiveSessionPosition(LiveSessionPositionIdle);
   loadData();
+}
+
+void LivingRoomBaseVC::reloadForNewDevice() {
+  isReconnect_ = false;
+  isPlayback_ = false;
+  LivePipeline::shared().audioQueue.async(
+      [] { media::MyRecoder::sharedAudioManager().stopRecod(); });
+  ++streamGeneration_;
+  media::clearAVBufferEx(&LivePipeline::shared().videoBufferEx);
+  reconnectFormLoadData();
 }
 
 // MARK: F. teardown

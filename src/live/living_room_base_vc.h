@@ -58,6 +58,11 @@ class LivingRoomBaseVC : public BaseViewController,
   // Main thread, the session.
   void loadData();
   void reconnectFormLoadData();
+  // Another device's session replaces this one at once, whatever was under way: a reconnect
+  // is ended, playback is left without asking for the old stream, the talk microphone is
+  // switched off and the old device's frames are dropped, then the links are torn down and the
+  // session loads again from the new record's token.
+  void reloadForNewDevice();
   void connectSever();
   void p2pConnect();
   void disconnectSever();
@@ -156,6 +161,10 @@ class LivingRoomBaseVC : public BaseViewController,
   void setPlayAudioCount(int count) { playAudioCount_ = count; }
   int64_t videoCountLength() const { return videoCountLength_; }
   int64_t audioCountLength() const { return audioCountLength_; }
+  void resetCountLengths() {
+    videoCountLength_ = 0;
+    audioCountLength_ = 0;
+  }
   int frameOfCount() const { return frameOfCount_; }
   // Pictures handed to the view since the process started (the first one counts five times).
   int64_t picturesShown() const { return picturesShown_; }
@@ -202,6 +211,8 @@ class LivingRoomBaseVC : public BaseViewController,
   ui::RunLoopTimer* timer_ = nullptr;
   uint64_t tokenAttempt_ = 0;  // a token reply of an older attempt is dropped
   uint64_t p2pAttempt_ = 0;    // so is the outcome of an older P2P connect
+  // This session's P2P link is up: a link still closing belongs to the session before.
+  bool p2pOpen_ = false;
   std::shared_ptr<PacingClock> pacingClock_ = PacingClock::steady();
 
   // Shared with the loops, the audio thread and the raw channel.

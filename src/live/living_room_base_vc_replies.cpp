@@ -14,7 +14,7 @@ void LivingRoomBaseVC::didRevData(const uint8_t* data, int len, int type) {
   const std::span<const uint8_t> payload(data, data ? size_t(std::max(len, 0)) : 0);
   switch (type) {
     case devlink::CommandCodeP2PReady:
-      if (p2pHelper()->P2P_GetType() >= 0) {
+      if (p2pOpen_ && p2pHelper()->P2P_GetType() >= 0) {
         setLiveSessionPosition(LiveSessionPositionP2PConnected);
       } else if (const int position = liveSessionPosition();
                  position != LiveSessionPositionP2PConnecting &&

@@ -112,6 +112,8 @@ void AVDataCodec::initMP4Converter() {
   ensure(s.recorder);
 }
 
+bool AVDataCodec::hasMP4Converter() { return shared().recorder.load() != nullptr; }
+
 void AVDataCodec::startRecord(const std::function<void(bool)>& done, std::function<void()> failed) {
   auto& s = shared();
   auto* recorder = s.recorder.load();

@@ -31,6 +31,8 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
                         int length, int isCopy, int& isIFrame);
 
   void initMP4Converter();
+  // Whether initMP4Converter has made the recorder: startRecord does nothing before.
+  static bool hasMP4Converter();
   // Opens Documents/recVideo/<seconds>.mp4; done (when given) is told whether it opened. Does
   // nothing, done included, without a recorder or while recording. failed (when given) is
   // called once if the recording ends without a whole file, which is then removed: on the
