@@ -1,19 +1,57 @@
 #pragma once
 
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <atomic>
 #include <cstdint>
 
 #include "live/living_room_base_vc.h"
+#include "platform/main_queue.h"
+
+namespace ui {
+class ActivityIndicatorView;
+class Button;
+class ImageView;
+}  // namespace ui
 
 namespace live {
 
-// The live screen. What exists of it so far: the device commands it sends (its Instruction
-// part); each goes through the relay session and returns the send's result: 0 once handed to
-// the relay worker, RelaySession::NotRegistered without a registered session, or
-// RelaySession::Refused.
+class LiveTopView;
+class LiveVideoView;
+class LiveFuncView;
+class LiveBottomView;
+class LivePlayBtnView;
+class ResolutionOptionsView;
+class RecordIndicationLampView;
+
+// The screen on which the user watches one device live: the top bar, the video area with the
+// picture, the function panel and the bottom bar, with the busy indicator, the play-again
+// overlay, the resolution choice, the recording lamp and the snapshot flash over them. The
+// base runs the session and calls the hooks answered here. One per process, reused for every
+// device; the call handling switches it to another device with answerNewIncoming().
+//
+// Sizes: the video area's layout size is in points and the decoded picture's size in pixels;
+// the picture's size comes to the main thread with each drawn picture.
 class LiveRoomViewController : public LivingRoomBaseVC {
   Q_OBJECT
 
  public:
+  LiveRoomViewController();
+  ~LiveRoomViewController() override;
+
+  void setDevModel(const devices::DeviceModelPtr& model) override;
+
+  // For the call handling.
+  void answerNewIncoming(const devices::DeviceModelPtr& model);
+  void rotationPortrait();
+  bool isUpdateFrameOnce() const { return isUpdateFrameOnce_; }
+
+  // The doorbell banner: shown after an orientation change under way has completed.
+  void showTopAlertView(const QString& title, const QString& detail);
+  void hiddenTopAlertView();
+
   // Instruction.
   int sendBatteryInstruction() override;
   int sendUnlockInstruction();
@@ -24,6 +62,127 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   // Times in microseconds since 1970.
   int sendPlaybackVideoDataInstruction(uint64_t startTime, uint64_t endTime);
   int sendPlaybackVideoListInstruction(uint64_t startTime, uint64_t endTime);
+
+  // Hooks of the base.
+  void setupUI() override;
+  void didConnectToSever() override;
+  void willConnectP2P() override;
+  void didConnectToP2P() override;
+  void receivedBatteryValue(std::span<const uint8_t> payload) override;
+  void receivedUnlockResponse(bool unlocked) override;
+  void receivedResolutionValue(std::span<const uint8_t> payload) override;
+  void canRenderLivePicture() override;
+  void updateOncePerSecond() override;
+  void showReconnectPlayBtnView(const QString& title, const std::optional<QString>& message,
+                                bool getTokenError) override;
+  void showIndicatorView(bool show) override;
+
+  // The panel and the bar.
+  void clickFunctionView(ui::Button* button);
+  void clickBottomView();
+
+  // Actions.
+  void recordFunction(ui::Button* button);
+  void startRecordVideo(ui::Button* button);
+  void stopRecordVideo();
+  void showRecordLampView(bool show);
+  void shootFunction();
+  void intercomFunction();
+  void transferFunction(ui::Button* button);
+  void unlockFunction();
+  void playAudio(const QString& name);
+  void snapshotAnimat(const QImage& picture = {});
+  void alertViewWithTitle(const QString& title, std::function<void()> confirm);
+
+  // Refresh and orientation.
+  void updateVideoFrame();
+  void reRenderEaglView(float width, float height);
+  void updateOtherView();
+  void updateSpeedLabel();
+  void recoverVideoFunctionView();
+  void recoverTopView();
+  void beginRotation();
+  void endRotation();
+  void updateTolandscapeFrame();
+  void updateToVerticalFrame();
+  void viewWillTransitionToSize(const QSize& size) override;
+  void statusBarOrientatianWillChange();
+  void statusBarOrientatianDidChange();
+
+  // State.
+  bool isLandscape() const { return isLandscape_; }
+  bool isWillChangeOrientation() const { return isWillChangeOrientation_; }
+  bool isP2PConnected() const { return isP2PConnected_; }
+  int curInterfaceOrientation() const { return curInterfaceOrientation_; }
+  double defaultVideoHeight() const { return defaultVideoHeight_; }
+  // The video area's size as laid out, in points.
+  QSizeF videoLayoutSize() const { return videoLayoutSize_; }
+  QRectF verticalVideoFrame() const { return verticalVideoFrame_; }
+  // The decoded picture's size, in pixels, as the last drawn picture brought it.
+  QSize pictureSize() const { return pictureSize_; }
+  bool isRecordLampShown() const;
+  bool isVideoTouchable() const;
+
+  // Views, made on first use.
+  LiveTopView* topView();
+  LiveVideoView* videoView();
+  LiveFuncView* functionView();
+  LiveBottomView* bottomView();
+  LivePlayBtnView* playBtnView();
+  ui::ImageView* snapshotView();
+  ui::ActivityIndicatorView* indicatorView();
+  RecordIndicationLampView* recordLampView();
+  ResolutionOptionsView* resolutionView();
+
+ protected:
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::weak_ptr<LiveRoomViewController> weakSelf();
+  void addSubViews();
+  void addNotiObserver();
+  void didEnterBackground();
+  void willAppearUIHandle();
+  void willDisappearUIHandle();
+  void pictureDrawn(uint64_t generation, QSize picture);
+  void layoutViews();
+  void setVideoTouchable(bool touchable);
+  void presentTopAlert(const QString& title, const QString& detail);
+  void cancelTimers();
+  static QSize screenSize();
+
+  bool isShouldRecord_ = false;
+  bool isLandscape_ = false;
+  bool isWillChangeOrientation_ = false;
+  bool isUpdateFrameOnce_ = false;
+  bool isP2PConnected_ = false;
+  bool videoFullScreen_ = false;
+  double defaultVideoHeight_ = 0;
+  int curInterfaceOrientation_ = 0;
+  QRectF verticalVideoFrame_;
+  QSizeF videoLayoutSize_;
+  QSize pictureSize_;
+  // Pictures of an earlier appearance or device still queued to main are dropped.
+  std::atomic<uint64_t> pictureGeneration_{0};
+
+  platform::TimerHandle rotationAfterPicture_;
+  platform::TimerHandle rotationAfterFit_;
+  platform::TimerHandle bannerWait_;
+  int bannerWaitedMs_ = 0;
+
+  LiveTopView* topView_ = nullptr;
+  LiveVideoView* videoView_ = nullptr;
+  LiveFuncView* functionView_ = nullptr;
+  LiveBottomView* bottomView_ = nullptr;
+  LivePlayBtnView* playBtnView_ = nullptr;
+  ui::ImageView* snapshotView_ = nullptr;
+  ui::ActivityIndicatorView* indicatorView_ = nullptr;
+  QWidget* indicatorBox_ = nullptr;
+  RecordIndicationLampView* recordLampView_ = nullptr;
+  ResolutionOptionsView* resolutionView_ = nullptr;
+  QPointer<ui::Button> recordButton_;
 };
 
 }  // namespace live

@@ -21,26 +21,74 @@ void RecordingLiveScreen::showReconnectPlayBtnView(const QString& title,
                                                    const std::optional<QString>& message,
                                                    bool getTokenError) {
   reports.push_back({title, message, getTokenError});
+  if (liveScreen) LiveRoomViewController::showReconnectPlayBtnView(title, message, getTokenError);
 }
 
 void RecordingLiveScreen::showIndicatorView(bool show) {
   if (show) hooks.push_back("indicator");
+  if (liveScreen) LiveRoomViewController::showIndicatorView(show);
 }
 
-void RecordingLiveScreen::didConnectToP2P() { hooks.push_back("p2p"); }
+void RecordingLiveScreen::didConnectToP2P() {
+  hooks.push_back("p2p");
+  if (liveScreen) LiveRoomViewController::didConnectToP2P();
+}
 
 void RecordingLiveScreen::receivedBatteryValue(std::span<const uint8_t> payload) {
   hooks.push_back(payload.empty() ? "battery empty"
                                   : "battery " + std::to_string(int8_t(payload[0])));
+  if (liveScreen) LiveRoomViewController::receivedBatteryValue(payload);
 }
 
 void RecordingLiveScreen::receivedUnlockResponse(bool unlocked) {
   hooks.push_back(unlocked ? "unlock 1" : "unlock 0");
+  if (liveScreen) LiveRoomViewController::receivedUnlockResponse(unlocked);
 }
 
 void RecordingLiveScreen::receivedResolutionValue(std::span<const uint8_t> payload) {
   hooks.push_back(payload.empty() ? "resolution empty"
                                   : "resolution " + std::to_string(payload[0]));
+  if (liveScreen) LiveRoomViewController::receivedResolutionValue(payload);
+}
+
+void RecordingLiveScreen::didConnectToSever() {
+  if (liveScreen) {
+    LiveRoomViewController::didConnectToSever();
+  } else {
+    LivingRoomBaseVC::didConnectToSever();
+  }
+}
+
+void RecordingLiveScreen::willConnectP2P() {
+  if (liveScreen) LiveRoomViewController::willConnectP2P();
+}
+
+void RecordingLiveScreen::canRenderLivePicture() {
+  if (liveScreen) LiveRoomViewController::canRenderLivePicture();
+}
+
+void RecordingLiveScreen::updateOncePerSecond() {
+  if (liveScreen) {
+    LiveRoomViewController::updateOncePerSecond();
+  } else {
+    LivingRoomBaseVC::updateOncePerSecond();
+  }
+}
+
+void RecordingLiveScreen::viewWillAppear(bool animated) {
+  if (liveScreen) {
+    LiveRoomViewController::viewWillAppear(animated);
+  } else {
+    LivingRoomBaseVC::viewWillAppear(animated);
+  }
+}
+
+void RecordingLiveScreen::viewWillDisappear(bool animated) {
+  if (liveScreen) {
+    LiveRoomViewController::viewWillDisappear(animated);
+  } else {
+    LivingRoomBaseVC::viewWillDisappear(animated);
+  }
 }
 
 void RecordingLiveScreen::receivedPlaybackVideoList(std::span<const uint8_t> payload) {

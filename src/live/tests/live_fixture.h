@@ -29,10 +29,14 @@ struct Report {
 };
 
 // The live screen with its hooks recorded. One per process, as the device list keeps one: the
-// media pipeline stays with the first screen that set it up.
+// media pipeline stays with the first screen that set it up. While `liveScreen` is off the
+// screen is the session alone (the base's appearance and hooks), as the session's tests see
+// it; on, the whole live screen answers them.
 class RecordingLiveScreen : public LiveRoomViewController {
  public:
   static std::shared_ptr<RecordingLiveScreen> shared();
+
+  bool liveScreen = false;
 
   void showReconnectPlayBtnView(const QString& title, const std::optional<QString>& message,
                                 bool getTokenError) override;
@@ -42,6 +46,10 @@ class RecordingLiveScreen : public LiveRoomViewController {
   void receivedUnlockResponse(bool unlocked) override;
   void receivedResolutionValue(std::span<const uint8_t> payload) override;
   void receivedPlaybackVideoList(std::span<const uint8_t> payload) override;
+  void didConnectToSever() override;
+  void willConnectP2P() override;
+  void canRenderLivePicture() override;
+  void updateOncePerSecond() override;
 
   std::vector<Report> reports;
   std::vector<std::string> hooks;  // "indicator", "p2p", "battery <n>", "unlock 1", ...
@@ -50,6 +58,10 @@ class RecordingLiveScreen : public LiveRoomViewController {
     hooks.clear();
   }
   int count(const std::string& hook) const;
+
+ protected:
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 };
 
 // The phases the process's live session went through, from the debug log.

@@ -1,0 +1,239 @@
+// The live screen's function buttons: record, snapshot, talk, hand-over and unlock, with the
+// click sounds, the recording lamp and the snapshot flash.
+#include "account/app_messages.h"
+#include "live/live_net_view_model.h"
+#include "live/live_pipeline.h"
+#include "live/live_room_view_controller.h"
+#include "live/live_screen_geometry.h"
+#include "live/pending_live_widgets.h"
+#include "live/transfer_entry.h"
+#include "media/my_recoder.h"
+#include "media/view/eagl_view.h"
+#include "platform/dlog.h"
+#include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/navigation_controller.h"
+
+namespace live {
+namespace {
+
+constexpr int kFlashMs = 250;
+constexpr int kFlashLingerMs = 300;
+
+enum LiveFuncButtonType {
+  LiveFuncButtonTypeRecord = 1,
+  LiveFuncButtonTypeSnapshot = 2,
+  LiveFuncButtonTypeIntercom = 3,
+  LiveFuncButtonTypeTransfer = 4,
+  LiveFuncButtonTypeUnlock = 5,
+};
+
+int tagOf(const ui::Button* button) { return button ? button->property("tag").toInt() : 0; }
+
+}  // namespace
+
+void LiveRoomViewController::clickFunctionView(ui::Button* button) {
+  if (!button) return;
+  button->setSelected(!button->isSelected());
+  switch (tagOf(button)) {
+    case LiveFuncButtonTypeRecord:
+      recordFunction(button);
+      break;
+    case LiveFuncButtonTypeSnapshot:
+      button->setSelected(false);
+      shootFunction();
+      break;
+    case LiveFuncButtonTypeIntercom:
+      intercomFunction();
+      break;
+    case LiveFuncButtonTypeTransfer:
+      transferFunction(button);
+      break;
+    case LiveFuncButtonTypeUnlock:
+      button->setSelected(false);
+      unlockFunction();
+      break;
+    default:
+      break;
+  }
+}
+
+// MARK: recording
+
+void LiveRoomViewController::recordFunction(ui::Button* button) {
+  if (button && button->isSelected()) {
+    startRecordVideo(button);
+  } else {
+    stopRecordVideo();
+  }
+}
+
+void LiveRoomViewController::startRecordVideo(ui::Button* button) {
+  const auto codec = avDataCodec();
+  // The codec answers nothing while it records or before it has a recorder: the button would
+  // wait for ever.
+  if (codec->isRecording() || !media::AVDataCodec::hasMP4Converter()) {
+    DLOG("no recording started: %s",
+         codec->isRecording() ? "one runs" : "the recorder is not made yet");
+    if (button) button->setSelected(false);
+    return;
+  }
+  recordButton_ = button;
+  if (button) button->setEnabled(false);
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  codec->startRecord(
+      [weak](bool opened) {
+        platform::MainQueue::async([weak, opened] {
+          auto screen = weak.lock();
+          if (!screen) return;
+          if (auto* recordButton = screen->recordButton_.data()) {
+            recordButton->setEnabled(true);
+            recordButton->setSelected(opened);
+          }
+          screen->showRecordLampView(opened);
+          if (opened) screen->playAudio(QStringLiteral("di.mp3"));
+        });
+      },
+      [weak] {
+        // The file could not be finished (a full disk): the recording is over.
+        platform::MainQueue::async([weak] {
+          auto screen = weak.lock();
+          if (!screen) return;
+          if (auto* recordButton = screen->recordButton_.data()) recordButton->setSelected(false);
+          screen->showRecordLampView(false);
+        });
+      });
+}
+
+void LiveRoomViewController::stopRecordVideo() {
+  if (!isRecordLampShown()) return;
+  avDataCodec()->stopRecord();
+  showRecordLampView(false);
+  if (auto* button = recordButton_.data()) button->setSelected(false);
+  snapshotAnimat();
+  playAudio(QStringLiteral("bi.mp3"));
+}
+
+// The lamp is in the view exactly while a recording runs; it shows and hides itself later, on
+// the main queue.
+bool LiveRoomViewController::isRecordLampShown() const {
+  return recordLampView_ && recordLampView_->parentWidget();
+}
+
+void LiveRoomViewController::showRecordLampView(bool show) {
+  auto* lamp = recordLampView();
+  if (show) {
+    if (lamp->parentWidget()) return;
+    lamp->setParent(this);
+    lamp->show();
+    layoutViews();
+  } else {
+    if (!lamp->parentWidget()) return;
+    lamp->hidden();
+    lamp->setParent(nullptr);
+  }
+}
+
+// MARK: snapshot
+
+void LiveRoomViewController::shootFunction() {
+  const QImage picture = playEaglView()->takePictures();
+  if (picture.isNull()) return;
+  snapshotAnimat(picture);
+  playAudio(QStringLiteral("shoot.mp3"));
+  saveToPhotos(picture);
+}
+
+void LiveRoomViewController::snapshotAnimat(const QImage& given) {
+  const QImage picture = given.isNull() ? playEaglView()->takePictures() : given;
+  if (picture.isNull()) return;
+  auto* flash = snapshotView();
+  // The portrait frame of the area, in the screen's coordinates, used as is inside the area.
+  flash->setGeometry(verticalVideoFrame_.toRect());
+  flash->setImage(ui::Image(picture));
+  flash->setParent(videoView());
+  flash->show();
+  flash->raise();
+  const QRect target = LiveScreenGeometry::flashTarget(verticalVideoFrame_).toRect();
+  QPointer<ui::ImageView> guard = flash;
+  ui::animateFrame(flash, target, kFlashMs, [guard](bool) {
+    platform::MainQueue::after(kFlashLingerMs, [guard] {
+      if (guard) guard->setParent(nullptr);
+    });
+  });
+}
+
+void LiveRoomViewController::playAudio(const QString& name) { playSound(name); }
+
+// MARK: talk
+
+void LiveRoomViewController::intercomFunction() {
+  // In order with the unit's start and stop.
+  LivePipeline::shared().audioQueue.async([] {
+    auto& unit = media::MyRecoder::sharedAudioManager();
+    if (unit.recFlag()) {
+      unit.stopRecod();
+    } else {
+      unit.startRecod();
+    }
+  });
+}
+
+// MARK: hand-over
+
+void LiveRoomViewController::transferFunction(ui::Button* button) {
+  if (!devModel()) return;
+  QPointer<ui::Button> guard = button;
+  if (button) button->setEnabled(false);
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  LiveNetViewModel::getShareDeviceInfoWithDeviceUid(
+      devModel()->uuid, [weak, guard](const std::vector<devices::FriInfoModel>& friends) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        if (guard) {
+          guard->setEnabled(true);
+          guard->setSelected(false);
+        }
+        if (friends.empty()) {
+          account::AppMessages::showMsg(platform::Strings::get("TransferViewLanguage6"));
+          return;
+        }
+        TransferEntry::Request request;
+        request.isCallKitVC = false;
+        request.isCall = screen->isCall();
+        request.devModel = screen->devModel();
+        request.dataSource = friends;
+        request.transferFinishBlock = [weak](bool handedOver) {
+          auto live = weak.lock();
+          if (!live || !handedOver) return;
+          if (auto* navigation = live->navigationController()) {
+            navigation->popToRootViewController(true);
+          }
+        };
+        auto transfer = TransferEntry::instance()->makeTransferViewController(std::move(request));
+        if (!transfer) return;
+        screen->setIsTransfer(true);
+        if (auto* navigation = screen->navigationController()) {
+          navigation->pushViewController(transfer, true);
+        }
+      });
+}
+
+// MARK: unlock
+
+void LiveRoomViewController::unlockFunction() {
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  alertViewWithTitle(platform::Strings::get("LiveViewLanguage35"), [weak] {
+    if (auto screen = weak.lock()) screen->sendUnlockInstruction();
+  });
+}
+
+void LiveRoomViewController::alertViewWithTitle(const QString& title,
+                                                std::function<void()> confirmed) {
+  confirm(this, title, platform::Strings::get("ConfigViewLanguage12"),
+          platform::Strings::get("ConfigViewLanguage1"), std::move(confirmed));
+}
+
+}  // namespace live

@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <algorithm>
+
+#include "account/app_messages.h"
+#include "cloud_accounts.h"
+#include "cloud_devices.h"
+#include "link/command.h"
+#include "live/live_session_position.h"
+#include "live/pending_live_widgets.h"
+#include "live/top_alert_presenter.h"
+#include "live/transfer_entry.h"
+#include "live_fixture.h"
+#include "media/file_path_manager.h"
+#include "media/my_recoder.h"
+#include "media/view/eagl_view.h"
+#include "platform/application.h"
+#include "platform/notification_center.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/device_orientation.h"
+#include "platform/ui/navigation_bar.h"
+#include "sound_probe.h"
+
+namespace live::testing {
+namespace {
+
+using platform::testing::quietFor;
+using platform::testing::waitUntil;
+using ui::DeviceOrientation;
+
+constexpr const char* kSecondDoorbell = "PLSCREENDOORBELL0002";
+
+QStringList streamsOf(const QString& file) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+               QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
+               QStringLiteral("csv=p=0"), file});
+  probe.waitForFinished(30000);
+  return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList recordings() {
+  return QDir(media::FilePathManager::recordingsFolder())
+      .entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name);
+}
+
+struct Banner {
+  QString title;
+  std::function<void()> click;
+};
+
+// The banners the screen asked for.
+class RecordingBanners : public TopAlertPresenter {
+ public:
+  void showTopAlertView(const QString& title, const QString&,
+                        std::function<void()> click) override {
+    shown.push_back({title, std::move(click)});
+  }
+  void hiddenTopAlertView(bool) override { ++hidden; }
+  std::vector<Banner> shown;
+  int hidden = 0;
+};
+
+// The hand-over screen as the sharing screens will make it: a plain screen that keeps the
+// request, so the test can finish it.
+class StandInTransfer : public TransferEntry {
+ public:
+  std::shared_ptr<ui::ViewController> makeTransferViewController(Request r) override {
+    request = std::move(r);
+    screen = std::make_shared<ui::ViewController>();
+    return screen;
+  }
+  Request request;
+  std::shared_ptr<ui::ViewController> screen;
+};
+
+// The whole live screen against the simulated world.
+class LiveScreen : public LiveFixture {
+ protected:
+  void SetUp() override {
+    LiveFixture::SetUp();
+    screen->liveScreen = true;
+    account::AppMessages::setPresenter([this](const QString& text) { tips.push_back(text); });
+    TopAlertPresenter::install(banners);
+  }
+  void TearDown() override {
+    LiveFixture::TearDown();
+    screen->liveScreen = false;
+    account::AppMessages::setPresenter({});
+    TopAlertPresenter::install(nullptr);
+    TransferEntry::install(nullptr);
+    auto& app = platform::Application::shared();
+    app.setAllowRotation(true);
+    DeviceOrientation::setOrientation(ui::InterfaceOrientationPortrait);
+    app.setAllowRotation(false);
+    media::MyRecoder::sharedAudioManager().stopRecod();
+  }
+
+  // Opens `model` and waits for the playing state: the first picture took the indicator away.
+  void openPlaying(const devices::DeviceModelPtr& model) {
+    open(model);
+    ASSERT_TRUE(waitForPicture(3));
+    ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
+  }
+  ui::Button* button(int tag) { return screen->functionView()->button(tag); }
+  void tap(int tag) { screen->clickFunctionView(button(tag)); }
+  bool rotationAllowed() const { return platform::Application::shared().allowRotation(); }
+
+  devices::DeviceModelPtr secondDoorbell() {
+    if (!world().p2pDevice(kSecondDoorbell)) {
+      const auto demo = world().accounts().userNamed(devsim::CloudAccounts::kDemoUser);
+      devsim::CloudDevice device;
+      device.ownerId = demo->id;
+      device.uid = kSecondDoorbell;
+      device.name = "Back door";
+      world().cloudDevices().add(device);
+      auto& p2p = world().addP2PDevice({kSecondDoorbell, "127.0.0.1", false},
+                                       world().devices().find(kSecondDoorbell));
+      p2p.streamer()->setOnFlowing(
+          [] { world().relay().reached(kSecondDoorbell, devsim::RelayStep::Streaming); });
+    }
+    auto model = std::make_shared<devices::DeviceModel>();
+    model->uuid = kSecondDoorbell;
+    model->name = QStringLiteral("Back door");
+    model->device = QStringLiteral("1");
+    return model;
+  }
+
+  std::vector<QString> tips;
+  std::shared_ptr<RecordingBanners> banners = std::make_shared<RecordingBanners>();
+};
+
+TEST_F(LiveScreen, LoadsThenPlaysWithTheAreaFittedAndTheResolutionChoice) {
+  world().devices().find(kDoorbell)->setResolution(2);
+  open(doorbell());
+  EXPECT_TRUE(screen->indicatorView()->isAnimating()) << "loading";
+  EXPECT_FALSE(screen->functionView()->isUserInteractionEnabled());
+  EXPECT_FALSE(screen->bottomView()->isUserInteractionEnabled());
+  EXPECT_DOUBLE_EQ(screen->videoLayoutSize().height(), 300);
+  ASSERT_TRUE(waitForPicture(3));
+  ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
+  EXPECT_TRUE(screen->functionView()->isUserInteractionEnabled());
+  EXPECT_TRUE(screen->bottomView()->isUserInteractionEnabled());
+  // The device's 640 x 360 picture on a 375-point-wide screen.
+  ASSERT_TRUE(waitUntil([&] { return screen->verticalVideoFrame().height() > 0; }));
+  EXPECT_FLOAT_EQ(float(screen->verticalVideoFrame().height()), 210.9375f);
+  // The decoded size in pixels, never the area's points.
+  EXPECT_EQ(screen->pictureSize(), QSize(1280, 720));
+  ASSERT_TRUE(waitUntil([&] { return !screen->resolutionView()->isHidden(); }));
+  EXPECT_EQ(screen->resolutionView()->titleButton()->title(), QStringLiteral("LiveViewLanguage31"));
+  EXPECT_TRUE(waitUntil([&] { return rotationAllowed(); })) << "a second after the picture";
+  world().devices().find(kDoorbell)->setResolution(1);
+}
+
+TEST_F(LiveScreen, TheResolutionReplyDecidesTheChoice) {
+  openPlaying(doorbell());
+  struct Case {
+    std::vector<uint8_t> reply;
+    const char* title;  // null: hidden
+  };
+  const Case cases[] = {{{2}, "LiveViewLanguage31"}, {{0}, nullptr},
+                        {{1}, "LiveViewLanguage32"}, {{3}, nullptr},
+                        {{2}, "LiveViewLanguage31"}, {{}, nullptr}};
+  for (const auto& c : cases) {
+    const int before = screen->count(
+        "resolution " + (c.reply.empty() ? std::string("empty") : std::to_string(c.reply[0])));
+    world().relay().sendMessage(kDoorbell, devlink::CommandCodeGetResolutionReply, c.reply);
+    const std::string hook =
+        "resolution " + (c.reply.empty() ? std::string("empty") : std::to_string(c.reply[0]));
+    ASSERT_TRUE(waitUntil([&] { return screen->count(hook) > before; }));
+    ASSERT_TRUE(platform::testing::drainMainQueue());
+    EXPECT_EQ(screen->resolutionView()->isHidden(), c.title == nullptr) << hook;
+    if (c.title) {
+      EXPECT_EQ(screen->resolutionView()->titleButton()->title(), QString::fromLatin1(c.title));
+    }
+  }
+}
+
+TEST_F(LiveScreen, ARecordingShowsTheLampAndLeavesAnMp4WithPictureAndSound) {
+  openPlaying(doorbell());
+  const QStringList before = recordings();
+  // The recorder opens once it has had a key frame; until then a tap leaves the button off.
+  ASSERT_TRUE(waitUntil([&] {
+    if (button(1)->isEnabled() && !button(1)->isSelected() && !screen->isRecordLampShown()) {
+      tap(1);
+    }
+    return screen->isRecordLampShown();
+  }));
+  EXPECT_TRUE(button(1)->isSelected());
+  EXPECT_TRUE(button(1)->isEnabled());
+  ASSERT_TRUE(waitForPicture(70));
+  tap(1);
+  EXPECT_FALSE(screen->isRecordLampShown());
+  EXPECT_FALSE(button(1)->isSelected());
+  QStringList made = recordings();
+  for (const auto& old : before) made.removeAll(old);
+  ASSERT_EQ(made.size(), 1);
+  const auto streams =
+      streamsOf(QDir(media::FilePathManager::recordingsFolder()).filePath(made[0]));
+  EXPECT_TRUE(streams.contains(QStringLiteral("h264"))) << streams.join(',').toStdString();
+  EXPECT_TRUE(streams.contains(QStringLiteral("aac"))) << streams.join(',').toStdString();
+}
+
+TEST_F(LiveScreen, ASecondStartWhileRecordingLeavesTheButtonUsable) {
+  openPlaying(doorbell());
+  ASSERT_TRUE(waitUntil([&] {
+    if (button(1)->isEnabled() && !button(1)->isSelected() && !screen->isRecordLampShown()) {
+      tap(1);
+    }
+    return screen->isRecordLampShown();
+  }));
+  // Another record button asks while the codec records: the codec would never answer.
+  ui::Button other;
+  other.setSelected(true);
+  screen->startRecordVideo(&other);
+  EXPECT_TRUE(other.isEnabled());
+  EXPECT_FALSE(other.isSelected());
+  EXPECT_TRUE(screen->isRecordLampShown()) << "the running recording goes on";
+  leave();
+  EXPECT_FALSE(screen->avDataCodec()->isRecording()) << "leaving stops it";
+}
+
+TEST_F(LiveScreen, TalkSendsTheMicrophoneAsALawUntilTappedOff) {
+  auto* device = world().p2pDevice(kDoorbell);
+  auto settings = device->streamer()->settings();
+  settings.sound = false;  // only the test's tone in the room
+  device->streamer()->setSettings(settings);
+  openPlaying(doorbell());
+  const size_t before = device->rawReceived().size();
+  TonePlayer tone(1000);
+  tap(3);
+  EXPECT_TRUE(button(3)->isSelected());
+  ASSERT_TRUE(waitUntil([&] { return device->rawReceived().size() >= before + 20; }));
+  std::string talk;
+  const auto raw = device->rawReceived();
+  for (size_t i = before + 10; i < raw.size(); ++i) talk += raw[i];
+  EXPECT_GT(toneLevel(decodeALaw(talk), 1000), 1000);
+  tap(3);
+  EXPECT_FALSE(button(3)->isSelected());
+  EXPECT_TRUE(waitUntil([] { return !media::MyRecoder::sharedAudioManager().recFlag(); }));
+  settings.sound = true;
+  device->streamer()->setSettings(settings);
+}
+
+TEST_F(LiveScreen, HandOverWithoutFriendsTipsWithFriendsOpensTheTransferAndReturnsToTheList) {
+  openPlaying(secondDoorbell());  // shared with nobody
+  tap(4);
+  EXPECT_FALSE(button(4)->isEnabled()) << "while the list is asked for";
+  ASSERT_TRUE(waitUntil([&] { return !tips.empty(); }));
+  EXPECT_EQ(tips, std::vector<QString>{QStringLiteral("TransferViewLanguage6")});
+  EXPECT_TRUE(button(4)->isEnabled());
+  EXPECT_FALSE(button(4)->isSelected());
+  leave();
+
+  openPlaying(doorbell());
+  auto& accounts = world().accounts();
+  auto friendAccount = accounts.userNamed("screenfriend");
+  if (!friendAccount) {
+    accounts.add(
+        {0, "screenfriend", "friend@porchlight.test", "13900000000", "pw", {}, {}, {}, {}});
+    friendAccount = accounts.userNamed("screenfriend");
+    devsim::CloudShare share;
+    share.uid = kDoorbell;
+    share.userId = friendAccount->id;
+    world().cloudDevices().share(share);
+  }
+  auto transfer = std::make_shared<StandInTransfer>();
+  TransferEntry::install(transfer);
+  tap(4);
+  ASSERT_TRUE(waitUntil([&] {
+    return navigation().topViewController() == transfer->screen.get() && transfer->screen;
+  }));
+  EXPECT_TRUE(screen->isTransfer());
+  EXPECT_FALSE(transfer->request.isCallKitVC);
+  EXPECT_EQ(transfer->request.devModel->uuid, QString::fromLatin1(kDoorbell));
+  const auto& friends = transfer->request.dataSource;
+  EXPECT_TRUE(std::any_of(friends.begin(), friends.end(), [](const devices::FriInfoModel& f) {
+    return f.friUserName == QStringLiteral("screenfriend");
+  }));
+  ASSERT_TRUE(waitUntilIdle()) << "the live session ended under the transfer screen";
+  transfer->request.transferFinishBlock(false);
+  EXPECT_EQ(navigation().topViewController(), transfer->screen.get()) << "a failed hand-over";
+  transfer->request.transferFinishBlock(true);
+  EXPECT_TRUE(waitUntil([&] { return navigation().viewControllers().size() == 1; }));
+}
+
+TEST_F(LiveScreen, TheUnlockReplyIsTipped) {
+  openPlaying(doorbell());
+  struct Case {
+    uint8_t value;
+    const char* tip;
+  };
+  for (const Case c : {Case{1, "LiveViewLanguage7"}, Case{0, "LiveViewLanguage8"}}) {
+    tips.clear();
+    world().relay().sendMessage(kDoorbell, devlink::CommandCodeUnlockReply, {c.value});
+    ASSERT_TRUE(waitUntil([&] { return !tips.empty(); }));
+    EXPECT_EQ(tips, std::vector<QString>{QString::fromLatin1(c.tip)});
+  }
+}
+
+// MARK: orientation
+
+TEST_F(LiveScreen, LandscapeFillsTheScreenScaledToTheHeightAndPortraitComesBackFitted) {
+  openPlaying(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return rotationAllowed(); }));
+  DeviceOrientation::setOrientation(ui::InterfaceOrientationLandscapeLeft);
+  EXPECT_TRUE(screen->isLandscape());
+  EXPECT_EQ(screen->curInterfaceOrientation(), ui::InterfaceOrientationLandscapeLeft);
+  EXPECT_TRUE(navigation().isNavigationBarHidden());
+  EXPECT_EQ(screen->size(), QSize(667, 375));
+  EXPECT_EQ(screen->videoView()->geometry(), screen->rect()) << "full screen";
+  EXPECT_TRUE(screen->bottomView()->isHidden());
+  EXPECT_EQ(screen->playEaglView()->height(), 375) << "scaled to the height";
+  EXPECT_NEAR(screen->playEaglView()->width(), 667, 1);
+
+  DeviceOrientation::setOrientation(ui::InterfaceOrientationPortraitUpsideDown);
+  EXPECT_EQ(screen->curInterfaceOrientation(), ui::InterfaceOrientationLandscapeLeft) << "ignored";
+
+  DeviceOrientation::setOrientation(ui::InterfaceOrientationPortrait);
+  EXPECT_FALSE(screen->isLandscape());
+  EXPECT_FALSE(navigation().isNavigationBarHidden());
+  EXPECT_EQ(screen->videoView()->height(), qRound(screen->verticalVideoFrame().height()));
+  EXPECT_EQ(screen->videoView()->width(), 375);
+  EXPECT_EQ(screen->playEaglView()->width(), 375) << "fitted to the width";
+  EXPECT_FALSE(screen->bottomView()->isHidden());
+}
+
+TEST_F(LiveScreen, LeavingInLandscapeLeavesPortraitWithRotationForbidden) {
+  openPlaying(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return rotationAllowed(); }));
+  DeviceOrientation::setOrientation(ui::InterfaceOrientationLandscapeRight);
+  ASSERT_TRUE(screen->isLandscape());
+  leave();
+  EXPECT_EQ(DeviceOrientation::statusBarOrientation(), ui::InterfaceOrientationPortrait);
+  EXPECT_EQ(navigation().size(), QSize(375, 667));
+  EXPECT_FALSE(navigation().isNavigationBarHidden());
+  EXPECT_FALSE(rotationAllowed());
+  DeviceOrientation::setOrientation(ui::InterfaceOrientationLandscapeLeft);
+  EXPECT_EQ(navigation().size(), QSize(375, 667)) << "the list stays in portrait";
+}
+
+TEST_F(LiveScreen, LeavingWithinASecondOfThePictureKeepsRotationForbidden) {
+  openPlaying(doorbell());
+  ASSERT_FALSE(rotationAllowed());
+  leave();
+  quietFor(3000);  // three times the second after which the picture allows rotation
+  EXPECT_FALSE(rotationAllowed());
+}
+
+TEST_F(LiveScreen, ABannerWaitsForTheTurnAndARepeatedDidChangeEndsTheWait) {
+  openPlaying(doorbell());
+  auto& center = platform::NotificationCenter::defaultCenter();
+  struct Case {
+    const char* name;
+    bool acted;  // the did-change turns the interface
+  };
+  // A turn, then a did-change for the orientation already in place.
+  for (const Case c : {Case{"turn", true}, Case{"repeated", false}}) {
+    banners->shown.clear();
+    center.post(DeviceOrientation::kWillChangeStatusBarOrientationNotification);
+    EXPECT_TRUE(screen->isWillChangeOrientation());
+    screen->showTopAlertView(QString::fromLatin1(c.name), QStringLiteral("detail"));
+    quietFor(600);  // three steps of the 200 ms wait
+    EXPECT_TRUE(banners->shown.empty()) << c.name;
+    if (c.acted) {
+      platform::Application::shared().setAllowRotation(true);
+      DeviceOrientation::setOrientation(ui::InterfaceOrientationLandscapeLeft);
+    } else {
+      center.post(DeviceOrientation::kDidChangeStatusBarOrientationNotification);
+    }
+    EXPECT_FALSE(screen->isWillChangeOrientation());
+    ASSERT_TRUE(waitUntil([&] { return !banners->shown.empty(); }, 5000)) << c.name;
+    EXPECT_EQ(banners->shown[0].title, QString::fromLatin1(c.name));
+  }
+  // An announced turn that never completes holds the banner a second at most.
+  banners->shown.clear();
+  center.post(DeviceOrientation::kWillChangeStatusBarOrientationNotification);
+  screen->showTopAlertView(QStringLiteral("late"), QString());
+  ASSERT_TRUE(waitUntil([&] { return !banners->shown.empty(); }, 5000));
+  // Tapping it leaves the live view through the banner.
+  banners->shown[0].click();
+  EXPECT_TRUE(screen->isClickPushNoti());
+  EXPECT_TRUE(waitUntilIdle());
+  EXPECT_NE(navigation().topViewController(), screen.get());
+}
+
+TEST_F(LiveScreen, WillResignActiveLeavesTheLiveView) {
+  openPlaying(doorbell());
+  platform::NotificationCenter::defaultCenter().post(
+      platform::Application::kWillResignActiveNotification);
+  EXPECT_TRUE(screen->isClickBackBtn());
+  EXPECT_TRUE(waitUntilIdle());
+  EXPECT_NE(navigation().topViewController(), screen.get());
+}
+
+// MARK: switching to a calling device
+
+TEST_F(LiveScreen, ASwitchFromAnyStateShowsTheSecondDeviceAndClosesTheFirst) {
+  const auto second = secondDoorbell();
+  enum class From { Idle, Loading, Recording, Talking, Playback, Reconnect };
+  struct Case {
+    const char* name;
+    From from;
+  };
+  const Case cases[] = {{"idle", From::Idle},           {"loading", From::Loading},
+                        {"recording", From::Recording}, {"talking", From::Talking},
+                        {"playback", From::Playback},   {"reconnect", From::Reconnect}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList filesBefore = recordings();
+    if (c.from == From::Idle) {
+      world().cloudDevices().setTokenDelay(kDoorbell, 3000);
+      open(doorbell());
+    } else if (c.from == From::Loading) {
+      auto switches = world().relay().switches(kDoorbell);
+      switches.p2pReady = false;
+      world().relay().setSwitches(kDoorbell, switches);
+      open(doorbell());
+      // The stream is answered, and no P2P link follows.
+      ASSERT_TRUE(waitUntil([&] { return position() == LiveSessionPositionType22Received; }));
+    } else {
+      openPlaying(doorbell());
+    }
+    if (c.from == From::Recording) {
+      ASSERT_TRUE(waitUntil([&] {
+        if (button(1)->isEnabled() && !button(1)->isSelected() && !screen->isRecordLampShown()) {
+          tap(1);
+        }
+        return screen->isRecordLampShown();
+      }));
+      ASSERT_TRUE(waitForPicture(70));  // two key frames: a whole file
+    } else if (c.from == From::Talking) {
+      tap(3);
+      ASSERT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().recFlag(); }));
+    } else if (c.from == From::Playback) {
+      screen->setIsPlayback(true);
+    } else if (c.from == From::Reconnect) {
+      world().cloudDevices().setTokenDelay(kDoorbell, 3000);
+      world().relay().drop(kDoorbell);
+      ASSERT_TRUE(waitUntil([&] { return screen->isReconnect(); }));
+    }
+    const int secondRegistrations = world().relay().registrations(kSecondDoorbell);
+    const int64_t pictures = screen->picturesShown();
+    screen->answerNewIncoming(second);
+    EXPECT_EQ(screen->title(), QStringLiteral("Back door"));
+    EXPECT_TRUE(screen->indicatorView()->isAnimating());
+    ASSERT_TRUE(waitUntil(
+        [&] { return world().relay().registrations(kSecondDoorbell) > secondRegistrations; }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return screen->picturesShown() > pictures + 3 && !screen->indicatorView()->isAnimating();
+        },
+        30000));
+    EXPECT_FALSE(screen->isPlayback());
+    EXPECT_FALSE(media::MyRecoder::sharedAudioManager().recFlag()) << "capture off";
+    EXPECT_FALSE(screen->isRecordLampShown());
+    if (c.from == From::Recording) {
+      EXPECT_EQ(recordings().size(), filesBefore.size() + 1) << "the file is kept";
+    }
+    // The first device's relay session is gone, its stream stopped and, where it was asked
+    // for, told to stop.
+    EXPECT_TRUE(waitUntil([&] {
+      return !world().relay().sendMessage(kDoorbell, devlink::CommandCodeGetBatteryReply, {50});
+    }));
+    if (c.from != From::Idle && c.from != From::Reconnect) {
+      EXPECT_FALSE(world().p2pDevice(kDoorbell)->streamer()->streaming());
+      const auto received = world().relay().received(kDoorbell);
+      ASSERT_GE(received.size(), 2u);
+      EXPECT_EQ(received[received.size() - 2].cmd, devlink::CommandCodeSetTimeZone);
+      EXPECT_EQ(received.back().cmd, devlink::CommandCodeStopAV);
+    }
+    // Fitted to the second device's decoded picture, not to the area's points.
+    ASSERT_TRUE(waitUntil([&] { return screen->verticalVideoFrame().height() > 0; }));
+    EXPECT_FLOAT_EQ(float(screen->verticalVideoFrame().height()), 210.9375f);
+    world().cloudDevices().setTokenDelay(kDoorbell, 0);
+    world().relay().setSwitches(kDoorbell, {});
+    leave();
+  }
+}
+
+}  // namespace
+}  // namespace live::testing
