@@ -4,8 +4,14 @@
 
 #include "account/app_messages.h"
 #include "link/p2p_helper.h"
+#include "live/live_bottom_view.h"
+#include "live/live_func_view.h"
+#include "live/live_play_btn_view.h"
 #include "live/live_screen_geometry.h"
+#include "live/live_top_view.h"
 #include "live/pending_live_widgets.h"
+#include "live/record_indication_lamp_view.h"
+#include "live/resolution_options_view.h"
 #include "live/top_alert_presenter.h"
 #include "media/view/eagl_view.h"
 #include "platform/application.h"
@@ -15,7 +21,7 @@
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/image_view.h"
-#include "platform/ui/window.h"
+#include "platform/ui/screen.h"
 #include "ui_foundation/qv_layout.h"
 
 namespace live {
@@ -43,8 +49,8 @@ LiveRoomViewController::~LiveRoomViewController() {
   cancelTimers();
   bannerWait_.cancel();
   // The views that come and go are not always in the tree.
-  for (QWidget* view : std::initializer_list<QWidget*>{playBtnView_, snapshotView_, indicatorBox_,
-                                                       recordLampView_}) {
+  for (QWidget* view :
+       std::initializer_list<QWidget*>{snapshotView_, indicatorBox_, recordLampView_}) {
     if (view && !view->parentWidget()) delete view;
   }
 }
@@ -53,10 +59,7 @@ std::weak_ptr<LiveRoomViewController> LiveRoomViewController::weakSelf() {
   return std::static_pointer_cast<LiveRoomViewController>(shared_from_this());
 }
 
-QSize LiveRoomViewController::screenSize() {
-  const ui::Window* window = ui::Window::keyWindow();
-  return window ? window->size() : ui::DeviceOrientation::sizeFor(ui::InterfaceOrientationPortrait);
-}
+QSize LiveRoomViewController::screenSize() { return ui::Screen::size(); }
 
 // MARK: the device
 
@@ -89,8 +92,8 @@ LiveBottomView* LiveRoomViewController::bottomView() {
 }
 
 LivePlayBtnView* LiveRoomViewController::playBtnView() {
-  if (!playBtnView_) playBtnView_ = new LivePlayBtnView;
-  return playBtnView_;
+  if (!playBtnView_) playBtnView_ = std::make_unique<LivePlayBtnView>();
+  return playBtnView_.get();
 }
 
 ui::ImageView* LiveRoomViewController::snapshotView() {
@@ -183,8 +186,7 @@ void LiveRoomViewController::layoutViews() {
     video = QRect((root.width() - w) / 2, kTopViewHeight, w, h);
   }
   videoView_->setGeometry(video);
-  const int bottomHeight =
-      bottomView_->isHidden() ? 0 : LiveScreenGeometry::bottomViewHeight(screenSize().height());
+  const int bottomHeight = bottomView_->isHidden() ? 0 : bottomView_->heightConstraint();
   bottomView_->setGeometry(0, root.height() - bottomHeight, root.width(), bottomHeight);
   functionView_->setGeometry(0, video.bottom() + 1, root.width(),
                              std::max(0, root.height() - bottomHeight - video.bottom() - 1));
@@ -199,7 +201,6 @@ void LiveRoomViewController::layoutViews() {
         QPoint((video.width() - spinner.width()) / 2, (video.height() - spinner.height()) / 2),
         spinner));
   }
-  if (playBtnView_ && playBtnView_->parentWidget() == this) playBtnView_->setGeometry(video);
   if (recordLampView_ && recordLampView_->parentWidget() == this) {
     recordLampView_->move(video.right() + 1 - 20 - recordLampView_->width(), video.top() + 20);
     recordLampView_->raise();

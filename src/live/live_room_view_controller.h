@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "live/living_room_base_vc.h"
 #include "platform/main_queue.h"
@@ -176,7 +177,8 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   LiveVideoView* videoView_ = nullptr;
   LiveFuncView* functionView_ = nullptr;
   LiveBottomView* bottomView_ = nullptr;
-  LivePlayBtnView* playBtnView_ = nullptr;
+  // Out of the view tree while hidden.
+  std::unique_ptr<LivePlayBtnView> playBtnView_;
   ui::ImageView* snapshotView_ = nullptr;
   ui::ActivityIndicatorView* indicatorView_ = nullptr;
   QWidget* indicatorBox_ = nullptr;

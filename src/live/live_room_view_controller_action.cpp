@@ -1,11 +1,16 @@
 // The live screen's function buttons: record, snapshot, talk, hand-over and unlock, with the
 // click sounds, the recording lamp and the snapshot flash.
 #include "account/app_messages.h"
+#include "live/live_bottom_view.h"
+#include "live/live_func_view.h"
 #include "live/live_net_view_model.h"
 #include "live/live_pipeline.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_screen_geometry.h"
+#include "live/live_top_view.h"
+#include "live/lvb_button_model.h"
 #include "live/pending_live_widgets.h"
+#include "live/record_indication_lamp_view.h"
 #include "live/transfer_entry.h"
 #include "media/my_recoder.h"
 #include "media/view/eagl_view.h"
@@ -21,14 +26,6 @@ namespace {
 
 constexpr int kFlashMs = 250;
 constexpr int kFlashLingerMs = 300;
-
-enum LiveFuncButtonType {
-  LiveFuncButtonTypeRecord = 1,
-  LiveFuncButtonTypeSnapshot = 2,
-  LiveFuncButtonTypeIntercom = 3,
-  LiveFuncButtonTypeTransfer = 4,
-  LiveFuncButtonTypeUnlock = 5,
-};
 
 int tagOf(const ui::Button* button) { return button ? button->property("tag").toInt() : 0; }
 

@@ -1,7 +1,11 @@
 // The live screen's layout kept in step with the picture and the orientation.
+#include "live/live_bottom_view.h"
+#include "live/live_func_view.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_screen_geometry.h"
+#include "live/live_top_view.h"
 #include "live/pending_live_widgets.h"
+#include "live/record_indication_lamp_view.h"
 #include "media/view/eagl_view.h"
 #include "platform/application.h"
 #include "platform/dlog.h"

@@ -14,10 +14,6 @@ double LiveScreenGeometry::defaultVideoHeight(int deviceType, double screenWidth
   }
 }
 
-int LiveScreenGeometry::bottomViewHeight(double screenHeight) {
-  return screenHeight <= 480 ? 35 : 50;
-}
-
 float LiveScreenGeometry::fittedVideoHeight(double width, QSize picture) {
   if (picture.width() <= 0 || picture.height() <= 0) return 0;
   return float(width * picture.height() / picture.width());

@@ -11,8 +11,6 @@ struct LiveScreenGeometry {
   // The video area's height before a picture is known, for a device type on a screen
   // `screenWidth` wide: door lock 400/720 of the width, IP cameras 9/16, anything else 576/720.
   static double defaultVideoHeight(int deviceType, double screenWidth);
-  // The bottom bar's height when shown.
-  static int bottomViewHeight(double screenHeight);
   // The height of an area `width` wide with the picture's aspect, rounded to single precision;
   // 0 without a picture size.
   static float fittedVideoHeight(double width, QSize picture);

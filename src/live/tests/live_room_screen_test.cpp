@@ -8,8 +8,11 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "link/command.h"
+#include "live/live_bottom_view.h"
+#include "live/live_func_view.h"
 #include "live/live_session_position.h"
 #include "live/pending_live_widgets.h"
+#include "live/resolution_options_view.h"
 #include "live/top_alert_presenter.h"
 #include "live/transfer_entry.h"
 #include "live_fixture.h"
@@ -18,6 +21,7 @@
 #include "media/view/eagl_view.h"
 #include "platform/application.h"
 #include "platform/notification_center.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/device_orientation.h"
@@ -105,6 +109,12 @@ class LiveScreen : public LiveFixture {
     open(model);
     ASSERT_TRUE(waitForPicture(3));
     ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
+    // The area is fitted to the picture and the panel built again in the new height.
+    ASSERT_TRUE(waitUntil([&] {
+      return screen->verticalVideoFrame().height() > 0 && !screen->functionView()->isClearup() &&
+             button(1);
+    }));
+    ASSERT_TRUE(platform::testing::drainMainQueue());
   }
   ui::Button* button(int tag) { return screen->functionView()->button(tag); }
   void tap(int tag) { screen->clickFunctionView(button(tag)); }
@@ -151,7 +161,8 @@ TEST_F(LiveScreen, LoadsThenPlaysWithTheAreaFittedAndTheResolutionChoice) {
   // The decoded size in pixels, never the area's points.
   EXPECT_EQ(screen->pictureSize(), QSize(1280, 720));
   ASSERT_TRUE(waitUntil([&] { return !screen->resolutionView()->isHidden(); }));
-  EXPECT_EQ(screen->resolutionView()->titleButton()->title(), QStringLiteral("LiveViewLanguage31"));
+  EXPECT_EQ(screen->resolutionView()->titleButton()->title(),
+            platform::Strings::get("LiveViewLanguage31"));
   EXPECT_TRUE(waitUntil([&] { return rotationAllowed(); })) << "a second after the picture";
   world().devices().find(kDoorbell)->setResolution(1);
 }
@@ -175,7 +186,7 @@ TEST_F(LiveScreen, TheResolutionReplyDecidesTheChoice) {
     ASSERT_TRUE(platform::testing::drainMainQueue());
     EXPECT_EQ(screen->resolutionView()->isHidden(), c.title == nullptr) << hook;
     if (c.title) {
-      EXPECT_EQ(screen->resolutionView()->titleButton()->title(), QString::fromLatin1(c.title));
+      EXPECT_EQ(screen->resolutionView()->titleButton()->title(), platform::Strings::get(c.title));
     }
   }
 }
@@ -251,7 +262,7 @@ TEST_F(LiveScreen, HandOverWithoutFriendsTipsWithFriendsOpensTheTransferAndRetur
   tap(4);
   EXPECT_FALSE(button(4)->isEnabled()) << "while the list is asked for";
   ASSERT_TRUE(waitUntil([&] { return !tips.empty(); }));
-  EXPECT_EQ(tips, std::vector<QString>{QStringLiteral("TransferViewLanguage6")});
+  EXPECT_EQ(tips, std::vector<QString>{platform::Strings::get("TransferViewLanguage6")});
   EXPECT_TRUE(button(4)->isEnabled());
   EXPECT_FALSE(button(4)->isSelected());
   leave();
@@ -298,7 +309,7 @@ TEST_F(LiveScreen, TheUnlockReplyIsTipped) {
     tips.clear();
     world().relay().sendMessage(kDoorbell, devlink::CommandCodeUnlockReply, {c.value});
     ASSERT_TRUE(waitUntil([&] { return !tips.empty(); }));
-    EXPECT_EQ(tips, std::vector<QString>{QString::fromLatin1(c.tip)});
+    EXPECT_EQ(tips, std::vector<QString>{platform::Strings::get(c.tip)});
   }
 }
 

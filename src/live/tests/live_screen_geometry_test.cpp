@@ -53,9 +53,7 @@ TEST(LiveScreenGeometry, ThePictureFillsTheWidthInPortraitAndTheHeightInLandscap
   }
 }
 
-TEST(LiveScreenGeometry, TheBottomBarAndTheFlash) {
-  EXPECT_EQ(LiveScreenGeometry::bottomViewHeight(480), 35);
-  EXPECT_EQ(LiveScreenGeometry::bottomViewHeight(667), 50);
+TEST(LiveScreenGeometry, TheFlashShrinksIntoTheLowerLeftCorner) {
   EXPECT_EQ(LiveScreenGeometry::flashTarget({0, 30, 375, 200}), QRectF(0, 170, 112.5, 60));
   EXPECT_EQ(LiveScreenGeometry::flashTarget({}), QRectF());
 }
