@@ -10,6 +10,8 @@
 #include "link/command.h"
 #include "live/live_bottom_view.h"
 #include "live/live_func_view.h"
+#include "live/live_pipeline.h"
+#include "live/live_play_btn_view.h"
 #include "live/live_session_position.h"
 #include "live/pending_live_widgets.h"
 #include "live/resolution_options_view.h"
@@ -25,6 +27,7 @@
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/device_orientation.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "sound_probe.h"
 
@@ -231,8 +234,35 @@ TEST_F(LiveScreen, ASecondStartWhileRecordingLeavesTheButtonUsable) {
   EXPECT_TRUE(other.isEnabled());
   EXPECT_FALSE(other.isSelected());
   EXPECT_TRUE(screen->isRecordLampShown()) << "the running recording goes on";
-  leave();
-  EXPECT_FALSE(screen->avDataCodec()->isRecording()) << "leaving stops it";
+  // Opening history playback stops it first.
+  screen->clickBottomView();
+  EXPECT_FALSE(screen->isRecordLampShown());
+  EXPECT_FALSE(screen->avDataCodec()->isRecording());
+}
+
+TEST_F(LiveScreen, ALostStreamOffersPlayAgainWhichReconnects) {
+  openPlaying(doorbell());
+  auto* overlay = screen->playBtnView();
+  // The P2P link goes while the picture was shown.
+  screen->setIsPlayback(true);
+  LivePipeline::shared().p2pQueue.sync([&] { screen->p2pHelper()->P2P_Close(); });
+  quietFor(3000);  // three of the once-a-second checks
+  EXPECT_EQ(overlay->parentWidget(), nullptr) << "no overlay during playback";
+  screen->setIsPlayback(false);
+  ASSERT_TRUE(waitUntil([&] { return overlay->parentWidget() != nullptr; }, 5000));
+  EXPECT_EQ(overlay->titleLabel()->text(), platform::Strings::get("LiveViewLanguage16"));
+  EXPECT_FALSE(screen->functionView()->isUserInteractionEnabled());
+  EXPECT_FALSE(screen->bottomView()->isUserInteractionEnabled());
+  EXPECT_TRUE(screen->isVideoTouchable());
+  const int64_t pictures = screen->picturesShown();
+  overlay->clickPlayBtn();
+  EXPECT_EQ(overlay->parentWidget(), nullptr);
+  EXPECT_TRUE(screen->isReconnect());
+  ASSERT_TRUE(waitUntil([&] {
+    return screen->picturesShown() > pictures + 3 && !screen->indicatorView()->isAnimating();
+  }));
+  EXPECT_EQ(overlay->parentWidget(), nullptr);
+  EXPECT_TRUE(screen->functionView()->isUserInteractionEnabled());
 }
 
 TEST_F(LiveScreen, TalkSendsTheMicrophoneAsALawUntilTappedOff) {
