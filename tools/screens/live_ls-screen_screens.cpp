@@ -7,8 +7,10 @@
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "devices/device_model.h"
 #include "live/live_room_view_controller.h"
+#include "live/resolution_options_view.h"
 #include "local_world.h"
 #include "platform/application.h"
 #include "platform/strings.h"
