@@ -13,6 +13,7 @@
 #include "live/record_indication_lamp_view.h"
 #include "live/resolution_options_view.h"
 #include "live/top_alert_presenter.h"
+#include "live/video_play_back_manager_view.h"
 #include "media/view/eagl_view.h"
 #include "platform/application.h"
 #include "platform/dlog.h"
@@ -135,6 +136,14 @@ ResolutionOptionsView* LiveRoomViewController::resolutionView() {
   return resolutionView_;
 }
 
+VideoPlayBackManagerView* LiveRoomViewController::historyPlaybackView() {
+  if (!historyPlaybackView_) {
+    historyPlaybackView_ = new VideoPlayBackManagerView(this);
+    historyPlaybackView_->setAnimationTime(0.3);
+  }
+  return historyPlaybackView_;
+}
+
 // MARK: building
 
 void LiveRoomViewController::setupUI() {
@@ -163,6 +172,7 @@ void LiveRoomViewController::addSubViews() {
     if (auto screen = weak.lock()) screen->clickFunctionView(button);
   });
   functionView()->refreshUI(devModel());
+  historyPlaybackView();
   resolutionView()->setParent(videoView());
   videoView()->addBrightnessViewFor(this);
   for (QWidget* view :
@@ -190,6 +200,8 @@ void LiveRoomViewController::layoutViews() {
   bottomView_->setGeometry(0, root.height() - bottomHeight, root.width(), bottomHeight);
   functionView_->setGeometry(0, video.bottom() + 1, root.width(),
                              std::max(0, root.height() - bottomHeight - video.bottom() - 1));
+  historyPlaybackView_->setGeometry(0, video.bottom() + 1, root.width(),
+                                    std::max(0, root.height() - video.bottom() - 1));
   if (resolutionView_) {
     resolutionView_->move(video.width() - resolutionView_->width(),
                           video.height() - resolutionView_->height());
@@ -259,6 +271,7 @@ void LiveRoomViewController::willDisappearUIHandle() {
   showIndicatorView(false);
   recoverVideoFunctionView();
   recoverTopView();
+  if (historyPlaybackView()->isShowing()) historyPlaybackView()->hide();
   if (!resolutionView()->isHidden()) resolutionView()->hidden();
 }
 
@@ -415,8 +428,7 @@ void LiveRoomViewController::showReconnectPlayBtnView(const QString& title,
 
 void LiveRoomViewController::clickBottomView() {
   if (isRecordLampShown()) recordFunction(nullptr);
-  // The history playback panel opens here once it exists.
-  DLOG("history playback for %s", devModel() ? qUtf8Printable(devModel()->uuid) : "(none)");
+  historyPlaybackView()->show();
 }
 
 // MARK: switching to a calling device

@@ -26,6 +26,7 @@ class LiveBottomView;
 class LivePlayBtnView;
 class ResolutionOptionsView;
 class RecordIndicationLampView;
+class VideoPlayBackManagerView;
 
 // The screen on which the user watches one device live: the top bar, the video area with the
 // picture, the function panel and the bottom bar, with the busy indicator, the play-again
@@ -134,6 +135,7 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   ui::ActivityIndicatorView* indicatorView();
   RecordIndicationLampView* recordLampView();
   ResolutionOptionsView* resolutionView();
+  VideoPlayBackManagerView* historyPlaybackView();
 
  protected:
   void viewWillAppear(bool animated) override;
@@ -184,6 +186,7 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   QWidget* indicatorBox_ = nullptr;
   RecordIndicationLampView* recordLampView_ = nullptr;
   ResolutionOptionsView* resolutionView_ = nullptr;
+  VideoPlayBackManagerView* historyPlaybackView_ = nullptr;
   QPointer<ui::Button> recordButton_;
 };
 
