@@ -9,11 +9,12 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "devices/device_model.h"
+#include "live/live_pipeline.h"
+#include "live/live_play_btn_view.h"
 #include "live/live_room_view_controller.h"
 #include "live/resolution_options_view.h"
 #include "local_world.h"
 #include "platform/application.h"
-#include "platform/strings.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/image_view.h"
@@ -81,8 +82,9 @@ std::map<std::string, QImage> takeStates() {
   ui::DeviceOrientation::setOrientation(ui::InterfaceOrientationPortrait);
   screens::spin(500);
 
-  screen->showReconnectPlayBtnView(platform::Strings::get("LiveViewLanguage16"), std::nullopt,
-                                   false);
+  // The P2P link goes: the once-a-second check offers to play again.
+  live::LivePipeline::shared().p2pQueue.sync([&] { screen->p2pHelper()->P2P_Close(); });
+  waitFor([&] { return screen->playBtnView()->parentWidget() != nullptr; }, 5000);
   screens::spin(500);
   shots["lost"] = window->grab().toImage();
   navigation->popViewController(false);

@@ -17,6 +17,7 @@
 #include "live/resolution_options_view.h"
 #include "live/top_alert_presenter.h"
 #include "live/transfer_entry.h"
+#include "live/video_play_back_manager_view.h"
 #include "live_fixture.h"
 #include "media/file_path_manager.h"
 #include "media/my_recoder.h"
@@ -238,6 +239,9 @@ TEST_F(LiveScreen, ASecondStartWhileRecordingLeavesTheButtonUsable) {
   screen->clickBottomView();
   EXPECT_FALSE(screen->isRecordLampShown());
   EXPECT_FALSE(screen->avDataCodec()->isRecording());
+  EXPECT_TRUE(screen->historyPlaybackView()->isShowing());
+  leave();
+  EXPECT_FALSE(screen->historyPlaybackView()->isShowing()) << "closed with the screen";
 }
 
 TEST_F(LiveScreen, ALostStreamOffersPlayAgainWhichReconnects) {
