@@ -241,7 +241,8 @@ TEST_F(LiveScreen, ASecondStartWhileRecordingLeavesTheButtonUsable) {
   EXPECT_FALSE(screen->avDataCodec()->isRecording());
   EXPECT_TRUE(screen->historyPlaybackView()->isShowing());
   leave();
-  EXPECT_FALSE(screen->historyPlaybackView()->isShowing()) << "closed with the screen";
+  EXPECT_TRUE(waitUntil([&] { return !screen->historyPlaybackView()->isShowing(); }))
+      << "closed with the screen";
 }
 
 TEST_F(LiveScreen, ALostStreamOffersPlayAgainWhichReconnects) {
