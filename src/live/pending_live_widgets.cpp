@@ -6,7 +6,10 @@ namespace live {
 
 void playSound(const QString& name) { DLOG("sound %s", qUtf8Printable(name)); }
 void saveToPhotos(const QImage& image) { DLOG("photo %dx%d", image.width(), image.height()); }
-void confirm(QWidget*, const QString&, const QString&, const QString&, std::function<void()>) {}
+void confirm(QWidget*, const QString& title, const QString&, const QString&,
+             std::function<void()>) {
+  DLOG("confirmation %s not shown", qUtf8Printable(title));
+}
 void showBanner(const QString& title, const QString&, std::function<void()>) {
   DLOG("banner %s", qUtf8Printable(title));
 }

@@ -1,16 +1,12 @@
 #pragma once
-// Stand-ins for the live screen's widgets until they land.
+// What the live screen needs of the video area, the app's sounds, the photo album, the
+// confirmation alert and the top banner, until those are built: a plain area that holds the
+// picture, and operations that only log. Each goes once its real counterpart is in.
 
 #include <QImage>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
-#include <optional>
-#include <span>
-
-#include "devices/device_model.h"
-#include "platform/ui/button.h"
 
 namespace live {
 
