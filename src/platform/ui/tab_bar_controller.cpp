@@ -60,7 +60,8 @@ void TabBarController::setViewControllers(Screens screens) {
 
 void TabBarController::setSelectedIndex(int index) {
   if (index < 0 || index >= int(tabs_.size()) || index == selected_) return;
-  const bool live = appearance() == Appearance::Appeared;
+  // A tab chosen while the tab bar is coming back (a modal over it going away) comes with it.
+  const bool live = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
   ViewController* old = selectedViewController();
   ViewController* now = tabs_[index].get();
   now->view();

@@ -135,6 +135,24 @@ TEST_F(Appearance, TabSwitchAsksFirstAndMovesTheHooks) {
   EXPECT_EQ(drain(4), QStringList({"A-will", "B+will", "A-did", "B+did"}));
 }
 
+TEST_F(Appearance, ATabChosenWhileAModalGoesAwayAppears) {
+  auto a = screen("A");
+  auto b = screen("B");
+  auto tabs = std::make_shared<ui::TabBarController>();
+  tabs->setViewControllers({std::make_shared<ui::NavigationController>(a),
+                            std::make_shared<ui::NavigationController>(b)});
+  window.setRootViewController(tabs);
+  tabs->presentViewController(screen("M"), false);
+  drain(6);
+  bool dismissed = false;
+  tabs->dismissViewController(true, [&] { dismissed = true; });
+  tabs->setSelectedIndex(1);
+  ASSERT_TRUE(waitUntil([&] { return dismissed; }, 5000));
+  EXPECT_EQ(b->appearance(), ui::ViewController::Appearance::Appeared);
+  EXPECT_EQ(a->appearance(), ui::ViewController::Appearance::Disappeared);
+  EXPECT_EQ(log->filter("B+").size(), 2) << log->join(" ").toStdString();
+}
+
 TEST_F(Appearance, APushedScreenCanHideTheTabBar) {
   auto tabs = std::make_shared<ui::TabBarController>();
   auto nav = std::make_shared<ui::NavigationController>(screen("A"));
