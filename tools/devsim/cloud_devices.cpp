@@ -61,14 +61,35 @@ CloudDevices::CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory,
                                      {},
                                      "Frieda Friend"})
                                .id;
+  const int64_t pal = accounts_
+                          .add({0,
+                                kPalUser,
+                                "pal@porchlight.test",
+                                "13600000000",
+                                kPalPassword,
+                                {},
+                                {},
+                                {},
+                                {},
+                                "Pat Pal"})
+                          .id;
   const std::string doorbell = doorbellUid;
   add({0, demo, std::move(doorbellUid), "Front door", "1"});
   add({0, demo, "PLLOCK00000000000001", "Garden gate lock", "2"});
   add({0, demo, "PLCAM000000000000001", "Living room", "3"});
+  add({0, demo, kSecondDoorbell, "Back door", "1"});
   add({0, neighbour, "PLCAM000000000000002", "Street camera", "4"});
+  add({0, neighbour, kSharedDoorbell, "Porch", "1"});
+  add({0, neighbour, kSharedLock, "Side gate", "2"});
+  directory_.find(kSecondDoorbell)->setBatteryLevel(20);
+  directory_.find(kSharedDoorbell)->setBatteryLevel(-1);
   share(
       {"PLCAM000000000000002", demo, "Neighbour's street", "See_video,Replay_theater,Alarm_push"});
+  share({kSharedDoorbell, demo, "Neighbour's porch",
+         "See_video,Video_intercom,Replay_theater,Alarm_push"});
+  share({kSharedLock, demo, "Neighbour's side gate", "See_video,Alarm_push"});
   share({doorbell, friendId, "Demo's front door", "See_video,Video_intercom"});
+  share({doorbell, pal, "Demo's front door", "See_video"});
 }
 
 void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pictureBase) {

@@ -59,14 +59,24 @@ class CloudDevices {
   // The demo user shares the doorbell with this user.
   static constexpr const char* kFriendUser = "friend";
   static constexpr const char* kFriendPassword = "porchlight3";
+  // A second friend the doorbell is shared with.
+  static constexpr const char* kPalUser = "pal";
+  static constexpr const char* kPalPassword = "porchlight4";
+  // The demo user's second doorbell, at 20 %; nobody else shares it.
+  static constexpr const char* kSecondDoorbell = "PLBELL00000000000002";
+  // The neighbour's doorbell (charging) and lock, shared with the demo user: the doorbell with
+  // every permission, the lock without "Video_intercom" and "Replay_theater".
+  static constexpr const char* kSharedDoorbell = "PLBELL00000000000003";
+  static constexpr const char* kSharedLock = "PLLOCK00000000000002";
   static constexpr const char* kTokenRoute = "/v1/api/user/device/all/{uid}/token";
   static constexpr int64_t kFirstDeviceId = 4294967297;  // beyond 32 bits on purpose
 
   // A device's picture as PNG bytes, by kind and uid.
   using PicturePainter = std::function<std::string(int kind, const std::string& uid)>;
 
-  // Seeds the demo user's doorbell (`doorbellUid`, already in the directory), lock and camera,
-  // a camera the neighbour shares with the demo user and the doorbell shared with the friend.
+  // Seeds the demo user's doorbell (`doorbellUid`, already in the directory), lock, camera and
+  // second doorbell, the neighbour's camera, doorbell and lock shared with the demo user, and
+  // the demo's doorbell shared with the friend and the pal.
   // Without a painter the pictures the lists name are not found.
   CloudDevices(CloudAccounts& accounts, DeviceDirectory& directory, std::string doorbellUid,
                PicturePainter painter = {});

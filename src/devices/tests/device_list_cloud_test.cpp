@@ -59,13 +59,18 @@ class DeviceListCloud : public ::testing::Test {
 TEST_F(DeviceListCloud, OwnDevicesThenSharedWithTokensFromTheRelay) {
   refresh();
   const std::vector<QString> expected{QString::fromStdString(world().options().lanDeviceUid),
-                                      "PLLOCK00000000000001", "PLCAM000000000000001",
-                                      "PLCAM000000000000002"};
+                                      "PLLOCK00000000000001",
+                                      "PLCAM000000000000001",
+                                      devsim::CloudDevices::kSecondDoorbell,
+                                      "PLCAM000000000000002",
+                                      devsim::CloudDevices::kSharedDoorbell,
+                                      devsim::CloudDevices::kSharedLock};
   EXPECT_EQ(uids(shown_), expected);
   EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()), expected);
-  EXPECT_FALSE(shown_[0]->isShare);
-  EXPECT_TRUE(shown_[3]->isShare);
-  EXPECT_TRUE(shown_[3]->isAlarm_push);
+  EXPECT_FALSE(shown_[3]->isShare);
+  EXPECT_TRUE(shown_[4]->isShare);
+  EXPECT_TRUE(shown_[4]->isAlarm_push);
+  EXPECT_FALSE(shown_[6]->isVideo_intercom);
   EXPECT_TRUE(shown_[0]->img.startsWith("https://127.0.0.1:"));
   // Every record gets the token the relay accepts for its uid; the lock learns it is one.
   ASSERT_TRUE(waitUntil(
@@ -85,15 +90,17 @@ TEST_F(DeviceListCloud, OwnDevicesThenSharedWithTokensFromTheRelay) {
 
 TEST_F(DeviceListCloud, AnotherUserSeesOnlyTheirDevices) {
   refresh();
-  EXPECT_EQ(shown_.size(), 4u);
+  EXPECT_EQ(shown_.size(), 7u);
   signInAs(devsim::CloudDevices::kNeighbourUser);
   refresh_->reset();
   EXPECT_EQ(GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID("PLLOCK00000000000001"),
             nullptr);
   refresh();
-  EXPECT_EQ(uids(shown_), std::vector<QString>{"PLCAM000000000000002"});
-  EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()),
-            std::vector<QString>{"PLCAM000000000000002"});
+  const std::vector<QString> neighbours{"PLCAM000000000000002",
+                                        devsim::CloudDevices::kSharedDoorbell,
+                                        devsim::CloudDevices::kSharedLock};
+  EXPECT_EQ(uids(shown_), neighbours);
+  EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()), neighbours);
 }
 
 TEST_F(DeviceListCloud, FailedOrUnreadableOwnListKeepsRowsWithoutDuplicates) {
@@ -120,7 +127,7 @@ TEST_F(DeviceListCloud, RefreshesDoNotOverlap) {
   refresh_->getDeviceList();
   refresh_->getDeviceList();
   ASSERT_TRUE(waitUntil([&] { return finished_ == 2 && !refresh_->isRefreshing(); }, 20000));
-  EXPECT_EQ(shown_.size(), 4u);
+  EXPECT_EQ(shown_.size(), 7u);
   int ownFetches = 0;
   for (const auto& r : world().cloud().requests()) ownFetches += r.path == "/v1/api/user/device";
   EXPECT_EQ(ownFetches, 2);

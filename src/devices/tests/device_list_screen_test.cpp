@@ -84,10 +84,11 @@ TEST_F(DeviceListScreen, OwnRowsThenSharedWithSwitchOnlyWhenPermitted) {
   world_->cloudDevices().share({"PLLOCK00000000000001", demo, "No alarm rights", "See_video"});
   show();
   EXPECT_EQ(names(), (std::vector<QString>{"Front door", "Garden gate lock", "Living room",
-                                           "Neighbour's street", "No alarm rights"}));
+                                           "Back door", "Neighbour's street", "Neighbour's porch",
+                                           "Neighbour's side gate", "No alarm rights"}));
   EXPECT_FALSE(list_->desLabel()->isVisible());
-  for (int s = 0; s < 4; ++s) EXPECT_TRUE(row(s)->isSwitchShown()) << s;
-  EXPECT_FALSE(row(4)->isSwitchShown());
+  for (int s = 0; s < 7; ++s) EXPECT_TRUE(row(s)->isSwitchShown()) << s;
+  EXPECT_FALSE(row(7)->isSwitchShown());
 }
 
 TEST_F(DeviceListScreen, RefusedSwitchGoesBackAndAcceptedOneStays) {
@@ -114,12 +115,12 @@ TEST_F(DeviceListScreen, EmptyAccountShowsTheEmptyText) {
 
 TEST_F(DeviceListScreen, NewSignInShowsOnlyTheNewUsersDevices) {
   show();
-  EXPECT_EQ(list_->dataSource().size(), 4u);
+  EXPECT_EQ(list_->dataSource().size(), 7u);
   signInAs(devsim::CloudDevices::kNeighbourUser);
   platform::NotificationCenter::defaultCenter().post("userReLoginSuccess");
   ASSERT_TRUE(waitUntil([&] { return list_->refreshHeader()->isRefreshing(); }, 20000));
   waitForRefresh();
-  EXPECT_EQ(names(), std::vector<QString>{"Street camera"});
+  EXPECT_EQ(names(), (std::vector<QString>{"Street camera", "Porch", "Side gate"}));
 }
 
 TEST_F(DeviceListScreen, PushTokensGoUpAtSetUpAndAfterEveryNewSignIn) {

@@ -45,7 +45,7 @@ TEST(SignInToList, ASignInFromTheTabsRootShowsTheUsersDevices) {
   ASSERT_TRUE(waitUntil(
       [&] { return (list = dynamic_cast<ViewController*>(tab->topViewController())); }, 20000));
   ASSERT_TRUE(waitUntil([&] { return !list->refreshHeader()->isRefreshing(); }, 20000));
-  EXPECT_EQ(list->dataSource().size(), 4u);
+  EXPECT_EQ(list->dataSource().size(), 7u);
   EXPECT_TRUE(list->navigationItem()->hidesBackButton()) << "no way back to the sign-in screen";
   auto* first = static_cast<DeviceTableViewCell*>(list->deviceTableView()->cellForRow({0, 0}));
   ASSERT_TRUE(first);

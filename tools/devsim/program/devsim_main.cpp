@@ -255,11 +255,13 @@ int main(int argc, char** argv) {
   }
   std::cout << "devices " << world.cloudDevices().devices().size()
             << " in the cloud, each streaming over P2P after the relay's start; demo user \""
-            << devsim::CloudAccounts::kDemoUser << "\" owns 3 and has 1 shared (second user \""
+            << devsim::CloudAccounts::kDemoUser << "\" owns 4 and has 3 shared (second user \""
             << devsim::CloudDevices::kNeighbourUser << "\", password \""
             << devsim::CloudDevices::kNeighbourPassword << "\"), the doorbell is shared with \""
             << devsim::CloudDevices::kFriendUser << "\" (password \""
-            << devsim::CloudDevices::kFriendPassword << "\")" << std::endl;
+            << devsim::CloudDevices::kFriendPassword << "\") and \""
+            << devsim::CloudDevices::kPalUser << "\" (password \""
+            << devsim::CloudDevices::kPalPassword << "\")" << std::endl;
   std::cout << "push   " << world.pushUrl() << " (devsim ctl push USER JSON)" << std::endl;
   std::cout << "sign-in providers " << world.providerBaseUrl() << " (demo user \""
             << devsim::CloudAccounts::kDemoUser << "\")" << std::endl;

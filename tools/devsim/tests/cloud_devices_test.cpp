@@ -50,6 +50,8 @@ TEST_F(CloudDevicesTest, TokenReplyTellsOwnFromSharedDevices) {
        "See_video,Video_intercom,Replay_theater,Alarm_push"},
       {CloudAccounts::kDemoUser, kNeighbourCamera, "success", "other",
        "See_video,Replay_theater,Alarm_push"},
+      {CloudAccounts::kDemoUser, CloudDevices::kSharedLock, "success", "other",
+       "See_video,Alarm_push"},
       {CloudDevices::kFriendUser, doorbell(), "success", "other", "See_video,Video_intercom"},
       {CloudDevices::kNeighbourUser, doorbell(), "device not found", "", ""},
   };
@@ -114,7 +116,8 @@ TEST_F(CloudDevicesTest, ShareDeviceListsTheFriendsOfAnOwnDevice) {
     return QJsonDocument::fromJson(reply.body).array();
   };
   const QJsonArray shared = rows(CloudAccounts::kDemoUser, doorbell());
-  ASSERT_EQ(shared.size(), 1);
+  ASSERT_EQ(shared.size(), 2);
+  EXPECT_EQ(shared[1].toObject().value("friendname"), CloudDevices::kPalUser);
   const auto friendAccount = world->accounts().userNamed(CloudDevices::kFriendUser);
   const QJsonObject row = shared[0].toObject();
   EXPECT_EQ(row.value("friendname"), CloudDevices::kFriendUser);
@@ -125,6 +128,8 @@ TEST_F(CloudDevicesTest, ShareDeviceListsTheFriendsOfAnOwnDevice) {
   EXPECT_GT(row.value("id").toInteger(), 0);
 
   EXPECT_TRUE(rows(CloudAccounts::kDemoUser, kCamera).isEmpty()) << "shared with nobody";
+  EXPECT_TRUE(rows(CloudAccounts::kDemoUser, CloudDevices::kSecondDoorbell).isEmpty())
+      << "shared with nobody";
   EXPECT_TRUE(rows(CloudAccounts::kDemoUser, kNeighbourCamera).isEmpty()) << "not the user's";
   EXPECT_TRUE(rows(CloudDevices::kFriendUser, doorbell()).isEmpty()) << "only the owner asks";
 
