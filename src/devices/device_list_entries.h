@@ -1,25 +1,37 @@
 #pragma once
 
+#include <QString>
 #include <QVariantMap>
+#include <memory>
 
 #include "device_model.h"
 
 namespace ui {
 class NavigationController;
-}
+class ViewController;
+}  // namespace ui
 
 namespace devices {
 
 // Where the device list leads. The screens behind them come later and fill these in; until
 // then a tap that needs one does nothing.
+
+// The one live screen of the list, which the live view's side makes.
 class LiveScreenEntry {
  public:
   virtual ~LiveScreenEntry() = default;
-  // Shows the live view of `model` on the list's stack, unless a live view is already there.
-  virtual void pushToLiveVC(ui::NavigationController* /*navigation*/,
-                            const DeviceModelPtr& /*model*/) {}
-  // Set when the live view was left by tapping a push banner.
-  bool isClickPushNoti = false;
+  // The live screen, made on first use and kept; null where there is none.
+  virtual std::shared_ptr<ui::ViewController> liveVC() { return nullptr; }
+  // Whether `screen` is the live screen; never makes it.
+  virtual bool isLiveVC(const ui::ViewController* /*screen*/) const { return false; }
+  // The device the live screen shows when it is next pushed.
+  virtual void setDevModel(const DeviceModelPtr& /*model*/) {}
+  // Leaves the live screen as its back button does.
+  virtual void clickBaseBackButton() {}
+  // The live screen's banner over the status bar.
+  virtual void showTopAlertView(const QString& /*title*/, const QString& /*detail*/) {}
+  // Whether the live screen was left by tapping a push banner; reading clears it.
+  virtual bool takeClickPushNoti() { return false; }
 };
 
 class SettingsEntry {
@@ -29,10 +41,13 @@ class SettingsEntry {
                             const DeviceModelPtr& /*model*/) {}
 };
 
+// The alarm page of the Messages tab.
 class AlarmNavigator {
  public:
   virtual ~AlarmNavigator() = default;
-  virtual void gotoAlarmLogViewController() {}
+  // `messagesRoot` is the root of the Messages tab's stack; the alarm page shows when it is
+  // the event list's manager.
+  virtual void selectAlarmLogViewController(ui::ViewController* /*messagesRoot*/) {}
 };
 
 class OnboardingEntry {
@@ -48,11 +63,16 @@ class PushBinding {
   virtual void bindPush() {}
 };
 
-// Acts on a remote push that arrived while the app runs, by its "type".
+// Acts on a push by its "type": one that arrived while the app runs, or parts of the one the
+// app was launched with.
 class PushEvents {
  public:
   virtual ~PushEvents() = default;
   virtual void handlePushEvents(const QVariantMap& /*payload*/) {}
+  // Types 5 and 6.
+  virtual void pushTypeDoorLockEvent(const QVariantMap& /*payload*/, int /*type*/) {}
+  // Type 100: a friend handed a live view over.
+  virtual void pushTypeTransferLive(const QVariantMap& /*payload*/) {}
 };
 
 struct DeviceListEntries {

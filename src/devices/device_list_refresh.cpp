@@ -107,6 +107,7 @@ void DeviceListRefresh::getBeShareDeviceList() {
 void DeviceListRefresh::sharedListArrived(std::optional<std::vector<DeviceModelPtr>> shared) {
   // A list that did not arrive keeps its previous rows: nothing is lost or shown twice.
   std::vector<DeviceModelPtr> fresh;
+  const bool ownWasList = newOwn_.has_value();
   if (newOwn_) {
     own_ = std::move(*newOwn_);
     fresh.insert(fresh.end(), own_.begin(), own_.end());
@@ -125,6 +126,7 @@ void DeviceListRefresh::sharedListArrived(std::optional<std::vector<DeviceModelP
     DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(model);
     if (!model->isShare) requests_.getDeviceStateWithModel(model);
   }
+  if (ownWasList && ownListArrived_) ownListArrived_();
   finish();
 }
 

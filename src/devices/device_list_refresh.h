@@ -21,6 +21,9 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
 
   static std::shared_ptr<DeviceListRefresh> create(Finished finished);
 
+  // Runs on the main queue once an own-device reply that was a list is in the registry.
+  void setOwnListArrived(std::function<void()> arrived) { ownListArrived_ = std::move(arrived); }
+
   void getDeviceList();
   // A new sign-in: the previous user's rows and registry entries go.
   void reset();
@@ -38,6 +41,7 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
   void finish();
 
   Finished finished_;
+  std::function<void()> ownListArrived_;
   DeviceListRequests requests_;
   std::vector<DeviceModelPtr> own_;
   std::vector<DeviceModelPtr> shared_;

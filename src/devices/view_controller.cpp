@@ -1,8 +1,10 @@
 #include "view_controller.h"
 
 #include <QJsonObject>
+#include <algorithm>
 
 #include "account/my_http_manneger.h"
+#include "device_list_view_model.h"
 #include "global_device_models_manager.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
@@ -17,8 +19,32 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
 
 namespace devices {
+namespace {
+
+ui::ViewController* windowRoot() {
+  auto* window = ui::Window::keyWindow();
+  return window ? window->rootViewController() : nullptr;
+}
+
+ui::NavigationController* tabStack(ui::TabBarController* tabs, int index) {
+  const auto& screens = tabs->viewControllers();
+  if (index >= static_cast<int>(screens.size())) return nullptr;
+  return dynamic_cast<ui::NavigationController*>(screens[index].get());
+}
+
+bool isOnAStack(const ui::ViewController* screen) {
+  // A screen still sliding out of a stack is no longer on it.
+  auto* navigation = screen->navigationController();
+  if (!navigation) return false;
+  const auto& stack = navigation->viewControllers();
+  return std::any_of(stack.begin(), stack.end(), [&](const auto& s) { return s.get() == screen; });
+}
+
+}  // namespace
 
 ViewController::ViewController(DeviceListEntries entries) : entries_(std::move(entries)) {}
 
@@ -65,6 +91,9 @@ void ViewController::viewDidLoad() {
     self->header_->endRefreshing();
     self->deviceTableView_->reloadData();
   });
+  refresh_->setOwnListArrived([weak] {
+    if (auto self = weak.lock()) self->dealLaunchOptions();
+  });
   // A new screen is a new sign-in: nothing of an earlier user may be served by uid.
   refresh_->reset();
   header_ = new ui::RefreshControl(deviceTableView_);
@@ -100,25 +129,24 @@ void ViewController::viewDidLoad() {
                          pushEvents->handlePushEvents(payload);
                        });
                      });
-  center.addObserver(
-      this, platform::notifications::GotoAlarmLogViewControllerNotification,
-      [alarms = entries_.alarms](const platform::Notification&) {
-        platform::MainQueue::async([alarms] { alarms->gotoAlarmLogViewController(); });
-      });
-  center.addObserver(
-      this, platform::notifications::didReceiveLocalNotification,
-      [alarms = entries_.alarms](const platform::Notification& n) {
-        if (n.userInfo.value("type").toString() != "localCallPush") return;
-        platform::MainQueue::async([alarms] { alarms->gotoAlarmLogViewController(); });
-      });
+  center.addObserver(this, platform::notifications::GotoAlarmLogViewControllerNotification,
+                     onMain(&ViewController::gotoAlarmLogViewController));
+  center.addObserver(this, platform::notifications::didReceiveLocalNotification,
+                     [toAlarms = onMain(&ViewController::gotoAlarmLogViewController)](
+                         const platform::Notification& n) {
+                       if (n.userInfo.value("type").toString() == "localCallPush") toAlarms(n);
+                     });
   entries_.push->bindPush();
 }
 
 void ViewController::viewWillAppear(bool) {
   isPushToLiving_ = false;
-  if (entries_.live->isClickPushNoti) {
-    entries_.live->isClickPushNoti = false;
-    entries_.alarms->gotoAlarmLogViewController();
+  if (entries_.live->takeClickPushNoti()) {
+    // Not inside the stack's own change that is showing the list.
+    platform::MainQueue::async([weak = std::weak_ptr<ViewController>(
+                                    std::static_pointer_cast<ViewController>(shared_from_this()))] {
+      if (auto self = weak.lock()) self->gotoAlarmLogViewController();
+    });
     return;
   }
   desLabel_->hide();
@@ -192,11 +220,15 @@ void ViewController::dealAddDeviceResultWithStatus(int status, const QString& ui
 }
 
 void ViewController::deleteDeviceSuccessWithUid(const QString& uid) {
+  dealDataSourceWithUid(uid);
+  GlobalDeviceModelsManager::shareManager().deleteDeviceModelWithUid(uid);
+  deviceTableView_->reloadData();
+}
+
+void ViewController::dealDataSourceWithUid(const QString& uid) {
   auto it = std::find_if(dataSource_.begin(), dataSource_.end(),
                          [&](const DeviceModelPtr& m) { return m->uuid == uid; });
   if (it != dataSource_.end()) dataSource_.erase(it);
-  GlobalDeviceModelsManager::shareManager().deleteDeviceModelWithUid(uid);
-  deviceTableView_->reloadData();
 }
 
 void ViewController::clickAddDevButton() {
@@ -246,7 +278,94 @@ void ViewController::clickThumbImageViewWithIndex(int index) {
   const auto model = dataSource_[index];
   model->isCall = 0;
   model->callKitUUID = QUuid();
-  entries_.live->pushToLiveVC(navigationController(), model);
+  devModel_ = model;
+  pushToLiveVC();
+}
+
+void ViewController::pushToLiveVC() {
+  ui::ViewController* root = windowRoot();
+  if (root && root->presentedViewController()) root->dismissViewController(true);
+  auto* tabs = dynamic_cast<ui::TabBarController*>(root);
+  if (tabs && tabs->selectedIndex() != 0) tabs->setSelectedIndex(0);
+  const auto live = entries_.live->liveVC();
+  auto* navigation = navigationController();
+  // A running live view keeps its device; an answered call switches it itself.
+  if (!live || !navigation || isOnAStack(live.get())) return;
+  entries_.live->setDevModel(devModel_);
+  navigation->pushViewController(live, true);
+}
+
+void ViewController::gotoAlarmLogViewController() {
+  if (entries_.live->isLiveVC(ui::currentViewController())) entries_.live->clickBaseBackButton();
+  auto* tabs = dynamic_cast<ui::TabBarController*>(windowRoot());
+  if (!tabs) return;
+  if (tabs->selectedIndex() == 0) {
+    if (auto* devicesTab = tabStack(tabs, 0)) {
+      auto stack = devicesTab->viewControllers();
+      auto list = std::find_if(stack.begin(), stack.end(), [](const auto& s) {
+        return dynamic_cast<ViewController*>(s.get()) != nullptr;
+      });
+      if (list != stack.end()) {
+        stack.erase(list + 1, stack.end());
+        devicesTab->setViewControllers(std::move(stack), false);
+      }
+    }
+    tabs->setSelectedIndex(1);
+  } else if (tabs->selectedIndex() == 2) {
+    if (auto* meTab = tabStack(tabs, 2); meTab && !meTab->viewControllers().empty())
+      meTab->setViewControllers({meTab->viewControllers().front()}, false);
+    tabs->setSelectedIndex(1);
+  }
+  if (auto* messagesTab = tabStack(tabs, 1); messagesTab && !messagesTab->viewControllers().empty())
+    entries_.alarms->selectAlarmLogViewController(messagesTab->viewControllers().front().get());
+}
+
+void ViewController::dealLaunchOptions() {
+  auto& defaults = platform::UserDefaults::standard();
+  if (!defaults.contains("launchOptions")) return;
+  const QVariantMap payload = defaults.dictionary("launchOptions");
+  defaults.remove("launchOptions");
+  defaults.synchronize();
+  bool typed = false;
+  const int type = payload.value("type").toInt(&typed);
+  // A payload without a type is no alarm of type 0.
+  if (!typed) return;
+  switch (type) {
+    case 0: {
+      const QString uid = payload.value("uid").toString();
+      auto model = GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid);
+      if (!model) {
+        model = std::make_shared<DeviceModel>();
+        model->uuid = uid;
+      }
+      std::weak_ptr<ViewController> weak =
+          std::static_pointer_cast<ViewController>(shared_from_this());
+      DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(
+          model, [weak, uid](const QString& token) {
+            if (token.isEmpty()) {
+              DLOG("launch push: no token for %s", qPrintable(uid));
+              return;
+            }
+            if (auto self = weak.lock()) self->gotoAlarmLogViewController();
+          });
+      break;
+    }
+    case 5:
+    case 6:
+      entries_.pushEvents->pushTypeDoorLockEvent(payload, type);
+      break;
+    case 100:
+      entries_.pushEvents->pushTypeTransferLive(payload);
+      break;
+    default:
+      break;
+  }
+}
+
+bool ViewController::shouldByLiveVCProcess(const QString& title, const QString& detail) {
+  if (!entries_.live->isLiveVC(ui::currentViewController())) return false;
+  entries_.live->showTopAlertView(title, detail);
+  return true;
 }
 
 void ViewController::clickSettingButtonWithIndex(int index) {

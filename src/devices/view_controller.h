@@ -20,7 +20,8 @@ namespace devices {
 // The Devices tab's root while signed in: one section per device, own devices first, then the
 // ones shared with the user, refreshed by pulling the table down. Make it with make_shared.
 // It observes "didReceiveRemoteNotification" (the push payload as user info) and
-// "netWorkConfigurationSuccess" (the new device's uid under "uid").
+// "netWorkConfigurationSuccess" (the new device's uid under "uid"). It keeps the one live screen
+// that every live view opened from the list or from a doorbell call uses.
 class ViewController : public ui::ViewController,
                        public ui::TableViewDataSource,
                        public ui::TableViewDelegate,
@@ -36,6 +37,21 @@ class ViewController : public ui::ViewController,
   void getDeviceList();
   // The settings report a deleted or left device.
   void deleteDeviceSuccessWithUid(const QString& uid);
+
+  // The device the live screen shows when it is next pushed (a row tap or an answered call).
+  const DeviceModelPtr& devModel() const { return devModel_; }
+  void setDevModel(DeviceModelPtr model) { devModel_ = std::move(model); }
+  std::shared_ptr<ui::ViewController> liveVC() { return entries_.live->liveVC(); }
+  // Dismisses what the window's root presents, selects the Devices tab and pushes the live
+  // screen with `devModel` on the list's stack, unless it is on a stack already.
+  void pushToLiveVC();
+  // Leaves the live screen if it is in front and brings the user to the Messages tab's alarm
+  // page.
+  void gotoAlarmLogViewController();
+  // Acts once on the push the app was launched with ("launchOptions").
+  void dealLaunchOptions();
+  // Shows the banner on the live screen when it is in front.
+  bool shouldByLiveVCProcess(const QString& title, const QString& detail);
 
   const std::vector<DeviceModelPtr>& dataSource() const { return dataSource_; }
   ui::TableView* deviceTableView() const { return deviceTableView_; }
@@ -70,6 +86,8 @@ class ViewController : public ui::ViewController,
   void netWorkConfigurationSuccess(const QString& uid);
   void dealAddDeviceResultWithStatus(int status, const QString& uid);
   void clickAddDevButton();
+  // Removes the first row of the device.
+  void dealDataSourceWithUid(const QString& uid);
   // Shows `on` on the switch of the row now showing `uid`, if it is on screen.
   void showSwitch(const QString& uid, bool on);
   void layoutViews();
@@ -81,6 +99,7 @@ class ViewController : public ui::ViewController,
   ui::RefreshControl* header_ = nullptr;
   ui::Label* desLabel_ = nullptr;
   ui::Button* addButton_ = nullptr;
+  DeviceModelPtr devModel_;
   bool isPushToLiving_ = false;
 };
 
