@@ -5,6 +5,7 @@
 #include "account/login_view_controller.h"
 #include "account/user_login_model.h"
 #include "devices/view_controller.h"
+#include "live/live_room_entry.h"
 #include "shell/user_bind_push_info.h"
 #include "ui_foundation/tips_alert_view.h"
 
@@ -21,6 +22,7 @@ class PushTokenUpload : public devices::PushBinding {
 std::shared_ptr<ui::ViewController> makeDeviceList() {
   devices::DeviceListEntries entries;
   entries.push = std::make_shared<PushTokenUpload>();
+  entries.live = std::make_shared<live::LiveRoomEntry>();
   return std::make_shared<devices::ViewController>(std::move(entries));
 }
 
