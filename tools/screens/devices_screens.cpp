@@ -52,7 +52,7 @@ screens::Registrar ownAndShared("devices_list", [](screens::Stage& stage) {
 screens::Registrar ownAndSharedScrolled("devices_list_shared", [](screens::Stage& stage) {
   auto list = showList(stage, devsim::CloudAccounts::kDemoUser);
   waitForList(stage, *list);
-  list->deviceTableView()->scrollToRow({3, 0}, ui::TableView::ScrollPosition::Bottom, false);
+  list->deviceTableView()->scrollToRow({4, 0}, ui::TableView::ScrollPosition::Bottom, false);
   stage.settle(1500);
 });
 
