@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/testing/own_network.h"
 #include "platform/testing/wait.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -16,6 +17,7 @@ QDBusConnection QDBusConnection::sessionBus() { return QDBusConnection(QString()
 #endif
 
 int main(int argc, char** argv) {
+  platform::testing::useOwnNetwork();
   platform::testing::useTemporaryHome();
   // Widgets render offscreen unless a test run provides a display for OpenGL.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
