@@ -17,30 +17,40 @@ while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do dis
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
 pids+=($!)
 
-mkdir -p "$run/pulse"
-cat >"$run/pulse/default.pa" <<PA
+# A sound server in $run/$1.
+start_pulse() {
+  mkdir -p "$run/$1"
+  cat >"$run/$1/default.pa" <<PA
 load-module module-null-sink sink_name=null rate=48000
-load-module module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1
+load-module module-native-protocol-unix socket=$run/$1/native auth-anonymous=1
 set-default-sink null
 load-module module-remap-source master=null.monitor source_name=mic
 set-default-source mic
 PA
-HOME="$run" PULSE_RUNTIME_PATH="$run/pulse" pulseaudio -n -F "$run/pulse/default.pa" \
-  --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$run/pulse.log" 2>&1 &
-pids+=($!)
+  HOME="$run" PULSE_RUNTIME_PATH="$run/$1" pulseaudio -n -F "$run/$1/default.pa" \
+    --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$run/$1.log" 2>&1 &
+  pids+=($!)
+}
+start_pulse pulse
+# The second server is for a test that counts everything its microphone hears (the echo
+# canceller's), which the sound of tests running beside it on the first would spoil.
+start_pulse quiet
 
 for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && [ -S "$run/pulse/native" ] && break
+  [ -e "/tmp/.X11-unix/X$display" ] && [ -S "$run/pulse/native" ] && [ -S "$run/quiet/native" ] && break
   sleep 0.1
 done
 [ -e "/tmp/.X11-unix/X$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; }
-[ -S "$run/pulse/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/pulse.log"; }
+for server in pulse quiet; do
+  [ -S "$run/$server/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/$server.log"; }
+done
 
 # Mesa's software rasteriser draws on the calling thread: no worker threads of its own to outlive
 # a test or to race with it under the thread sanitizer.
 export LP_NUM_THREADS=0
 export DISPLAY=":$display"
 export PULSE_SERVER="unix:$run/pulse/native"
+export PORCHLIGHT_QUIET_PULSE_SERVER="unix:$run/quiet/native"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
