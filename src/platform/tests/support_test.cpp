@@ -1,8 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,4 +104,26 @@ TEST(WeakDelegate, CallsWhileAliveAndNothingAfter) {
   listener.reset();
   EXPECT_FALSE(delegate);
   EXPECT_FALSE(delegate.call([](Listener& l) { l.didChange(4); }));
+}
+
+// Test programs running side by side must not share ports: each has its own network, whose
+// loopback carries datagrams.
+TEST(TestProcess, HasANetworkOfItsOwnWithALoopback) {
+  const auto network = [](const std::string& pid) {
+    return std::filesystem::read_symlink("/proc/" + pid + "/ns/net").string();
+  };
+  EXPECT_NE(network("self"), network(std::to_string(getppid())));
+
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(sendto(fd, "x", 1, 0, reinterpret_cast<sockaddr*>(&address), length), 1);
+  pollfd readable{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&readable, 1, 20000), 1);
+  close(fd);
 }
