@@ -12,9 +12,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+# Xvfb takes a free display itself and writes its number: runs that start side by side would
+# otherwise pick the same one, and the tests of one would draw on the other's, which ends with it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
 pids+=($!)
 
 # A sound server in $run/$1.
@@ -37,10 +37,11 @@ start_pulse pulse
 start_pulse quiet
 
 for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && [ -S "$run/pulse/native" ] && [ -S "$run/quiet/native" ] && break
+  display=$(cat "$run/display")
+  [ -n "$display" ] && [ -S "$run/pulse/native" ] && [ -S "$run/quiet/native" ] && break
   sleep 0.1
 done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; }
+[ -n "$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; }
 for server in pulse quiet; do
   [ -S "$run/$server/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/$server.log"; }
 done
