@@ -43,13 +43,16 @@ devices::DeviceModelPtr doorbellModel() {
 
 bool waitUntilLiveIdle(LivingRoomBaseVC& screen, int timeoutMs) {
   LivePipeline::shared().p2pQueue.sync([] {});
-  return platform::testing::waitUntil(
+  const bool idle = platform::testing::waitUntil(
       [&] {
         const int p = liveSessionPosition();
         return LivingRoomBaseVC::runningLoops() == 0 && screen.p2pHelper()->P2P_GetType() == -1 &&
                (p == LiveSessionPositionIdle || p == LiveSessionPositionEnded);
       },
       timeoutMs);
+  // The end's stop of the sound unit, queued before the phase became ended, has run.
+  LivePipeline::shared().audioQueue.sync([] {});
+  return idle;
 }
 
 }  // namespace live::testing
