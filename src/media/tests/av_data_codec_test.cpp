@@ -213,10 +213,12 @@ TEST(AVDataCodec, RecordingsStartAndStopWhileFramesArrive) {
       codec->startRecord([&](bool ok) { opened = ok; });
       return opened;
     });
-    // A recording of a second of frames and sound, taken as they come.
+    // Writing starts at the next key frame (every 30 frames); from it on, a second of frames and
+    // sound, taken as they come. A shorter window ended some recordings just after the key frame
+    // (where they fall shifts with the load), before any sound of their own.
     const uint64_t from = fed;
     const bool filled =
-        recording && platform::testing::waitOffMain([&] { return fed >= from + 25; });
+        recording && platform::testing::waitOffMain([&] { return fed >= from + 30 + 25; });
     codec->stopRecord();
     EXPECT_TRUE(recording) << "the recorder never opened";
     EXPECT_TRUE(filled) << "the loops stopped";
