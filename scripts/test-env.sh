@@ -14,7 +14,9 @@ trap cleanup EXIT
 
 # Xvfb takes a free display itself and writes its number: runs that start side by side would
 # otherwise pick the same one, and the tests of one would draw on the other's, which ends with it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
+# Without -noreset it resets whenever its last client leaves, and a test connecting just then is
+# turned away.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
 pids+=($!)
 
 # A sound server in $run/$1.
