@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
+
 #include "link/command.h"
+#include "live/live_pipeline.h"
 #include "live/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
@@ -96,6 +100,33 @@ INSTANTIATE_TEST_SUITE_P(
         RelayErrorCase{"RegistrationRefused", refused(), std::nullopt, "LiveViewLanguage12", false,
                        LiveSessionPositionFailed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reconnect after a drop queues the close of the old link; the relay's 9 may come before
+// that close has run, while the old link still looks open. It must not be taken for the link.
+TEST_F(LiveFixture, AReconnectConnectsAgainWhileTheOldLinksCloseIsStillQueued) {
+  world().relay().setSwitches(kDoorbell, {});
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(2));
+  std::promise<void> release;
+  LivePipeline::shared().p2pQueue.async([held = release.get_future().share()] { held.wait(); });
+  const size_t before = log.positions().size();
+  world().relay().drop(kDoorbell);
+  // The reconnect comes past the device's answer (4) to the relay's 9.
+  const auto sinceDrop = [&] {
+    const auto p = log.positions();
+    return std::vector<int>(p.begin() + long(before), p.end());
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    const auto p = sinceDrop();
+    const auto answered = std::find(p.begin(), p.end(), LiveSessionPositionType22Received);
+    return answered != p.end() && answered + 1 != p.end();
+  }));
+  EXPECT_EQ(sinceDrop().back(), LiveSessionPositionP2PConnecting);
+  release.set_value();
+  EXPECT_TRUE(waitUntil([&] { return screen->count("p2p") == 2; }));
+  EXPECT_TRUE(waitForPicture(2));
+  leave();
+}
 
 TEST_F(LiveFixture, SessionEndSilencesTheSoundOnlyAndThePictureGoesOn) {
   world().relay().setSwitches(kDoorbell, {});
