@@ -29,8 +29,9 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
-# A test that fails runs once more: a few tests of the P2P link and the video view still fail
-# now and then under a full parallel load; each failure is printed all the same.
+# A test that fails runs once more, each failure printed all the same: the system volume tests
+# set the volume of the sound server every test shares, so a tone test beside them now and then
+# hears a muted sink, and the two volume tests read each other's levels.
 CTEST_RETRY ?= --repeat until-pass:2
 
 # AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display.
