@@ -34,8 +34,9 @@ PA
   pids+=($!)
 }
 start_pulse pulse
-# The second server is for a test that counts everything its microphone hears (the echo
-# canceller's), which the sound of tests running beside it on the first would spoil.
+# The second server is for tests that count everything their microphone hears (the echo
+# canceller's) or change the server's settings (the volume), one at a time under the lock:
+# the sound of tests beside them on the first would spoil theirs, or suffer from their settings.
 start_pulse quiet
 
 for _ in $(seq 100); do
@@ -54,6 +55,7 @@ export LP_NUM_THREADS=0
 export DISPLAY=":$display"
 export PULSE_SERVER="unix:$run/pulse/native"
 export PORCHLIGHT_QUIET_PULSE_SERVER="unix:$run/quiet/native"
+export PORCHLIGHT_QUIET_PULSE_LOCK="$run/quiet/lock"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

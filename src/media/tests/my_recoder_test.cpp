@@ -7,6 +7,7 @@
 
 #include "media/tests/audio_test_support.h"
 #include "media/tests/echo_measurement.h"
+#include "platform/testing/quiet_sound_server.h"
 #include "platform/testing/wait.h"
 
 namespace media {
@@ -139,11 +140,8 @@ TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
 // The figure itself is measured in bench/; here it must at least clearly act.
 TEST(MyRecoder, EchoOfPlayedSpeechIsCancelled) {
   if (!qEnvironmentVariableIsSet("PULSE_SERVER")) GTEST_SKIP() << "needs the test sound server";
-  // Every sound the microphone hears counts as echo here: play where no other test plays. The
-  // process's first sound connects to the server named now (ctest runs each test on its own).
-  if (qEnvironmentVariableIsSet("PORCHLIGHT_QUIET_PULSE_SERVER")) {
-    qputenv("PULSE_SERVER", qgetenv("PORCHLIGHT_QUIET_PULSE_SERVER"));
-  }
+  // Every sound the microphone hears counts as echo here: play where no other test plays.
+  platform::testing::QuietSoundServer server;
   const auto speech = testing::EchoMeasurement::loadSpeech(PORCHLIGHT_SPEECH_FILE);
   ASSERT_GT(speech.size(), 8000u * 5);
   const double echo = testing::EchoMeasurement::capturedEnergy(speech, false, 3000);

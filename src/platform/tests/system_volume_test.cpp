@@ -6,13 +6,30 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+
+#include "platform/testing/quiet_sound_server.h"
 
 using platform::SystemVolume;
 
 // One step of the server's volume scale: what a level can be off by after a round trip.
 constexpr float kStep = 1.0f / 65536;
 
-TEST(SystemVolume, SetLevelsReadBackOnTheDefaultOutput) {
+// The level is the server's own: it is set where no other test plays or sets one, and left as
+// it was found.
+class SystemVolumeLevel : public ::testing::Test {
+ protected:
+  void SetUp() override { found_ = SystemVolume::volume(); }
+  void TearDown() override {
+    if (found_) SystemVolume::setVolume(*found_);
+  }
+
+ private:
+  platform::testing::QuietSoundServer server_;
+  std::optional<float> found_;
+};
+
+TEST_F(SystemVolumeLevel, SetLevelsReadBackOnTheDefaultOutput) {
   struct Case {
     float set;
     float read;
@@ -28,7 +45,7 @@ TEST(SystemVolume, SetLevelsReadBackOnTheDefaultOutput) {
   }
 }
 
-TEST(SystemVolume, NotANumberLeavesTheLevel) {
+TEST_F(SystemVolumeLevel, NotANumberLeavesTheLevel) {
   ASSERT_TRUE(SystemVolume::setVolume(0.4f));
   EXPECT_FALSE(SystemVolume::setVolume(std::numeric_limits<float>::quiet_NaN()));
   EXPECT_NEAR(SystemVolume::volume().value_or(-1), 0.4f, kStep);
