@@ -29,9 +29,9 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
-# A test that fails runs once more, each failure printed all the same: the system volume tests
-# set the volume of the sound server every test shares, so a tone test beside them now and then
-# hears a muted sink, and the two volume tests read each other's levels.
+# A test that fails runs once more, each failure printed all the same, while two rare failures
+# under a full parallel load are open: the talk test now and then hears its tone far below the
+# level, and LeakSanitizer's exit check of a live test crashed once ("Tracer caught signal 11").
 CTEST_RETRY ?= --repeat until-pass:2
 
 # AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display.
