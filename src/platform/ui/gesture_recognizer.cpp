@@ -5,14 +5,17 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/run_loop_timer.h"
 
 namespace ui {
 namespace {
 
-constexpr qreal kSlop = 10;          // points a tap or long press may wander
-constexpr int kTapIntervalMs = 300;  // the most time between the taps of a multi-tap
+constexpr qreal kSlop = 10;           // points a tap or long press may wander
+constexpr int kTapIntervalMs = 300;   // the most time between the taps of a multi-tap
+constexpr qreal kSwipeDistance = 30;  // points a swipe travels before it counts
+constexpr int kSwipeMaxMs = 500;      // a slower stroke is a drag, not a swipe
 
 }  // namespace
 
@@ -220,6 +223,56 @@ bool PanGestureRecognizer::release(QPointF p) {
   fire(State::Ended);
   Tracking::end();
   return true;
+}
+
+SwipeGestureRecognizer::SwipeGestureRecognizer(QWidget* view, Action action, Direction direction)
+    : GestureRecognizer(view, std::move(action)), direction_(direction) {}
+
+bool SwipeGestureRecognizer::press(QPointF p) {
+  tracking_ = true;
+  recognised_ = false;
+  start_ = p;
+  clock_.start();
+  return false;
+}
+
+bool SwipeGestureRecognizer::move(QPointF p) {
+  if (!tracking_) return false;
+  const QPointF d = p - start_;
+  // Travel along the swipe's direction, and across it.
+  qreal along = 0;
+  qreal across = 0;
+  switch (direction_) {
+    case Direction::Right:
+      along = d.x(), across = d.y();
+      break;
+    case Direction::Left:
+      along = -d.x(), across = d.y();
+      break;
+    case Direction::Up:
+      along = -d.y(), across = d.x();
+      break;
+    case Direction::Down:
+      along = d.y(), across = d.x();
+      break;
+  }
+  if (clock_.elapsed() > kSwipeMaxMs || std::abs(across) > std::max(kSlop, along)) {
+    tracking_ = false;
+    return false;
+  }
+  if (along < kSwipeDistance) return false;
+  tracking_ = false;
+  recognised_ = true;
+  setLocation(start_);
+  fire(State::Ended);
+  return true;
+}
+
+bool SwipeGestureRecognizer::release(QPointF) {
+  // A touch that ends without the stroke fails only now, so a tap waiting on it runs after.
+  tracking_ = false;
+  if (!std::exchange(recognised_, false)) fail();
+  return false;
 }
 
 PinchGestureRecognizer::PinchGestureRecognizer(QWidget* view, Action action)

@@ -128,6 +128,30 @@ class PanGestureRecognizer : public GestureRecognizer {
   QElapsedTimer clock_;
 };
 
+// A quick stroke in one direction: recognised (Ended) once the finger has travelled far enough
+// that way, mostly straight, within a short time of the press.
+class SwipeGestureRecognizer : public GestureRecognizer {
+  Q_OBJECT
+
+ public:
+  enum class Direction { Right, Left, Up, Down };
+
+  SwipeGestureRecognizer(QWidget* view, Action action, Direction direction = Direction::Right);
+  Direction direction() const { return direction_; }
+
+ protected:
+  bool press(QPointF p) override;
+  bool move(QPointF p) override;
+  bool release(QPointF p) override;
+
+ private:
+  Direction direction_;
+  bool tracking_ = false;
+  bool recognised_ = false;
+  QPointF start_;
+  QElapsedTimer clock_;
+};
+
 // Two-finger pinch (on a touch screen or a touchpad), or the wheel with Ctrl on a desktop.
 class PinchGestureRecognizer : public GestureRecognizer {
   Q_OBJECT

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <typeinfo>
 
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/run_loop_timer.h"
 #include "platform/ui/table_view.h"
 
@@ -213,8 +214,8 @@ bool ScrollView::viewportEvent(QEvent* event) {
 }
 
 void ScrollView::wheelEvent(QWheelEvent* event) {
+  // With Ctrl the wheel pinches (the zoom view's recogniser has taken it).
   if (zoomView_ && (event->modifiers() & Qt::ControlModifier)) {
-    setZoomScale(zoom_ * (event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
     event->accept();
     return;
   }
@@ -222,12 +223,52 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
 }
 
 void ScrollView::setZoomView(QWidget* view) {
+  if (zoomView_) zoomView_->removeEventFilter(this);
   zoomView_ = view;
   if (!view) return;
   view->setParent(widget());
   view->show();
   zoomBase_ = view->size().isEmpty() ? viewport()->size() : view->size();
+  view->installEventFilter(this);
+  if (!pinch_) {
+    pinch_ = new PinchGestureRecognizer(viewport(), [this](GestureRecognizer& g) {
+      auto& pinch = static_cast<PinchGestureRecognizer&>(g);
+      if (!zoomView_) return;
+      switch (pinch.state()) {
+        case GestureRecognizer::State::Began:
+          pinchStart_ = zoom_;
+          emit willBeginZooming();
+          break;
+        case GestureRecognizer::State::Changed:
+          applyZoom(pinchStart_ * pinch.scale(), pinch.locationInView());
+          break;
+        case GestureRecognizer::State::Ended:
+        case GestureRecognizer::State::Cancelled:
+          emit didEndZooming(zoom_);
+          break;
+        default:
+          break;
+      }
+    });
+  }
   layoutZoom();
+}
+
+bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
+  // Someone else sized the zoom view: at 1x that is its new natural size.
+  if (watched == zoomView_ && event->type() == QEvent::Resize && !layingOut_ && zoom_ == 1) {
+    zoomBase_ = zoomView_->size();
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void ScrollView::applyZoom(qreal scale, QPointF focus) {
+  scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
+  const QPointF content = (QPointF(contentOffset()) + focus) / zoom_;
+  zoom_ = scale;
+  layoutZoom();
+  setContentOffset((content * zoom_ - focus).toPoint());
+  emit didZoom();
 }
 
 void ScrollView::setZoomScale(qreal scale, bool animated) {
@@ -238,20 +279,57 @@ void ScrollView::setZoomScale(qreal scale, bool animated) {
     emit didZoom();
     return;
   }
+  const QPointF centre = QRectF(viewport()->rect()).center();
+  const QPointF content = (QPointF(contentOffset()) + centre) / zoom_;
+  animateZoom(scale, content * scale - centre);
+}
+
+void ScrollView::zoomToRect(const QRectF& rect, bool animated) {
+  if (!zoomView_ || rect.isEmpty()) return;
+  const QSizeF view = viewport()->size();
+  const qreal scale =
+      std::clamp(std::min(view.width() / rect.width(), view.height() / rect.height()), minZoom_,
+                 std::max(minZoom_, maxZoom_));
+  // Where the rect's centre lies in the content at that scale (the zoom view may sit centred
+  // in a larger content while it is smaller than the view).
+  const QSizeF scaled = QSizeF(zoomBase_) * scale;
+  const QSizeF content = scaled.expandedTo(view);
+  const QPointF origin((content.width() - scaled.width()) / 2,
+                       (content.height() - scaled.height()) / 2);
+  const QPointF offset = origin + rect.center() * scale - QPointF(view.width(), view.height()) / 2;
+  if (!animated) {
+    zoom_ = scale;
+    layoutZoom();
+    setContentOffset(offset.toPoint());
+    emit didZoom();
+    return;
+  }
+  animateZoom(scale, offset);
+}
+
+void ScrollView::animateZoom(qreal scale, QPointF offset) {
+  emit willBeginZooming();
   auto* animation = new QVariantAnimation(this);
   animation->setDuration(250);
-  animation->setStartValue(zoom_);
-  animation->setEndValue(scale);
-  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    zoom_ = v.toReal();
-    layoutZoom();
-    emit didZoom();
-  });
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  const qreal from = zoom_;
+  const QPointF start = contentOffset();
+  connect(animation, &QVariantAnimation::valueChanged, this,
+          [this, from, scale, start, offset](const QVariant& v) {
+            const qreal t = v.toReal();
+            zoom_ = t >= 1 ? scale : from + (scale - from) * t;  // lands exactly on the target
+            layoutZoom();
+            setContentOffset((start + (offset - start) * t).toPoint());
+            emit didZoom();
+          });
+  connect(animation, &QVariantAnimation::finished, this, [this] { emit didEndZooming(zoom_); });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ScrollView::layoutZoom() {
   if (!zoomView_) return;
+  layingOut_ = true;
   const QSize scaled = (QSizeF(zoomBase_) * zoom_).toSize();
   // A picture smaller than the viewport stays centred in it.
   const QSize content = scaled.expandedTo(viewport()->size());
@@ -259,6 +337,7 @@ void ScrollView::layoutZoom() {
   zoomView_->setGeometry(QRect(
       QPoint((content.width() - scaled.width()) / 2, (content.height() - scaled.height()) / 2),
       scaled));
+  layingOut_ = false;
 }
 
 }  // namespace ui

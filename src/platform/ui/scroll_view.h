@@ -44,12 +44,20 @@ class ScrollView : public QScrollArea {
   // from it. Drags scroll everywhere by default; a subclass keeps them for chosen controls.
   virtual bool touchesShouldCancelInContentView(QWidget* view);
 
-  // Zoom: the content view shows `zoomView` scaled between the two limits.
+  // Zoom: the content view shows `zoomView` scaled between the two limits; a pinch on the view
+  // zooms it about the pinch. Resizing the zoom view while at 1x gives it a new natural size.
   void setZoomView(QWidget* view);
+  QWidget* zoomView() const { return zoomView_; }
+  qreal minimumZoomScale() const { return minZoom_; }
+  qreal maximumZoomScale() const { return maxZoom_; }
   void setMinimumZoomScale(qreal scale) { minZoom_ = scale; }
   void setMaximumZoomScale(qreal scale) { maxZoom_ = scale; }
   qreal zoomScale() const { return zoom_; }
+  // An animated change reports willBeginZooming, didZoom on the way and didEndZooming.
   void setZoomScale(qreal scale, bool animated = false);
+  // Zooms so `rect` (in the zoom view's natural, unscaled coordinates) fills the view as far as
+  // the limits allow, centred on it.
+  void zoomToRect(const QRectF& rect, bool animated);
 
  signals:
   void didScroll();
@@ -57,11 +65,14 @@ class ScrollView : public QScrollArea {
   void didEndDragging();
   void didEndDecelerating();
   void didZoom();
+  void willBeginZooming();
+  void didEndZooming(qreal scale);
   // The content was pulled past its top by `distance` points (0 when it springs back).
   void overscrolled(qreal distance);
 
  protected:
   bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -74,6 +85,9 @@ class ScrollView : public QScrollArea {
   void scrollerStateChanged(QScroller::State state);
   void updateSnapPoints();
   void layoutZoom();
+  // Zoom `scale` keeping the content point under `focus` (a viewport point) where it is.
+  void applyZoom(qreal scale, QPointF focus);
+  void animateZoom(qreal scale, QPointF offset);
 
   QScroller* scroller_;
   bool paging_ = false;
@@ -86,6 +100,9 @@ class ScrollView : public QScrollArea {
   qreal zoom_ = 1;
   qreal minZoom_ = 1;
   qreal maxZoom_ = 1;
+  bool layingOut_ = false;
+  qreal pinchStart_ = 1;
+  QPointer<QObject> pinch_;
 };
 
 }  // namespace ui

@@ -101,6 +101,86 @@ TEST_F(Gestures, PinchScalesWithCtrlWheel) {
   EXPECT_GT(scale, 1.3);
 }
 
+TEST_F(Gestures, AnUpwardSwipeIsAQuickMostlyStraightStrokeUpwards) {
+  struct Case {
+    const char* name;
+    QPoint from, to;
+    int steps;
+    int pauseMs;  // between moves
+    bool recognised;
+  };
+  const Case cases[] = {
+      {"quick stroke up", {150, 200}, {150, 120}, 4, 10, true},
+      {"up with a little drift", {150, 200}, {165, 120}, 4, 10, true},
+      {"too short", {150, 200}, {150, 180}, 4, 10, false},
+      {"down", {150, 120}, {150, 200}, 4, 10, false},
+      {"sideways", {100, 150}, {200, 140}, 4, 10, false},
+      {"slow drag up", {150, 250}, {150, 200}, 5, 200, false},
+  };
+  for (const Case& c : cases) {
+    int swipes = 0;
+    int taps = 0;
+    auto* swipe = new ui::SwipeGestureRecognizer(
+        &view,
+        [&](ui::GestureRecognizer& g) {
+          swipes += g.state() == ui::GestureRecognizer::State::Ended;
+        },
+        ui::SwipeGestureRecognizer::Direction::Up);
+    auto* tap = new ui::TapGestureRecognizer(&view, [&](ui::GestureRecognizer&) { ++taps; });
+    tap->requireGestureRecognizerToFail(swipe);
+    QTest::mousePress(&view, Qt::LeftButton, {}, c.from);
+    for (int i = 1; i <= c.steps; ++i) {
+      fingerPause(c.pauseMs);
+      QTest::mouseMove(&view, c.from + (c.to - c.from) * i / c.steps, 16);
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, c.to, 16);
+    EXPECT_EQ(swipes, c.recognised ? 1 : 0) << c.name;
+    EXPECT_EQ(taps, 0) << c.name;
+    delete swipe;
+    delete tap;
+  }
+  // A plain tap: the swipe fails at the release and the tap waiting on it runs.
+  int taps = 0;
+  auto* swipe = new ui::SwipeGestureRecognizer(
+      &view, [](ui::GestureRecognizer&) {}, ui::SwipeGestureRecognizer::Direction::Up);
+  auto* tap = new ui::TapGestureRecognizer(&view, [&](ui::GestureRecognizer&) { ++taps; });
+  tap->requireGestureRecognizerToFail(swipe);
+  QTest::mouseClick(&view, Qt::LeftButton, {}, {50, 50});
+  EXPECT_EQ(taps, 1);
+}
+
+TEST(ScrollView, ZoomToRectFillsTheViewWithTheRectAndReportsAnAnimatedZoom) {
+  ui::ScrollView scroll;
+  scroll.resize(300, 200);
+  scroll.show();
+  auto* picture = new ui::View;
+  picture->resize(300, 200);
+  scroll.setZoomView(picture);
+  scroll.setMaximumZoomScale(10);
+  QStringList events;
+  QObject::connect(&scroll, &ui::ScrollView::willBeginZooming, [&] { events << "will"; });
+  QObject::connect(&scroll, &ui::ScrollView::didEndZooming,
+                   [&](qreal scale) { events << QString("end %1").arg(scale); });
+
+  // A rect a tenth of the view around (240, 50): 10x, that point in the middle of the view.
+  scroll.zoomToRect(QRectF(225, 40, 30, 20), true);
+  ASSERT_TRUE(waitUntil([&] { return events.size() == 2; }, 5000));
+  EXPECT_EQ(events, (QStringList{"will", "end 10"}));
+  EXPECT_EQ(scroll.zoomScale(), 10);
+  EXPECT_EQ(picture->size(), QSize(3000, 2000));
+  EXPECT_EQ(scroll.contentOffset(), QPoint(2400 - 150, 500 - 100));
+
+  // Near an edge the offset stops at the content's edge.
+  scroll.zoomToRect(QRectF(-15, -10, 30, 20), false);
+  EXPECT_EQ(scroll.contentOffset(), QPoint(0, 0));
+
+  // Resized by its owner at 1x, the picture zooms from its new size.
+  scroll.setZoomScale(1);
+  picture->resize(300, 100);
+  scroll.setZoomScale(2);
+  EXPECT_EQ(picture->size(), QSize(600, 200));
+}
+
 TEST(RefreshControl, PullingPastTheThresholdRefreshesUntilEnded) {
   ui::ScrollView scroll;
   scroll.resize(320, 400);
