@@ -16,6 +16,7 @@ namespace ui {
 namespace {
 
 std::atomic<int> liveScreens{0};
+constexpr int kFadeMs = 200;  // an over-full-screen presentation fading in or out
 
 }  // namespace
 
@@ -111,21 +112,26 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> scree
   context->presented_ = screen;
   screen->presenting_ = context;
   ViewController* shown = screen.get();
+  const bool over = shown->modalStyle_ == ModalPresentationStyle::OverFullScreen;
   window->addPresentedView(shown);
   const QRect full = window->rect();
-  shown->setGeometry(full.translated(0, animated ? full.height() : 0));
+  shown->setGeometry(full.translated(0, animated && !over ? full.height() : 0));
   shown->view();
   shown->show();
-  context->beginAppearanceTransition(false, animated);
+  if (!over) context->beginAppearanceTransition(false, animated);
   shown->beginAppearanceTransition(true, animated);
   QPointer<ViewController> presenter(context);
-  animateFrame(shown, full, animated ? Style::kTransitionMs : 0,
-               [presenter, shown = std::weak_ptr<ViewController>(screen),
-                completion = std::move(completion)](bool) {
-                 if (presenter) presenter->endAppearanceTransition();
-                 if (auto s = shown.lock()) s->endAppearanceTransition();
-                 if (completion) completion();
-               });
+  auto done = [presenter, over, shown = std::weak_ptr<ViewController>(screen),
+               completion = std::move(completion)](bool) {
+    if (presenter && !over) presenter->endAppearanceTransition();
+    if (auto s = shown.lock()) s->endAppearanceTransition();
+    if (completion) completion();
+  };
+  if (over) {
+    animateLook(shown, {0, 1}, {1, 1}, animated ? kFadeMs : 0, std::move(done));
+  } else {
+    animateFrame(shown, full, animated ? Style::kTransitionMs : 0, std::move(done));
+  }
 }
 
 void ViewController::finishPresentationChain() {
@@ -152,24 +158,30 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
   screen->finishPresentationChain();
   finishAnimations(screen.get());
   screen->dismissing_ = true;
+  const bool over = screen->modalStyle_ == ModalPresentationStyle::OverFullScreen;
   screen->beginAppearanceTransition(false, animated);
-  context->beginAppearanceTransition(true, animated);
-  const QRect gone = screen->geometry().translated(0, screen->height());
+  if (!over) context->beginAppearanceTransition(true, animated);
   QPointer<ViewController> presenter(context);
-  animateFrame(screen.get(), gone, animated ? Style::kTransitionMs : 0,
-               [presenter, screen, completion = std::move(completion)](bool) mutable {
-                 screen->endAppearanceTransition();
-                 if (Window* window = screen->hostWindow())
-                   window->removePresentedView(screen.get());
-                 screen->dismissing_ = false;
-                 screen->presenting_ = nullptr;
-                 if (presenter) {
-                   if (presenter->presented_ == screen) presenter->presented_.reset();
-                   presenter->endAppearanceTransition();
-                 }
-                 releaseLater(std::move(screen));
-                 if (completion) completion();
-               });
+  auto done = [presenter, over, screen, completion = std::move(completion)](bool) mutable {
+    screen->endAppearanceTransition();
+    if (Window* window = screen->hostWindow()) window->removePresentedView(screen.get());
+    screen->dismissing_ = false;
+    screen->presenting_ = nullptr;
+    if (presenter) {
+      if (presenter->presented_ == screen) presenter->presented_.reset();
+      if (!over) presenter->endAppearanceTransition();
+    }
+    releaseLater(std::move(screen));
+    if (completion) completion();
+  };
+  if (over) {
+    ViewController* fading = screen.get();
+    animateLook(fading, {1, 1}, {0, 1}, animated ? kFadeMs : 0, std::move(done));
+  } else {
+    const QRect gone = screen->geometry().translated(0, screen->height());
+    ViewController* sliding = screen.get();
+    animateFrame(sliding, gone, animated ? Style::kTransitionMs : 0, std::move(done));
+  }
 }
 
 void ViewController::viewWillTransitionToSize(const QSize& size) {

@@ -49,7 +49,13 @@ class ViewController : public QWidget, public std::enable_shared_from_this<ViewC
   NavigationController* navigationController() const;
   TabBarController* tabBarController() const;
 
-  // Full-screen modal presentation from the outermost screen of this one's tree.
+  // FullScreen slides up over the presenter, which disappears; OverFullScreen fades in above
+  // it, leaving it on screen with no appearance change (alerts).
+  enum class ModalPresentationStyle { FullScreen, OverFullScreen };
+  ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
+  void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
+
+  // Modal presentation from the outermost screen of this one's tree, in this screen's style.
   void presentViewController(std::shared_ptr<ViewController> screen, bool animated,
                              std::function<void()> completion = {});
   // Dismisses what this screen's tree presents or, when it presents nothing, the presentation
@@ -98,6 +104,7 @@ class ViewController : public QWidget, public std::enable_shared_from_this<ViewC
   NavigationItem* navigationItem_ = nullptr;
   TabBarItem* tabBarItem_ = nullptr;
   bool hidesBottomBarWhenPushed_ = false;
+  ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
   ViewController* parent_ = nullptr;
   Appearance appearance_ = Appearance::Disappeared;
   bool animatedTransition_ = false;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/view_controller.h"
+
+namespace ui {
+
+class Button;
+
+// One button of an alert: its title, look and what it does once the alert is gone.
+struct AlertAction {
+  enum class Style { Default, Cancel, Destructive };
+  QString title;
+  Style style = Style::Default;
+  std::function<void()> handler;
+};
+
+// The platform's alert: a title, a message and buttons in a card over the dimmed screen, shown
+// by presenting it (over the presenter, which stays on screen and keeps its appearance). A tap
+// on a button dismisses the alert, then runs that action's handler. Two actions sit side by
+// side, in the order they were added; one or three and more are stacked.
+class AlertController : public ViewController {
+  Q_OBJECT
+
+ public:
+  static std::shared_ptr<AlertController> alertControllerWithTitle(const QString& title,
+                                                                   const QString& message);
+  AlertController(const QString& title, const QString& message);
+
+  void addAction(AlertAction action);
+  const std::vector<AlertAction>& actions() const { return actions_; }
+  QString message() const { return message_; }
+  // The button of action `index`, once the view is loaded.
+  Button* buttonAt(int index) const;
+
+ protected:
+  void viewDidLoad() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void tapped(int index);
+  void layoutCard();
+
+  QString message_;
+  std::vector<AlertAction> actions_;
+  std::vector<Button*> buttons_;
+  std::vector<QWidget*> separators_;
+  QWidget* card_ = nullptr;
+  bool tapped_ = false;
+};
+
+}  // namespace ui
