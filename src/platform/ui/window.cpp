@@ -51,6 +51,9 @@ Window::~Window() {
   for (const auto& overlay : overlays_) {
     if (overlay) overlay->setParent(nullptr);
   }
+  for (const auto& view : aboveStatusBar_) {
+    if (view && view->parentWidget() == this) view->setParent(nullptr);
+  }
   for (const auto& screen : presented_) {
     if (screen) screen->setParent(nullptr);
   }
@@ -109,6 +112,22 @@ void Window::removeOverlay(QWidget* overlay) {
     overlay->setParent(nullptr);
   }
   pruneOverlays();
+}
+
+void Window::addAboveStatusBar(QWidget* view) {
+  aboveStatusBar_.removeAll(view);
+  aboveStatusBar_.append(view);
+  if (view->parentWidget() != this) {
+    const bool hidden = view->isHidden();
+    view->setParent(this);
+    view->setHidden(hidden);
+  }
+  restack();
+}
+
+void Window::removeAboveStatusBar(QWidget* view) {
+  aboveStatusBar_.removeAll(view);
+  if (view && view->parentWidget() == this) view->setParent(nullptr);
 }
 
 bool Window::hasOverlay(const QWidget* overlay) const {
@@ -209,6 +228,9 @@ void Window::restack() {
   pruneOverlays();
   for (const auto& overlay : overlays_) overlay->raise();
   statusBar_->raise();
+  aboveStatusBar_.removeIf(
+      [this](const QPointer<QWidget>& v) { return !v || v->parentWidget() != this; });
+  for (const auto& view : aboveStatusBar_) view->raise();
   dimmingLayer_->raise();
 }
 

@@ -40,6 +40,12 @@ class Window : public QWidget {
   void removeOverlay(QWidget* overlay);
   bool hasOverlay(const QWidget* overlay) const;
   QList<QWidget*> overlays() const;
+  // A view above everything, the status bar included, that covers only its own frame (a top
+  // banner): touches outside it reach what lies beneath. Borrowed as overlays are; its frame
+  // and visibility are its own.
+  void addAboveStatusBar(QWidget* view);
+  void removeAboveStatusBar(QWidget* view);
+
   // The last overlay, else the top presented screen, else the root screen.
   QWidget* topmostSubview() const;
 
@@ -77,6 +83,7 @@ class Window : public QWidget {
   std::shared_ptr<ViewController> root_;
   QList<QPointer<ViewController>> presented_;
   QList<QPointer<QWidget>> overlays_;
+  QList<QPointer<QWidget>> aboveStatusBar_;
   StatusBar* statusBar_;
   DimmingLayer* dimmingLayer_;
 };
