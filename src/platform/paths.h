@@ -11,6 +11,8 @@ class Paths {
   static QString documents();
   static QString caches();
   static QString config();
+  // The user's pictures folder (the photo library's stand-in).
+  static QString pictures();
 };
 
 }  // namespace platform
