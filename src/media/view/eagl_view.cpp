@@ -131,9 +131,20 @@ void EAGLView::drawPicture(bool stretch) {
   renderer->startRender();
   renderer->setyuvInfo(shown_ ? shown_->data() : nullptr, m_videoWidth, m_videoHeight);
   const QWidget* win = window();
-  const PictureRect rect = stretch ? PictureRect{0, 0, m_viewWidth, m_viewHeight}
-                                   : fitPicture(m_viewWidth, m_viewHeight, m_videoWidth,
-                                                m_videoHeight, win->width() > win->height());
+  PictureRect rect = stretch ? PictureRect{0, 0, m_viewWidth, m_viewHeight}
+                             : fitPicture(m_viewWidth, m_viewHeight, m_videoWidth, m_videoHeight,
+                                          win->width() > win->height());
+  // Held at its drawing size (a zoom), the picture is scaled with the view as a whole.
+  const qreal scale = devicePixelRatioF();
+  const int backingWidth = static_cast<int>(width() * scale);
+  const int backingHeight = static_cast<int>(height() * scale);
+  if (!allowSetScreen_ && m_viewWidth > 0 && m_viewHeight > 0 &&
+      (backingWidth != m_viewWidth || backingHeight != m_viewHeight)) {
+    const double sx = static_cast<double>(backingWidth) / m_viewWidth;
+    const double sy = static_cast<double>(backingHeight) / m_viewHeight;
+    rect = {static_cast<int>(rect.x * sx), static_cast<int>(rect.y * sy),
+            static_cast<int>(rect.width * sx), static_cast<int>(rect.height * sy)};
+  }
   renderer->render(rect.x, rect.y, rect.width, rect.height);
   renderer->overRender();
 }
