@@ -25,6 +25,13 @@ class LookPainter : public QWidget {
         look_(from),
         completion_(std::move(completion)) {
     setGeometry(parentWidget()->rect());
+    // Only the view's place (as large as it grows) takes touches; the rest of the parent
+    // keeps its own.
+    const qreal grow = std::max({from.scale, to.scale, qreal(1)});
+    const QSizeF grown = QSizeF(frame_.size()) * grow;
+    QRectF place(QPointF(), grown);
+    place.moveCenter(QRectF(frame_).center());
+    setMask(QRegion(place.toAlignedRect()));
     stackUnder(view);
     view->stackUnder(this);
     animation_.setStartValue(0.0);
