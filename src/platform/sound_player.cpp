@@ -25,9 +25,13 @@ std::unique_ptr<SoundPlayer> SoundPlayer::withName(const QString& name, QString*
   return std::unique_ptr<SoundPlayer>(new SoundPlayer(path));
 }
 
-SoundPlayer::SoundPlayer(const QString& path) : effect_(new QSoundEffect(this)) {
-  effect_->setSource(QUrl(QStringLiteral("qrc") + path));
+SoundPlayer::SoundPlayer(const QString& path) : path_(path) { load(); }
+
+void SoundPlayer::load() {
+  effect_ = new QSoundEffect(this);
+  effect_->setSource(QUrl(QStringLiteral("qrc") + path_));
   connect(effect_, &QSoundEffect::playingChanged, this, &SoundPlayer::playingChanged);
+  wasPlaying_ = false;
 }
 
 SoundPlayer::~SoundPlayer() {
@@ -53,6 +57,11 @@ bool SoundPlayer::play() {
 void SoundPlayer::stop() {
   stopping_ = true;
   effect_->stop();
+  // A stopped effect that plays again never reports its end (Qt 6.4): the next play gets a
+  // fresh one.
+  effect_->disconnect(this);
+  effect_->deleteLater();
+  load();
 }
 
 bool SoundPlayer::isPlaying() const { return effect_->isPlaying(); }

@@ -37,9 +37,11 @@ class SoundPlayer : public QObject {
 
  private:
   explicit SoundPlayer(const QString& path);
+  void load();
   void playingChanged();
 
-  QSoundEffect* effect_;
+  const QString path_;
+  QSoundEffect* effect_ = nullptr;
   std::function<void(bool)> finished_;
   bool stopping_ = false;
   bool wasPlaying_ = false;
