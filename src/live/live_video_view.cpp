@@ -171,6 +171,8 @@ static QString factorText(qreal scale) {
 }
 
 void LiveVideoView::scrollViewWillBeginZooming() {
+  // The picture keeps its drawing size from the first step of the zoom on.
+  if (playEaglView_) playEaglView_->setAllowSetScreen(false);
   scaleLabel()->show();
   scaleLabel_->raise();
   faderPanGesture_->setEnabled(false);
@@ -293,9 +295,9 @@ void LiveVideoView::fadeBrightnessIn() {
 
 void LiveVideoView::refreshBrightness(float y) {
   if (!faders_) return;
-  if (QWidget* overlay = faders_->brightnessView(); overlay && overlay->isHidden()) {
-    fadeBrightnessIn();
-  }
+  // Hidden, as far as this view is concerned: faded out or never shown (the view itself is
+  // hidden while it fades in, too).
+  if (brightnessAlpha_ == 0) fadeBrightnessIn();
   const float b = faders_->screenBrightness();
   if (tmpBrightnessViewY_ < y) {
     if (b > kLeast) faders_->setScreenBrightness(b - kStep);
