@@ -55,9 +55,12 @@ tsan: deps build/tsan/build.ninja
 demo: build
 	scripts/demo.sh build/release
 
+# On an X display (Xvfb): the live view draws its picture with OpenGL, which the offscreen
+# platform lacks.
 screens: build
 	@if [ -x build/release/tools/screens/screens ]; then \
-	  mkdir -p build/screens && QT_QPA_PLATFORM=offscreen build/release/tools/screens/screens build/screens; \
+	  mkdir -p build/screens && scripts/test-env.sh env QT_QPA_PLATFORM=xcb \
+	    build/release/tools/screens/screens build/screens; \
 	else echo "no screens yet"; fi
 
 bench: build

@@ -2,10 +2,21 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWindow>
 
 namespace screens {
 
-Stage::Stage() { window_.makeKeyAndVisible(); }
+Stage::Stage() {
+  window_.makeKeyAndVisible();
+  // On a real display the window is mapped a moment later: screens start their animations
+  // on a window that is on screen, as the phone's always is.
+  QElapsedTimer clock;
+  clock.start();
+  while (!(window_.windowHandle() && window_.windowHandle()->isExposed()) &&
+         clock.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+}
 
 void Stage::settle(int ms) { spin(ms); }
 

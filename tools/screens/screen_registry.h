@@ -8,7 +8,8 @@
 
 namespace screens {
 
-// Where one picture is taken: a fresh phone-sized key window, shown offscreen.
+// Where one picture is taken: a fresh phone-sized key window, shown on the program's display
+// (Xvfb under `make screens`).
 class Stage {
  public:
   Stage();

@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     {
       screens::Stage stage;
       entry.render(stage);
+      // Active, as the phone's one window always is (an X server without a window manager
+      // activates nothing by itself): a focused field shows its caret.
+      stage.window().activateWindow();
       stage.settle();
       const QString file = out.filePath(name + ".png");
       if (stage.window().grab().save(file)) {
