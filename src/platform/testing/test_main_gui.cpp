@@ -1,6 +1,9 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <QApplication>
+#include <cstring>
 
 #include "platform/testing/own_network.h"
 #include "platform/testing/wait.h"
@@ -16,6 +19,26 @@
 QDBusConnection QDBusConnection::sessionBus() { return QDBusConnection(QString()); }
 #endif
 
+namespace {
+
+// Mesa's GL driver keeps process-wide state in its own globals and is unloaded when the display
+// closes, before the leak check: that state would then be reported as leaked, with frames in a
+// library no longer there (so no suppression can name it). Kept loaded, it stays reachable.
+void keepGlDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        const size_t n = name ? std::strlen(name) : 0;
+        if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) {
+          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   platform::testing::useOwnNetwork();
   platform::testing::useTemporaryHome();
@@ -23,5 +46,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return platform::testing::endTestRun(RUN_ALL_TESTS());
+  const int failed = RUN_ALL_TESTS();
+  keepGlDriversLoaded();
+  return platform::testing::endTestRun(failed);
 }
