@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <cmath>
 
+#include "live/system_faders.h"
 #include "media/view/eagl_view.h"
 #include "platform/main_queue.h"
 #include "platform/ui/animation.h"
@@ -73,7 +74,8 @@ class ScaleLabel : public ui::Label {
 
 }  // namespace
 
-LiveVideoView::LiveVideoView(QWidget* parent) : ui::ScrollView(parent) {
+LiveVideoView::LiveVideoView(QWidget* parent)
+    : ui::ScrollView(parent), faders_(std::make_shared<SystemFaders>()) {
   setupUI();
   addGesture();
   addPanGesture();

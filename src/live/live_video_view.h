@@ -44,6 +44,7 @@ class LiveVideoView : public ui::ScrollView {
   explicit LiveVideoView(QWidget* parent = nullptr);
   ~LiveVideoView() override;
 
+  // The system's volume, screen brightness and overlay unless replaced.
   void setFaders(std::shared_ptr<Faders> faders);
 
   // Adds a view over the area; the picture view becomes the zoomed picture (with the factor

@@ -4,7 +4,9 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 
+#include "live/brightness_view.h"
 #include "live/live_video_view.h"
+#include "live/volume_view.h"
 #include "media/view/eagl_view.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -46,7 +48,7 @@ class VideoView : public ::testing::Test {
     root->setGeometry(window.rect());
     root->show();
     video = new LiveVideoView(root);
-    video->setFaders(faders);
+    if (useFakes) video->setFaders(faders);
     video->setGeometry(0, 30, kWidth, kHeight);
     video->show();
     picture = new media::EAGLView;
@@ -82,6 +84,7 @@ class VideoView : public ::testing::Test {
     QTest::mouseRelease(target, Qt::LeftButton, {}, at, 16);
   }
 
+  bool useFakes = true;
   ui::Window window;
   QWidget* root = nullptr;
   LiveVideoView* video = nullptr;
@@ -240,6 +243,30 @@ TEST_F(VideoView, ZoomedThePanIsOffAndDragsMoveThePicture) {
   dragOnVideo({300, 150}, {-12, -6}, 10);
   EXPECT_NEAR(faders->volume, 0.8f, 1e-6) << "no volume step while zoomed";
   ASSERT_TRUE(waitUntil([&] { return video->contentOffset() != before; }, 5000));
+}
+
+// As the live screen has it, with nothing injected: the sound server's output (a null sink
+// under the test environment) and the key window's brightness.
+class VideoViewOnTheSystem : public VideoView {
+ protected:
+  void SetUp() override {
+    useFakes = false;
+    VideoView::SetUp();
+  }
+};
+
+TEST_F(VideoViewOnTheSystem, PansSetTheOutputVolumeOnTheRightAndTheWindowBrightnessOnTheLeft) {
+  VolumeView::setSysVolumWith(0.8f);
+  window.setBrightness(0.5);
+  dragOnVideo({300, 40}, {0, 12}, 10);
+  EXPECT_NEAR(VolumeView::getVolume(), 0.8f - 9 * 0.03f, 1e-3);
+  EXPECT_DOUBLE_EQ(window.brightness(), 0.5);
+
+  dragOnVideo({60, 160}, {0, -12}, 10);
+  EXPECT_NEAR(window.brightness(), 0.5 + 9 * 0.03, 1e-3);
+  EXPECT_EQ(BrightnessView::instance()->brightness(),
+            static_cast<int64_t>(static_cast<float>(window.brightness()) * 16));
+  EXPECT_NEAR(VolumeView::getVolume(), 0.8f - 9 * 0.03f, 1e-3);
 }
 
 }  // namespace
