@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Mouse events travel the real way: through the window to the widget under the pointer.
-#define QTEST_QPA_MOUSE_HANDLING
-
-#include <QTest>
-
 #include "live/live_play_btn_view.h"
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
@@ -15,6 +11,8 @@
 
 namespace live {
 namespace {
+
+namespace mouse = platform::testing::window_mouse;
 
 devices::DeviceModelPtr device(const char* type, bool shared, bool replay) {
   auto model = std::make_shared<devices::DeviceModel>();
@@ -84,17 +82,17 @@ TEST(LiveBottomView, ATapReportsOnceAndADisabledBarTakesNone) {
   s.bar->refresh(device("1", false, false));
   s.bar->setGeometry(0, 617, 320, 50);
   const QPoint inBar(160, 640);
-  QTest::mouseClick(&s.window, Qt::LeftButton, {}, inBar);
+  mouse::click(&s.window, inBar);
   EXPECT_EQ(s.taps, 1);
 
   s.bar->setUserInteractionEnabled(false);
   EXPECT_FALSE(s.bar->isUserInteractionEnabled());
   EXPECT_EQ(s.bar->alpha(), 0.5);
-  QTest::mouseClick(&s.window, Qt::LeftButton, {}, inBar);
+  mouse::click(&s.window, inBar);
   EXPECT_EQ(s.taps, 1);
 
   s.bar->setUserInteractionEnabled(true);
-  QTest::mouseClick(&s.window, Qt::LeftButton, {}, inBar);
+  mouse::click(&s.window, inBar);
   EXPECT_EQ(s.taps, 2);
 
   s.bar->setTapBtnBlock({});
@@ -142,7 +140,7 @@ TEST(LivePlayBtnView, ShowsOnThePictureOnceAndASecondShowOnlyChangesTextsAndCall
   EXPECT_EQ(s.overlay->geometry(), s.picture->geometry()) << "pinned to the picture's edges";
 
   const QPoint play_in_window = s.overlay->playBtn()->mapTo(&s.window, QPoint(30, 30));
-  QTest::mouseClick(&s.window, Qt::LeftButton, {}, play_in_window);
+  mouse::click(&s.window, play_in_window);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
   EXPECT_EQ(s.overlay->parentWidget(), nullptr) << "a tap removes the overlay";

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-// Mouse events travel the real way: through the window to the widget under the pointer.
-#define QTEST_QPA_MOUSE_HANDLING
 #include <QDir>
 #include <QFile>
-#include <QTest>
 
 #include "live/call_view.h"
 #include "live/overlay_timeline.h"
@@ -14,6 +11,7 @@
 #include "platform/sound_player.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -23,6 +21,8 @@
 
 namespace live {
 namespace {
+
+namespace mouse = platform::testing::window_mouse;
 
 using platform::testing::drainMainQueue;
 using platform::testing::fingerPause;
@@ -156,11 +156,11 @@ TEST_F(Banner, ATapHidesAtOnceThenRunsTheActionAndTouchesBelowTheStripPassThroug
   int clicks = 0;
   QvAlertView::show("Front door", "Doorbell", [&] { ++clicks; });
   timeline->advance(300);
-  QTest::mouseClick(&window, Qt::LeftButton, {}, {200, 300});
+  mouse::click(&window, {200, 300});
   EXPECT_EQ(screen->taps, 1) << "below the strip the screen gets the touch";
   EXPECT_TRUE(shown());
 
-  QTest::mouseClick(&window, Qt::LeftButton, {}, {200, 30});
+  mouse::click(&window, {200, 30});
   ASSERT_TRUE(waitUntil([&] { return clicks == 1; }, 5000));
   EXPECT_FALSE(shown());
   EXPECT_EQ(banner()->transformY(), 0);
@@ -169,7 +169,7 @@ TEST_F(Banner, ATapHidesAtOnceThenRunsTheActionAndTouchesBelowTheStripPassThroug
   // Without an action a tap only hides.
   QvAlertView::show("Front door", "Doorbell", {});
   timeline->advance(300);
-  QTest::mouseClick(&window, Qt::LeftButton, {}, {200, 30});
+  mouse::click(&window, {200, 30});
   ASSERT_TRUE(waitUntil([&] { return !shown(); }, 5000));
   EXPECT_EQ(clicks, 1);
 }
@@ -178,13 +178,13 @@ TEST_F(Banner, AnUpwardSwipeHidesAtOnceWithoutTheAction) {
   int clicks = 0;
   QvAlertView::show("Front door", "Doorbell", [&] { ++clicks; });
   timeline->advance(300);
-  QTest::mousePress(&window, Qt::LeftButton, {}, {200, 55});
+  mouse::press(&window, {200, 55});
   for (int y : {45, 30, 15, 5}) {
     fingerPause(10);
-    QTest::mouseMove(&window, {200, y}, 16);
+    mouse::move(&window, {200, y}, 16);
   }
   EXPECT_FALSE(shown());
-  QTest::mouseRelease(&window, Qt::LeftButton, {}, {200, 5}, 16);
+  mouse::release(&window, {200, 5}, 16);
   quietFor(900);  // 3x the 300 ms a tap waits for a second one: no action comes late
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(screen->taps, 0);
@@ -277,7 +277,7 @@ TEST_F(Call, EachButtonRunsItsActionOnceThenHides) {
         QString(), "Front door", [&] { ran << "decline"; }, [&] { ran << "answer"; });
     ASSERT_TRUE(drainMainQueue());
     ui::Button* button = answer ? view()->confirmButton() : view()->cancleButton();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    mouse::click(button, button->rect().center());
     EXPECT_EQ(ran, QStringList{answer ? "answer" : "decline"});
     ASSERT_TRUE(drainMainQueue());
     EXPECT_FALSE(view()->isOnScreen());

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#define QTEST_QPA_MOUSE_HANDLING
-
-#include <QTest>
-
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/button.h"
 
 namespace live {
 namespace {
+
+namespace mouse = platform::testing::window_mouse;
 
 // The view on a picture as the live screen uses it: two choices, the owner's answer set by
 // the test.
@@ -25,7 +24,7 @@ struct Choice {
     picture.show();
     view->show();
   }
-  void tap(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void tap(QWidget* button) { mouse::click(button); }
   QWidget picture;
   ResolutionOptionsView* view = nullptr;
   QStringList asked;

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-// Mouse events travel the real way: through the window to the widget under the pointer.
-#define QTEST_QPA_MOUSE_HANDLING
-#include <QTest>
-
 #include "live/brightness_view.h"
 #include "live/live_video_view.h"
 #include "live/volume_view.h"
 #include "media/view/eagl_view.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
@@ -16,6 +13,8 @@
 
 namespace live {
 namespace {
+
+namespace mouse = platform::testing::window_mouse;
 
 using platform::testing::fingerPause;
 using platform::testing::quietFor;
@@ -74,14 +73,14 @@ class VideoView : public ::testing::Test {
   }
   void dragOnVideo(QPoint from, QPoint step, int moves) {
     QWidget* target = video->viewport();
-    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    mouse::press(target, from);
     QPoint at = from;
     for (int i = 0; i < moves; ++i) {
       fingerPause(10);
       at += step;
-      QTest::mouseMove(target, at, 16);
+      mouse::move(target, at, 16);
     }
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at, 16);
+    mouse::release(target, at, 16);
   }
 
   bool useFakes = true;
@@ -118,7 +117,7 @@ TEST_F(VideoView, ADoubleTapZoomsTenfoldAroundTheTapAndASecondOneBack) {
   EXPECT_TRUE(atRest());
   // The tap point is the same in the visible area and in the picture at rest; the view's own
   // place on the screen (30 points down) plays no part.
-  QTest::mouseDClick(video->viewport(), Qt::LeftButton, {}, {100, 50});
+  mouse::doubleClick(video->viewport(), {100, 50});
   ASSERT_TRUE(
       waitUntil([&] { return video->zoomScale() == 10.0 && !video->scaleLabel()->isHidden(); }));
   ASSERT_TRUE(waitUntil([&] { return video->scaleLabel()->text() == "10.0x"; }));
@@ -130,7 +129,7 @@ TEST_F(VideoView, ADoubleTapZoomsTenfoldAroundTheTapAndASecondOneBack) {
   EXPECT_EQ(picture->size(), QSize(kWidth * 10, kHeight * 10));
   EXPECT_EQ(video->scaleLabel()->geometry(), QRect(20, 20, 50, 20)) << "in the visible corner";
 
-  QTest::mouseDClick(video->viewport(), Qt::LeftButton, {}, {300, 150});
+  mouse::doubleClick(video->viewport(), {300, 150});
   ASSERT_TRUE(
       waitUntil([&] { return video->zoomScale() == 1.0 && video->scaleLabel()->isHidden(); }));
   EXPECT_TRUE(video->faderPanGesture()->isEnabled());
@@ -201,19 +200,19 @@ TEST_F(VideoView, AVerticalPanOnTheLeftStepsTheBrightnessAndShowsItsLevel) {
   faders->brightness = 0.5f;
   video->recordInitValue();
   QWidget* target = video->viewport();
-  QTest::mousePress(target, Qt::LeftButton, {}, {60, 160});
+  mouse::press(target, {60, 160});
   QPoint at(60, 160);
   for (int i = 0; i < 10; ++i) {
     fingerPause(10);
     at += QPoint(0, -12);
-    QTest::mouseMove(target, at, 16);
+    mouse::move(target, at, 16);
   }
   EXPECT_NEAR(faders->brightness, 0.5f + 9 * 0.03f, 1e-4);
   EXPECT_EQ(faders->level, static_cast<int64_t>(faders->brightness * 16));
   ASSERT_TRUE(waitUntil([&] { return !faders->overlay.isHidden(); }));  // faded in
   EXPECT_EQ(faders->overlay.size(), QSize(155, 155));
   EXPECT_EQ(faders->overlay.geometry().center(), root->rect().center());
-  QTest::mouseRelease(target, Qt::LeftButton, {}, at, 16);
+  mouse::release(target, at, 16);
   ASSERT_TRUE(waitUntil([&] { return faders->overlay.isHidden(); }));
 
   // Leaving puts back the brightness found on entry.
