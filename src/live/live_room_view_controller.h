@@ -11,6 +11,10 @@
 #include "live/living_room_base_vc.h"
 #include "platform/main_queue.h"
 
+namespace platform {
+class SoundPlayer;
+}
+
 namespace ui {
 class ActivityIndicatorView;
 class Button;
@@ -181,6 +185,8 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   LiveBottomView* bottomView_ = nullptr;
   // Out of the view tree while hidden.
   std::unique_ptr<LivePlayBtnView> playBtnView_;
+  // The click or shutter sound playing; the next one replaces it.
+  std::unique_ptr<platform::SoundPlayer> audioPlayer_;
   ui::ImageView* snapshotView_ = nullptr;
   ui::ActivityIndicatorView* indicatorView_ = nullptr;
   QWidget* indicatorBox_ = nullptr;

@@ -8,14 +8,17 @@
 #include "live/live_room_view_controller.h"
 #include "live/live_screen_geometry.h"
 #include "live/live_top_view.h"
+#include "live/live_video_view.h"
 #include "live/lvb_button_model.h"
-#include "live/pending_live_widgets.h"
+#include "live/photos_manager.h"
 #include "live/record_indication_lamp_view.h"
 #include "live/transfer_entry.h"
 #include "media/my_recoder.h"
 #include "media/view/eagl_view.h"
 #include "platform/dlog.h"
+#include "platform/sound_player.h"
 #include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -140,7 +143,7 @@ void LiveRoomViewController::shootFunction() {
   if (picture.isNull()) return;
   snapshotAnimat(picture);
   playAudio(QStringLiteral("shoot.mp3"));
-  saveToPhotos(picture);
+  PhotosManager::shareManager().saveImage(picture);
 }
 
 void LiveRoomViewController::snapshotAnimat(const QImage& given) {
@@ -162,7 +165,17 @@ void LiveRoomViewController::snapshotAnimat(const QImage& given) {
   });
 }
 
-void LiveRoomViewController::playAudio(const QString& name) { playSound(name); }
+void LiveRoomViewController::playAudio(const QString& name) {
+  QString error;
+  audioPlayer_ = platform::SoundPlayer::withName(name, &error);
+  if (!audioPlayer_) {
+    DLOG("sound %s: %s", qUtf8Printable(name), qUtf8Printable(error));
+    return;
+  }
+  if (!audioPlayer_->prepareToPlay() || !audioPlayer_->play()) {
+    DLOG("sound %s could not play", qUtf8Printable(name));
+  }
+}
 
 // MARK: talk
 
@@ -229,8 +242,14 @@ void LiveRoomViewController::unlockFunction() {
 
 void LiveRoomViewController::alertViewWithTitle(const QString& title,
                                                 std::function<void()> confirmed) {
-  confirm(this, title, platform::Strings::get("ConfigViewLanguage12"),
-          platform::Strings::get("ConfigViewLanguage1"), std::move(confirmed));
+  auto alert = ui::AlertController::alertControllerWithTitle(title, QString());
+  alert->addAction(
+      {platform::Strings::get("ConfigViewLanguage12"), ui::AlertAction::Style::Cancel, nullptr});
+  alert->addAction({platform::Strings::get("ConfigViewLanguage1"), ui::AlertAction::Style::Default,
+                    std::move(confirmed)});
+  // Over the screen, which stays up: the live session goes on behind the question.
+  alert->setModalPresentationStyle(ui::ViewController::ModalPresentationStyle::OverFullScreen);
+  presentViewController(alert, true);
 }
 
 }  // namespace live

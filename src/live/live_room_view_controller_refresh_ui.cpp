@@ -4,7 +4,7 @@
 #include "live/live_room_view_controller.h"
 #include "live/live_screen_geometry.h"
 #include "live/live_top_view.h"
-#include "live/pending_live_widgets.h"
+#include "live/live_video_view.h"
 #include "live/record_indication_lamp_view.h"
 #include "media/view/eagl_view.h"
 #include "platform/application.h"

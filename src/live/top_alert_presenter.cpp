@@ -1,6 +1,6 @@
 #include "live/top_alert_presenter.h"
 
-#include "live/pending_live_widgets.h"
+#include "live/qv_alert_view.h"
 
 namespace live {
 namespace {
@@ -14,10 +14,10 @@ std::shared_ptr<TopAlertPresenter>& installed() {
 
 void TopAlertPresenter::showTopAlertView(const QString& title, const QString& detail,
                                          std::function<void()> click) {
-  showBanner(title, detail, std::move(click));
+  QvAlertView::show(title, detail, std::move(click));
 }
 
-void TopAlertPresenter::hiddenTopAlertView(bool animated) { hideBanner(animated); }
+void TopAlertPresenter::hiddenTopAlertView(bool animated) { QvAlertView::hidden(animated); }
 
 std::shared_ptr<TopAlertPresenter> TopAlertPresenter::instance() { return installed(); }
 

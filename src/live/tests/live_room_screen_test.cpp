@@ -13,7 +13,9 @@
 #include "live/live_pipeline.h"
 #include "live/live_play_btn_view.h"
 #include "live/live_session_position.h"
-#include "live/pending_live_widgets.h"
+#include "live/live_video_view.h"
+#include "live/lvb_button_model.h"
+#include "live/photos_manager.h"
 #include "live/resolution_options_view.h"
 #include "live/top_alert_presenter.h"
 #include "live/transfer_entry.h"
@@ -27,9 +29,12 @@
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/view_controller.h"
 #include "sound_probe.h"
 
 namespace live::testing {
@@ -346,6 +351,58 @@ TEST_F(LiveScreen, TheUnlockReplyIsTipped) {
     ASSERT_TRUE(waitUntil([&] { return !tips.empty(); }));
     EXPECT_EQ(tips, std::vector<QString>{platform::Strings::get(c.tip)});
   }
+}
+
+TEST_F(LiveScreen, ASnapshotLeavesAPngOfThePictureInTheAlbum) {
+  openPlaying(doorbell());
+  const QString before = PhotosManager::shareManager().lastSavedPath();
+  tap(LiveFuncButtonTypeSnapshot);
+  const QString saved = PhotosManager::shareManager().lastSavedPath();
+  ASSERT_NE(saved, before);
+  EXPECT_TRUE(saved.startsWith(PhotosManager::albumPath() + "/")) << saved.toStdString();
+  EXPECT_TRUE(saved.endsWith(".png")) << saved.toStdString();
+  const QImage picture(saved);
+  EXPECT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), 0);
+}
+
+// The unlock asks first, over the live picture; only a confirmation reaches the lock.
+TEST_F(LiveScreen, UnlockDeclinedSendsNothingAndConfirmedSendsOnceAndTips) {
+  openPlaying(doorbell());
+  const auto unlocks = [] {
+    const auto received = world().relay().received(kDoorbell);
+    return std::count_if(received.begin(), received.end(), [](const devsim::DeviceMessage& m) {
+      return m.cmd == devlink::CommandCodeUnlock;
+    });
+  };
+  const auto ask = [&]() -> ui::AlertController* {
+    screen->unlockFunction();  // the unlock button, on doorbells that have a lock
+    auto* alert = qobject_cast<ui::AlertController*>(ui::currentViewController());
+    if (!alert) return nullptr;
+    EXPECT_EQ(alert->title(), platform::Strings::get("LiveViewLanguage35"));
+    EXPECT_EQ(alert->modalPresentationStyle(),
+              ui::ViewController::ModalPresentationStyle::OverFullScreen);
+    return alert;
+  };
+
+  auto* declined = ask();
+  ASSERT_NE(declined, nullptr);
+  ASSERT_EQ(declined->actions().size(), 2u);
+  EXPECT_EQ(declined->actions()[0].title, platform::Strings::get("ConfigViewLanguage12"));
+  EXPECT_EQ(declined->actions()[1].title, platform::Strings::get("ConfigViewLanguage1"));
+  declined->buttonAt(0)->click();
+  ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == screen.get(); }));
+  quietFor(1000);  // well past the round trip of the confirmed unlock below
+  EXPECT_EQ(unlocks(), 0);
+  EXPECT_TRUE(tips.empty());
+  EXPECT_TRUE(screen->isVisible()) << "the live screen stays under the question";
+
+  auto* confirmed = ask();
+  ASSERT_NE(confirmed, nullptr);
+  confirmed->buttonAt(1)->click();
+  ASSERT_TRUE(waitUntil([&] { return !tips.empty(); }));
+  EXPECT_EQ(tips, std::vector<QString>{platform::Strings::get("LiveViewLanguage7")});
+  EXPECT_EQ(unlocks(), 1);
 }
 
 // MARK: orientation
