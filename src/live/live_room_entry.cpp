@@ -27,6 +27,11 @@ void LiveRoomEntry::clickBaseBackButton() {
   if (liveVC_) liveVC_->clickBaseBackButton(nullptr);
 }
 
+// Through the screen even before the list opened it: the screen knows to wait out a turn.
+void LiveRoomEntry::showTopAlertView(const QString& title, const QString& detail) {
+  screen()->showTopAlertView(title, detail);
+}
+
 bool LiveRoomEntry::takeClickPushNoti() {
   if (!liveVC_ || !liveVC_->isClickPushNoti()) return false;
   liveVC_->setIsClickPushNoti(false);

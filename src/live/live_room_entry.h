@@ -22,6 +22,7 @@ class LiveRoomEntry : public devices::LiveScreenEntry {
   bool isLiveVC(const ui::ViewController* screen) const override;
   void setDevModel(const devices::DeviceModelPtr& model) override;
   void clickBaseBackButton() override;
+  void showTopAlertView(const QString& title, const QString& detail) override;
   bool takeClickPushNoti() override;
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/view_controller.h"
+#include "live/top_alert_presenter.h"
 #include "live_fixture.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/refresh_control.h"
@@ -19,9 +20,10 @@ class ListToLive : public LiveFixture {
   void SetUp() override {
     LiveFixture::SetUp();
     devices::DeviceListEntries entries;
-    entries.live = std::make_shared<LiveRoomEntry>([] {
+    entry = std::make_shared<LiveRoomEntry>([] {
       return std::static_pointer_cast<LiveRoomViewController>(RecordingLiveScreen::shared());
     });
+    entries.live = entry;
     list = std::make_shared<devices::ViewController>(std::move(entries));
     navigation().pushViewController(list, false);
     ASSERT_TRUE(waitUntil([&] { return !list->refreshHeader()->isRefreshing(); }));
@@ -41,6 +43,7 @@ class ListToLive : public LiveFixture {
            list->appearance() == ui::ViewController::Appearance::Appeared;
   }
 
+  std::shared_ptr<LiveRoomEntry> entry;
   std::shared_ptr<devices::ViewController> list;
 };
 
@@ -64,6 +67,22 @@ TEST_F(ListToLive, ARowOpensItsDeviceLiveAndTheScreenIsReusedForTheNext) {
   EXPECT_EQ(screen->devModel()->uuid, devsim::CloudDevices::kSecondDoorbell);
   EXPECT_EQ(list->liveVC(), screen) << "one live screen for the list";
   EXPECT_TRUE(waitForPicture()) << "the second doorbell streams";
+}
+
+// The list's banner goes through the live screen, which shows it with the app's presenter.
+TEST_F(ListToLive, TheEntrysBannerIsTheLiveScreens) {
+  struct Shown : TopAlertPresenter {
+    void showTopAlertView(const QString& title, const QString& detail,
+                          std::function<void()>) override {
+      titles.push_back(title + "|" + detail);
+    }
+    std::vector<QString> titles;
+  };
+  auto shown = std::make_shared<Shown>();
+  TopAlertPresenter::install(shown);
+  entry->showTopAlertView(QStringLiteral("Front door"), QStringLiteral("Someone rang"));
+  TopAlertPresenter::install(nullptr);
+  EXPECT_EQ(shown->titles, std::vector<QString>{QStringLiteral("Front door|Someone rang")});
 }
 
 }  // namespace
