@@ -11,6 +11,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -395,6 +396,15 @@ void ViewController::showSwitch(const QString& uid, bool on) {
     if (auto* cell = static_cast<DeviceTableViewCell*>(deviceTableView_->cellForRow(path)))
       cell->switchBtn()->setOn(on, true);
   }
+}
+
+void ViewController::delayTipsWithInfo(const QString& text) {
+  platform::MainQueue::async([text] {
+    auto alert = ui::AlertController::alertControllerWithTitle(QString(), text);
+    alert->addAction(
+        {platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, {}});
+    if (auto* front = ui::currentViewController()) front->presentViewController(alert, true);
+  });
 }
 
 }  // namespace devices

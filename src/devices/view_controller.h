@@ -52,6 +52,8 @@ class ViewController : public ui::ViewController,
   void dealLaunchOptions();
   // Shows the banner on the live screen when it is in front.
   bool shouldByLiveVCProcess(const QString& title, const QString& detail);
+  // An alert with `text` and one button that only closes it, shown over whatever is in front.
+  void delayTipsWithInfo(const QString& text);
 
   const std::vector<DeviceModelPtr>& dataSource() const { return dataSource_; }
   ui::TableView* deviceTableView() const { return deviceTableView_; }

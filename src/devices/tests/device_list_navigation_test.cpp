@@ -11,7 +11,10 @@
 #include "devices/view_controller.h"
 #include "local_world.h"
 #include "platform/notification_center.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
@@ -340,6 +343,23 @@ TEST_F(DeviceListTabs, ADeletedDeviceLosesItsFirstRowAndItsRegistryRecord) {
   for (const auto& m : list_->dataSource()) left += m->uuid == lock;
   EXPECT_EQ(left, 1) << "a later row of the same device stays";
   EXPECT_EQ(row(1)->devNameLabel()->text(), "Living room");
+}
+
+TEST_F(DeviceListTabs, ADelayedTipIsAnAlertWithOneClosingButton) {
+  show();
+  present();
+  list_->delayTipsWithInfo("Try again later");
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    alert = dynamic_cast<ui::AlertController*>(ui::currentViewController());
+    return alert && alert->appearance() == ui::ViewController::Appearance::Appeared;
+  }));
+  EXPECT_TRUE(alert->title().isEmpty());
+  EXPECT_EQ(alert->message(), "Try again later");
+  ASSERT_EQ(alert->actions().size(), 1u);
+  EXPECT_EQ(alert->actions()[0].title, platform::Strings::get("ConfigViewLanguage31"));
+  alert->buttonAt(0)->click();
+  ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == presented_.get(); }));
 }
 
 }  // namespace
