@@ -4,6 +4,7 @@
 #include "live/live_video_view.h"
 #include "live/volume_view.h"
 #include "media/view/eagl_view.h"
+#include "platform/testing/quiet_sound_server.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -245,13 +246,17 @@ TEST_F(VideoView, ZoomedThePanIsOffAndDragsMoveThePicture) {
 }
 
 // As the live screen has it, with nothing injected: the sound server's output (a null sink
-// under the test environment) and the key window's brightness.
+// under the test environment) and the key window's brightness. The levels are set on the
+// server no other test plays on, so the tests beside it are not turned down.
 class VideoViewOnTheSystem : public VideoView {
  protected:
   void SetUp() override {
     useFakes = false;
     VideoView::SetUp();
   }
+
+ private:
+  platform::testing::QuietSoundServer server_;
 };
 
 TEST_F(VideoViewOnTheSystem, PansSetTheOutputVolumeOnTheRightAndTheWindowBrightnessOnTheLeft) {
