@@ -52,6 +52,10 @@ done
 # Mesa's software rasteriser draws on the calling thread: no worker threads of its own to outlive
 # a test or to race with it under the thread sanitizer.
 export LP_NUM_THREADS=0
+# No session bus: without an address libdbus would autolaunch one per X display, and a bus started
+# from one test program's network namespace is named to all the others, whose connect then hangs.
+# Tests that need a bus start a private one.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus"
 export DISPLAY=":$display"
 export PULSE_SERVER="unix:$run/pulse/native"
 export PORCHLIGHT_QUIET_PULSE_SERVER="unix:$run/quiet/native"
