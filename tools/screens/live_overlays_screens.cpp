@@ -81,7 +81,7 @@ void feedPicture(media::EAGLView& view, const QImage& image) {
   view.showYUV(w, h);
 }
 
-screens::Registrar callView("live_ls-overlays_call_view", [](screens::Stage& stage) {
+screens::Registrar callView("live_call_view", [](screens::Stage& stage) {
   putBackdrop(stage);
   // The snapshot from a file URL: the screens program reaches no server.
   const QString file = QDir(platform::Paths::caches()).filePath("call_snapshot.png");
@@ -90,20 +90,18 @@ screens::Registrar callView("live_ls-overlays_call_view", [](screens::Stage& sta
   stage.settle(800);
 });
 
-screens::Registrar callViewNoPicture("live_ls-overlays_call_view_placeholder",
-                                     [](screens::Stage& stage) {
-                                       putBackdrop(stage);
-                                       live::CallView::show(QString(),
-                                                            QStringLiteral("Garden gate"), {}, {});
-                                     });
+screens::Registrar callViewNoPicture("live_call_view_placeholder", [](screens::Stage& stage) {
+  putBackdrop(stage);
+  live::CallView::show(QString(), QStringLiteral("Garden gate"), {}, {});
+});
 
-screens::Registrar banner("live_ls-overlays_banner", [](screens::Stage& stage) {
+screens::Registrar banner("live_banner", [](screens::Stage& stage) {
   putBackdrop(stage);
   live::QvAlertView::show(QStringLiteral("Front door"),
                           QStringLiteral("Someone pressed the doorbell"), {});
 });
 
-screens::Registrar zoomed("live_ls-overlays_video_zoomed", [](screens::Stage& stage) {
+screens::Registrar zoomed("live_video_zoomed", [](screens::Stage& stage) {
   putBackdrop(stage);
   auto* root = stage.window().rootViewController();
   auto* video = new live::LiveVideoView(root);
@@ -123,7 +121,7 @@ screens::Registrar zoomed("live_ls-overlays_video_zoomed", [](screens::Stage& st
   video->setZoomScale(3.0, true);
 });
 
-screens::Registrar alert("live_ls-overlays_alert", [](screens::Stage& stage) {
+screens::Registrar alert("live_alert", [](screens::Stage& stage) {
   putBackdrop(stage);
   auto confirm = ui::AlertController::alertControllerWithTitle(
       platform::Strings::get("LiveViewLanguage35"), QString());
@@ -132,7 +130,7 @@ screens::Registrar alert("live_ls-overlays_alert", [](screens::Stage& stage) {
   stage.window().rootViewController()->presentViewController(confirm, true);
 });
 
-screens::Registrar alertMessage("live_ls-overlays_alert_message", [](screens::Stage& stage) {
+screens::Registrar alertMessage("live_alert_message", [](screens::Stage& stage) {
   putBackdrop(stage);
   auto denied = ui::AlertController::alertControllerWithTitle(
       platform::Strings::get("HistoryViewLanguage48"),
