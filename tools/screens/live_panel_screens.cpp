@@ -1,6 +1,5 @@
 // The live view's top bar, function panel and button strip, on a screen laid out as the live
 // screen lays them out: the bar, a picture's place, the panel, and the bottom bar's place.
-#include <QPainter>
 #include <functional>
 #include <memory>
 
@@ -8,6 +7,7 @@
 #include "live/live_func_view.h"
 #include "live/live_top_view.h"
 #include "live/live_view_button_control_view.h"
+#include "live_picture_place.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
 #include "screen_registry.h"
@@ -15,23 +15,7 @@
 
 namespace {
 
-constexpr int kTopBarHeight = 30;
-constexpr int kPictureHeight = 211;  // 375 wide at 16:9
 constexpr int kBottomBarHeight = 50;
-
-// Where the picture would be: a dark area with a thin frame.
-class PicturePlace : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(30, 34, 40));
-    p.setPen(QColor(90, 96, 104));
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("live picture"));
-  }
-};
 
 // A live-like screen: the top bar, the picture's place, the panel over `panelHeight` (to the
 // bottom bar's place when 0), each given its state by `dress`.
@@ -44,7 +28,7 @@ class LiveLikeScreen : public BaseViewController {
   void viewDidLoad() override {
     BaseViewController::viewDidLoad();
     top_ = new live::LiveTopView(this);
-    picture_ = new PicturePlace(this);
+    picture_ = new screens::PicturePlace(QStringLiteral("live picture"), this);
     functions_ = new live::LiveFuncView(this);
     functions_->setupUI([](ui::Button*) {});
     layout();
@@ -55,9 +39,9 @@ class LiveLikeScreen : public BaseViewController {
  private:
   void layout() {
     if (!top_) return;
-    top_->setGeometry(0, 0, width(), kTopBarHeight);
-    picture_->setGeometry(0, kTopBarHeight, width(), kPictureHeight);
-    const int below = kTopBarHeight + kPictureHeight;
+    top_->setGeometry(0, 0, width(), screens::kLiveTopBarHeight);
+    picture_->setGeometry(0, screens::kLiveTopBarHeight, width(), screens::kLivePictureHeight);
+    const int below = screens::kLiveTopBarHeight + screens::kLivePictureHeight;
     const int height = panel_ > 0 ? panel_ : this->height() - below - kBottomBarHeight;
     functions_->setGeometry(0, below, width(), height);
   }
@@ -160,14 +144,14 @@ class TopBarStates : public BaseViewController {
     int y = 20;
     for (const State& s : states) {
       auto* bar = new live::LiveTopView(this);
-      bar->setGeometry(0, y, ui::Style::kScreenWidth, kTopBarHeight);
+      bar->setGeometry(0, y, ui::Style::kScreenWidth, screens::kLiveTopBarHeight);
       if (s.level != -2) {
         const auto level = static_cast<uint8_t>(static_cast<int8_t>(s.level));
         bar->refreshElectricQuantity({&level, 1});
       }
       bar->refreshNetTypeColorLabel(s.link);
       if (*s.video) bar->refreshSpeedLabel(QString::fromLatin1(s.video), "a:1.95kB/s");
-      y += kTopBarHeight + 12;
+      y += screens::kLiveTopBarHeight + 12;
     }
   }
 };

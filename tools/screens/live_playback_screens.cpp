@@ -1,12 +1,12 @@
 // The history playback panel over the lower part of a live-like screen: the top bar, the
 // picture's place, and the panel from there to the bottom, shown with a day's recordings.
-#include <QPainter>
 #include <functional>
 #include <memory>
 
 #include "live/live_top_view.h"
 #include "live/time_line_view.h"
 #include "live/video_play_back_manager_view.h"
+#include "live_picture_place.h"
 #include "platform/strings.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -14,22 +14,6 @@
 #include "ui_foundation/base_view_controller.h"
 
 namespace {
-
-constexpr int kTopBarHeight = 30;
-constexpr int kPictureHeight = 211;  // 375 wide at 16:9
-
-class PicturePlace : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(30, 34, 40));
-    p.setPen(QColor(90, 96, 104));
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("playback picture"));
-  }
-};
 
 // 120 recordings of three to nine minutes from 00:10 on, with gaps of two to six minutes.
 std::vector<devices::VideoModel> dayOfRecordings() {
@@ -52,7 +36,7 @@ class PlaybackScreen : public BaseViewController {
   void viewDidLoad() override {
     BaseViewController::viewDidLoad();
     top_ = new live::LiveTopView(this);
-    picture_ = new PicturePlace(this);
+    picture_ = new screens::PicturePlace(QStringLiteral("playback picture"), this);
     // A fixed today, so the pictures do not change with the date they are taken on.
     live::VideoPlayBackManagerView::Calendar calendar;
     calendar.now = [zone = calendar.zone] {
@@ -68,9 +52,9 @@ class PlaybackScreen : public BaseViewController {
  private:
   void layout() {
     if (!top_) return;
-    top_->setGeometry(0, 0, width(), kTopBarHeight);
-    picture_->setGeometry(0, kTopBarHeight, width(), kPictureHeight);
-    const int below = kTopBarHeight + kPictureHeight;
+    top_->setGeometry(0, 0, width(), screens::kLiveTopBarHeight);
+    picture_->setGeometry(0, screens::kLiveTopBarHeight, width(), screens::kLivePictureHeight);
+    const int below = screens::kLiveTopBarHeight + screens::kLivePictureHeight;
     panel_->setGeometry(0, below, width(), height() - below);
   }
 
