@@ -61,7 +61,12 @@ export PULSE_SERVER="unix:$run/pulse/native"
 export PORCHLIGHT_QUIET_PULSE_SERVER="unix:$run/quiet/native"
 export PORCHLIGHT_QUIET_PULSE_LOCK="$run/quiet/lock"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# GCC 12's AddressSanitizer guesses where a thread's dynamic TLS block starts from the 16 bytes
+# before it when the block lies 16 bytes into a page (a layout of glibc 2.19's); with today's glibc
+# those bytes are its own heap header, so now and then it records a block at a small bogus
+# address, and the leak check's scan of that thread crashes ("Tracer caught signal 11"). Without
+# the interception the blocks are still scanned: they are heap blocks the thread's TLS points to.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/tsan.supp:second_deadlock_stack=1:history_size=7"
 "$@"
