@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <memory>
 
 #include "account/user_login_model.h"
@@ -11,6 +10,7 @@
 #include "local_world.h"
 #include "platform/notification_center.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -22,6 +22,7 @@ namespace devices {
 namespace {
 
 using platform::testing::waitUntil;
+namespace mouse = platform::testing::window_mouse;
 
 // The list screen in a phone-sized window against a simulated cloud, signed in as the demo user.
 class DeviceListScreen : public ::testing::Test {
@@ -97,11 +98,11 @@ TEST_F(DeviceListScreen, RefusedSwitchGoesBackAndAcceptedOneStays) {
   ASSERT_TRUE(cell->switchBtn()->isOn());
   world_->cloud().setFailure("PUT", "/v1/api/user/device/{device_id}", 200,
                              R"({"message":"error"})");
-  QTest::mouseClick(cell->switchBtn(), Qt::LeftButton);
+  mouse::click(cell->switchBtn());
   EXPECT_FALSE(cell->switchBtn()->isOn());
   ASSERT_TRUE(waitUntil([&] { return row(0)->switchBtn()->isOn(); }, 20000));
   world_->cloud().setFailure("PUT", "/v1/api/user/device/{device_id}", 0);
-  QTest::mouseClick(row(0)->switchBtn(), Qt::LeftButton);
+  mouse::click(row(0)->switchBtn());
   ASSERT_TRUE(waitUntil([&] { return !list_->dataSource()[0]->is_Push; }, 20000));
   EXPECT_FALSE(row(0)->switchBtn()->isOn());
 }
@@ -198,7 +199,9 @@ TEST(DeviceTableViewCell, SwitchVisibilityAndEmptyRecord) {
   EXPECT_TRUE(cell.isSwitchShown());
   // Without a delegate every tap is ignored.
   cell.tapThumbImageView();
-  QTest::mouseClick(cell.settingButton(), Qt::LeftButton);
+  cell.resize(375, 80);
+  cell.show();
+  mouse::click(cell.settingButton());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "devices/view_controller.h"
 #include "local_world.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
@@ -21,6 +22,7 @@ namespace devices {
 namespace {
 
 using platform::testing::waitUntil;
+namespace mouse = platform::testing::window_mouse;
 
 // The Devices tab as the app starts it signed out: a sign-in leads to the device list.
 TEST(SignInToList, ASignInFromTheTabsRootShowsTheUsersDevices) {
@@ -37,10 +39,10 @@ TEST(SignInToList, ASignInFromTheTabsRootShowsTheUsersDevices) {
 
   for (auto [field, text] : {std::pair{login->userIDTF()->textField(), "demo"},
                              std::pair{login->pwTF()->textField(), "porchlight1"}}) {
-    QTest::mouseClick(field, Qt::LeftButton);
+    mouse::click(field);
     QTest::keyClicks(field, text);
   }
-  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+  mouse::click(login->loginButton());
   ViewController* list = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] { return (list = dynamic_cast<ViewController*>(tab->topViewController())); }, 20000));

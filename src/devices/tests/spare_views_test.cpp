@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-// Mouse events travel the real way: through the window to the widget under the pointer.
-#define QTEST_QPA_MOUSE_HANDLING
 #include <QFontMetricsF>
-#include <QTest>
 
 #include "devices/device_list_table_view_cell.h"
 #include "devices/popover_menu_view.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -20,6 +18,7 @@ namespace devices {
 namespace {
 
 using platform::testing::waitUntil;
+namespace mouse = platform::testing::window_mouse;
 
 struct Picks : PopoverMenuViewDelegate, DeviceListTableViewCellDelegate {
   std::vector<int> items;
@@ -67,14 +66,14 @@ TEST(PopoverMenuView, AnEntryClosesTheMenuAndReportsItsPosition) {
   ASSERT_TRUE(waitUntil(shownWhole, 5000));
   ui::TableViewCell* second = menu.tableView()->cellForRow({1, 0});
   ASSERT_TRUE(second);
-  QTest::mouseClick(second, Qt::LeftButton);
+  mouse::click(second);
   EXPECT_EQ(picks->items, std::vector<int>{1});
   ASSERT_TRUE(waitUntil([&] { return !window.hasOverlay(&menu); }, 5000));
 
   // A tap outside the panel closes it without a pick.
   menu.showMenuView();
   ASSERT_TRUE(waitUntil(shownWhole, 5000));
-  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 400));
+  mouse::click(&window, QPoint(20, 400));
   ASSERT_TRUE(waitUntil([&] { return !window.hasOverlay(&menu); }, 5000));
   EXPECT_EQ(picks->items, std::vector<int>{1});
 }
@@ -95,8 +94,8 @@ TEST(DeviceListTableViewCell, TheSpinnerStopsWhenALoadEndsWithoutAPicture) {
 
   auto picks = std::make_shared<Picks>();
   cell.setDelegate(picks);
-  QTest::mouseClick(cell.setButton(), Qt::LeftButton);
-  QTest::mouseClick(cell.setArea(), Qt::LeftButton, {}, QPoint(2, 2));
+  mouse::click(cell.setButton());
+  mouse::click(cell.setArea(), QPoint(2, 2));
   EXPECT_EQ(picks->items, (std::vector<int>{4, 4}));
 }
 
