@@ -13,6 +13,7 @@ struct Command;
 
 namespace devsim {
 
+class AcceptLoop;
 class CommandConnection;
 
 // What one connection's messages go to, on the server thread.
@@ -44,11 +45,7 @@ class CommandServer {
   virtual void closed(CommandConnection&) {}
 
  private:
-  struct Network;
-
-  void accept();
-
-  std::unique_ptr<Network> network_;
+  std::unique_ptr<AcceptLoop> loop_;
   uint16_t port_ = 0;
   mutable std::mutex mutex_;
   int openConnections_ = 0;

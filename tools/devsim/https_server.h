@@ -78,7 +78,6 @@ class HttpsServer {
 
   // Fills the request's path and query from its target.
   static void splitTarget(HttpRequest& request);
-  void accept();
   // The answer and the delay to apply, chosen under the lock.
   HttpResponse dispatch(HttpRequest& request, int& delayMs);
   Route* find(const std::string& method, const std::string& pattern);

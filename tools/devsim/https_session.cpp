@@ -13,8 +13,8 @@
 #include <cctype>
 #include <thread>
 
+#include "accept_loop.h"
 #include "https_server.h"
-#include "listen_on.h"
 
 namespace devsim {
 
@@ -25,16 +25,15 @@ using tcp = asio::ip::tcp;
 class HttpsServer::Network {
  public:
   Network(const std::string& certPem, const std::string& keyPem)
-      : tls(asio::ssl::context::tls_server), acceptor(io) {
+      : tls(asio::ssl::context::tls_server) {
     tls.use_certificate_chain(asio::buffer(certPem));
     tls.use_private_key(asio::buffer(keyPem), asio::ssl::context::pem);
   }
 
-  // The TLS context outlives the io_context, whose queued handlers may still hold sessions.
+  // The TLS context outlives the loop's io_context, whose queued handlers may still hold
+  // sessions.
   asio::ssl::context tls;
-  asio::io_context io;
-  tcp::acceptor acceptor;
-  std::thread thread;
+  AcceptLoop loop;
 };
 
 class HttpsServer::Session : public std::enable_shared_from_this<Session> {
@@ -42,7 +41,7 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
   Session(HttpsServer& server, tcp::socket socket)
       : server_(server),
         stream_(std::move(socket), server.network_->tls),
-        timer_(server.network_->io) {}
+        timer_(server.network_->loop.io()) {}
 
   void start() {
     stream_.async_handshake(asio::ssl::stream_base::server,
@@ -114,28 +113,12 @@ HttpsServer::HttpsServer(std::string certPem, std::string keyPem)
 HttpsServer::~HttpsServer() { stop(); }
 
 uint16_t HttpsServer::start(const std::string& host, uint16_t port) {
-  port_ = listenOn(network_->acceptor, host, port);
-  accept();
-  network_->thread = std::thread([this] { network_->io.run(); });
+  port_ = network_->loop.start(host, port, [this](tcp::socket socket) {
+    std::make_shared<Session>(*this, std::move(socket))->start();
+  });
   return port_;
 }
 
-void HttpsServer::accept() {
-  network_->acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-    if (ec) return;
-    std::make_shared<Session>(*this, std::move(socket))->start();
-    accept();
-  });
-}
-
-void HttpsServer::stop() {
-  if (!network_->thread.joinable()) return;
-  asio::post(network_->io, [this] {
-    boost::system::error_code ignored;
-    network_->acceptor.close(ignored);
-  });
-  network_->io.stop();
-  network_->thread.join();
-}
+void HttpsServer::stop() { network_->loop.stop(); }
 
 }  // namespace devsim

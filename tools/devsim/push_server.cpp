@@ -17,7 +17,7 @@
 #include <future>
 #include <thread>
 
-#include "listen_on.h"
+#include "accept_loop.h"
 
 namespace devsim {
 
@@ -29,15 +29,13 @@ using tcp = asio::ip::tcp;
 class PushServer::Network {
  public:
   Network(const std::string& certPem, const std::string& keyPem)
-      : tls(asio::ssl::context::tls_server), acceptor(io) {
+      : tls(asio::ssl::context::tls_server) {
     tls.use_certificate_chain(asio::buffer(certPem));
     tls.use_private_key(asio::buffer(keyPem), asio::ssl::context::pem);
   }
 
   asio::ssl::context tls;
-  asio::io_context io;
-  tcp::acceptor acceptor;
-  std::thread thread;
+  AcceptLoop loop;
   std::vector<std::weak_ptr<Session>> sessions;  // network thread only
 };
 
@@ -111,32 +109,19 @@ PushServer::PushServer(std::string certPem, std::string keyPem)
 PushServer::~PushServer() { stop(); }
 
 uint16_t PushServer::start(const std::string& host, uint16_t port) {
-  port_ = listenOn(network_->acceptor, host, port);
-  accept();
-  network_->thread = std::thread([this] { network_->io.run(); });
-  return port_;
-}
-
-void PushServer::stop() {
-  if (!network_->thread.joinable()) return;
-  release();
-  asio::post(network_->io, [this] {
-    boost::system::error_code ignored;
-    network_->acceptor.close(ignored);
-  });
-  network_->io.stop();
-  network_->thread.join();
-}
-
-void PushServer::accept() {
-  network_->acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-    if (ec) return;
+  port_ = network_->loop.start(host, port, [this](tcp::socket socket) {
     auto session = std::make_shared<Session>(*this, std::move(socket));
     std::erase_if(network_->sessions, [](const auto& weak) { return weak.expired(); });
     network_->sessions.push_back(session);
     session->start();
-    accept();
   });
+  return port_;
+}
+
+void PushServer::stop() {
+  if (!network_->loop.isRunning()) return;
+  release();
+  network_->loop.stop();
 }
 
 std::string PushServer::deliver(const std::string& kind, const std::string& token,
@@ -156,7 +141,7 @@ std::string PushServer::deliver(const std::string& kind, const std::string& toke
         kind == "voip" ? now() + kVoipLifetime : std::chrono::steady_clock::time_point::max();
     pending_.push_back(push);
   }
-  asio::post(network_->io, [this, token] {
+  asio::post(network_->loop.io(), [this, token] {
     std::shared_ptr<Session> session;
     {
       std::lock_guard lock(mutex_);
@@ -202,7 +187,7 @@ void PushServer::send(const std::shared_ptr<Session>& session, const Push& push)
     copies = twice_ ? 2 : 1;
   }
   auto timer =
-      std::make_shared<asio::steady_timer>(network_->io, std::chrono::milliseconds(delayMs));
+      std::make_shared<asio::steady_timer>(network_->loop.io(), std::chrono::milliseconds(delayMs));
   timer->async_wait([timer, weak = std::weak_ptr<Session>(session), frame = push.frame,
                      copies](beast::error_code ec) {
     auto session = weak.lock();
@@ -249,9 +234,9 @@ std::vector<std::string> PushServer::acks() const {
 }
 
 void PushServer::dropConnections() {
-  if (!network_->thread.joinable()) return;
+  if (!network_->loop.isRunning()) return;
   std::promise<void> done;
-  asio::post(network_->io, [this, &done] {
+  asio::post(network_->loop.io(), [this, &done] {
     for (auto& weak : network_->sessions)
       if (auto s = weak.lock()) {
         s->drop();
@@ -264,12 +249,12 @@ void PushServer::dropConnections() {
 }
 
 void PushServer::stall() {
-  if (!network_->thread.joinable()) return;
+  if (!network_->loop.isRunning()) return;
   {
     std::lock_guard lock(mutex_);
     stalled_ = true;
   }
-  asio::post(network_->io, [this] {
+  asio::post(network_->loop.io(), [this] {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [this] { return !stalled_; });
   });

@@ -67,7 +67,6 @@ class PushServer {
     std::chrono::steady_clock::time_point expires;  // max() for remote pushes
   };
 
-  void accept();
   // On the network thread.
   void named(const std::shared_ptr<Session>& session, const std::string& voip,
              const std::string& remote);
