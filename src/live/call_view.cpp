@@ -77,14 +77,7 @@ void CallView::show(const QString& imageUrlStr, const QString& title, Block canc
       [imageUrlStr, title, cancle = std::move(cancle), confirm = std::move(confirm)]() mutable {
         CallView* view = instance();
         ui::Window* key = ui::Window::keyWindow();
-        if (view->isOnScreen()) {
-          if (auto* window = qobject_cast<ui::Window*>(view->parentWidget())) {
-            window->removeOverlay(view);
-          } else {
-            view->setParent(nullptr);
-          }
-        }
-        if (view->audioPlayer_ && view->audioPlayer_->isPlaying()) view->audioPlayer_->stop();
+        view->takeOffScreen();
         view->setImageUrlStr(imageUrlStr);
         view->setTitle(title);
         view->cancleBlock_ = std::move(cancle);
@@ -99,17 +92,18 @@ void CallView::show(const QString& imageUrlStr, const QString& title, Block canc
 }
 
 void CallView::hidden() {
-  platform::MainQueue::async([] {
-    CallView* view = instance();
-    if (view->isOnScreen()) {
-      if (auto* window = qobject_cast<ui::Window*>(view->parentWidget())) {
-        window->removeOverlay(view);
-      } else {
-        view->setParent(nullptr);
-      }
+  platform::MainQueue::async([] { instance()->takeOffScreen(); });
+}
+
+void CallView::takeOffScreen() {
+  if (isOnScreen()) {
+    if (auto* window = qobject_cast<ui::Window*>(parentWidget())) {
+      window->removeOverlay(this);
+    } else {
+      setParent(nullptr);
     }
-    if (view->audioPlayer_ && view->audioPlayer_->isPlaying()) view->audioPlayer_->stop();
-  });
+  }
+  if (audioPlayer_ && audioPlayer_->isPlaying()) audioPlayer_->stop();
 }
 
 platform::SoundPlayer* CallView::audioPlayer() {

@@ -68,6 +68,8 @@ class CallView : public QWidget {
   CallView();
   void setupUI();
   void layout();
+  // Off its window, the ring stopped.
+  void takeOffScreen();
 
   Block cancleBlock_;
   Block confirmBlock_;
