@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 
 #include "link/command.h"
 #include "live/live_pipeline.h"
@@ -11,6 +10,7 @@
 #include "media/my_recoder.h"
 #include "platform/application.h"
 #include "platform/testing/wait.h"
+#include "recording_probe.h"
 #include "sound_probe.h"
 
 namespace live::testing {
@@ -28,16 +28,6 @@ QString newestRecording() {
   QDir folder(media::FilePathManager::recordingsFolder());
   const auto files = folder.entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
   return files.isEmpty() ? QString() : files.first().absoluteFilePath();
-}
-
-QStringList streamsOf(const QString& file) {
-  QProcess probe;
-  probe.start(QStringLiteral("ffprobe"),
-              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-               QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
-               QStringLiteral("csv=p=0"), file});
-  probe.waitForFinished(30000);
-  return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {

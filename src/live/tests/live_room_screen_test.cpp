@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <algorithm>
 
 #include "account/app_messages.h"
@@ -35,6 +34,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/view_controller.h"
+#include "recording_probe.h"
 #include "sound_probe.h"
 
 namespace live::testing {
@@ -45,16 +45,6 @@ using platform::testing::waitUntil;
 using ui::DeviceOrientation;
 
 constexpr const char* kSecondDoorbell = "PLSCREENDOORBELL0002";
-
-QStringList streamsOf(const QString& file) {
-  QProcess probe;
-  probe.start(QStringLiteral("ffprobe"),
-              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-               QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
-               QStringLiteral("csv=p=0"), file});
-  probe.waitForFinished(30000);
-  return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
 
 QStringList recordings() {
   return QDir(media::FilePathManager::recordingsFolder())
