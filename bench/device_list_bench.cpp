@@ -4,7 +4,6 @@
 // window's backing store on the offscreen platform, as the app's main thread paints them.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <memory>
@@ -133,12 +132,3 @@ void PlainTableScrollBaseline(benchmark::State& state) {
 BENCHMARK(PlainTableScrollBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

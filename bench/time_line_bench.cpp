@@ -3,7 +3,6 @@
 // Frames are painted through the widget's backing store on the offscreen platform.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -102,12 +101,3 @@ BENCHMARK(TimeLineDrag)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(EmptyTimeLineDrag)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
