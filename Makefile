@@ -29,15 +29,10 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
-# A test that fails runs once more, each failure printed all the same, while two rare failures
-# under a full parallel load are open: the talk test now and then hears its tone far below the
-# level, and LeakSanitizer's exit check of a live test crashed once ("Tracer caught signal 11").
-CTEST_RETRY ?= --repeat until-pass:2
-
 # AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display.
 test: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
-	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS) $(CTEST_RETRY)
+	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
 # executables (<label>_tests, once the folder has them) and the sanitizer probe. Qt's own event
@@ -50,7 +45,7 @@ tsan: deps build/tsan/build.ninja
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
 	done; cmake --build build/tsan -j $(JOBS) --target $$targets
 	QT_NO_GLIB=1 scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) \
-	  $(CTEST_RETRY) -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$'
+	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$'
 
 demo: build
 	scripts/demo.sh build/release
