@@ -1,12 +1,12 @@
 #include "media/audio_player.h"
 
 #include <QAudioDevice>
-#include <QAudioFormat>
 #include <QAudioSink>
 #include <QMediaDevices>
 #include <algorithm>
 #include <cstring>
 
+#include "media/voice_format.h"
 #include "platform/dlog.h"
 
 namespace media {
@@ -19,11 +19,7 @@ AudioPlayer::AudioPlayer() {
       DLOG("no speaker: the player stays silent");
       return;
     }
-    QAudioFormat format;
-    format.setSampleRate(8000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    queue_ = new QAudioSink(device, format, thread_.context());
+    queue_ = new QAudioSink(device, voiceFormat(), thread_.context());
     queue_->setBufferSize(kBuffers * kBufferBytes);
   });
 }

@@ -1,26 +1,14 @@
 #include "media/recoder.h"
 
 #include <QAudioDevice>
-#include <QAudioFormat>
 #include <QAudioSource>
 #include <QMediaDevices>
 
+#include "media/voice_format.h"
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
 
 namespace media {
-
-namespace {
-
-QAudioFormat voiceFormat8k() {
-  QAudioFormat format;
-  format.setSampleRate(8000);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Int16);
-  return format;
-}
-
-}  // namespace
 
 Recoder::Recoder() {
   thread_.async([this] { initRecorder(); });
@@ -44,7 +32,7 @@ void Recoder::initRecorder() {
     DLOG("no microphone: the recorder stays silent");
     return;
   }
-  queue_ = new QAudioSource(device, voiceFormat8k(), thread_.context());
+  queue_ = new QAudioSource(device, voiceFormat(), thread_.context());
   queue_->setBufferSize(kBuffers * kFrameSize);
 }
 

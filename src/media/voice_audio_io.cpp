@@ -1,6 +1,5 @@
 #include "media/voice_audio_io.h"
 
-#include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
 #include <QDateTime>
@@ -8,6 +7,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "media/voice_format.h"
 #include "platform/dlog.h"
 #include "platform/qt_only.h"
 
@@ -20,14 +20,6 @@ constexpr int kSinkBufferBytes = 5 * VoiceAudioIO::kPeriodBytes;
 constexpr int kPrerollBytes = 4 * VoiceAudioIO::kPeriodBytes;
 constexpr int kSourceBufferBytes = 5 * VoiceAudioIO::kPeriodBytes;
 constexpr int kTickMs = 20;
-
-QAudioFormat voiceFormat() {
-  QAudioFormat format;
-  format.setSampleRate(VoiceAudioIO::kSampleRate);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Int16);
-  return format;
-}
 
 int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 

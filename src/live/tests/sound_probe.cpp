@@ -1,23 +1,14 @@
 #include "sound_probe.h"
 
-#include <QAudioFormat>
 #include <QBuffer>
 #include <QMediaDevices>
 
 #include "media/g711.h"
+#include "media/voice_format.h"
 
 namespace live::testing {
-namespace {
 
-QAudioFormat voiceFormat() {
-  QAudioFormat format;
-  format.setSampleRate(8000);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Int16);
-  return format;
-}
-
-}  // namespace
+using media::voiceFormat;
 
 MonitorRecorder::MonitorRecorder()
     : source_(std::make_unique<QAudioSource>(QMediaDevices::defaultAudioInput(), voiceFormat())) {}
