@@ -39,9 +39,7 @@ class LiveLikeScreen : public BaseViewController {
  private:
   void layout() {
     if (!top_) return;
-    top_->setGeometry(0, 0, width(), screens::kLiveTopBarHeight);
-    picture_->setGeometry(0, screens::kLiveTopBarHeight, width(), screens::kLivePictureHeight);
-    const int below = screens::kLiveTopBarHeight + screens::kLivePictureHeight;
+    const int below = screens::layOutTopBarAndPicture(top_, picture_, width());
     const int height = panel_ > 0 ? panel_ : this->height() - below - kBottomBarHeight;
     functions_->setGeometry(0, below, width(), height);
   }

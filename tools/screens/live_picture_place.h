@@ -10,6 +10,13 @@ namespace screens {
 constexpr int kLiveTopBarHeight = 30;
 constexpr int kLivePictureHeight = 211;  // 375 wide at 16:9
 
+// Lays the top bar and the picture's place out across `width`; returns where the picture ends.
+inline int layOutTopBarAndPicture(QWidget* top, QWidget* picture, int width) {
+  top->setGeometry(0, 0, width, kLiveTopBarHeight);
+  picture->setGeometry(0, kLiveTopBarHeight, width, kLivePictureHeight);
+  return kLiveTopBarHeight + kLivePictureHeight;
+}
+
 // Where the picture would be: a dark area naming what it stands for.
 class PicturePlace : public QWidget {
  public:

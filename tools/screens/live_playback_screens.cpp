@@ -52,9 +52,7 @@ class PlaybackScreen : public BaseViewController {
  private:
   void layout() {
     if (!top_) return;
-    top_->setGeometry(0, 0, width(), screens::kLiveTopBarHeight);
-    picture_->setGeometry(0, screens::kLiveTopBarHeight, width(), screens::kLivePictureHeight);
-    const int below = screens::kLiveTopBarHeight + screens::kLivePictureHeight;
+    const int below = screens::layOutTopBarAndPicture(top_, picture_, width());
     panel_->setGeometry(0, below, width(), height() - below);
   }
 
