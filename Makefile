@@ -2,12 +2,6 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE := cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
-# Clones in other folders (CI's fresh clone, work trees) share one compiler cache.
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := 1
-# The test programs' files compiled with a precompiled header are cached only when ccache may
-# ignore the header's macros and time stamps.
-export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 .PHONY: deps build test tsan demo screens bench fuzz format format-check clean
 
