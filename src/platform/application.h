@@ -38,6 +38,14 @@ class Application {
   // window is minimised or the screen is locked. Moving the focus to another window is not it.
   static constexpr const char* kWillResignActiveNotification =
       "UIApplicationWillResignActiveNotification";
+  // Posted on main when the application is the one the user works in again.
+  static constexpr const char* kDidBecomeActiveNotification =
+      "UIApplicationDidBecomeActiveNotification";
+
+  // Where the application stands; its life cycle keeps it, and it starts active.
+  enum class State { Active, Inactive, Background };
+  State applicationState() const { return state_; }
+  void setApplicationState(State state) { state_ = state; }
 
   // While set, the screen does not sleep.
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
@@ -50,6 +58,7 @@ class Application {
   std::atomic<bool> isLive_{false};
   std::atomic<bool> allowRotation_{false};
   std::atomic<bool> idleTimerDisabled_{false};
+  std::atomic<State> state_{State::Active};
   std::mutex mutex_;
   std::shared_ptr<ScreenSaverInhibitor> inhibitor_;
 };
