@@ -9,8 +9,9 @@
 
 namespace account {
 
-SessionGate::SessionGate(ui::NavigationController* devicesTab, ui::ViewController* presenter)
-    : devicesTab_(devicesTab), presenter_(presenter) {
+SessionGate::SessionGate(ui::NavigationController* devicesTab, ui::ViewController* presenter,
+                         SignInShown shown)
+    : devicesTab_(devicesTab), presenter_(presenter), shown_(std::move(shown)) {
   platform::NotificationCenter::defaultCenter().addObserver(
       this, platform::notifications::InvalidtokenLogout,
       [this](const platform::Notification&) { InvalidtokenLogout(); });
@@ -20,7 +21,7 @@ SessionGate::~SessionGate() { platform::NotificationCenter::defaultCenter().remo
 
 void SessionGate::userLogout() {
   UserLoginModel::markSignedOut();
-  presentSignIn();
+  presentSignIn(SignOut::Logout);
 }
 
 void SessionGate::InvalidtokenLogout() {
@@ -29,14 +30,17 @@ void SessionGate::InvalidtokenLogout() {
       devicesTab_ && dynamic_cast<LoginViewController*>(devicesTab_->visibleViewController());
   if (signInShown || presenter_->presentedViewController()) return;
   UserLoginModel::markSignedOut();
-  presentSignIn();
+  presentSignIn(SignOut::InvalidToken);
   AppMessages::showMsg(platform::Strings::get("LoginViewLanguage9"));
 }
 
-void SessionGate::presentSignIn() {
+void SessionGate::presentSignIn(SignOut reason) {
   if (!presenter_) return;
   auto signIn = std::make_shared<LoginViewController>(1);
-  presenter_->presentViewController(std::make_shared<ui::NavigationController>(signIn), true);
+  presenter_->presentViewController(std::make_shared<ui::NavigationController>(signIn), true,
+                                    [shown = shown_, reason] {
+                                      if (shown) shown(reason);
+                                    });
 }
 
 }  // namespace account
