@@ -6,6 +6,7 @@
 #include "account/my_http_manneger.h"
 #include "account/provider_services.h"
 #include "platform/config.h"
+#include "platform/dlog.h"
 
 namespace account {
 WeChatApi& WeChatApi::shared() {
@@ -14,6 +15,11 @@ WeChatApi& WeChatApi::shared() {
 
 void WeChatApi::setShared(std::shared_ptr<WeChatApi> api) {
   SharedService<WeChatApi>::set(std::move(api));
+}
+
+bool WeChatApi::registerApp(const QString& appId) {
+  DLOG("WeChat app id %s", qPrintable(appId));
+  return true;
 }
 
 bool BrowserWeChatApi::isWXAppInstalled() const {

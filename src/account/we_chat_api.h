@@ -46,6 +46,9 @@ class WXApiDelegate {
 class WeChatApi {
  public:
   virtual ~WeChatApi() = default;
+  // Names the app to the library at launch. The browser road needs no registration, so the
+  // default only logs.
+  virtual bool registerApp(const QString& appId);
   virtual bool isWXAppInstalled() const = 0;
   virtual bool sendAuthReq(const QString& scope, const QString& state) = 0;
   virtual bool handleOpenURL(const QUrl& url, WXApiDelegate* delegate) = 0;
