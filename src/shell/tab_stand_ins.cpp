@@ -1,0 +1,112 @@
+#include "shell/tab_stand_ins.h"
+
+#include <QJsonValue>
+#include <QVBoxLayout>
+
+#include "account/my_http_manneger.h"
+#include "account/user_login_model.h"
+#include "devices/view_controller.h"
+#include "platform/dlog.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/strings.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/style.h"
+#include "shell/square_view_controller.h"
+
+namespace {
+
+constexpr int kMargin = 20;
+constexpr int kRowHeight = 50;
+
+ui::Button* rowButton(const char* key, const QColor& background, QWidget* parent) {
+  auto* button = new ui::Button(parent);
+  button->setTitle(platform::Strings::get(key));
+  button->setTitleColor(background == ui::Style::surface() ? ui::Style::textPrimary()
+                                                           : ui::Style::textOnAccent());
+  button->setBackgroundColor(background);
+  button->setCornerRadius(4);
+  button->setFixedHeight(kRowHeight);
+  return button;
+}
+
+}  // namespace
+
+MeTabStandIn::MeTabStandIn(TabScreens::Factory friendList) : friendList_(std::move(friendList)) {}
+
+void MeTabStandIn::setDelegate(std::weak_ptr<MyViewControllerDelegate> delegate) {
+  delegate_ = std::move(delegate);
+}
+
+void MeTabStandIn::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setHideBackButton(true);
+  setTitle(platform::Strings::get("MyViewLanguage1"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  friendsButton_ = rowButton("MyViewLanguage3", ui::Style::surface(), this);
+  logoutButton_ = rowButton("MyViewLanguage5", ui::Style::danger(), this);
+  layout->addWidget(friendsButton_);
+  layout->addStretch();
+  layout->addWidget(logoutButton_);
+  connect(friendsButton_, &ui::Button::clicked, this,
+          [this] { goToFriendManagerViewController(); });
+  connect(logoutButton_, &ui::Button::clicked, this, [this] { logout(); });
+}
+
+void MeTabStandIn::goToFriendManagerViewController() {
+  if (auto* nav = navigationController()) nav->pushViewController(friendList_(), true);
+}
+
+void MeTabStandIn::logout() {
+  auto& http = account::MyHttpManneger::shareManneger();
+  const QString token = account::UserLoginModel::shareManager().token();
+  for (const char* path : {"/user/message/token", "/user/token"}) {
+    http.deleteHttpsRequestWithUrl(account::CloudAPIBaseURL() + path, token,
+                                   [path](const auto&, const auto&, const auto& error) {
+                                     DLOG("push token withdrawn %s: %s", path,
+                                          error ? qPrintable(error->text) : "done");
+                                   });
+  }
+  if (auto delegate = delegate_.lock()) delegate->userLogout();
+}
+
+FriendListStandIn::FriendListStandIn() = default;
+
+FriendListStandIn::~FriendListStandIn() {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void FriendListStandIn::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(platform::Strings::get("MyViewLanguage3"));
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, platform::notifications::wasBeRequireAddFriend,
+      [this](const platform::Notification&) { ++reloads_; });
+}
+
+void FriendAddStandIn::searchFriendWithFriendInfo(const QVariantMap& info) {
+  const QJsonValue name = QJsonValue::fromVariant(info.value(QStringLiteral("a")));
+  searchText_ = name.isString() ? name.toString() : QString();
+  if (searchLabel_) searchLabel_->setText(searchText_);
+}
+
+void FriendAddStandIn::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  searchLabel_ = new ui::Label(searchText_, this);
+  searchLabel_->setTextColor(ui::Style::textPrimary());
+  searchLabel_->setGeometry(kMargin, kMargin, 375 - 2 * kMargin, kRowHeight);
+}
+
+TabScreens TabScreens::completed() const {
+  TabScreens out = *this;
+  if (!out.deviceList) out.deviceList = [] { return std::make_shared<devices::ViewController>(); };
+  if (!out.messagesRoot) out.messagesRoot = [] { return std::make_shared<SquareViewController>(); };
+  if (!out.friendList) out.friendList = [] { return std::make_shared<FriendListStandIn>(); };
+  if (!out.friendAdd) out.friendAdd = [] { return std::make_shared<FriendAddStandIn>(); };
+  if (!out.meRoot)
+    out.meRoot = [friendList = out.friendList] {
+      return std::make_shared<MeTabStandIn>(friendList);
+    };
+  return out;
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "account/app_messages.h"
+#include "account/login_view_controller.h"
+#include "cloud_accounts.h"
+#include "cloud_push_tokens.h"
+#include "devices/view_controller.h"
+#include "local_world.h"
+#include "platform/config.h"
+#include "push_server.h"
+#include "shell/app_delegate.h"
+#include "shell/root_tab_bar_controller.h"
+#include "shell/tab_stand_ins.h"
+#include "shell/user_bind_push_info.h"
+#include "shell/web_socket_push_service.h"
+#include "shell_stage.h"
+
+namespace {
+
+using account::LoginKind;
+using platform::testing::drainMainQueue;
+using platform::testing::quietFor;
+using platform::testing::waitUntil;
+
+class PushTokenUpload : public devices::PushBinding {
+ public:
+  void bindPush() override {
+    UserBindPushInfo::bindVoipPush();
+    UserBindPushInfo::bindRemotePush();
+  }
+};
+
+std::shared_ptr<ui::ViewController> deviceList() {
+  devices::DeviceListEntries entries;
+  entries.push = std::make_shared<PushTokenUpload>();
+  return std::make_shared<devices::ViewController>(std::move(entries));
+}
+
+// The app against the simulated world: the real push channel, the real device list.
+class PushBinding : public shell_testing::ShellStage {
+ protected:
+  void SetUp() override {
+    ShellStage::SetUp();
+    for (const char* key : kTokenKeys) defaults().remove(key);
+    account::LoginViewController::setDeviceListFactory(deviceList);
+  }
+  void TearDown() override {
+    app.reset();
+    account::LoginViewController::setDeviceListFactory({});
+    for (const char* key : kTokenKeys) defaults().remove(key);
+    ShellStage::TearDown();
+  }
+  void launch() {
+    AppDelegate::Services services;
+    services.push = std::make_shared<WebSocketPushService>(
+        QUrl(QString::fromStdString(platform::Config::get().pushUrl)),
+        std::make_shared<MainQueueClock>(), network);
+    services.screens.deviceList = deviceList;
+    services.network = network;
+    app = std::make_shared<AppDelegate>(std::move(services));
+    app->didFinishLaunchingWithOptions({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+  }
+  std::vector<std::pair<std::string, QJsonObject>> uploads() {
+    std::vector<std::pair<std::string, QJsonObject>> out;
+    for (const auto& upload : world_->pushTokens().uploads()) {
+      const auto colon = upload.find(':');
+      out.emplace_back(
+          upload.substr(0, colon),
+          QJsonDocument::fromJson(QByteArray::fromStdString(upload.substr(colon + 1))).object());
+    }
+    return out;
+  }
+  devsim::CloudPushTokens::Binding binding() {
+    return world_->pushTokens().bindingOf(devsim::CloudAccounts::kDemoUser);
+  }
+  static QString stored(const char* key) { return defaults().string(key); }
+  bool channelUp() {
+    return waitUntil([&] {
+      return !stored(UserBindPushInfo::kVoipTokenKey).isEmpty() &&
+             !stored(UserBindPushInfo::kRemoteTokenKey).isEmpty() &&
+             world_->pushServer().connectedClients() == 1;
+    });
+  }
+
+  static constexpr const char* kTokenKeys[] = {
+      UserBindPushInfo::kVoipTokenKey, UserBindPushInfo::kRemoteTokenKey,
+      WebSocketPushService::kVoipTokenKey, WebSocketPushService::kRemoteTokenKey};
+  devsim::LocalWorld world_;
+  std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(PushBinding, SignedOutNothingIsBoundSigningInBindsBothLoggingOutStaysUnbound) {
+  // First start: the tokens are made and stored, and nobody is signed in to bind them to.
+  launch();
+  ASSERT_TRUE(channelUp());
+  const QString voip = stored(UserBindPushInfo::kVoipTokenKey);
+  const QString remote = stored(UserBindPushInfo::kRemoteTokenKey);
+  EXPECT_EQ(voip.size(), 64);
+  EXPECT_EQ(remote.size(), 64);
+  EXPECT_NE(voip, remote);
+  quietFor(300);  // an upload would reach the cloud on loopback well within this
+  EXPECT_TRUE(uploads().empty());
+
+  // Signing in on the Devices tab brings the device list, which binds both.
+  auto* tabs = app->rootViewController();
+  auto* signIn =
+      dynamic_cast<account::LoginViewController*>(tabs->deviceNVC()->topViewController());
+  ASSERT_TRUE(signIn);
+  signIn->userIDTF()->textField()->setText(devsim::CloudAccounts::kDemoUser);
+  // Leaving the user name fills in its remembered password (none here), as a user moves on.
+  signIn->pwTF()->textField()->setFocus();
+  ASSERT_TRUE(drainMainQueue());
+  signIn->pwTF()->textField()->setText(devsim::CloudAccounts::kDemoPassword);
+  std::vector<QString> tips;
+  account::AppMessages::setPresenter([&](const QString& text) { tips.push_back(text); });
+  signIn->loginButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 2; }))
+      << tips.size() << " " << (tips.empty() ? QString() : tips[0]).toStdString();
+  const QString language = UserBindPushInfo::getPreferredLanguage();
+  const QString bundle = UserBindPushInfo::bundleIdentifier();
+  EXPECT_EQ(uploads()[0].first, "voip");
+  EXPECT_EQ(uploads()[0].second, (QJsonObject{{"push_token", voip},
+                                              {"language", language},
+                                              {"dev", 1},
+                                              {"bundleid", bundle + ".voip"}}));
+  EXPECT_EQ(uploads()[1].first, "message");
+  EXPECT_EQ(uploads()[1].second,
+            (QJsonObject{
+                {"push_token", remote}, {"language", language}, {"dev", 1}, {"bundleid", bundle}}));
+  EXPECT_EQ(binding().voip, voip.toStdString());
+  EXPECT_EQ(binding().remote, remote.toStdString());
+
+  // The Me tab's logout withdraws both; a restart with the same stored session binds nothing.
+  tabs->setSelectedIndex(RootTabBarController::kMeTab);
+  auto* me = dynamic_cast<MeTabStandIn*>(tabs->myNVC()->topViewController());
+  ASSERT_TRUE(me);
+  me->logoutButton()->click();
+  EXPECT_EQ(account::UserLoginModel::storedLoginKind(), LoginKind::SignedOut);
+  ASSERT_TRUE(waitUntil([&] { return binding().voip.empty() && binding().remote.empty(); }));
+  app.reset();
+  ASSERT_TRUE(drainMainQueue());
+  launch();
+  ASSERT_TRUE(channelUp());
+  EXPECT_EQ(stored(UserBindPushInfo::kVoipTokenKey), voip);  // made once per install
+  quietFor(300);                                             // as above
+  EXPECT_EQ(uploads().size(), 2u);
+  EXPECT_TRUE(binding().voip.empty());
+  EXPECT_TRUE(binding().remote.empty());
+}
+
+}  // namespace
