@@ -1,13 +1,13 @@
 #include "app_root.h"
 
-#include "account/app_messages.h"
-#include "account/app_url_entry.h"
 #include "account/login_view_controller.h"
-#include "account/user_login_model.h"
 #include "devices/view_controller.h"
 #include "live/live_room_entry.h"
+#include "platform/config.h"
+#include "platform/crash_reporter.h"
+#include "platform/paths.h"
 #include "shell/user_bind_push_info.h"
-#include "ui_foundation/tips_alert_view.h"
+#include "shell/web_socket_push_service.h"
 
 namespace {
 
@@ -28,28 +28,19 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
 
 }  // namespace
 
-AppRoot::AppRoot() {
-  using account::LoginViewController;
-  using account::UserLoginModel;
-  LoginViewController::setDeviceListFactory(makeDeviceList);
-  account::AppMessages::setPresenter([this](const QString& text) {
-    window_.endEditing();
-    auto* tip = new TipsAlertView;
-    tip->setAttribute(Qt::WA_DeleteOnClose);
-    tip->showTipsWithContent(text);
-    if (!tip->isShow()) delete tip;  // another tip is up
-  });
-
-  UserLoginModel::shareManager().restoreFromDefaults();
-  std::shared_ptr<ui::ViewController> first;
-  if (UserLoginModel::storedLoginKind() == account::LoginKind::SignedOut)
-    first = std::make_shared<LoginViewController>(0);
-  else
-    first = makeDeviceList();
-  devicesTab_ = std::make_shared<ui::NavigationController>(first);
-  window_.setRootViewController(devicesTab_);
-  gate_ = std::make_unique<account::SessionGate>(devicesTab_.get(), devicesTab_.get());
-  window_.makeKeyAndVisible();
+AppRoot::AppRoot(const QVariantMap& launchOptions) {
+  account::LoginViewController::setDeviceListFactory(makeDeviceList);
+  AppDelegate::Services services;
+  services.push = std::make_shared<WebSocketPushService>(
+      QUrl(QString::fromStdString(platform::Config::get().pushUrl)),
+      std::make_shared<MainQueueClock>());
+  services.notifications = platform::UserNotifications::shared();
+  services.screens.deviceList = makeDeviceList;
+  services.startCrashReporter = [] {
+    platform::CrashReporter::start(platform::Paths::documents());
+  };
+  delegate_ = std::make_shared<AppDelegate>(std::move(services));
+  delegate_->didFinishLaunchingWithOptions(launchOptions);
 }
 
-void AppRoot::openURL(const QUrl& url) { account::AppUrlEntry::openURL(url); }
+void AppRoot::openURL(const QUrl& url) { delegate_->openURL(url); }

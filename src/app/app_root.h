@@ -1,23 +1,21 @@
 #pragma once
 
 #include <QUrl>
+#include <QVariantMap>
 #include <memory>
 
-#include "account/session_gate.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/window.h"
+#include "shell/app_delegate.h"
 
-// The app's window and first screen: the stored session is restored, and the sign-in screen
-// is the root when nobody is signed in. The shell's tab bar takes this place later.
+// Puts the app together: the application delegate with the real push channel and desktop
+// notifications, and the screens of the areas that build after the shell.
 class AppRoot {
  public:
-  AppRoot();
-  ui::Window& window() { return window_; }
+  explicit AppRoot(const QVariantMap& launchOptions);
+  AppDelegate& delegate() { return *delegate_; }
+  ui::Window& window() { return *delegate_->window(); }
   // A URL the app was opened with (a sign-in provider's answer).
   void openURL(const QUrl& url);
 
  private:
-  ui::Window window_;
-  std::shared_ptr<ui::NavigationController> devicesTab_;
-  std::unique_ptr<account::SessionGate> gate_;
+  std::shared_ptr<AppDelegate> delegate_;
 };

@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption screenshot(
       "screenshot", "Save the window to <file> a few seconds after start, then quit.", "file");
   options.addOption(screenshot);
+  const QCommandLineOption launchPush(
+      "launch-push", "Start as if the push <payload> (Base64 of its JSON) had been tapped.",
+      "payload");
+  options.addOption(launchPush);
   options.addPositionalArgument("url", "A porchlight:// URL to open (a sign-in answer).");
   options.process(app);
 
@@ -23,8 +27,13 @@ int main(int argc, char** argv) {
   if (!urls.isEmpty() && UrlForwarding::handOver(QUrl(urls.first()))) return 0;
   quitOnSignals();
 
-  AppRoot root;
-  UrlForwarding forwarding([&root](const QUrl& url) { root.openURL(url); });
+  AppRoot root(options.isSet(launchPush)
+                   ? AppDelegate::launchOptionsWithPush(options.value(launchPush))
+                   : QVariantMap());
+  UrlForwarding forwarding([&root](const QUrl& url) {
+    root.delegate().raiseWindow();
+    root.openURL(url);
+  });
   for (const QString& url : urls) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
     const QString file = options.value(screenshot);
