@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "account/we_chat_api_manneger.h"
 #include "platform/application.h"
 #include "platform/notification_names.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/label.h"
 #include "shell/root_tab_bar_controller.h"
@@ -360,6 +363,33 @@ TEST_F(Delegate, TheCurrentScreenIsTheTopOfAModalOverTheTabs) {
   auto modal = std::make_shared<Plain>();
   tabs->presentViewController(std::make_shared<ui::NavigationController>(modal), false);
   EXPECT_EQ(AppDelegate::getCurrentVC(), modal.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogRedirect, StandardOutputAndErrorGoToAFreshLogInDocuments) {
+  QDir().mkpath(platform::Paths::documents());
+  QFile old(QDir(platform::Paths::documents()).filePath("logTest.log"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("from an earlier run\n");
+  old.close();
+  // In a child: the test program's own output must stay where it is.
+  EXPECT_EXIT(
+      {
+        if (!AppDelegate::redirectNSlogToDocumentFolder()) std::_Exit(1);
+        std::fputs("to standard output\n", stdout);
+        std::fputs("to standard error\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QByteArray log = old.readAll();
+  EXPECT_TRUE(log.contains("to standard output\n"));
+  EXPECT_TRUE(log.contains("to standard error\n"));
+  EXPECT_FALSE(log.contains("earlier run"));
 }
 
 }  // namespace
