@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
+#include "account/app_messages.h"
 #include "account/facebook_sdk.h"
 #include "account/login_view_controller.h"
 #include "account/we_chat_api.h"
@@ -20,6 +22,7 @@
 #include "shell/root_tab_bar_controller.h"
 #include "shell/user_bind_push_info.h"
 #include "shell_stage.h"
+#include "ui_foundation/tips_alert_view.h"
 
 namespace {
 
@@ -345,6 +348,23 @@ TEST_F(Delegate, OpenUrlsGoToFacebookWhenTheyMentionItAnywhereAndHandleOpenUrlOn
     EXPECT_TRUE(facebook->opened.empty());
     EXPECT_EQ(weChat->opened.size(), 1u);
   }
+}
+
+TEST_F(Delegate, AShortMessageFirstPutsTheKeyboardAway) {
+  launch();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+  QApplication::setActiveWindow(app->window());
+  auto* signIn = dynamic_cast<account::LoginViewController*>(
+      app->rootViewController()->deviceNVC()->topViewController());
+  ASSERT_TRUE(signIn);
+  QWidget* field = signIn->userIDTF()->textField();
+  field->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+  account::AppMessages::showMsg("Saved");
+  EXPECT_FALSE(field->hasFocus());
+  auto* tip = dynamic_cast<TipsAlertView*>(app->window()->topmostSubview());
+  ASSERT_TRUE(tip);
+  EXPECT_TRUE(tip->isShow());
 }
 
 TEST_F(Delegate, TheWindowTurnsOnlyWhileRotationIsAllowed) {
