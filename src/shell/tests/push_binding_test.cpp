@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <map>
 
 #include "account/app_messages.h"
 #include "account/login_view_controller.h"
@@ -116,22 +117,27 @@ TEST_F(PushBinding, SignedOutNothingIsBoundSigningInBindsBothLoggingOutStaysUnbo
   signIn->pwTF()->textField()->setFocus();
   ASSERT_TRUE(drainMainQueue());
   signIn->pwTF()->textField()->setText(devsim::CloudAccounts::kDemoPassword);
-  std::vector<QString> tips;
+  std::vector<QString> tips;  // a refused sign-in says why
   account::AppMessages::setPresenter([&](const QString& text) { tips.push_back(text); });
   signIn->loginButton()->click();
   ASSERT_TRUE(waitUntil([&] { return uploads().size() == 2; }))
-      << tips.size() << " " << (tips.empty() ? QString() : tips[0]).toStdString();
+      << "tips: " << (tips.empty() ? QString() : tips.front()).toStdString();
   const QString language = UserBindPushInfo::getPreferredLanguage();
   const QString bundle = UserBindPushInfo::bundleIdentifier();
-  EXPECT_EQ(uploads()[0].first, "voip");
-  EXPECT_EQ(uploads()[0].second, (QJsonObject{{"push_token", voip},
-                                              {"language", language},
-                                              {"dev", 1},
-                                              {"bundleid", bundle + ".voip"}}));
-  EXPECT_EQ(uploads()[1].first, "message");
-  EXPECT_EQ(uploads()[1].second,
-            (QJsonObject{
-                {"push_token", remote}, {"language", language}, {"dev", 1}, {"bundleid", bundle}}));
+  // The two requests run side by side, so the cloud may take either first.
+  std::map<std::string, std::string> bodies;
+  for (const auto& [kind, body] : uploads())
+    bodies[kind] = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+  const auto expected = [&](const QString& token, const QString& bundleId) {
+    return QJsonDocument(QJsonObject{{"push_token", token},
+                                     {"language", language},
+                                     {"dev", 1},
+                                     {"bundleid", bundleId}})
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+  };
+  EXPECT_EQ(bodies["voip"], expected(voip, bundle + ".voip"));
+  EXPECT_EQ(bodies["message"], expected(remote, bundle));
   EXPECT_EQ(binding().voip, voip.toStdString());
   EXPECT_EQ(binding().remote, remote.toStdString());
 
