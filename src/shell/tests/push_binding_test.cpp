@@ -79,6 +79,23 @@ class PushBinding : public shell_testing::ShellStage {
   devsim::CloudPushTokens::Binding binding() {
     return world_->pushTokens().bindingOf(devsim::CloudAccounts::kDemoUser);
   }
+  // Types the demo user's name and password into the Devices tab's sign-in screen and signs
+  // in; the device list it brings binds both tokens.
+  void signInOnTheDevicesTab() {
+    auto* signIn = dynamic_cast<account::LoginViewController*>(
+        app->rootViewController()->deviceNVC()->topViewController());
+    ASSERT_TRUE(signIn);
+    signIn->userIDTF()->textField()->setText(devsim::CloudAccounts::kDemoUser);
+    // Leaving the user name fills in its remembered password (none here), as a user moves on.
+    signIn->pwTF()->textField()->setFocus();
+    ASSERT_TRUE(drainMainQueue());
+    signIn->pwTF()->textField()->setText(devsim::CloudAccounts::kDemoPassword);
+    std::vector<QString> tips;  // a refused sign-in says why
+    account::AppMessages::setPresenter([&](const QString& text) { tips.push_back(text); });
+    signIn->loginButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return uploads().size() == 2; }))
+        << "tips: " << (tips.empty() ? QString() : tips.front()).toStdString();
+  }
   static QString stored(const char* key) { return defaults().string(key); }
   bool channelUp() {
     return waitUntil([&] {
@@ -108,20 +125,8 @@ TEST_F(PushBinding, SignedOutNothingIsBoundSigningInBindsBothLoggingOutStaysUnbo
   EXPECT_TRUE(uploads().empty());
 
   // Signing in on the Devices tab brings the device list, which binds both.
+  ASSERT_NO_FATAL_FAILURE(signInOnTheDevicesTab());
   auto* tabs = app->rootViewController();
-  auto* signIn =
-      dynamic_cast<account::LoginViewController*>(tabs->deviceNVC()->topViewController());
-  ASSERT_TRUE(signIn);
-  signIn->userIDTF()->textField()->setText(devsim::CloudAccounts::kDemoUser);
-  // Leaving the user name fills in its remembered password (none here), as a user moves on.
-  signIn->pwTF()->textField()->setFocus();
-  ASSERT_TRUE(drainMainQueue());
-  signIn->pwTF()->textField()->setText(devsim::CloudAccounts::kDemoPassword);
-  std::vector<QString> tips;  // a refused sign-in says why
-  account::AppMessages::setPresenter([&](const QString& text) { tips.push_back(text); });
-  signIn->loginButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 2; }))
-      << "tips: " << (tips.empty() ? QString() : tips.front()).toStdString();
   const QString language = UserBindPushInfo::getPreferredLanguage();
   const QString bundle = UserBindPushInfo::bundleIdentifier();
   // The two requests run side by side, so the cloud may take either first.
@@ -157,6 +162,22 @@ TEST_F(PushBinding, SignedOutNothingIsBoundSigningInBindsBothLoggingOutStaysUnbo
   EXPECT_EQ(uploads().size(), 2u);
   EXPECT_TRUE(binding().voip.empty());
   EXPECT_TRUE(binding().remote.empty());
+}
+
+TEST_F(PushBinding, ARemotePushOfTheSignedInUserIsPostedOnceWithItsPayloadIntact) {
+  launch();
+  ASSERT_TRUE(channelUp());
+  ASSERT_NO_FATAL_FAILURE(signInOnTheDevicesTab());
+  QVariantMap posted;
+  int* posts = watch("didReceiveRemoteNotification", &posted);
+  const QByteArray payload =
+      R"({"type":0,"uid":"DEMO0DOORBELL0000001","aps":{"name":"Front door","alert":"Motion",)"
+      R"("sound":"default"},"info":"e30="})";
+  ASSERT_TRUE(world_->push(devsim::CloudAccounts::kDemoUser, "remote", payload.toStdString()));
+  ASSERT_TRUE(waitUntil([&] { return *posts == 1; }));
+  EXPECT_EQ(QJsonDocument::fromVariant(posted), QJsonDocument::fromJson(payload));
+  quietFor(300);  // a second delivery would arrive on loopback well within this
+  EXPECT_EQ(*posts, 1);
 }
 
 }  // namespace
