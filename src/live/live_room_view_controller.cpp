@@ -51,8 +51,8 @@ LiveRoomViewController::~LiveRoomViewController() {
   cancelTimers();
   bannerWait_.cancel();
   // The views that come and go are not always in the tree.
-  for (QWidget* view :
-       std::initializer_list<QWidget*>{snapshotView_, indicatorBox_, recordLampView_}) {
+  for (QWidget* view : std::initializer_list<QWidget*>{snapshotView_, indicatorBox_,
+                                                       recordLampView_, historyPlaybackView_}) {
     if (view && !view->parentWidget()) delete view;
   }
 }
@@ -139,8 +139,12 @@ ResolutionOptionsView* LiveRoomViewController::resolutionView() {
 
 VideoPlayBackManagerView* LiveRoomViewController::historyPlaybackView() {
   if (!historyPlaybackView_) {
-    historyPlaybackView_ = new VideoPlayBackManagerView(this);
+    historyPlaybackView_ = new VideoPlayBackManagerView(this, playbackCalendar_);
     historyPlaybackView_->setAnimationTime(0.3);
+    if (auto screen = std::static_pointer_cast<LiveRoomViewController>(weak_from_this().lock())) {
+      historyPlaybackView_->setDelegate(
+          std::static_pointer_cast<VideoPlayBackManagerViewDelegate>(screen));
+    }
   }
   return historyPlaybackView_;
 }

@@ -6,10 +6,13 @@
 #include <QSizeF>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "live/living_room_base_vc.h"
+#include "live/video_play_back_manager_view.h"
 #include "platform/main_queue.h"
+#include "platform/serial_queue.h"
 
 namespace platform {
 class SoundPlayer;
@@ -30,7 +33,6 @@ class LiveBottomView;
 class LivePlayBtnView;
 class ResolutionOptionsView;
 class RecordIndicationLampView;
-class VideoPlayBackManagerView;
 
 // The screen on which the user watches one device live: the top bar, the video area with the
 // picture, the function panel and the bottom bar, with the busy indicator, the play-again
@@ -40,7 +42,7 @@ class VideoPlayBackManagerView;
 //
 // Sizes: the video area's layout size is in points and the decoded picture's size in pixels;
 // the picture's size comes to the main thread with each drawn picture.
-class LiveRoomViewController : public LivingRoomBaseVC {
+class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackManagerViewDelegate {
   Q_OBJECT
 
  public:
@@ -141,6 +143,41 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   ResolutionOptionsView* resolutionView();
   VideoPlayBackManagerView* historyPlaybackView();
 
+  // History playback: the panel's answers, main thread.
+  void videoPlayBackManagerViewWillHide() override;
+  void videoPlayBackManagerViewDidHide() override;
+  void videoPlayBackManagerViewWillShow() override;
+  void videoPlayBackManagerViewDidShow() override;
+  void didClickPlayButtonWithState(uint64_t state, int selectedTime, const QString& date) override;
+  void didSelectedDateWithDateString(const QString& date) override;
+  void didStopDragTimeLineViewWithSelectedTime(int selectedTime, const QString& date) override;
+  // The device's playback replies, main thread.
+  void receivedPlaybackVideoList(std::span<const uint8_t> payload) override;
+  void recivedGetPlaybackVideoDataResponse(int len) override;
+  void recivedStopPlaybackVideoDataResponse(std::span<const uint8_t> payload) override;
+  void receivedHistoryPlaybackH264Data(const uint8_t* data, int length,
+                                       std::optional<uint64_t> timeUs) override;
+  // Main thread. No date: today.
+  void getVideoListWithSelectedDateString(const std::optional<QString>& date);
+  // Seconds since 1970.
+  void getRecVideoDataWithStartTime(double startTime, double endTime);
+  void playbackStop();
+  void delayPerform();
+  void dragPlaybackHistoryVideoData();
+  // The frame's thread: the time line follows a frame's time.
+  void refreshHistoyrPlaybackView(uint64_t timeUs);
+  // Puts the panel under the video area, or takes it away again.
+  void historyPlaybackFunction();
+  // The zone and present moment of playback's days; set while the panel is closed.
+  void setPlaybackCalendar(PlaybackCalendar calendar);
+  const PlaybackCalendar& playbackCalendar() const { return playbackCalendar_; }
+  // 1 playing, 2 stopped, 0 before either.
+  uint64_t playbackState() const { return playbackState_; }
+  uint64_t playbackLastTime() const { return playbackLastTime_; }
+  bool isRestartPending() const { return playbackRestart_.active(); }
+  // Playback pictures drawn since the process started.
+  int64_t playbackPicturesShown() const { return playbackPicturesShown_; }
+
  protected:
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -159,6 +196,18 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   void presentTopAlert(const QString& title, const QString& detail);
   void cancelTimers();
   static QSize screenSize();
+  // History playback.
+  struct ListRequest {
+    uint64_t day;      // the list generation it was asked for
+    uint64_t startUs;  // where its page begins
+  };
+  uint64_t dayWindowEndUs(const QString& date) const;
+  void sendListPage(uint64_t startUs, uint64_t endUs);
+  void listCompleted();
+  void playbackFrame(const uint8_t* data, int length, std::optional<uint64_t> timeUs);
+  void playbackWentBack();
+  // Seconds since 1970 of a play request's start and end.
+  std::optional<std::pair<double, double>> playWindow(int second, const QString& date) const;
 
   bool isShouldRecord_ = false;
   bool isLandscape_ = false;
@@ -194,6 +243,25 @@ class LiveRoomViewController : public LivingRoomBaseVC {
   ResolutionOptionsView* resolutionView_ = nullptr;
   VideoPlayBackManagerView* historyPlaybackView_ = nullptr;
   QPointer<ui::Button> recordButton_;
+
+  // History playback. The state and last second are shared with the frame thread.
+  PlaybackCalendar playbackCalendar_;
+  std::atomic<uint64_t> playbackState_{0};
+  std::atomic<uint64_t> playbackLastTime_{0};
+  std::atomic<int64_t> playbackPicturesShown_{0};
+  // The end of the latest play request's window, microseconds: a timed frame from then on is
+  // not the recording's.
+  std::atomic<uint64_t> playWindowEndUs_{0};
+  std::pair<int, QString> playBackDateArr_;
+  platform::TimerHandle playbackRestart_;
+  // Replies carry no request id but come in order: each list reply answers the oldest request
+  // out, and each stop reply the oldest stop, which knows how many plays were asked before it.
+  uint64_t listDay_ = 0;
+  std::deque<ListRequest> listRequests_;
+  std::atomic<uint64_t> playRequests_{0};  // written on main, read by the frame thread
+  std::deque<uint64_t> stopsOut_;
+  // Relay frames arrive on main: they are decoded and drawn here instead.
+  std::unique_ptr<platform::SerialQueue> relayPlaybackQueue_;
 };
 
 }  // namespace live

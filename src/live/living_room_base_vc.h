@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -133,8 +134,10 @@ class LivingRoomBaseVC : public BaseViewController,
   virtual void receivedPlaybackVideoList(std::span<const uint8_t> /*payload*/) {}
   virtual void recivedGetPlaybackVideoDataResponse(int /*len*/) {}
   virtual void recivedStopPlaybackVideoDataResponse(std::span<const uint8_t> /*payload*/) {}
-  // A frame that arrived while isPlayback: on the main thread or the read loop's.
-  virtual void receivedHistoryPlaybackH264Data(const uint8_t* /*data*/, int /*length*/) {}
+  // A frame that arrived while isPlayback: on the read loop's thread with its frame time, or
+  // on the main thread from the relay, which carries none. The bytes are valid during the call.
+  virtual void receivedHistoryPlaybackH264Data(const uint8_t* /*data*/, int /*length*/,
+                                               std::optional<uint64_t> /*timeUs*/) {}
 
   // State, readable from any thread.
   bool isCall() const { return isCall_; }
@@ -180,6 +183,20 @@ class LivingRoomBaseVC : public BaseViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
+  // Counts one playback frame of `len` bytes; returns the frames counted since the last reset.
+  int countPlaybackFrame(int len) {
+    videoCountLength_ += len;
+    return ++playVideoCount_;
+  }
+  // The video and audio frame and byte counters start again from 0.
+  void resetPlayCounts() {
+    resetCountLengths();
+    playVideoCount_ = 0;
+    playAudioCount_ = 0;
+  }
+  // Held by whoever decodes into the picture buffer and shows it: one writer at a time.
+  std::mutex& pictureWriter() { return pictureWriter_; }
+
  private:
   bool leaving() const { return isClickBackBtn_ || isWillDisAppear_; }
   std::shared_ptr<LivingRoomBaseVC> self();
@@ -199,7 +216,8 @@ class LivingRoomBaseVC : public BaseViewController,
   void frameArrived(const unsigned char* data, int len, int type);
   // Into the video ring; `mayWait` on the read loop, never on main.
   void insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs, bool mayWait);
-  void handleVideoFrame(const uint8_t* data, int len, uint64_t timeUs, bool mayWait);
+  // timeUs: the frame time the stream carried, none on the relay.
+  void handleVideoFrame(const uint8_t* data, int len, std::optional<uint64_t> timeUs, bool mayWait);
 
   // Main thread.
   devices::DeviceModelPtr devModel_;
@@ -245,6 +263,7 @@ class LivingRoomBaseVC : public BaseViewController,
   std::atomic<uint64_t> streamGeneration_{0};
   // After a dropped frame, frames are dropped up to the next key frame.
   std::atomic<bool> dropUntilKeyFrame_{false};
+  std::mutex pictureWriter_;
 };
 
 }  // namespace live

@@ -95,18 +95,18 @@ void LivingRoomBaseVC::dealFrame(const unsigned char* data, int len, int type) {
 }
 
 void LivingRoomBaseVC::didRevH264Data(const uint8_t* data, int len) {
-  // The relay carries no frame time: the frame is stamped as it arrives.
-  handleVideoFrame(data, len, wallClockUs(), false);
+  handleVideoFrame(data, len, std::nullopt, false);
 }
 
-void LivingRoomBaseVC::handleVideoFrame(const uint8_t* data, int len, uint64_t timeUs,
-                                        bool mayWait) {
+void LivingRoomBaseVC::handleVideoFrame(const uint8_t* data, int len,
+                                        std::optional<uint64_t> timeUs, bool mayWait) {
   if (leaving()) return;
   if (isPlayback_) {
-    receivedHistoryPlaybackH264Data(data, len);
+    receivedHistoryPlaybackH264Data(data, len, timeUs);
     return;
   }
-  insertVideoFrame(data, len, timeUs, mayWait);
+  // The relay carries no frame time: the frame is stamped as it arrives.
+  insertVideoFrame(data, len, timeUs.value_or(wallClockUs()), mayWait);
 }
 
 void LivingRoomBaseVC::insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs,
@@ -174,8 +174,13 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
     if (isPlayback_) continue;
     const auto yuv = view->getBuffer();
     int isIFrame = 0;
-    const int made =
-        codec->qv_decodeH264Data(frame.data(), yuv.get(), width, height, len, 1, isIFrame);
+    int made = 0;
+    {
+      // Playback may have begun since the check above: its pictures are the only ones then.
+      std::lock_guard writer(pictureWriter_);
+      if (isPlayback_) continue;
+      made = codec->qv_decodeH264Data(frame.data(), yuv.get(), width, height, len, 1, isIFrame);
+    }
     // Only a picture that came out is judged: an undecodable frame is skipped.
     if (made != 1) continue;
     if (width < kMinPictureSide || height < kMinPictureSide) {
@@ -190,6 +195,8 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
     start_ = pacer.start();
     if (!turn) break;
     drawnFrameTimeUs_ = timeUs;
+    std::unique_lock writer(pictureWriter_);
+    if (isPlayback_) continue;
     if (pipeline.firstview == 0) {
       for (int i = 0; i < kFirstPictureDraws && !leavingNow(); ++i) {
         view->showYUV(width, height);
@@ -201,6 +208,7 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
       view->showYUV(width, height);
       ++picturesShown_;
     }
+    writer.unlock();
     canRenderLivePicture();
     ++frameOfCount_;
     end_ = clock->nowUs();

@@ -109,6 +109,11 @@ VideoPlayBackManagerView::VideoPlayBackManagerView(QWidget* parent, Calendar cal
 
 VideoPlayBackManagerView::~VideoPlayBackManagerView() = default;
 
+void VideoPlayBackManagerView::setCalendar(Calendar calendar) {
+  calendar_ = std::move(calendar);
+  revertDateToCurrentDate();
+}
+
 void VideoPlayBackManagerView::setBackgroundColor(const QColor& color) {
   backView_->setBackgroundColor(color.alpha() == 0 ? QColor(Qt::white) : color);
 }

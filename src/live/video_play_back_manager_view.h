@@ -73,6 +73,8 @@ class VideoPlayBackManagerView : public ui::View {
   void setIsShowing(bool showing) { isShowing_ = showing; }
 
   QString selectedDate() const { return dateString_; }
+  // Another zone or present moment: the panel goes back to that calendar's today.
+  void setCalendar(Calendar calendar);
   // Enables the next-day arrow exactly when the date is not today's.
   void setDateString(const QString& date);
   // Empties the list, draws the empty time line and goes back to today.

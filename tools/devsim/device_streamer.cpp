@@ -1,6 +1,8 @@
 #include "device_streamer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "device_sound.h"
 #include "device_video_stream.h"
@@ -18,6 +20,19 @@ uint64_t nowUs() {
 }
 
 }  // namespace
+
+// The parts of the card's recordings inside the window, in the device's order.
+std::deque<std::pair<uint64_t, uint64_t>> DeviceStreamer::playbackSegments(
+    const StreamRequest& window) const {
+  std::deque<std::pair<uint64_t, uint64_t>> out;
+  if (window.endUs <= window.beginUs) return out;
+  for (const auto& record : device_->recordingsIn(window.beginUs, window.endUs - 1, SIZE_MAX)) {
+    const uint64_t begin = std::max(record.beginTime, window.beginUs);
+    const uint64_t end = std::min(record.endTime, window.endUs);
+    if (begin < end) out.emplace_back(begin, end);
+  }
+  return out;
+}
 
 DeviceStreamer::DeviceStreamer(devlink::P2PSession& session,
                                std::shared_ptr<SimulatedDevice> device)
@@ -143,6 +158,9 @@ void DeviceStreamer::loop() {
   bool fresh = true;  // the next frame starts a client's stream: a key frame first
   Clock::time_point nextFrame, nextSound;
   std::optional<StreamRequest> playback;
+  // The recordings still to play and where the one playing ends.
+  std::deque<std::pair<uint64_t, uint64_t>> segments;
+  uint64_t segmentEndUs = 0;
   // The stream's clock against the wall clock: 0 live, the recording's offset in a playback.
   int64_t clockOffsetUs = 0;
   while (true) {
@@ -171,14 +189,31 @@ void DeviceStreamer::loop() {
       continue;
     }
     const auto now = Clock::now();
-    if (fresh) {
-      // Frame times follow the clock from here, however long the device was idle.
-      video = DeviceVideoStream(device_->resolution(), playback ? playback->beginUs : 0);
-      clockOffsetUs = playback ? int64_t(playback->beginUs) - int64_t(nowUs()) : 0;
-      framesSent_ = 0;
+    // Moves to the next recording of the playback: a fresh stream on that recording's clock,
+    // from a key frame; false when none is left.
+    const auto nextSegment = [&] {
+      if (segments.empty()) return false;
+      const auto segment = segments.front();
+      segments.pop_front();
+      video = DeviceVideoStream(device_->resolution(), segment.first);
+      segmentEndUs = segment.second;
+      clockOffsetUs = int64_t(segment.first) - int64_t(nowUs());
       nextFrame = nextSound = now;
+      return true;
+    };
+    if (fresh) {
+      framesSent_ = 0;
+      if (playback) {
+        segments = playbackSegments(*playback);
+        if (!nextSegment()) segmentEndUs = 0;
+      } else {
+        // Frame times follow the clock from here, however long the device was idle.
+        video = DeviceVideoStream(device_->resolution(), 0);
+        clockOffsetUs = 0;
+        nextFrame = nextSound = now;
+      }
     }
-    if (playback && video.nextTimeUs() >= playback->endUs) {
+    if (playback && video.nextTimeUs() >= segmentEndUs && !nextSegment()) {
       // The window is played: the device stays silent until it is asked again.
       std::lock_guard lock(mutex_);
       if (!restart_) on_ = false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,8 +44,9 @@ class DeviceStreamer {
 
   void startAV();
   void stopAV();
-  // Streams the card's recording from beginUs on (its frames carry the recording's times) until
-  // endUs, in real time, instead of the live picture.
+  // Streams the card's recordings inside beginUs … endUs, in the card's order and in real time,
+  // instead of the live picture: each from a key frame at its start or the window's, its frames
+  // carrying the recorded instants. Where nothing was recorded nothing is sent.
   void startPlayback(uint64_t beginUs, uint64_t endUs);
   // What the app's session asked of the stream.
   void follow(const StreamRequest& request);
@@ -62,6 +64,7 @@ class DeviceStreamer {
  private:
   using Clock = std::chrono::steady_clock;
   void loop();
+  std::deque<std::pair<uint64_t, uint64_t>> playbackSegments(const StreamRequest& window) const;
   bool connected() const;
   // Writes one stream message, waiting while the channel is full; false once that is pointless.
   bool writeMessage(int cmd, const std::vector<uint8_t>& payload);

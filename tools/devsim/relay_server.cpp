@@ -128,6 +128,14 @@ void RelayServer::playback(CommandConnection& c, const std::string& uid, int cmd
       request = {StreamRequest::Playback, window.beginTime, window.endTime};
     }
   }
+  // A device without a P2P path plays on the relay: whole frames again from a key frame, without
+  // frame times, until the stop.
+  std::unique_ptr<RelayFrameFeed> feed;
+  if (switches(uid).relayFrames && request.kind == StreamRequest::Playback) {
+    if (auto device = devices_.find(uid)) {
+      feed = std::make_unique<RelayFrameFeed>(c.weak_from_this(), device);
+    }
+  }
   {
     std::lock_guard lock(mutex_);
     if (request.kind == StreamRequest::Stop) {
@@ -135,6 +143,7 @@ void RelayServer::playback(CommandConnection& c, const std::string& uid, int cmd
     } else {
       streaming_[uid] = &c;
     }
+    if (switches_.count(uid) && switches_[uid].relayFrames) feeds_[uid].swap(feed);
   }
   notifyStream(uid, request);
 }

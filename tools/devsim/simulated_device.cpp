@@ -22,26 +22,23 @@ uint64_t readLe(std::span<const uint8_t> bytes) {
   return value;
 }
 
-// The card's recordings in the span of a list request (start, end, most wanted; 24 bytes):
-// three a day, at 08:00, 08:15 and 09:30 UTC, a minute each.
-std::vector<uint8_t> recordingsIn(std::span<const uint8_t> request) {
-  if (request.size() < 24) return {};
-  const uint64_t start = readLe(request.subspan(0, 8));
-  const uint64_t end = readLe(request.subspan(8, 8));
-  const uint64_t most = readLe(request.subspan(16, 4));
-  constexpr uint64_t kSecond = 1'000'000, kDay = 86400 * kSecond;
+constexpr uint64_t kSecond = 1'000'000;
+constexpr uint64_t kDay = 86400 * kSecond;
+
+bool overlaps(const FH61RecM_RECINFO_t& record, uint64_t startUs, uint64_t endUs) {
+  return record.endTime > startUs && record.beginTime <= endUs;
+}
+
+// The card of a device nobody filled: three recordings a day, a minute each. Made as far as
+// asked only, so a span of centuries costs no more than a day.
+std::vector<FH61RecM_RECINFO_t> dailyRecordings(uint64_t startUs, uint64_t endUs, size_t most) {
   const uint64_t offsets[] = {8 * 3600 * kSecond, (8 * 3600 + 15 * 60) * kSecond,
                               (9 * 3600 + 30 * 60) * kSecond};
-  std::vector<uint8_t> out;
-  uint64_t count = 0;
-  for (uint64_t day = start / kDay * kDay; day <= end && count < most; day += kDay) {
+  std::vector<FH61RecM_RECINFO_t> out;
+  for (uint64_t day = startUs / kDay * kDay; day <= endUs && out.size() < most; day += kDay) {
     for (uint64_t offset : offsets) {
-      const devlink::FH61RecM_RECINFO_t record{day + offset, day + offset + 60 * kSecond, 1'500'000,
-                                               0};
-      if (record.beginTime < start || record.endTime > end || count == most) continue;
-      const auto bytes = record.encode();
-      out.insert(out.end(), bytes.begin(), bytes.end());
-      ++count;
+      const FH61RecM_RECINFO_t record{day + offset, day + offset + 60 * kSecond, 1'500'000, 0};
+      if (overlaps(record, startUs, endUs) && out.size() < most) out.push_back(record);
     }
   }
   return out;
@@ -88,6 +85,12 @@ void SimulatedDevice::setHandler(int cmd, CommandHandler handler) {
   handlers_[cmd] = std::move(handler);
 }
 
+void SimulatedDevice::resetHandlers() {
+  std::lock_guard lock(mutex_);
+  handlers_.clear();
+  installDefaultHandlers();
+}
+
 std::vector<DeviceMessage> SimulatedDevice::stream() const {
   std::lock_guard lock(mutex_);
   return stream_;
@@ -96,6 +99,23 @@ std::vector<DeviceMessage> SimulatedDevice::stream() const {
 void SimulatedDevice::setStream(std::vector<DeviceMessage> frames) {
   std::lock_guard lock(mutex_);
   stream_ = std::move(frames);
+}
+
+void SimulatedDevice::setRecordings(std::optional<std::vector<FH61RecM_RECINFO_t>> recordings) {
+  std::lock_guard lock(mutex_);
+  recordings_ = std::move(recordings);
+}
+
+std::vector<FH61RecM_RECINFO_t> SimulatedDevice::recordingsIn(uint64_t startUs, uint64_t endUs,
+                                                              size_t most) const {
+  std::lock_guard lock(mutex_);
+  if (!recordings_) return dailyRecordings(startUs, endUs, most);
+  std::vector<FH61RecM_RECINFO_t> out;
+  for (const auto& record : *recordings_) {
+    if (out.size() == most) break;
+    if (overlaps(record, startUs, endUs)) out.push_back(record);
+  }
+  return out;
 }
 
 int SimulatedDevice::batteryLevel() const {
@@ -154,8 +174,17 @@ void SimulatedDevice::installDefaultHandlers() {
   handlers_[CommandCodeSetTimeZone] = [](SimulatedDevice&, std::span<const uint8_t>) {
     return std::vector<DeviceMessage>{{CommandCodeSetTimeZoneReply, {}}};
   };
-  handlers_[CommandCodeGetPlaybackList] = [](SimulatedDevice&, std::span<const uint8_t> p) {
-    return std::vector<DeviceMessage>{{CommandCodeGetPlaybackListReply, recordingsIn(p)}};
+  // A list request: start, end, most wanted (24 bytes).
+  handlers_[CommandCodeGetPlaybackList] = [](SimulatedDevice& d, std::span<const uint8_t> p) {
+    std::vector<uint8_t> out;
+    if (p.size() >= PlaybackVideoListRequest::kSize) {
+      for (const auto& record : d.recordingsIn(readLe(p.subspan(0, 8)), readLe(p.subspan(8, 8)),
+                                               readLe(p.subspan(16, 4)))) {
+        const auto bytes = record.encode();
+        out.insert(out.end(), bytes.begin(), bytes.end());
+      }
+    }
+    return std::vector<DeviceMessage>{{CommandCodeGetPlaybackListReply, out}};
   };
   handlers_[CommandCodeStartPlayback] = [](SimulatedDevice&, std::span<const uint8_t>) {
     return std::vector<DeviceMessage>{{CommandCodeStartPlaybackReply, {}}};

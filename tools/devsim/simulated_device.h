@@ -4,9 +4,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "link/recording_info.h"
 
 namespace devsim {
 
@@ -35,6 +38,8 @@ class SimulatedDevice {
   std::vector<DeviceMessage> handle(int cmd, std::span<const uint8_t> payload);
   // Adds or replaces the handler of one command.
   void setHandler(int cmd, CommandHandler handler);
+  // Every command answered as at the start again.
+  void resetHandlers();
 
   // What the device streams over the relay or the LAN link once asked: frames of codes 2, 3
   // and 4, the first of them a key frame; patternStream() unless set.
@@ -42,6 +47,15 @@ class SimulatedDevice {
   void setStream(std::vector<DeviceMessage> frames);
   // Five short frames of recognisable bytes, so a test sees any cut or reorder.
   static std::vector<DeviceMessage> patternStream();
+
+  // The recordings on the card, in the device's order (not always by time). Until set, three a
+  // day, at 08:00, 08:15 and 09:30 UTC, a minute each.
+  void setRecordings(std::optional<std::vector<devlink::FH61RecM_RECINFO_t>> recordings);
+  // The card's recordings that overlap [startUs, endUs] (ending after its start, beginning at
+  // or before its end), at most `most`, in the device's order. The list reply (116) and the
+  // playback (118) both read the card through this.
+  std::vector<devlink::FH61RecM_RECINFO_t> recordingsIn(uint64_t startUs, uint64_t endUs,
+                                                        size_t most) const;
 
   int batteryLevel() const;
   void setBatteryLevel(int level);  // -1: charging
@@ -61,6 +75,7 @@ class SimulatedDevice {
   std::string token_;
   std::map<int, CommandHandler> handlers_;
   std::vector<DeviceMessage> stream_;
+  std::optional<std::vector<devlink::FH61RecM_RECINFO_t>> recordings_;
   int batteryLevel_ = 80;
   bool lowPower_ = false;
   int resolution_ = 1;

@@ -93,6 +93,7 @@ void RecordingLiveScreen::viewWillDisappear(bool animated) {
 
 void RecordingLiveScreen::receivedPlaybackVideoList(std::span<const uint8_t> payload) {
   hooks.push_back("list " + std::to_string(payload.size()));
+  if (liveScreen) LiveRoomViewController::receivedPlaybackVideoList(payload);
 }
 
 int RecordingLiveScreen::count(const std::string& hook) const {

@@ -7,6 +7,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "device_picture.h"
 #include "platform/config.h"
 #include "provisioned_device.h"
+#include "recording_card.h"
 #include "relay_server.h"
 #include "rendezvous_server.h"
 #include "sd_card_server.h"
@@ -218,6 +220,15 @@ int main(int argc, char** argv) {
   devsim::World world(options);
   try {
     world.start();
+    // The demo's devices keep two days of recordings, up to one still running.
+    const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    for (const auto& device : world.cloudDevices().devices()) {
+      if (auto simulated = world.devices().find(device.uid)) {
+        simulated->setRecordings(devsim::demoRecordings(uint64_t(nowUs)));
+      }
+    }
   } catch (const std::exception& e) {
     std::cerr << "devsim: cannot start: " << e.what() << "\n";
     return 1;

@@ -1,0 +1,368 @@
+// History playback: the live screen plays the recordings on the device's card. The panel picks
+// a day and a second; the device lists the day's recordings in pages and streams one on request.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "account/app_messages.h"
+#include "link/recording_info.h"
+#include "live/date_custom.h"
+#include "live/live_func_view.h"
+#include "live/live_pipeline.h"
+#include "live/live_room_view_controller.h"
+#include "live/live_video_view.h"
+#include "live/lvb_button_model.h"
+#include "media/my_recoder.h"
+#include "media/view/eagl_view.h"
+#include "platform/dlog.h"
+#include "platform/strings.h"
+#include "platform/ui/button.h"
+
+namespace live {
+namespace {
+
+constexpr uint64_t kPlaying = 1;
+constexpr uint64_t kStopped = 2;
+constexpr size_t kPageSize = 50;
+constexpr int kRestartDelayMs = 1000;
+constexpr auto kPictureInterval = std::chrono::milliseconds(40);
+// The time line's right end names the next midnight; play from the day's last second instead.
+constexpr int kLastSecondOfDay = 86399;
+
+uint64_t microseconds(const QDateTime& instant) {
+  return uint64_t(instant.toMSecsSinceEpoch()) * 1000;
+}
+
+uint64_t microseconds(double seconds) { return uint64_t(seconds * 1000 * 1000); }
+
+void onAudioQueue(void (media::MyRecoder::*action)()) {
+  LivePipeline::shared().audioQueue.async(
+      [action] { (media::MyRecoder::sharedAudioManager().*action)(); });
+}
+
+}  // namespace
+
+void LiveRoomViewController::setPlaybackCalendar(PlaybackCalendar calendar) {
+  playbackCalendar_ = std::move(calendar);
+  if (historyPlaybackView_) historyPlaybackView_->setCalendar(playbackCalendar_);
+}
+
+// MARK: opening and closing
+
+void LiveRoomViewController::videoPlayBackManagerViewWillShow() {
+  showIndicatorView(true);
+  setIsPlayback(true);
+  ++listDay_;
+  auto& unit = media::MyRecoder::sharedAudioManager();
+  isShouldRecord_ = unit.recFlag();
+  if (isShouldRecord_) functionView()->clickBtn(LiveFuncButtonTypeIntercom);
+  if (unit.playFlag()) onAudioQueue(&media::MyRecoder::stopPlay);
+  resetPlayCounts();
+}
+
+void LiveRoomViewController::videoPlayBackManagerViewDidShow() {
+  setTitle(platform::Strings::get("LiveViewLanguage4"));
+  getVideoListWithSelectedDateString(std::nullopt);
+}
+
+void LiveRoomViewController::videoPlayBackManagerViewWillHide() {
+  if (devModel()) setTitle(devModel()->name);
+  if (title().isNull()) setTitle(platform::Strings::get("LiveViewLanguage1"));
+  // A restart still waiting would ask for a recording during live view.
+  playbackRestart_.cancel();
+  playbackStop();
+}
+
+void LiveRoomViewController::videoPlayBackManagerViewDidHide() {
+  setIsPlayback(false);
+  ++listDay_;
+  historyPlaybackView()->reset();
+  if (isWillDisAppear()) return;
+  showIndicatorView(true);
+  if (p2pHelper()->P2P_GetType() < 0) {
+    reconnectFormLoadData();
+  } else {
+    severManager()->startRevVideoAndAudioData();
+  }
+  if (isShouldRecord_) {
+    isShouldRecord_ = false;
+    functionView()->clickBtn(LiveFuncButtonTypeIntercom);
+  }
+}
+
+void LiveRoomViewController::historyPlaybackFunction() {
+  auto* panel = historyPlaybackView();
+  if (panel->parentWidget()) {
+    panel->setParent(nullptr);
+    return;
+  }
+  panel->setParent(this);
+  layoutViews();
+  panel->raise();
+}
+
+// MARK: the day's list
+
+uint64_t LiveRoomViewController::dayWindowEndUs(const QString& date) const {
+  const QTimeZone& zone = playbackCalendar_.zone;
+  const QDateTime now = playbackCalendar_.now();
+  if (date == DateCustom::dayText(now, zone)) return microseconds(now);
+  const auto start = DateCustom::dateFromString(date, zone);
+  return start ? microseconds(DateCustom::getAdjacentDate(*start, 1, zone)) : 0;
+}
+
+void LiveRoomViewController::getVideoListWithSelectedDateString(
+    const std::optional<QString>& date) {
+  const QTimeZone& zone = playbackCalendar_.zone;
+  const QString day = date.value_or(DateCustom::dayText(playbackCalendar_.now(), zone));
+  const auto start = DateCustom::dateFromString(day, zone);
+  if (!start) return;
+  sendListPage(microseconds(*start), dayWindowEndUs(day));
+}
+
+void LiveRoomViewController::sendListPage(uint64_t startUs, uint64_t endUs) {
+  listRequests_.push_back({listDay_, startUs});
+  sendPlaybackVideoListInstruction(startUs, endUs);
+}
+
+void LiveRoomViewController::didSelectedDateWithDateString(const QString& date) {
+  showIndicatorView(true);
+  playbackRestart_.cancel();
+  ++listDay_;
+  auto* panel = historyPlaybackView();
+  panel->dataSource().clear();
+  panel->drawVideoPlayBackManagerViewVideoTimeWithRecDataSource();
+  getVideoListWithSelectedDateString(date);
+}
+
+void LiveRoomViewController::receivedPlaybackVideoList(std::span<const uint8_t> payload) {
+  // Replies come in the order of the requests; one of an earlier day or opening is dropped.
+  if (listRequests_.empty()) return;
+  const ListRequest request = listRequests_.front();
+  listRequests_.pop_front();
+  if (request.day != listDay_ || !isPlayback()) return;
+  auto* panel = historyPlaybackView();
+  const QTimeZone& zone = playbackCalendar_.zone;
+  const uint64_t windowEnd = dayWindowEndUs(panel->selectedDate());
+  const auto records = devlink::FH61RecM_RECINFO_t::decodeList(payload);
+  for (const auto& record : records) {
+    if (record.beginTime > windowEnd || record.endTime > windowEnd) continue;
+    panel->dataSource().push_back(
+        {DateCustom::standardTimeFromTimeInterval(double(record.beginTime), zone),
+         DateCustom::standardTimeFromTimeInterval(double(record.endTime), zone), record});
+  }
+  if (records.size() == kPageSize) {
+    // The next page starts where the last record received ends, kept or not; a page that
+    // does not move on, or reaches past the window, ends the list.
+    const uint64_t next = records.back().endTime;
+    if (next > request.startUs && next < windowEnd) {
+      sendListPage(next, windowEnd);
+      return;
+    }
+  }
+  listCompleted();
+}
+
+void LiveRoomViewController::listCompleted() {
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  const uint64_t day = listDay_;
+  platform::MainQueue::async([weak, day] {
+    auto screen = weak.lock();
+    if (!screen || screen->listDay_ != day) return;
+    screen->showIndicatorView(false);
+    QString text = platform::Strings::get("LiveViewLanguage9");
+    text.replace(QStringLiteral("%d"),
+                 QString::number(screen->historyPlaybackView()->dataSource().size()));
+    account::AppMessages::showMsg(text);
+  });
+  platform::MainQueue::async([weak, day] {
+    auto screen = weak.lock();
+    if (!screen || screen->listDay_ != day) return;
+    screen->historyPlaybackView()->drawVideoPlayBackManagerViewVideoTimeWithRecDataSource();
+  });
+  playbackLastTime_ = 0;
+}
+
+// MARK: play and stop
+
+std::optional<std::pair<double, double>> LiveRoomViewController::playWindow(
+    int second, const QString& date) const {
+  const QTimeZone& zone = playbackCalendar_.zone;
+  const auto day = DateCustom::dateFromString(date, zone);
+  const auto start =
+      DateCustom::timestampFromStandardTime(std::clamp(second, 0, kLastSecondOfDay), date, zone);
+  if (!day || !start) return std::nullopt;
+  const double end = double(DateCustom::getAdjacentDate(*day, 1, zone).toSecsSinceEpoch());
+  return std::pair(*start, end);
+}
+
+void LiveRoomViewController::didClickPlayButtonWithState(uint64_t state, int selectedTime,
+                                                         const QString& date) {
+  if (state == kPlaying) {
+    playbackRestart_.cancel();
+    playbackState_ = kPlaying;
+    playbackLastTime_ = 0;
+    if (const auto window = playWindow(selectedTime, date)) {
+      getRecVideoDataWithStartTime(window->first, window->second);
+    }
+  } else if (state == kStopped) {
+    playbackRestart_.cancel();
+    playbackStop();
+  }
+}
+
+void LiveRoomViewController::getRecVideoDataWithStartTime(double startTime, double endTime) {
+  showIndicatorView(true);
+  onAudioQueue(&media::MyRecoder::startPlay);
+  ++playRequests_;
+  playWindowEndUs_ = microseconds(endTime);
+  sendPlaybackVideoDataInstruction(microseconds(startTime), microseconds(endTime));
+}
+
+void LiveRoomViewController::playbackStop() {
+  resetPlayCounts();
+  playbackState_ = kStopped;
+  onAudioQueue(&media::MyRecoder::stopPlay);
+  stopsOut_.push_back(playRequests_);
+  sendStopPlaybackInstruction();
+}
+
+void LiveRoomViewController::recivedGetPlaybackVideoDataResponse(int /*len*/) {}
+
+void LiveRoomViewController::recivedStopPlaybackVideoDataResponse(
+    std::span<const uint8_t> payload) {
+  // The stop it answers; one that comes unasked is taken as answering the latest play.
+  uint64_t playsBefore = playRequests_;
+  if (!stopsOut_.empty()) {
+    playsBefore = stopsOut_.front();
+    stopsOut_.pop_front();
+  }
+  // An empty reply confirms nothing; nor does one whose stop a play request has followed.
+  const bool stopped = !payload.empty() && payload[0] == 0;
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  platform::MainQueue::async([weak, stopped, playsBefore] {
+    auto screen = weak.lock();
+    if (!screen) return;
+    if (stopped && playsBefore == screen->playRequests_) screen->playbackState_ = kStopped;
+    screen->historyPlaybackView()->modifyPlayButtonWithState(screen->playbackState_);
+  });
+}
+
+// MARK: the restart after a drag
+
+void LiveRoomViewController::didStopDragTimeLineViewWithSelectedTime(int selectedTime,
+                                                                     const QString& date) {
+  auto* panel = historyPlaybackView();
+  if (panel->dataSource().empty()) return;
+  if (playbackState_ != kPlaying && !panel->playBtn()->isSelected()) return;
+  playbackStop();
+  playBackDateArr_ = {selectedTime, date};
+  delayPerform();
+}
+
+void LiveRoomViewController::delayPerform() {
+  // A series of drags restarts once, a second after the last one.
+  playbackRestart_.cancel();
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  playbackRestart_ = platform::MainQueue::after(kRestartDelayMs, [weak] {
+    if (auto screen = weak.lock()) screen->dragPlaybackHistoryVideoData();
+  });
+}
+
+void LiveRoomViewController::dragPlaybackHistoryVideoData() {
+  playbackState_ = kPlaying;
+  playbackLastTime_ = 0;
+  const auto& [second, date] = playBackDateArr_;
+  if (const auto window = playWindow(second, date)) {
+    getRecVideoDataWithStartTime(window->first, window->second);
+  }
+  // Playing again: the button shows it, as it does after a tap.
+  historyPlaybackView()->modifyPlayButtonWithState(kPlaying);
+}
+
+// MARK: playback frames
+
+void LiveRoomViewController::receivedHistoryPlaybackH264Data(const uint8_t* data, int length,
+                                                             std::optional<uint64_t> timeUs) {
+  if (length <= 0) return;
+  if (!platform::MainQueue::isMain()) {
+    playbackFrame(data, length, timeUs);
+    return;
+  }
+  // Relay frames reach main, which never decodes, draws or waits: a copy goes to a queue.
+  if (!relayPlaybackQueue_) {
+    relayPlaybackQueue_ = std::make_unique<platform::SerialQueue>("playbackFrames");
+  }
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  relayPlaybackQueue_->async([weak, timeUs, frame = std::vector<uint8_t>(data, data + length)] {
+    auto screen = weak.lock();
+    if (!screen) return;
+    if (screen->isPlayback()) screen->playbackFrame(frame.data(), int(frame.size()), timeUs);
+    // A screen is released on the main thread only.
+    platform::MainQueue::async([screen = std::move(screen)] {});
+  });
+}
+
+void LiveRoomViewController::playbackFrame(const uint8_t* data, int length,
+                                           std::optional<uint64_t> timeUs) {
+  if (playbackState_ == kStopped) return;
+  // Not the recording asked for: a live frame still on its way, or one before any play. A
+  // recording may begin with a key frame before the window, never after its end.
+  if (timeUs && *timeUs >= playWindowEndUs_) return;
+  media::EAGLView* view = playEaglView();
+  int width = 0;
+  int height = 0;
+  int made = 0;
+  const int count = countPlaybackFrame(length);
+  // The first frame after the counters were reset is never drawn.
+  bool drawn = false;
+  {
+    std::lock_guard writer(pictureWriter());
+    if (const auto buffer = view->getBuffer()) {
+      made = avDataCodec()->decodeH264Data(data, buffer.get(), width, height, length, 1);
+    }
+    if (made == 1 && count > 1 && playbackState_ != kStopped) {
+      setVideoSize(width, height);
+      view->showYUV(width, height);
+      ++playbackPicturesShown_;
+      drawn = true;
+    }
+  }
+  if (drawn) {
+    showIndicatorView(false);
+    std::this_thread::sleep_for(kPictureInterval);
+  }
+  if (timeUs) refreshHistoyrPlaybackView(*timeUs);
+}
+
+void LiveRoomViewController::refreshHistoyrPlaybackView(uint64_t timeUs) {
+  const int second =
+      DateCustom::standardTimeFromTimeInterval(double(timeUs), playbackCalendar_.zone);
+  if (uint64_t(second) < playbackLastTime_) {
+    playbackWentBack();
+    return;
+  }
+  auto* panel = historyPlaybackView_;
+  if (!panel || !panel->isPlaySelected()) return;
+  playbackLastTime_ = uint64_t(second);
+  panel->drawVideoPlayBackManagerViewVideoTimeWithTime(second);
+}
+
+void LiveRoomViewController::playbackWentBack() {
+  // Frames are dropped from here on; the stop itself is main's work.
+  playbackLastTime_ = 0;
+  playbackState_ = kStopped;
+  const uint64_t plays = playRequests_;
+  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
+  platform::MainQueue::async([weak, plays] {
+    auto screen = weak.lock();
+    // Closed or played again meanwhile: that has already decided.
+    if (!screen || !screen->isPlayback() || screen->playRequests_ != plays) return;
+    screen->playbackStop();
+    auto* panel = screen->historyPlaybackView();
+    panel->modifyPlayButtonWithState(screen->playbackState_);
+    panel->drawVideoPlayBackManagerViewVideoTimeToFirstPosition();
+  });
+}
+
+}  // namespace live
