@@ -260,6 +260,7 @@ TEST_F(HistoryPlayback, DragsWhilePlayingRestartOnceASecondAfterTheLast) {
 
   panel()->playBtn()->click();  // stop
   ASSERT_TRUE(waitUntil([&] { return !panel()->isPlaySelected() && arrowsShown(); }));
+  ASSERT_TRUE(waitUntil([&] { return sent(devlink::CommandCodeStopPlayback).size() == 3; }));
   mark();
   screen->didStopDragTimeLineViewWithSelectedTime(14400, date);
   quietFor(1500);
@@ -367,23 +368,24 @@ TEST_F(HistoryPlayback, ADayChangeShowsOnlyTheNewDayAndSilenceRetriesNothing) {
 // Talk is off while the panel is open and on again after; not when the screen leaves.
 TEST_F(HistoryPlayback, TalkPausesWhileThePanelIsOpenUnlessTheScreenLeaves) {
   auto& unit = media::MyRecoder::sharedAudioManager();
-  auto* talk = screen->functionView()->button(kTalk);
-  ASSERT_NE(talk, nullptr);
-  screen->clickFunctionView(talk);
+  // The panel's buttons are built again as it is laid out: asked for each time.
+  const auto talk = [&] { return screen->functionView()->button(kTalk); };
+  ASSERT_NE(talk(), nullptr);
+  screen->clickFunctionView(talk());
   ASSERT_TRUE(waitUntil([&] { return unit.recFlag(); }));
   openOn(false);
   ASSERT_TRUE(waitUntil([&] { return !unit.recFlag(); }));
-  EXPECT_FALSE(talk->isSelected());
+  EXPECT_FALSE(talk()->isSelected());
   close();
   ASSERT_TRUE(waitUntil([&] { return unit.recFlag(); }));
-  EXPECT_TRUE(talk->isSelected());
+  EXPECT_TRUE(talk()->isSelected());
 
   openOn(false);
   ASSERT_TRUE(waitUntil([&] { return !unit.recFlag(); }));
   leave();
   quietFor(500);
   EXPECT_FALSE(unit.recFlag());
-  EXPECT_FALSE(talk->isSelected());
+  EXPECT_FALSE(talk() && talk()->isSelected());
   EXPECT_FALSE(screen->isPlayback());
 }
 
