@@ -59,7 +59,7 @@ std::shared_ptr<live::LiveRoomViewController> screen() {
 const QString& yesterday() {
   static const QString day = [] {
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QDate date = QDateTime::currentDateTime(zone).date().addDays(-1);
+    const QDate date = QDateTime::currentDateTime().toTimeZone(zone).date().addDays(-1);
     const uint64_t midnight =
         uint64_t(QDateTime(date, QTime(0, 0), zone).toMSecsSinceEpoch()) * 1000;
     live::testing::liveWorld().devices().find(kDoorbell)->setRecordings(
