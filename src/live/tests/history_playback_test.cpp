@@ -231,6 +231,8 @@ TEST_F(HistoryPlayback, FramesAreDrawnAndMoveTheTimeLine) {
   device()->setRecordings(
       devsim::recordingsEvery(kDay + 3600 * kSecondUs, 2, 3600 * kSecondUs, kMinuteUs));
   openOn();
+  // From here on the playback path is the picture's only writer: the live loop draws nothing.
+  const int64_t livePictures = screen->picturesShown();
   playAt(3600);
   ASSERT_TRUE(waitForPlaybackPictures(1));
   EXPECT_GE(screen->playVideoCount(), 2) << "the first frame after the play is not drawn";
@@ -238,6 +240,7 @@ TEST_F(HistoryPlayback, FramesAreDrawnAndMoveTheTimeLine) {
   EXPECT_LE(timeLine()->selectedTime(), 3660);
   EXPECT_GE(screen->playbackLastTime(), 3600u);
   ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
+  EXPECT_EQ(screen->picturesShown(), livePictures);
 }
 
 // Two drags within a second while playing: a stop each, one restart from the second position.
