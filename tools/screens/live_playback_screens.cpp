@@ -108,19 +108,20 @@ std::shared_ptr<live::LiveRoomViewController>& kept() {
   return *screen;
 }
 
-// Yesterday's 120 recordings at a scale, the cursor at `time`.
-void showDay(screens::Stage& stage, double scale, int time) {
+// Yesterday's 120 recordings at a scale, the cursor at `time`; `settleMs` short enough keeps the
+// tip with the count up.
+void showDay(screens::Stage& stage, double scale, int time, int settleMs = 1500) {
   const auto records = dayOfRecordings(kYesterday);
   auto& keep = kept();
   keep = openPlayback(stage, &records);
   auto* timeLine = keep->historyPlaybackView()->timeLineView();
   timeLine->setScale(scale);
   timeLine->drawVideoTimeWithTime(time);
-  stage.settle(1500);
+  stage.settle(settleMs);
 }
 
 screens::Registrar wholeDay("live_playback_day_whole",
-                            [](screens::Stage& stage) { showDay(stage, kWs / 86400, 43200); });
+                            [](screens::Stage& stage) { showDay(stage, kWs / 86400, 43200, 500); });
 
 screens::Registrar hours("live_playback_day_hours",
                          [](screens::Stage& stage) { showDay(stage, kWs / 54000 * 0.99, 30000); });
@@ -128,10 +129,10 @@ screens::Registrar hours("live_playback_day_hours",
 screens::Registrar finest("live_playback_day_finest",
                           [](screens::Stage& stage) { showDay(stage, kWs / 1800, 30000); });
 
-// Today with nothing recorded: noon under the cursor, nothing to play.
+// Today with nothing recorded: noon under the cursor, nothing to play, the count's tip.
 screens::Registrar empty("live_playback_empty_day", [](screens::Stage& stage) {
   kept() = openPlayback(stage, nullptr);
-  stage.settle(1500);
+  stage.settle(500);
 });
 
 // Playing yesterday's recording from 06:30:00: the recorded picture, the time line following
