@@ -1,0 +1,134 @@
+#include "shell/push_event_handler.h"
+
+#include <string_view>
+
+#include "devices/global_device_models_manager.h"
+#include "platform/dlog.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/strings.h"
+#include "platform/ui/view_controller.h"
+#include "shell/alert_controller_custom.h"
+#include "shell/door_lock_event_info.h"
+#include "shell/door_lock_event_texts.h"
+#include "shell/push_payload.h"
+
+namespace shell {
+namespace {
+
+constexpr int64_t kPushEventTypeTips = 20;
+constexpr int64_t kPushEventTypeTransferLive = 100;
+constexpr uint8_t kDoorLockEventTypeAddUser = 0x12;
+
+// Whether `object`'s class, or one it derives from, is named `name`, whatever its namespace.
+bool isKindOfClassNamed(const QObject* object, std::string_view name) {
+  for (const QMetaObject* meta = object ? object->metaObject() : nullptr; meta;
+       meta = meta->superClass()) {
+    std::string_view className = meta->className();
+    if (const auto colons = className.rfind("::"); colons != std::string_view::npos)
+      className.remove_prefix(colons + 2);
+    if (className == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PushEventHandler::PushEventHandler(std::shared_ptr<devices::LiveScreenEntry> live)
+    : live_(std::move(live)) {}
+
+void PushEventHandler::handlePushEvents(const QVariantMap& values) {
+  const PushPayload payload(values);
+  const int64_t type = payload.type();
+  // Unsigned, as the codes are: a negative type is none of the device events.
+  if (static_cast<uint64_t>(type) <= 6) {
+    pushTypeInduction(payload);
+  } else if (type == kPushEventTypeTips) {
+    showTips(payload.apsName(), payload.apsMessage());
+  } else if (type == kPushEventTypeTransferLive) {
+    pushTypeTransferLive(values);
+  }
+}
+
+void PushEventHandler::pushTypeInduction(const PushPayload& payload) {
+  const auto model = deviceRecord(payload.uid(), payload.apsName());
+  handleAlert(model->name, payload.apsMessage());
+}
+
+void PushEventHandler::pushTypeTransferLive(const QVariantMap& values) {
+  const PushPayload payload(values);
+  const QString token = payload.other().section(QLatin1Char(','), 0, 0);
+  const bool known = devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(
+                         payload.uid()) != nullptr;
+  const auto model = deviceRecord(payload.uid(), payload.apsName());
+  if (!known) model->isShare = true;
+  model->deviceAccessToken = token;
+  handleAlert(model->name, payload.apsMessage());
+}
+
+void PushEventHandler::pushTypeDoorLockEvent(const QVariantMap& values, int type) {
+  const PushPayload payload(values);
+  if (type == 5) {
+    handleDoorLockEventTpye5(DoorLockEventInfo::decode(payload.other()), payload.uid(),
+                             payload.apsName());
+  } else if (type == 6) {
+    handleDoorLockEventTpye6(DoorLockEventInfo::decode(payload.info()), payload.uid(),
+                             payload.apsName());
+  }
+}
+
+void PushEventHandler::handleDoorLockEventTpye5(const DoorLockEventInfo& info, const QString& uid,
+                                                const QString& name) {
+  DLOG("door lock event 0x%02x, user %lld", info.eventType, static_cast<long long>(info.userId));
+  const auto model = deviceRecord(uid, name);
+  const QString text = DoorLockEventTexts::doorLockType5Message(info.eventType, info.content);
+  // The key screen shows the new key user itself.
+  if (info.eventType == kDoorLockEventTypeAddUser &&
+      isKindOfClassNamed(ui::currentViewController(), kKeysManagerController)) {
+    return;
+  }
+  showTips(model->name, text);
+}
+
+void PushEventHandler::handleDoorLockEventTpye6(const DoorLockEventInfo& info, const QString& uid,
+                                                const QString& name) {
+  DLOG("door lock event 0x%02x, user %lld", info.eventType, static_cast<long long>(info.userId));
+  const auto model = deviceRecord(uid, name);
+  showTips(model->name, DoorLockEventTexts::doorLockType6Message(info.eventType, info.content));
+}
+
+void PushEventHandler::handleAlert(const QString& title, const QString& message) {
+  if (shouldByLiveVCProcess(title, message)) return;
+  showAlertTitle(title, message);
+}
+
+bool PushEventHandler::shouldByLiveVCProcess(const QString& title, const QString& detail) {
+  if (!live_ || !live_->isLiveVC(ui::currentViewController())) return false;
+  live_->showTopAlertView(title, detail);
+  return true;
+}
+
+void PushEventHandler::showAlertTitle(const QString& title, const QString& message) {
+  AlertControllerCustom::showAlertVCTitle(
+      title, message, platform::Strings::get("ConfigViewLanguage12"),
+      platform::Strings::get("DeviceViewLanguage5"), {}, [] {
+        platform::NotificationCenter::defaultCenter().post(
+            platform::notifications::GotoAlarmLogViewControllerNotification);
+      });
+}
+
+void PushEventHandler::showTips(const QString& title, const QString& message) {
+  AlertControllerCustom::showTips(title, message);
+}
+
+devices::DeviceModelPtr PushEventHandler::deviceRecord(const QString& uid, const QString& name) {
+  auto model = devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid);
+  if (!model) {
+    model = std::make_shared<devices::DeviceModel>();
+    model->uuid = uid;
+  }
+  if (!name.isEmpty()) model->name = name;
+  return model;
+}
+
+}  // namespace shell
