@@ -35,7 +35,8 @@ class Application {
   }
 
   // Posted on main when the application is about to stop being the one the user works in: its
-  // window is minimised or the screen is locked. Moving the focus to another window is not it.
+  // window is hidden or minimised, or the screen is locked (AppLifecycle). Moving the focus to
+  // another window is not it.
   static constexpr const char* kWillResignActiveNotification =
       "UIApplicationWillResignActiveNotification";
   // Posted on main when the application is the one the user works in again.

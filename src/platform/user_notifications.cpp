@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/app_lifecycle.h"
 #include "platform/dlog.h"
 #include "platform/freedesktop_notifications.h"
+#include "platform/notification_center.h"
 
 namespace platform {
 namespace {
@@ -20,6 +22,19 @@ QString text(const QVariantMap& map, const char* key) {
 }
 
 }  // namespace
+
+UserNotifications::~UserNotifications() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void UserNotifications::followAppLifecycle() {
+  auto& center = NotificationCenter::defaultCenter();
+  center.addObserver(this, AppLifecycle::kDidEnterBackgroundNotification,
+                     [this](const Notification&) { inForeground_ = false; });
+  center.addObserver(this, AppLifecycle::kWillEnterForegroundNotification,
+                     [this](const Notification&) { inForeground_ = true; });
+  inForeground_ = AppLifecycle::shared().applicationState() != AppLifecycle::State::Background;
+}
 
 UserNotifications::Handle UserNotifications::presentLocalNotificationNow(
     const LocalNotification& notification) {

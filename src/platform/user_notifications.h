@@ -38,7 +38,7 @@ class UserNotifications {
  public:
   using Handle = std::uint64_t;
 
-  virtual ~UserNotifications() = default;
+  virtual ~UserNotifications();
 
   void setDelegate(std::weak_ptr<UserNotificationsDelegate> delegate) {
     delegate_.set(std::move(delegate));
@@ -47,6 +47,8 @@ class UserNotifications {
   void setRaiseWindow(std::function<void()> raise) { raiseWindow_ = std::move(raise); }
   // Fed by the application's life cycle; the app starts in the foreground.
   void setInForeground(bool foreground) { inForeground_ = foreground; }
+  // Follows AppLifecycle from now on: in the foreground unless it entered the background.
+  void followAppLifecycle();
   bool inForeground() const { return inForeground_; }
 
   // Shown in the background, handed to the delegate in the foreground. The handle withdraws

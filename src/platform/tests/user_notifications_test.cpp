@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 
+#include "platform/app_lifecycle.h"
+
 using platform::FakeUserNotifications;
 using platform::LocalNotification;
 using platform::UserNotificationsDelegate;
@@ -101,6 +103,25 @@ TEST(UserNotifications, ARemotePushInTheBackgroundGetsABanner) {
     EXPECT_EQ(f.recorder->events,
               (std::vector<QString>{"raise", "remote " + json(c.payload)["type"].toString()}));
   }
+}
+
+TEST(UserNotifications, FollowingTheAppsLifeCycleTheyShowOnlyWhileItIsInTheBackground) {
+  auto& lifecycle = platform::AppLifecycle::shared();
+  lifecycle.setWindowShown(false);
+  Fixture f;
+  f.notifications.followAppLifecycle();
+  EXPECT_FALSE(f.notifications.inForeground()) << "started in the background";
+  EXPECT_NE(f.notifications.presentLocalNotificationNow(kRing), 0u);
+  lifecycle.setWindowShown(true);
+  EXPECT_EQ(f.notifications.presentLocalNotificationNow(kRing), 0u);
+  f.notifications.showRemoteNotification(json(R"({"aps":{"name":"Porch","message":"Motion"}})"));
+  lifecycle.setScreenLocked(true);
+  f.notifications.showRemoteNotification(json(R"({"aps":{"name":"Gate","message":"Motion"}})"));
+  lifecycle.setScreenLocked(false);
+  std::vector<QString> titles;
+  for (const auto& banner : f.notifications.banners()) titles.push_back(banner.title);
+  EXPECT_EQ(titles, (std::vector<QString>{"Front door", "Gate"}));
+  EXPECT_EQ(f.recorder->events, std::vector<QString>{"local call"});
 }
 
 }  // namespace

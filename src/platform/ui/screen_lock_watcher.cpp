@@ -3,9 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusError>
 
-#include "platform/application.h"
+#include "platform/app_lifecycle.h"
 #include "platform/dlog.h"
-#include "platform/notification_center.h"
 
 namespace ui {
 
@@ -25,9 +24,7 @@ ScreenLockWatcher::ScreenLockWatcher(QDBusConnection bus, QObject* parent) : QOb
 
 void ScreenLockWatcher::activeChanged(bool active) {
   DLOG("screen saver %s", active ? "active" : "inactive");
-  if (!active) return;
-  platform::NotificationCenter::defaultCenter().post(
-      platform::Application::kWillResignActiveNotification);
+  platform::AppLifecycle::shared().setScreenLocked(active);
 }
 
 }  // namespace ui

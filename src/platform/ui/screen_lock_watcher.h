@@ -5,9 +5,9 @@
 
 namespace ui {
 
-// Posts the application's will-resign-active notification when the desktop session locks its
-// screen: the session's screen saver says so on D-Bus (org.freedesktop.ScreenSaver,
-// ActiveChanged true). Without a session bus nothing is watched.
+// Tells the application's life cycle when the desktop session locks and unlocks its screen: the
+// session's screen saver says so on D-Bus (org.freedesktop.ScreenSaver, ActiveChanged). Without
+// a session bus nothing is watched.
 class ScreenLockWatcher : public QObject {
   Q_OBJECT
 

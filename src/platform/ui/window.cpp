@@ -1,10 +1,9 @@
 #include "platform/ui/window.h"
 
+#include <QEvent>
 #include <QShortcut>
-#include <QWindowStateChangeEvent>
 
-#include "platform/application.h"
-#include "platform/notification_center.h"
+#include "platform/app_lifecycle.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/dimming_layer.h"
 #include "platform/ui/navigation_controller.h"
@@ -68,6 +67,12 @@ Window* Window::keyWindow() { return keyWindowSlot(); }
 void Window::makeKeyAndVisible() {
   keyWindowSlot() = this;
   show();
+  reportShown();
+}
+
+void Window::reportShown() {
+  if (this != keyWindow()) return;
+  platform::AppLifecycle::shared().setWindowShown(isVisible() && !isMinimized());
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> root) {
@@ -249,16 +254,12 @@ void Window::showEvent(QShowEvent*) {
     root_->beginAppearanceTransition(true, false);
     root_->endAppearanceTransition();
   }
+  reportShown();
 }
 
 void Window::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || this != keyWindow()) return;
-  const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-  if (isMinimized() && !(old & Qt::WindowMinimized)) {
-    platform::NotificationCenter::defaultCenter().post(
-        platform::Application::kWillResignActiveNotification);
-  }
+  if (event->type() == QEvent::WindowStateChange) reportShown();
 }
 
 void Window::hideEvent(QHideEvent*) {
@@ -266,6 +267,7 @@ void Window::hideEvent(QHideEvent*) {
     root_->beginAppearanceTransition(false, false);
     root_->endAppearanceTransition();
   }
+  reportShown();
 }
 
 }  // namespace ui

@@ -1,0 +1,43 @@
+#include "platform/app_lifecycle.h"
+
+#include "platform/application.h"
+#include "platform/dlog.h"
+#include "platform/notification_center.h"
+
+namespace platform {
+
+AppLifecycle& AppLifecycle::shared() {
+  static AppLifecycle lifecycle;
+  return lifecycle;
+}
+
+void AppLifecycle::setWindowShown(bool shown) {
+  windowShown_ = shown;
+  update();
+}
+
+void AppLifecycle::setScreenLocked(bool locked) {
+  screenLocked_ = locked;
+  update();
+}
+
+void AppLifecycle::update() {
+  const State next = windowShown_ && !screenLocked_ ? State::Active : State::Background;
+  if (next == state_) return;
+  const State previous = state_;
+  DLOG("application %s", next == State::Active ? "active" : "in the background");
+  auto& center = NotificationCenter::defaultCenter();
+  // Inactive between the two notifications of a change, as on the phone.
+  state_ = State::Inactive;
+  if (next == State::Background) {
+    if (previous == State::Active) center.post(Application::kWillResignActiveNotification);
+    state_ = next;
+    center.post(kDidEnterBackgroundNotification);
+  } else {
+    if (previous == State::Background) center.post(kWillEnterForegroundNotification);
+    state_ = next;
+    center.post(kDidBecomeActiveNotification);
+  }
+}
+
+}  // namespace platform
