@@ -24,17 +24,16 @@ void AppLifecycle::setScreenLocked(bool locked) {
 void AppLifecycle::update() {
   const State next = windowShown_ && !screenLocked_ ? State::Active : State::Background;
   if (next == state_) return;
-  const State previous = state_;
   DLOG("application %s", next == State::Active ? "active" : "in the background");
   auto& center = NotificationCenter::defaultCenter();
   // Inactive between the two notifications of a change, as on the phone.
   state_ = State::Inactive;
   if (next == State::Background) {
-    if (previous == State::Active) center.post(Application::kWillResignActiveNotification);
+    center.post(Application::kWillResignActiveNotification);
     state_ = next;
     center.post(kDidEnterBackgroundNotification);
   } else {
-    if (previous == State::Background) center.post(kWillEnterForegroundNotification);
+    center.post(kWillEnterForegroundNotification);
     state_ = next;
     center.post(kDidBecomeActiveNotification);
   }

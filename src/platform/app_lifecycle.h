@@ -20,7 +20,7 @@ class AppLifecycle {
 
   static AppLifecycle& shared();
 
-  // Inactive from launch until the key window or the screen is first reported.
+  // Active from launch until a report says otherwise; inactive only while a change is posted.
   State applicationState() const { return state_; }
   bool isActive() const { return state_ == State::Active; }
 
@@ -33,9 +33,9 @@ class AppLifecycle {
   AppLifecycle() = default;
   void update();
 
-  bool windowShown_ = false;
+  bool windowShown_ = true;
   bool screenLocked_ = false;
-  State state_ = State::Inactive;
+  State state_ = State::Active;
 };
 
 }  // namespace platform

@@ -23,6 +23,9 @@ QString text(const QVariantMap& map, const char* key) {
 
 }  // namespace
 
+// The centre is made first, so that it outlives a process-wide instance that observes it.
+UserNotifications::UserNotifications() { NotificationCenter::defaultCenter(); }
+
 UserNotifications::~UserNotifications() {
   NotificationCenter::defaultCenter().removeObserver(this);
 }

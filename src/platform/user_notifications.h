@@ -38,6 +38,7 @@ class UserNotifications {
  public:
   using Handle = std::uint64_t;
 
+  UserNotifications();
   virtual ~UserNotifications();
 
   void setDelegate(std::weak_ptr<UserNotificationsDelegate> delegate) {
