@@ -59,6 +59,12 @@ fuzz: deps build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh build/fuzz $${FUZZ_SECONDS:-30}
 
+# Registers the release build with this user's desktop: the porchlight:// handler, and autostart
+# at login with the window hidden.
+.PHONY: install-desktop
+install-desktop: build
+	scripts/install-desktop.sh build/release/src/app/porchlight
+
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
