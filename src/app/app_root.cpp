@@ -6,6 +6,7 @@
 #include "platform/config.h"
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
+#include "shell/push_event_handler.h"
 #include "shell/user_bind_push_info.h"
 #include "shell/web_socket_push_service.h"
 
@@ -23,6 +24,7 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
   devices::DeviceListEntries entries;
   entries.push = std::make_shared<PushTokenUpload>();
   entries.live = std::make_shared<live::LiveRoomEntry>();
+  entries.pushEvents = std::make_shared<shell::PushEventHandler>(entries.live);
   return std::make_shared<devices::ViewController>(std::move(entries));
 }
 

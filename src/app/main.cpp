@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app_root.h"
+#include "platform/ui/tray_icon.h"
 #include "quit_on_signal.h"
 #include "url_forwarding.h"
 
@@ -20,19 +21,28 @@ int main(int argc, char** argv) {
       "launch-push", "Start as if the push <payload> (Base64 of its JSON) had been tapped.",
       "payload");
   options.addOption(launchPush);
+  const QCommandLineOption background("background", "Start with the window hidden (at login).");
+  options.addOption(background);
   options.addPositionalArgument("url", "A porchlight:// URL to open (a sign-in answer).");
   options.process(app);
 
   const QStringList urls = options.positionalArguments();
-  if (!urls.isEmpty() && UrlForwarding::handOver(QUrl(urls.first()))) return 0;
+  // A second start hands its URL, or none, to the running app and ends.
+  if (!options.isSet(screenshot) &&
+      UrlForwarding::handOver(urls.isEmpty() ? QUrl() : QUrl(urls.first()))) {
+    return 0;
+  }
   quitOnSignals();
 
   AppRoot root(options.isSet(launchPush)
                    ? AppDelegate::launchOptionsWithPush(options.value(launchPush))
                    : QVariantMap());
+  ui::TrayIcon tray(&root.window());
+  if (options.isSet(background)) root.window().hide();
+  platform::UserNotifications::shared()->followAppLifecycle();
   UrlForwarding forwarding([&root](const QUrl& url) {
     root.delegate().raiseWindow();
-    root.openURL(url);
+    if (!url.isEmpty()) root.openURL(url);
   });
   for (const QString& url : urls) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
