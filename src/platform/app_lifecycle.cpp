@@ -24,18 +24,20 @@ void AppLifecycle::setScreenLocked(bool locked) {
 void AppLifecycle::update() {
   const State next = windowShown_ && !screenLocked_ ? State::Active : State::Background;
   if (next == state_) return;
+  state_ = next;
   DLOG("application %s", next == State::Active ? "active" : "in the background");
+  auto& application = Application::shared();
   auto& center = NotificationCenter::defaultCenter();
   // Inactive between the two notifications of a change, as on the phone.
-  state_ = State::Inactive;
+  application.setApplicationState(State::Inactive);
   if (next == State::Background) {
     center.post(Application::kWillResignActiveNotification);
-    state_ = next;
+    application.setApplicationState(next);
     center.post(kDidEnterBackgroundNotification);
   } else {
     center.post(kWillEnterForegroundNotification);
-    state_ = next;
-    center.post(kDidBecomeActiveNotification);
+    application.setApplicationState(next);
+    center.post(Application::kDidBecomeActiveNotification);
   }
 }
 

@@ -29,7 +29,7 @@ struct Transitions {
         {platform::Application::kWillResignActiveNotification, "resign"},
         {AppLifecycle::kDidEnterBackgroundNotification, "background"},
         {AppLifecycle::kWillEnterForegroundNotification, "foreground"},
-        {AppLifecycle::kDidBecomeActiveNotification, "active"}};
+        {platform::Application::kDidBecomeActiveNotification, "active"}};
     for (const auto& [name, shortName] : names) {
       platform::NotificationCenter::defaultCenter().addObserver(
           this, name, [this, shortName](const platform::Notification&) { seen << shortName; });
