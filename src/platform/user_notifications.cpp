@@ -11,6 +11,8 @@ namespace platform {
 namespace {
 
 std::shared_ptr<UserNotifications>& sharedInstance() {
+  // The centre is made first, so that it outlives the instance, which observes it.
+  NotificationCenter::defaultCenter();
   static std::shared_ptr<UserNotifications> instance;
   return instance;
 }
@@ -22,9 +24,6 @@ QString text(const QVariantMap& map, const char* key) {
 }
 
 }  // namespace
-
-// The centre is made first, so that it outlives a process-wide instance that observes it.
-UserNotifications::UserNotifications() { NotificationCenter::defaultCenter(); }
 
 UserNotifications::~UserNotifications() {
   NotificationCenter::defaultCenter().removeObserver(this);

@@ -38,7 +38,6 @@ class UserNotifications {
  public:
   using Handle = std::uint64_t;
 
-  UserNotifications();
   virtual ~UserNotifications();
 
   void setDelegate(std::weak_ptr<UserNotificationsDelegate> delegate) {
