@@ -1,6 +1,7 @@
 #include "live/live_bottom_view.h"
 
 #include <QGraphicsOpacityEffect>
+#include <algorithm>
 
 #include "platform/strings.h"
 #include "platform/ui/button.h"
@@ -14,7 +15,11 @@ namespace live {
 
 namespace {
 
-int visibleHeight() { return ui::Screen::size().height() <= 480 ? 35 : 50; }
+// By the screen's longer side: the size read while the screen turns may still be landscape.
+int visibleHeight() {
+  const QSize screen = ui::Screen::size();
+  return std::max(screen.width(), screen.height()) <= 480 ? 35 : 50;
+}
 
 }  // namespace
 

@@ -22,10 +22,10 @@ devices::DeviceModelPtr device(const char* type, bool shared, bool replay) {
   return model;
 }
 
-// A key window of the given height holding a screen with the bar.
+// A key window of the given size holding a screen with the bar.
 struct BarOnScreen {
-  explicit BarOnScreen(int screenHeight) {
-    window.resize(320, screenHeight);
+  explicit BarOnScreen(int screenHeight, int screenWidth = 320) {
+    window.resize(screenWidth, screenHeight);
     window.makeKeyAndVisible();
     window.setRootViewController(screen);
     bar = new LiveBottomView(screen.get());
@@ -66,10 +66,16 @@ TEST(LiveBottomView, ShownForTheDevicesWhoseRecordingsTheUserMaySee) {
   EXPECT_TRUE(tall.bar->isHidden());
 }
 
+// By the screen's longer side: a tall screen turned to landscape, as it is while the live
+// screen turns back to portrait, still has the tall screen's bar.
 TEST(LiveBottomView, AVisibleBarIs35OnASmallScreenAnd50OnATallerOne) {
-  for (const auto& [height, bar] : {std::pair{480, 35}, {481, 50}, {667, 50}}) {
-    SCOPED_TRACE(height);
-    BarOnScreen screen(height);
+  struct Case {
+    int width, height, bar;
+  };
+  for (const auto& [width, height, bar] :
+       {Case{320, 480, 35}, {320, 481, 50}, {375, 667, 50}, {667, 375, 50}, {480, 320, 35}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    BarOnScreen screen(height, width);
     EXPECT_EQ(screen.bar->heightConstraint(), bar) << "before the first refresh";
     screen.bar->refresh(device("1", false, false));
     EXPECT_EQ(screen.bar->heightConstraint(), bar);

@@ -420,6 +420,7 @@ TEST_F(LiveScreen, LandscapeFillsTheScreenScaledToTheHeightAndPortraitComesBackF
   EXPECT_EQ(screen->videoView()->width(), 375);
   EXPECT_EQ(screen->playEaglView()->width(), 375) << "fitted to the width";
   EXPECT_FALSE(screen->bottomView()->isHidden());
+  EXPECT_EQ(screen->bottomView()->height(), 50) << "the bar it had before the turn";
 }
 
 TEST_F(LiveScreen, LeavingInLandscapeLeavesPortraitWithRotationForbidden) {
