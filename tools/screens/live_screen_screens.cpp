@@ -1,21 +1,30 @@
-// The live screen against the simulated world: loading, playing, the stream lost, recording and
-// landscape. The process keeps one live screen, as the app does, in one window of its own: the
-// states are taken in order on first use, and each picture shows its state's capture.
+// The live screen against the simulated world: loading, playing (the doorbell, the lock, a
+// shared camera), the resolution choice open, zoomed, the brightness overlay, recording,
+// landscape, a call and a banner over it, and the stream lost. The process keeps one live screen,
+// as the app does, in one window of its own: the states are taken in order on first use, and
+// each picture shows its state's capture.
+#include <QDir>
 #include <QImage>
+#include <QUrl>
 #include <map>
 #include <memory>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "device_picture.h"
 #include "devices/device_model.h"
+#include "live/call_view.h"
 #include "live/live_pipeline.h"
 #include "live/live_play_btn_view.h"
 #include "live/live_room_view_controller.h"
+#include "live/live_video_view.h"
 #include "live/resolution_options_view.h"
 #include "local_world.h"
 #include "platform/application.h"
+#include "platform/paths.h"
 #include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/button.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -25,6 +34,8 @@
 namespace {
 
 constexpr const char* kDoorbell = "PLLANDEV000000000001";
+constexpr const char* kLock = "PLLOCK00000000000001";
+constexpr const char* kSharedCamera = "PLCAM000000000000002";
 
 template <class Done>
 bool waitFor(Done done, int ms = 20000) {
@@ -65,6 +76,51 @@ std::map<std::string, QImage> takeStates() {
   screens::spin(1200);
   shots["playing"] = window->grab().toImage();
 
+  screen->resolutionView()->titleButton()->click();
+  screens::spin(500);
+  shots["resolution"] = window->grab().toImage();
+  screen->resolutionView()->titleButton()->click();
+
+  // Zoomed to 3x about the picture's middle as a pinch leaves it, then back to 1x.
+  live::LiveVideoView* video = screen->videoView();
+  const QSizeF area = video->size();
+  video->scrollViewWillBeginZooming();
+  video->zoomToRect(
+      QRectF(area.width() / 3, area.height() / 3, area.width() / 3, area.height() / 3), false);
+  video->scrollViewDidEndZooming(video->zoomScale());
+  screens::spin(800);
+  shots["zoomed"] = window->grab().toImage();
+  video->setZoomScale(1.0, false);
+  video->scrollViewDidEndZooming(1.0);
+  screens::spin(300);
+
+  // The overlay a vertical pan on the picture's left half shows, half way down.
+  window->setBrightness(0.5);
+  video->showBrightness();
+  screens::spin(600);
+  shots["brightness"] = window->grab().toImage();
+  video->hiddenBrightness();
+  window->setBrightness(1.0);
+  screens::spin(800);
+
+  // A second doorbell rings while this one plays: the in-app call view over the live view.
+  const std::string still = devsim::devicePicturePng(1, "PLBELL000000000000002");
+  const QString stillFile = QDir(platform::Paths::caches()).filePath("live_call_snapshot.png");
+  QImage::fromData(reinterpret_cast<const uchar*>(still.data()), static_cast<int>(still.size()))
+      .save(stillFile);
+  live::CallView::show(QUrl::fromLocalFile(stillFile).toString(), QStringLiteral("Back door"), {},
+                       {});
+  screens::spin(1200);
+  shots["call"] = window->grab().toImage();
+  live::CallView::hidden();
+  screens::spin(600);
+
+  screen->showTopAlertView(QStringLiteral("Back door"), QStringLiteral("Someone is at the door"));
+  screens::spin(800);
+  shots["banner"] = window->grab().toImage();
+  screen->hiddenTopAlertView();
+  screens::spin(300);
+
   screen->startRecordVideo(nullptr);
   waitFor([&] {
     if (!screen->isRecordLampShown()) screen->startRecordVideo(nullptr);
@@ -88,7 +144,30 @@ std::map<std::string, QImage> takeStates() {
   screens::spin(500);
   shots["lost"] = window->grab().toImage();
   navigation->popViewController(false);
-  screens::spin(500);
+  screens::spin(1500);
+
+  // Back on the list, then another device: the lock's five buttons, a shared camera's two.
+  const auto openOther = [&](const char* uid, const char* name, const char* kind, bool shared) {
+    auto other = std::make_shared<devices::DeviceModel>();
+    other->uuid = QString::fromLatin1(uid);
+    other->name = QString::fromUtf8(name);
+    other->device = QString::fromLatin1(kind);
+    other->isShare = shared;
+    other->isReplay_theater = shared;
+    screen->setDevModel(other);
+    const int64_t pictures = screen->picturesShown();
+    navigation->pushViewController(screen, false);
+    waitFor([&] {
+      return screen->picturesShown() > pictures + 10 && !screen->indicatorView()->isAnimating();
+    });
+    screens::spin(1200);
+    const QImage shot = window->grab().toImage();
+    navigation->popViewController(false);
+    screens::spin(1500);
+    return shot;
+  };
+  shots["lock"] = openOther(kLock, "Garden gate lock", "2", false);
+  shots["camera"] = openOther(kSharedCamera, "Neighbour's street", "4", true);
   window->hide();
   return shots;
 }
@@ -121,5 +200,15 @@ screens::Registrar recording("live_screen_recording",
                              [](screens::Stage& s) { show(s, "recording"); });
 screens::Registrar landscape("live_screen_landscape",
                              [](screens::Stage& s) { show(s, "landscape"); });
+screens::Registrar resolution("live_screen_resolution_open",
+                              [](screens::Stage& s) { show(s, "resolution"); });
+screens::Registrar zoomed("live_screen_zoomed", [](screens::Stage& s) { show(s, "zoomed"); });
+screens::Registrar brightness("live_screen_brightness",
+                              [](screens::Stage& s) { show(s, "brightness"); });
+screens::Registrar call("live_screen_call", [](screens::Stage& s) { show(s, "call"); });
+screens::Registrar banner("live_screen_banner", [](screens::Stage& s) { show(s, "banner"); });
+screens::Registrar lock("live_screen_lock", [](screens::Stage& s) { show(s, "lock"); });
+screens::Registrar camera("live_screen_shared_camera",
+                          [](screens::Stage& s) { show(s, "camera"); });
 
 }  // namespace
