@@ -166,6 +166,36 @@ TEST_F(LiveScreen, LoadsThenPlaysWithTheAreaFittedAndTheResolutionChoice) {
   world().devices().find(kDoorbell)->setResolution(1);
 }
 
+// The one live screen shows each device's own bottom bar: cameras have none, and the panel then
+// reaches the bottom of the screen.
+TEST_F(LiveScreen, EachDeviceOpensWithItsOwnBottomBar) {
+  struct Case {
+    const char* uid;
+    const char* type;
+    bool shared;
+    bool bar;
+  };
+  const Case cases[] = {{kDoorbell, "1", false, true},
+                        {"PLLOCK00000000000001", "2", false, true},
+                        {"PLCAM000000000000002", "4", true, false},
+                        {"PLCAM000000000000001", "3", false, false},
+                        {kDoorbell, "1", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uid);
+    auto model = std::make_shared<devices::DeviceModel>();
+    model->uuid = QString::fromLatin1(c.uid);
+    model->name = QString::fromLatin1(c.uid);
+    model->device = QString::fromLatin1(c.type);
+    model->isShare = c.shared;
+    model->isReplay_theater = c.shared;
+    openPlaying(model);
+    EXPECT_EQ(screen->bottomView()->isHidden(), !c.bar);
+    EXPECT_EQ(screen->functionView()->geometry().bottom() + 1,
+              screen->height() - (c.bar ? screen->bottomView()->height() : 0));
+    leave();
+  }
+}
+
 TEST_F(LiveScreen, TheResolutionReplyDecidesTheChoice) {
   openPlaying(doorbell());
   struct Case {
