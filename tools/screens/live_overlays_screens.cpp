@@ -77,6 +77,7 @@ void feedPicture(media::EAGLView& view, const QImage& image) {
         }
       }
     }
+    buffer->setPictureSize(w, h);
   }
   view.showYUV(w, h);
 }
@@ -113,12 +114,17 @@ screens::Registrar zoomed("live_video_zoomed", [](screens::Stage& stage) {
   picture->setGeometry(0, 0, w, h);
   video->addSubview(picture);
   picture->setAllowSetScreen(true);
-  stage.settle(200);
+  picture->show();
+  // The picture buffer comes with the view's GL context, at its first paint.
+  for (int waited = 0; !picture->getBuffer() && waited < 5000; waited += 50) screens::spin(50);
   picture->layoutSubviews();
+  // Zoomed to 3x about the middle of the picture, as a pinch leaves it; the picture comes after
+  // the zoom, as the stream's next one would.
+  video->scrollViewWillBeginZooming();
+  video->zoomToRect(QRectF(w / 3.0, h / 3.0, w / 3.0, h / 3.0), false);
+  video->scrollViewDidEndZooming(video->zoomScale());
+  stage.settle(400);
   feedPicture(*picture, doorPicture().scaled(640, 360));
-  stage.settle(200);
-  // Zoomed to 3x about the middle of the picture, as a pinch leaves it.
-  video->setZoomScale(3.0, true);
 });
 
 screens::Registrar alert("live_alert", [](screens::Stage& stage) {
