@@ -15,6 +15,7 @@
 #include "device_picture.h"
 #include "devices/device_model.h"
 #include "live/call_view.h"
+#include "live/live_func_view.h"
 #include "live/live_pipeline.h"
 #include "live/live_play_btn_view.h"
 #include "live/live_room_view_controller.h"
@@ -121,14 +122,18 @@ std::map<std::string, QImage> takeStates() {
   screen->hiddenTopAlertView();
   screens::spin(300);
 
-  screen->startRecordVideo(nullptr);
+  // The record button tapped; the recorder opens at a key frame, until then a tap leaves it off.
+  const auto record = [&] { return screen->functionView()->button(1); };
   waitFor([&] {
-    if (!screen->isRecordLampShown()) screen->startRecordVideo(nullptr);
+    if (record() && record()->isEnabled() && !record()->isSelected() &&
+        !screen->isRecordLampShown()) {
+      screen->clickFunctionView(record());
+    }
     return screen->isRecordLampShown();
   });
   screens::spin(3200);
   shots["recording"] = window->grab().toImage();
-  screen->stopRecordVideo();
+  screen->clickFunctionView(record());
   screens::spin(800);
 
   waitFor([] { return platform::Application::shared().allowRotation(); }, 5000);
