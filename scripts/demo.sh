@@ -31,9 +31,17 @@ if [ "$walk" = 1 ] && ! scripts/store-demo-session.sh; then
   kill "$devsim"
   exit 1
 fi
-"$build/src/app/porchlight" 2>build/demo/app.log &
+if [ "$walk" = 1 ]; then
+  "$build/src/app/porchlight" >build/demo/app.log 2>&1 &
+else
+  "$build/src/app/porchlight" 2>build/demo/app.log &
+fi
 app=$!
-stop() { kill "$app" "$devsim" 2>/dev/null; }
+# The app ends before the display it draws on goes with test-env.sh.
+stop() {
+  kill "$app" "$devsim" 2>/dev/null
+  wait "$app" "$devsim" 2>/dev/null
+}
 trap stop INT TERM EXIT
 
 if [ "$walk" = 0 ]; then
