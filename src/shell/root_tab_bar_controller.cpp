@@ -56,6 +56,8 @@ void RootTabBarController::viewDidLoad() {
 
   using account::LoginKind;
   using account::UserLoginModel;
+  // Before the tabs load: the device list asks for its rows with the session as it loads.
+  UserLoginModel::shareManager().restoreFromDefaults();
   std::shared_ptr<ui::ViewController> devicesRoot;
   if (UserLoginModel::storedLoginKind() != LoginKind::SignedOut) {
     deviceVC_ = screens_.deviceList();
@@ -71,8 +73,6 @@ void RootTabBarController::viewDidLoad() {
   myNVC_ = tab(me, "MyViewLanguage1", "my_item_n", "my_item_s");
   setViewControllers({deviceNVC_, messages, myNVC_});
   tabBar()->setTintColor(kSelectedTitle);
-
-  UserLoginModel::shareManager().restoreFromDefaults();
 
   QPointer<RootTabBarController> self(this);
   gate_ = std::make_unique<account::SessionGate>(deviceNVC_.get(), this,

@@ -444,4 +444,14 @@ TEST_F(ForcedLogout, TwoInvalidTokenRepliesBringOneSignInOverTheDeviceListAlone)
   EXPECT_EQ(messages, std::vector<QString>{platform::Strings::get("LoginViewLanguage9")});
 }
 
+TEST_F(ForcedLogout, AStoredSessionsDeviceListIsFetchedAsTheTabsLoad) {
+  UserLoginModel::shareManager().setToken({});  // a new launch: the session only in the defaults
+  TabScreens screens;
+  screens.deviceList = [] { return std::make_shared<devices::ViewController>(); };
+  load(screens);
+  auto* list = dynamic_cast<devices::ViewController*>(tabs->deviceVC());
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(waitUntil([&] { return !list->dataSource().empty(); }));
+}
+
 }  // namespace
