@@ -158,6 +158,9 @@ void ViewController::viewWillAppear(bool) {
 }
 
 void ViewController::viewWillDisappear(bool) {
+  // The screens pushed over the list (the live view, settings) fill the window; the tab's own
+  // screens show the tab bar again as they appear.
+  if (auto* tabs = tabBarController()) tabs->setTabBarHidden(true);
   // A refresh still running goes on; its rows are swapped in when it ends.
   header_->endRefreshing();
 }

@@ -194,6 +194,7 @@ TEST_F(DeviceListTabs, RowTapsWhileOpeningAreIgnoredAndOpenAgainAfterComingBack)
   row(0)->tapThumbImageView();
   row(1)->tapThumbImageView();
   ASSERT_TRUE(waitUntil([&] { return liveShown(); }));
+  EXPECT_TRUE(tabs_->isTabBarHidden()) << "the live view fills the window";
   list_->clickThumbImageViewWithIndex(1);
   ASSERT_EQ(live_->shown.size(), 1u);
   EXPECT_EQ(live_->shown[0], list_->dataSource()[0]);
@@ -201,6 +202,7 @@ TEST_F(DeviceListTabs, RowTapsWhileOpeningAreIgnoredAndOpenAgainAfterComingBack)
 
   devicesTab_->popViewController(true);
   ASSERT_TRUE(waitUntil([&] { return listShown(); }));
+  EXPECT_FALSE(tabs_->isTabBarHidden());
   row(1)->tapThumbImageView();
   ASSERT_TRUE(waitUntil([&] { return liveShown(); }));
   ASSERT_EQ(live_->shown.size(), 2u);
