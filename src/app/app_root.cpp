@@ -3,6 +3,7 @@
 #include "account/login_view_controller.h"
 #include "devices/view_controller.h"
 #include "live/live_room_entry.h"
+#include "onboarding/onboarding_entry.h"
 #include "platform/config.h"
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
@@ -25,6 +26,7 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
   entries.push = std::make_shared<PushTokenUpload>();
   entries.live = std::make_shared<live::LiveRoomEntry>();
   entries.pushEvents = std::make_shared<shell::PushEventHandler>(entries.live);
+  entries.onboarding = std::make_shared<onboarding::OnboardingEntry>();
   return std::make_shared<devices::ViewController>(std::move(entries));
 }
 

@@ -7,6 +7,7 @@
 
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "cloud_onboarding.h"
 #include "cloud_push_tokens.h"
 #include "cloud_registration.h"
 #include "lan_device.h"
@@ -75,6 +76,8 @@ World::World(Options options) : options_(std::move(options)) {
   });
   registration_ = std::make_unique<CloudRegistration>(*accounts_);
   registration_->install(*cloud_);
+  onboarding_ = std::make_unique<CloudOnboarding>(*accounts_, *cloudDevices_);
+  onboarding_->install(*cloud_);
   pushTokens_ = std::make_unique<CloudPushTokens>(*accounts_);
   pushTokens_->install(*cloud_);
   pushServer_ =

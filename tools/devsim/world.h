@@ -20,6 +20,7 @@ namespace devsim {
 // compiles none of the others' networking.
 class CloudAccounts;
 class CloudDevices;
+class CloudOnboarding;
 class CloudPushTokens;
 class PushServer;
 class CloudRegistration;
@@ -81,6 +82,7 @@ class World {
   CloudAccounts& accounts() { return *accounts_; }
   CloudDevices& cloudDevices() { return *cloudDevices_; }
   CloudRegistration& registration() { return *registration_; }
+  CloudOnboarding& onboarding() { return *onboarding_; }
   CloudPushTokens& pushTokens() { return *pushTokens_; }
   PushServer& pushServer() { return *pushServer_; }
   std::string pushUrl() const;
@@ -124,6 +126,7 @@ class World {
   std::unique_ptr<CloudAccounts> accounts_;
   std::unique_ptr<CloudDevices> cloudDevices_;
   std::unique_ptr<CloudRegistration> registration_;
+  std::unique_ptr<CloudOnboarding> onboarding_;
   std::unique_ptr<CloudPushTokens> pushTokens_;
   std::unique_ptr<PushServer> pushServer_;
 };

@@ -1,8 +1,10 @@
 #include "platform/testing/own_network.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -55,6 +58,35 @@ bool loopbackUp() {
   return up;
 }
 
+// Further host addresses on the loopback (PORCHLIGHT_TEST_ADDRESSES, comma-separated), for
+// tests that must reach fixed addresses such as a device's hotspot; they stay inside.
+void addLoopbackAddresses() {
+  const char* list = std::getenv("PORCHLIGHT_TEST_ADDRESSES");
+  if (!list) return;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  std::string rest = list;
+  for (int label = 1; !rest.empty(); ++label) {
+    const size_t comma = rest.find(',');
+    const std::string address = rest.substr(0, comma);
+    rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    ifreq request{};
+    std::snprintf(request.ifr_name, IFNAMSIZ, "lo:%d", label);
+    auto* in = reinterpret_cast<sockaddr_in*>(&request.ifr_addr);
+    in->sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address.c_str(), &in->sin_addr) != 1 ||
+        ::ioctl(fd, SIOCSIFADDR, &request) != 0) {
+      std::fprintf(stderr, "test: %s not added to the loopback\n", address.c_str());
+      continue;
+    }
+    in->sin_addr.s_addr = INADDR_BROADCAST;
+    ::ioctl(fd, SIOCSIFNETMASK, &request);
+  }
+  ::close(fd);
+  // Such a fixed address comes with its fixed port (a device's web server on 80).
+  writeFile("/proc/sys/net/ipv4/ip_unprivileged_port_start", "80");
+}
+
 }  // namespace
 
 void useOwnNetwork() {
@@ -65,6 +97,7 @@ void useOwnNetwork() {
     return;
   }
   if (!loopbackUp()) std::fprintf(stderr, "test: loopback of the own network stays down\n");
+  addLoopbackAddresses();
   if (!root) dropCapabilities();
 }
 
