@@ -64,8 +64,9 @@ void ConfigTipsView::showWithTitle(const QString& title, const QString& tips) {
 void ConfigTipsView::hide() {
   if (!showing_) return;
   showing_ = false;
-  ui::animateLook(this, {1, 1}, {0, 1}, 300, [this](bool) {
-    if (showing_) return;  // shown again meanwhile
+  ui::animateLook(this, {1, 1}, {0, 1}, 300, [this](bool finished) {
+    // Not finished: shown again meanwhile, or the card is going away.
+    if (!finished || showing_) return;
     QWidget::hide();
     if (ui::Window* key = ui::Window::keyWindow(); key && key->hasOverlay(this))
       key->removeOverlay(this);

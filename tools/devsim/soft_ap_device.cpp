@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -112,7 +113,8 @@ void SoftApDevice::handle(int connection) {
       contentTypes_.push_back(std::string(request[http::field::content_type]));
       if (body == kStartForm && !replier_.joinable()) {
         replier_ = std::thread([this] { sendReplies(); });
-      } else if (body.rfind(kFieldName, 0) == 0 && !joined_) {
+      } else if (body.rfind(kFieldName, 0) == 0 && !joined_ &&
+                 ++credentials_ >= std::max(1, options_.replies)) {
         const std::string fields = body.substr(std::string(kFieldName).size());
         const size_t at = fields.find(kSeparator);
         if (at != std::string::npos && fields.substr(0, at) == options_.homeSsid &&

@@ -14,8 +14,8 @@ namespace devsim {
 
 // A device in hotspot mode: its web server takes the app's forms (plain HTTP POST /No_content,
 // bodies kept as they came). The start form makes it send its configuration replies, a set
-// number a while apart; the credentials of its home network make it join (a wrong password
-// does not).
+// number a while apart; it joins its home network with the credentials that answer its last
+// reply (a wrong password does not join).
 class SoftApDevice {
  public:
   struct Options {
@@ -63,6 +63,7 @@ class SoftApDevice {
   mutable std::mutex mutex_;
   std::vector<std::string> bodies_;
   std::vector<std::string> contentTypes_;
+  int credentials_ = 0;
   std::function<void()> onJoined_;
 };
 
