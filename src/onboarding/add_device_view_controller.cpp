@@ -1,5 +1,6 @@
 #include "onboarding/add_device_view_controller.h"
 
+
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/qr_code_view_controller.h"
 #include "platform/strings.h"
@@ -23,6 +24,7 @@ class AddDeviceTableViewCell : public ui::TableViewCell {
     titleNameLabel = new ui::Label(contentView());
     titleNameLabel->setTextColor(Qt::black);
     titleNameLabel->setAlignment(Qt::AlignHCenter);
+    titleNameLabel->setAdjustsFontSizeToFitWidth(true);
     iconImageView = new ui::ImageView(contentView());
     line = new QWidget(contentView());
     line->setAutoFillBackground(true);
@@ -39,7 +41,9 @@ class AddDeviceTableViewCell : public ui::TableViewCell {
   void layoutSubviews() override {
     ui::TableViewCell::layoutSubviews();
     const QRect content = contentView()->rect();
-    const int textW = titleNameLabel->sizeThatFits(QSize(0, 0)).width();
+    const int textW =
+        std::min(QFontMetrics(titleNameLabel->font()).horizontalAdvance(titleNameLabel->text()) + 4,
+                 content.width() - 80);
     titleNameLabel->setGeometry(content.width() / 2 - 20 - textW / 2, 0, textW, content.height());
     const int icon = qRound(content.height() * 0.6);
     iconImageView->setGeometry(titleNameLabel->geometry().right() + 1 + 10,

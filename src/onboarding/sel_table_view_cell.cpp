@@ -23,6 +23,7 @@ SelTableViewCell::SelTableViewCell(const QString& reuseIdentifier)
   titleLabel_ = new ui::Label(backView_);
   titleLabel_->setTextColor(Qt::black);
   titleLabel_->setAlignment(Qt::AlignLeft);
+  titleLabel_->setAdjustsFontSizeToFitWidth(true);
 }
 
 void SelTableViewCell::refreshUIWithModel(const SelDeviceModel& model) {
