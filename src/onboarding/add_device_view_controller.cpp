@@ -1,6 +1,5 @@
 #include "onboarding/add_device_view_controller.h"
 
-
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/qr_code_view_controller.h"
 #include "platform/strings.h"

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QProgressBar>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "link/connect_sever_manager_delegate.h"
+#include "onboarding/first_time_config.h"
+#include "platform/main_queue.h"
+#include "platform/reachability.h"
+#include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/view_controller.h"
+
+namespace onboarding {
+
+// The older set-up screen: sends the Wi-Fi by the datagram-length coding with a fresh device
+// name, finds the device by that name through DNS-SD, asks it for its uid over UDP, and hands
+// the uid to the device list to add. 120 s at most.
+class NetConfigViewController : public ui::ViewController,
+                                public ui::TextFieldDelegate,
+                                public devlink::ConnectSeverManagerDelegate {
+  Q_OBJECT
+ public:
+  static constexpr int kConfigTimeout = 120;
+
+  NetConfigViewController();
+  ~NetConfigViewController() override;
+
+  void clickStartButton();
+  void udpConfigSuccessWithDevUID(const std::string& uid) override;
+  bool textFieldShouldReturn(ui::TextField* field) override;
+
+  ui::TextField* ssidTF() const { return ssidTF_; }
+  ui::TextField* pwdTF() const { return pwdTF_; }
+  ui::TextField* devTF() const { return devTF_; }
+  ui::Button* startButton() const { return startButton_; }
+  QProgressBar* progressView() const { return progressView_; }
+  bool isSearching() const { return searching_; }
+  int queries() const { return queries_.load(); }
+  int timeOutCount() const { return timeOutCount_; }
+
+  // The device name of a run: the time in tenths of a second since 1970.
+  static QString newDeviceName();
+  // Only a dotted IPv4 address can be queried.
+  static bool isQueryableAddress(const QString& address);
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void continueStartAction();
+  void startTransmitting();
+  void configTimeOut();
+  void configurationSuccess(const QString& address);
+  void registerDeviceSuccess();
+  void stopConfigurationSuccess();
+  void stopConfiguration();
+  void removeIndicatorView();
+  void alert(const QString& title, const QString& message, std::function<void()> done = {});
+  void layoutViews();
+  void joinQuery();
+
+  ui::Label* titleLabel_ = nullptr;
+  ui::TextField* ssidTF_ = nullptr;
+  ui::TextField* pwdTF_ = nullptr;
+  ui::TextField* devTF_ = nullptr;
+  ui::Label* ssidLabel_ = nullptr;
+  ui::Label* pwdLabel_ = nullptr;
+  ui::Label* devNameLabel_ = nullptr;
+  ui::Button* startButton_ = nullptr;
+  QProgressBar* progressView_ = nullptr;
+  QWidget* activityBackView_ = nullptr;
+  ui::ActivityIndicatorView* activity_ = nullptr;
+  std::unique_ptr<platform::Reachability> wifiReachability_;
+  std::unique_ptr<FirstTimeConfig> firstTimeConfig_;
+  platform::TimerHandle mDnsTimer_;
+  platform::TimerHandle configurationTimer_;
+  int timeOutCount_ = 0;
+  bool searching_ = false;
+  std::thread query_;
+  std::atomic<int> queries_{0};
+};
+
+}  // namespace onboarding
