@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "onboarding/avahi_service_browser.h"
+
 namespace onboarding {
 namespace {
 
@@ -12,7 +14,8 @@ std::function<std::unique_ptr<ServiceBrowser>()> factory;
 
 std::unique_ptr<ServiceBrowser> ServiceBrowser::make() {
   const std::lock_guard lock(factoryMutex);
-  return factory ? factory() : nullptr;
+  if (factory) return factory();
+  return std::make_unique<AvahiBrowser>();
 }
 
 void ServiceBrowser::setFactory(std::function<std::unique_ptr<ServiceBrowser>()> make) {

@@ -32,7 +32,7 @@ class ServiceBrowser {
   virtual void startBrowsing(const QString& type, Resolved resolved) = 0;
   virtual void stop() = 0;
 
-  // What the discovery uses: made by the factory set last (tests, the demo), else none.
+  // What the discovery uses: made by the factory set last (tests, the demo), else Avahi.
   static std::unique_ptr<ServiceBrowser> make();
   static void setFactory(std::function<std::unique_ptr<ServiceBrowser>()> factory);
 };
