@@ -24,6 +24,17 @@ if [ "$walk" = 1 ]; then
   export PORCHLIGHT_HOME="$PWD/build/demo/home"
   rm -rf "$PORCHLIGHT_HOME" build/demo/*.png
 fi
+# Adding a doorbell: the simulated Wi-Fi networks the app can join in its settings window, and
+# the new doorbell's hotspot page on this machine.
+if [ -z "${PORCHLIGHT_CONFIG:-}" ]; then
+  export PORCHLIGHT_CONFIG="$PWD/build/demo/config.json"
+  cat > "$PORCHLIGHT_CONFIG" <<'JSON'
+{"onboarding.simulatedNetworks": "Porchlight home,Bellkora-0A1B",
+ "onboarding.hotspotHost": "127.0.0.1", "onboarding.hotspotPort": "8080",
+ "onboarding.homeSsid": "Porchlight home", "onboarding.homePassword": "porchlight"}
+JSON
+  echo "demo: to add a doorbell, join \"Bellkora-0A1B\" in the set-up's settings window, then \"Porchlight home\" with password \"porchlight\""
+fi
 "$build/tools/devsim/devsim" >build/demo/devsim.log 2>&1 &
 devsim=$!
 if [ "$walk" = 1 ] && ! scripts/store-demo-session.sh; then

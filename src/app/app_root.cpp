@@ -4,6 +4,7 @@
 #include "devices/view_controller.h"
 #include "live/live_room_entry.h"
 #include "onboarding/onboarding_entry.h"
+#include "onboarding/simulated_networks.h"
 #include "platform/config.h"
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
@@ -33,6 +34,7 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
 }  // namespace
 
 AppRoot::AppRoot(const QVariantMap& launchOptions) {
+  onboarding::SimulatedNetworks::installFromConfig();
   account::LoginViewController::setDeviceListFactory(makeDeviceList);
   AppDelegate::Services services;
   services.push = std::make_shared<WebSocketPushService>(

@@ -9,6 +9,7 @@
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
 #include "onboarding/network_helper.h"
+#include "onboarding/simulated_networks.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -31,6 +32,7 @@ SecondApConfigViewController::SecondApConfigViewController()
     : ConfigFormViewController(kCountdownSeconds) {}
 
 SecondApConfigViewController::~SecondApConfigViewController() {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (listening_) devlink::UDPSearchManager::shareManager().stopRevConfigSuccessInfo();
 }
 
@@ -82,6 +84,14 @@ void SecondApConfigViewController::viewDidLoad() {
                               [this](Qt::ApplicationState state) {
                                 if (state == Qt::ApplicationActive) fillFromCurrentWifi();
                               });
+  // A settings window of our own leaves the app active: its join is the cue.
+  std::weak_ptr<SecondApConfigViewController> weak = weakSelf();
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, SimulatedNetworks::kWifiNameChanged, [weak](const platform::Notification&) {
+        platform::MainQueue::async([weak] {
+          if (auto self = weak.lock()) self->fillFromCurrentWifi();
+        });
+      });
 }
 
 void SecondApConfigViewController::viewWillAppear(bool animated) {

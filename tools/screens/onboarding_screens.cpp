@@ -6,6 +6,7 @@
 
 #include "onboarding/add_device_view_controller.h"
 #include "onboarding/first_config_view_controller.h"
+#include "onboarding/net_config_view_controller.h"
 #include "onboarding/qr_code_generator.h"
 #include "onboarding/qr_code_view_controller.h"
 #include "onboarding/second_ap_config_view_controller.h"
@@ -103,6 +104,13 @@ screens::Registrar stationRunning("onboarding_station_running", [](screens::Stag
 screens::Registrar stationDone("onboarding_station_done", [](screens::Stage& stage) {
   auto screen = form<SecondConfigViewController>(stage);
   screen->configTipsView()->showWithTips(platform::Strings::get("ConfigViewLanguage13"));
+  stage.settle();
+});
+
+screens::Registrar netConfig("onboarding_net_config", [](screens::Stage& stage) {
+  onWifi("Home network");
+  auto screen = push<NetConfigViewController>(stage);
+  screen->pwdTF()->setText("correct horse");
   stage.settle();
 });
 

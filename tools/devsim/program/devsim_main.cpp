@@ -18,6 +18,7 @@
 
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "cloud_onboarding.h"
 #include "device_picture.h"
 #include "platform/config.h"
 #include "provisioned_device.h"
@@ -25,6 +26,7 @@
 #include "relay_server.h"
 #include "rendezvous_server.h"
 #include "sd_card_server.h"
+#include "soft_ap_device.h"
 #include "world.h"
 
 namespace {
@@ -263,6 +265,25 @@ int main(int argc, char** argv) {
     world.provisionedDevice().startAnnouncing("127.0.0.1", config.configReplyPort, 2000);
     std::cout << "device " << world.provisionedDevice().uid()
               << " announces to 127.0.0.1:" << config.configReplyPort << std::endl;
+  }
+  // A new doorbell in hotspot mode for the app's set-up: its page on the configured hotspot
+  // address, joining the simulated home network.
+  devsim::SoftApDevice hotspot(
+      {.uid = config.text("onboarding.demoDeviceUid", "PLDEMODOORBELL000001"),
+       .host = config.text("onboarding.hotspotHost", "127.0.0.1"),
+       .port = uint16_t(std::stoi(config.text("onboarding.hotspotPort", "8080"))),
+       .homeSsid = config.text("onboarding.homeSsid", "Porchlight home"),
+       .homePassword = config.text("onboarding.homePassword", "porchlight"),
+       .replyPort = config.configReplyPort});
+  hotspot.setOnJoined([&world, uid = hotspot.uid()] { world.onboarding().deviceJoined(uid); });
+  try {
+    hotspot.start();
+    std::cout << "hotspot device " << hotspot.uid() << " on http://"
+              << config.text("onboarding.hotspotHost", "127.0.0.1") << ":" << hotspot.port()
+              << "/No_content, joins '" << config.text("onboarding.homeSsid", "Porchlight home")
+              << "'" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "devsim: " << e.what() << "\n";
   }
   std::cout << "devices " << world.cloudDevices().devices().size()
             << " in the cloud, each streaming over P2P after the relay's start; demo user \""
