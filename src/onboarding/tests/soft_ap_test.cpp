@@ -5,6 +5,7 @@
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/second_ap_config_view_controller.h"
 #include "onboarding/select_device_view_controller.h"
+#include "onboarding/simulated_networks.h"
 #include "onboarding_stage.h"
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
@@ -267,6 +268,22 @@ TEST_F(SoftApFlow, NotOnTheHotspotAsksForTheWifiSettings) {
   ASSERT_TRUE(alert());
   EXPECT_EQ(alert()->title(), platform::Strings::get("ConfigViewLanguage35"));
   EXPECT_FALSE(screen->nextButton()->isSelected());
+}
+
+TEST_F(SoftApFlow, JoiningTheHomeNetworkInTheSettingsWindowRefillsTheForm) {
+  showList();
+  platform::UserDefaults::standard().setString("home_ap", "secret");
+  auto simulated = std::make_shared<SimulatedNetworks>(QStringList{"Bellkora-0A1B", "home"});
+  auto* screen = openHotspotScreen();
+  ASSERT_TRUE(screen);
+  enter(screen, "", "");
+  simulated->join("Bellkora-0A1B");  // the device's hotspot never fills the form
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_EQ(screen->ssidTFView()->textField()->text(), "");
+  simulated->join("home");
+  ASSERT_TRUE(waitUntil([&] { return screen->ssidTFView()->textField()->text() == "home"; }));
+  EXPECT_EQ(screen->pwTFView()->textField()->text(), "secret");
+  platform::WifiName::setShared(wifi_);
 }
 
 TEST(SoftApRules, HotspotNamesAndOnlineWindow) {
