@@ -1,7 +1,6 @@
 #include "onboarding/second_ap_config_view_controller.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +9,7 @@
 #include "account/user_login_model.h"
 #include "onboarding/network_helper.h"
 #include "onboarding/simulated_networks.h"
+#include "platform/application.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -79,19 +79,17 @@ void SecondApConfigViewController::viewDidLoad() {
   const QString last = defaults.string("LastWifiName");
   ssidTFView_->textField()->setText(last);
   if (!last.isEmpty()) pwTFView_->textField()->setText(defaults.string(apKey(last)));
-  // Back from the settings window: the app becomes active again.
-  activeConnection_ = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                              [this](Qt::ApplicationState state) {
-                                if (state == Qt::ApplicationActive) fillFromCurrentWifi();
-                              });
-  // A settings window of our own leaves the app active: its join is the cue.
+  // Back from the system's settings the app becomes active again; a settings window that
+  // leaves the app active (ours, a desktop panel beside it) is caught by the name's change.
   std::weak_ptr<SecondApConfigViewController> weak = weakSelf();
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, SimulatedNetworks::kWifiNameChanged, [weak](const platform::Notification&) {
-        platform::MainQueue::async([weak] {
-          if (auto self = weak.lock()) self->fillFromCurrentWifi();
-        });
-      });
+  auto refill = [weak](const platform::Notification&) {
+    platform::MainQueue::async([weak] {
+      if (auto self = weak.lock(); self && self->observing_) self->fillFromCurrentWifi();
+    });
+  };
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.addObserver(this, platform::Application::kDidBecomeActiveNotification, refill);
+  center.addObserver(this, SimulatedNetworks::kWifiNameChanged, refill);
 }
 
 void SecondApConfigViewController::viewWillAppear(bool animated) {
@@ -109,7 +107,8 @@ void SecondApConfigViewController::viewWillDisappear(bool animated) {
   isWillDisappear_ = true;
   countdownTimer_.cancel();
   reachability_.reset();
-  disconnect(activeConnection_);
+  // Not again, should the screen come into view once more.
+  observing_ = false;
   // Its replies would otherwise act for a screen the user has left.
   if (listening_) stopConfig();
 }

@@ -78,7 +78,7 @@ class SecondApConfigViewController : public ConfigFormViewController,
   bool listening_ = false;
   bool ended_ = false;
   QSet<QString> chains_;
-  QMetaObject::Connection activeConnection_;
+  bool observing_ = true;  // the app-active and Wi-Fi name observers
 };
 
 }  // namespace onboarding

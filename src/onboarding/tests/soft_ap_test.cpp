@@ -7,6 +7,7 @@
 #include "onboarding/select_device_view_controller.h"
 #include "onboarding/simulated_networks.h"
 #include "onboarding_stage.h"
+#include "platform/application.h"
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
 #include "soft_ap_device.h"
@@ -283,7 +284,11 @@ TEST_F(SoftApFlow, JoiningTheHomeNetworkInTheSettingsWindowRefillsTheForm) {
   simulated->join("home");
   ASSERT_TRUE(waitUntil([&] { return screen->ssidTFView()->textField()->text() == "home"; }));
   EXPECT_EQ(screen->pwTFView()->textField()->text(), "secret");
+  // Back from the system's own settings: the app becomes active on another network.
   platform::WifiName::setShared(wifi_);
+  wifi_->setName("upstairs");
+  center().post(platform::Application::kDidBecomeActiveNotification);
+  ASSERT_TRUE(waitUntil([&] { return screen->ssidTFView()->textField()->text() == "upstairs"; }));
 }
 
 TEST(SoftApRules, HotspotNamesAndOnlineWindow) {
