@@ -87,6 +87,26 @@ TEST_F(StationMode, CodingReachesTheDeviceWhichRepliesAndIsAddedToTheList) {
   EXPECT_EQ(platform::UserDefaults::standard().string("home"), "secret");
 }
 
+TEST_F(StationMode, AnAddThatIsNotASuccessEndsWithTheFailureCard) {
+  for (auto reply :
+       {devsim::CloudOnboarding::AddReply::NotJson, devsim::CloudOnboarding::AddReply::OtherWord}) {
+    world_->onboarding().setAddReply(reply);
+    device_ = std::make_unique<devsim::SmartConfigDevice>(
+        devsim::SmartConfigDevice::Options{.uid = kUid,
+                                           .homeSsid = "home",
+                                           .homeKey = "secret",
+                                           .replyPort = platform::Config::get().configReplyPort});
+    setConfig("onboarding.smartConfigPort", std::to_string(device_->start()));
+    auto* screen = open();
+    start(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->configTipsView()->isShowing(); }, 30000));
+    EXPECT_EQ(screen->configTipsView()->tipsLabel()->text(),
+              platform::Strings::get("ConfigViewLanguage14"));
+    ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
+    EXPECT_EQ(successes_, 0);
+  }
+}
+
 TEST_F(StationMode, MovingEndsOnlyOnTheMovedDevicesReplyWithoutAnAdd) {
   auto moved = std::make_shared<devices::DeviceModel>();
   moved->uuid = "PLMOVED0000000000001";
