@@ -147,3 +147,25 @@ std::string devicePicturePng(int kind, const std::string& uid) {
 }
 
 }  // namespace devsim
+
+namespace devsim {
+
+std::string eventSnapshotJpeg(const std::string& uid, const std::string& id) {
+  const int kind = uid.rfind("PLLOCK", 0) == 0 ? 2 : uid.rfind("PLCAM", 0) == 0 ? 3 : 1;
+  const std::string png = devicePicturePng(kind, uid);
+  QImage image = QImage::fromData(QByteArray::fromRawData(png.data(), qsizetype(png.size())), "PNG")
+                     .convertToFormat(QImage::Format_RGB32);
+  {
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.drawText(QRect(8, 8, image.width() - 16, 20), Qt::AlignRight,
+               QString::fromStdString("#" + id));
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 85);
+  return bytes.toStdString();
+}
+
+}  // namespace devsim

@@ -16,6 +16,7 @@ class LocalWorld {
     World::Options options;
     options.caFile = dir_.filePath("ca.pem").toStdString();
     options.devicePicture = devicePicturePng;
+    options.eventSnapshot = eventSnapshotJpeg;
     world_ = std::make_unique<World>(options);
     world_->start();
     world_->applyToConfig();

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "clip_server.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_onboarding.h"
+#include "cloud_events.h"
 #include "cloud_push_tokens.h"
 #include "cloud_registration.h"
 #include "lan_device.h"
@@ -62,6 +64,7 @@ World::World(Options options) : options_(std::move(options)) {
       for (auto& device : p2pDevices_) {
         if (device->uid() == uid) device->clientAsked(from);
       }
+      if (clips_) clips_->clientAsked(uid);
     });
   }
   providerServer_ =
@@ -74,6 +77,13 @@ World::World(Options options) : options_(std::move(options)) {
   cloudDevices_->install(*cloud_, [this] {
     return "https://" + options_.cloudHost + ":" + std::to_string(cloud_->port());
   });
+  cloudEvents_ = std::make_unique<CloudEvents>(*accounts_, options_.eventSnapshot);
+  cloudEvents_->install(*cloud_, [this] {
+    return "https://" + options_.cloudHost + ":" + std::to_string(cloud_->port());
+  });
+  cloudEvents_->seedDemo(accounts_->userNamed(CloudAccounts::kDemoUser)->id, options_.lanDeviceUid);
+  clips_ = std::make_unique<ClipServer>(*this);
+  for (const auto& device : cloudDevices_->devices()) clips_->install(device.uid);
   registration_ = std::make_unique<CloudRegistration>(*accounts_);
   registration_->install(*cloud_);
   onboarding_ = std::make_unique<CloudOnboarding>(*accounts_, *cloudDevices_);
@@ -123,6 +133,7 @@ void World::start() {
 }
 
 void World::stop() {
+  clips_->stop();
   {
     std::lock_guard lock(p2pDevicesMutex_);
     for (auto& device : p2pDevices_) device->stop();

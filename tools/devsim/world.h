@@ -18,7 +18,9 @@ namespace devsim {
 
 // The servers are only named here: a test includes the headers of those it talks to, and
 // compiles none of the others' networking.
+class ClipServer;
 class CloudAccounts;
+class CloudEvents;
 class CloudDevices;
 class CloudOnboarding;
 class CloudPushTokens;
@@ -58,6 +60,8 @@ class World {
     // Draws the device pictures the cloud serves (PNG bytes by kind and uid); without it the
     // cloud has none.
     std::function<std::string(int kind, const std::string& uid)> devicePicture;
+    // Draws the event snapshots the cloud serves (JPEG bytes by uid and record id).
+    std::function<std::string(const std::string& uid, const std::string& id)> eventSnapshot;
   };
 
   explicit World(Options options);
@@ -84,6 +88,9 @@ class World {
   CloudRegistration& registration() { return *registration_; }
   CloudOnboarding& onboarding() { return *onboarding_; }
   CloudPushTokens& pushTokens() { return *pushTokens_; }
+  CloudEvents& cloudEvents() { return *cloudEvents_; }
+  // The devices' event clips, answering 126.
+  ClipServer& clips() { return *clips_; }
   PushServer& pushServer() { return *pushServer_; }
   std::string pushUrl() const;
   // Sends a push ("voip" or "remote", a JSON object's text) to the token the user bound for
@@ -129,6 +136,8 @@ class World {
   std::unique_ptr<CloudOnboarding> onboarding_;
   std::unique_ptr<CloudPushTokens> pushTokens_;
   std::unique_ptr<PushServer> pushServer_;
+  std::unique_ptr<CloudEvents> cloudEvents_;
+  std::unique_ptr<ClipServer> clips_;
 };
 
 }  // namespace devsim

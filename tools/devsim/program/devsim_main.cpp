@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   options.rendezvous1 = config.rendezvous1;
   options.rendezvous2 = config.rendezvous2;
   options.devicePicture = devsim::devicePicturePng;
+  options.eventSnapshot = devsim::eventSnapshotJpeg;
   bool announce = false;
   options.pushPort = static_cast<uint16_t>(QUrl(QString::fromStdString(config.pushUrl)).port(6445));
   options.providerPort =

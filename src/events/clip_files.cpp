@@ -1,0 +1,94 @@
+#include "clip_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "media/file_path_manager.h"
+#include "platform/dlog.h"
+#include "ui_foundation/add_suffix.h"
+
+namespace events {
+
+namespace {
+
+QString inFolder(const QString& fileName) { return QDir(ClipFiles::folder()).filePath(fileName); }
+
+QString partialName(const QString& name) { return name + ".quorvel"; }
+
+}  // namespace
+
+QString ClipFiles::folder() { return media::FilePathManager::recordingsFolder(); }
+
+std::optional<QString> ClipFiles::getLocalVideoPathWithFileName(const QString& name) {
+  for (const char* type : {"mp4", "mov"}) {
+    const QString path = inFolder(addSuffix(name, type));
+    if (QFileInfo(path).isFile()) return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> ClipFiles::getRECVideoPathWithFileName(const QString& fileName) {
+  const QString path = inFolder(fileName);
+  if (!QFileInfo::exists(path)) return std::nullopt;
+  return path;
+}
+
+std::optional<QStringList> ClipFiles::getLocalRecVideoFileNames() {
+  QDir dir(folder());
+  if (!dir.exists()) return std::nullopt;
+  return dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+}
+
+bool ClipFiles::deleteRecVideoFileWithFileName(const QString& name) {
+  for (const QString& candidate : {name, addSuffix(name, "mp4"), addSuffix(name, "mov")}) {
+    QFile file(inFolder(candidate));
+    if (!file.exists()) continue;
+    const bool removed = file.remove();
+    if (!removed) DLOG("delete %s: %s", qPrintable(candidate), qPrintable(file.errorString()));
+    return removed;
+  }
+  return true;
+}
+
+std::optional<QString> ClipFiles::getDownloadFilePathWithFileName(const QString& name) {
+  if (!QDir().mkpath(folder())) return std::nullopt;
+  const QString path = inFolder(partialName(name));
+  if (QFileInfo::exists(path)) return path;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    DLOG("create %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    return std::nullopt;
+  }
+  return path;
+}
+
+uint64_t ClipFiles::getDownloadFileOffetWithFileName(const QString& name) {
+  const auto path = getDownloadFilePathWithFileName(name);
+  return path ? getFileOffetWithFilePath(*path) : 0;
+}
+
+uint64_t ClipFiles::getFileOffetWithFilePath(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() ? static_cast<uint64_t>(info.size()) : 0;
+}
+
+void ClipFiles::removeDownloadFile(const QString& name) {
+  QFile::remove(inFolder(partialName(name)));
+}
+
+bool ClipFiles::saveReceiveDataWithFileName(const QString& name, const QString& type) {
+  const QString source = inFolder(partialName(name));
+  const QString target = inFolder(addSuffix(name, type));
+  // rename(2) replaces the target in one step: there is never a moment without a clip.
+  if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) !=
+      0) {
+    DLOG("move %s: failed", qPrintable(source));
+    QFile::remove(source);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace events
