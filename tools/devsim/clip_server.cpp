@@ -188,7 +188,11 @@ void ClipServer::serve(const std::string& uid, const devlink::FH61RecM_RECINFO_t
   for (const auto& block : blocks(clip, request.recSize, set)) {
     if (transfer->stop) return;
     const int64_t data = static_cast<int64_t>(block.size() - kHead);
-    if (set.cutAfter >= 0 && budget < data) return;  // silence from here on
+    if (set.cutAfter >= 0 && budget < data) {
+      if (!set.p2p && set.endAtCut)
+        world_.relay().sendMessage(uid, devlink::CommandCodeRecFileBlock);
+      return;
+    }
     budget -= data;
     const bool sent =
         set.p2p ? sendP2P(uid, block, set, *transfer)

@@ -20,6 +20,7 @@ class World;
 struct ClipSwitches {
   bool p2p = true;                  // answer 9 and send on P2P channel 2; else 127 on the relay
   int64_t cutAfter = -1;            // go silent after this many data bytes of a transfer
+  bool endAtCut = false;            // relay: at the cut, end the transfer with an empty 127
   bool ignoreRecSize = false;       // always start from byte 0
   uint8_t flag = 0;                 // the blocks' flag; 0: by the clip's kind (0xA1 mp4, 0xA4 mov)
   int lenDelta = 0;                 // added to each P2P message's len
