@@ -2,6 +2,7 @@
 
 #include "account/login_view_controller.h"
 #include "devices/view_controller.h"
+#include "events/alarm_log_manager_view_controller.h"
 #include "live/live_room_entry.h"
 #include "onboarding/onboarding_entry.h"
 #include "onboarding/simulated_networks.h"
@@ -28,6 +29,7 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
   entries.live = std::make_shared<live::LiveRoomEntry>();
   entries.pushEvents = std::make_shared<shell::PushEventHandler>(entries.live);
   entries.onboarding = std::make_shared<onboarding::OnboardingEntry>();
+  entries.alarms = std::make_shared<events::AlarmNavigatorEntry>();
   return std::make_shared<devices::ViewController>(std::move(entries));
 }
 

@@ -209,6 +209,11 @@ bool ScrollView::viewportEvent(QEvent* event) {
       overscrollTop_ = pulled;
       emit overscrolled(pulled);
     }
+    const qreal pulledUp = std::max<qreal>(0, scroll->overshootDistance().y());
+    if (pulledUp != overscrollBottom_) {
+      overscrollBottom_ = pulledUp;
+      emit overscrolledBottom(pulledUp);
+    }
   }
   return QScrollArea::viewportEvent(event);
 }

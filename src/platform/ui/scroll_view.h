@@ -39,6 +39,7 @@ class ScrollView : public QScrollArea {
   bool isDragging() const;
   // How far the content is pulled past its top edge right now (positive), while bouncing.
   qreal overscrollTop() const { return overscrollTop_; }
+  qreal overscrollBottom() const { return overscrollBottom_; }
 
   // Whether a drag that starts on `view` (a child of the content) scrolls, taking the touch
   // from it. Drags scroll everywhere by default; a subclass keeps them for chosen controls.
@@ -69,6 +70,8 @@ class ScrollView : public QScrollArea {
   void didEndZooming(qreal scale);
   // The content was pulled past its top by `distance` points (0 when it springs back).
   void overscrolled(qreal distance);
+  // The content pulled up past its end by `distance`.
+  void overscrolledBottom(qreal distance);
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -94,6 +97,7 @@ class ScrollView : public QScrollArea {
   bool tracking_ = false;
   int insetTop_ = 0;
   qreal overscrollTop_ = 0;
+  qreal overscrollBottom_ = 0;
   QPointer<TouchFollower> follower_;
   QPointer<QWidget> zoomView_;
   QSize zoomBase_;

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QAudioSink;
+class QIODevice;
+struct AVBSFContext;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVPacket;
+struct SwrContext;
+
+namespace media {
+class EAGLView;
+class H264Decoder;
+class YuvPictureBuffer;
+}  // namespace media
+
+namespace events {
+
+// Plays a clip file into a video view and the sound server: libavformat reads it, the H.264
+// stream goes through h264_mp4toannexb into our decoder and view, the AAC sound through
+// libavcodec and libswresample into a QAudioSink whose played position is the clock the pictures
+// follow (a clip without sound follows the wall clock). Seeks go to whole seconds: decoding
+// starts at the key frame before and pictures show from the second on. Main thread, but for
+// its own reader and picture threads.
+class ClipPlayer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ClipPlayer(media::EAGLView* view, QObject* parent = nullptr);
+  ~ClipPlayer() override;
+
+  // Opens the file; false when it is no clip this player can show.
+  bool open(const QString& path);
+  // The container's duration in seconds; 0 when it gives none.
+  double duration() const { return duration_; }
+  bool hasAudio() const { return audioStream_ >= 0; }
+  // Plays from `second` (cut to a whole second).
+  void play(double second);
+  void pause();
+  bool isPlaying() const { return playing_; }
+  // The clock, in seconds.
+  double currentTime() const { return clockUs_.load() / 1e6; }
+  // Pictures shown since the last play.
+  int picturesShown() const { return shown_.load(); }
+
+ signals:
+  void finished();
+
+ private:
+  class PcmSource;
+  struct VideoPacket {
+    std::vector<uint8_t> bytes;
+    int64_t ptsUs = 0;
+  };
+
+  void stopThreads();
+  void readLoop();
+  void pictureLoop();
+  void decodeAudio(const AVPacket* packet);
+  void tick();
+  int64_t ptsUs(int64_t pts, int stream) const;
+
+  media::EAGLView* const view_;  // outlives the player
+  std::shared_ptr<media::YuvPictureBuffer> picture_;
+  AVFormatContext* format_ = nullptr;
+  AVBSFContext* annexb_ = nullptr;
+  AVCodecContext* audioCodec_ = nullptr;
+  SwrContext* resampler_ = nullptr;
+  std::unique_ptr<media::H264Decoder> decoder_;
+  int videoStream_ = -1;
+  int audioStream_ = -1;
+  double duration_ = 0;
+  QAudioFormat audioFormat_;
+  QAudioSink* sink_ = nullptr;
+  PcmSource* source_ = nullptr;
+  QTimer clockTimer_;
+
+  std::thread reader_, pictures_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> playing_{false};
+  std::atomic<int64_t> clockUs_{0};
+  std::atomic<int> shown_{0};
+  int64_t startUs_ = 0;     // where this play began
+  int64_t wallBaseUs_ = 0;  // the wall clock's reading at startUs_ (no sound)
+  int64_t pausedAtUs_ = -1;
+
+  std::mutex mutex_;  // the queues and the flags below
+  std::condition_variable wake_;
+  std::deque<VideoPacket> videoQueue_;
+  bool readerDone_ = false;
+  bool picturesDone_ = false;
+  bool endReported_ = false;
+};
+
+}  // namespace events

@@ -1,0 +1,402 @@
+#include "event_list1_view_controller.h"
+
+#include <QTimeZone>
+
+#include "account/cloud_reply.h"
+#include "account/my_http_manneger.h"
+#include "account/user_login_model.h"
+#include "clip_duration.h"
+#include "clip_files.h"
+#include "devices/global_device_models_manager.h"
+#include "platform/dlog.h"
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/label.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/refresh_footer.h"
+#include "platform/ui/style.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "qv_photo_browse_view_controller.h"
+#include "ui_foundation/circle_progress_view.h"
+
+namespace events {
+
+namespace {
+
+std::optional<QString> registryName(const QString& uid) {
+  if (auto device = devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid))
+    return device->name;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The download manager's reports, handed to the screen on the main thread.
+class EventList1ViewController::Reports : public DownloadFileManagerDelegate {
+ public:
+  explicit Reports(std::weak_ptr<EventList1ViewController> screen) : screen_(std::move(screen)) {}
+
+  void sendDataSuccess() override {
+    onMain([](EventList1ViewController& s) { s.sendDataSuccess(); });
+  }
+  void downloadFileSuccessfully(const QString& clipName) override {
+    onMain([clipName](EventList1ViewController& s) { s.downloadFileSuccessfully(clipName); });
+  }
+  void downloadFileFailure(const QString& clipName) override {
+    onMain([clipName](EventList1ViewController& s) { s.downloadFileFailure(clipName); });
+  }
+  void didRevRecDataSize(uint32_t received, uint32_t size, const QString& clipName) override {
+    onMain([=](EventList1ViewController& s) { s.didRevRecDataSize(received, size, clipName); });
+  }
+
+ private:
+  template <class F>
+  void onMain(F f) {
+    platform::MainQueue::async([screen = screen_, f] {
+      if (auto s = screen.lock()) f(*s);
+    });
+  }
+  std::weak_ptr<EventList1ViewController> screen_;
+};
+
+// The rows' taps.
+class EventList1ViewController::RowActions : public EventListTableViewCellDelegate {
+ public:
+  explicit RowActions(EventList1ViewController& screen) : screen_(screen) {}
+  void clickThumpImageView(const QImage&, const QRect&, int64_t index,
+                           std::optional<ui::IndexPath>) override {
+    screen_.clickThumpImageView(index);
+  }
+  void clickPlayButtonWithIndexPath(std::optional<ui::IndexPath> path) override {
+    screen_.clickPlayButtonWithIndexPath(path);
+  }
+  void clickProgressViewWithIndexPath(std::optional<ui::IndexPath> path,
+                                      CircleProgressView* ring) override {
+    screen_.clickProgressViewWithIndexPath(path, ring);
+  }
+
+ private:
+  EventList1ViewController& screen_;
+};
+
+EventList1ViewController::EventList1ViewController(std::shared_ptr<DownloadFileManager> downloads)
+    : downloads_(std::move(downloads)),
+      rowActions_(std::make_shared<RowActions>(*this)),
+      timer_([](int ms, std::function<void()> fire) {
+        platform::MainQueue::after(ms, std::move(fire));
+      }),
+      model_(registryName) {}
+
+EventList1ViewController::~EventList1ViewController() {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::weak_ptr<EventList1ViewController> EventList1ViewController::weakSelf() {
+  return std::static_pointer_cast<EventList1ViewController>(shared_from_this());
+}
+
+void EventList1ViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(platform::Strings::get("HistoryViewLanguage46"));
+  setHideBackButton(true);
+  reports_ = std::make_shared<Reports>(weakSelf());
+  thumbWidth_ = ui::Style::kScreenWidth - 160;
+  eventTableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
+  eventTableView_->setDataSource(this);
+  eventTableView_->setDelegate(this);
+  eventTableView_->setBackgroundColor(ui::Style::background());
+  eventTableView_->setSeparatorsShown(false);
+  const double thumb = thumbWidth_;
+  eventTableView_->registerCell(EventListTableViewCell::getString(),
+                                [thumb] { return new EventListTableViewCell(thumb); });
+  header_ = new ui::RefreshControl(eventTableView_);
+  connect(header_, &ui::RefreshControl::valueChanged, this, [this] { loadNewData(); });
+  footer_ = new ui::RefreshFooter(eventTableView_);
+  connect(footer_, &ui::RefreshFooter::valueChanged, this, [this] { loadMoreData(); });
+  eventTableView_->setGeometry(rect());
+  header_->beginRefreshing();
+  loadNewData();
+  observeNewEvents();
+}
+
+void EventList1ViewController::observeNewEvents() {
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, platform::notifications::ReceiveNewEventNeedRefresh,
+      [weak = weakSelf()](const platform::Notification&) {
+        platform::MainQueue::async([weak] {
+          auto self = weak.lock();
+          if (!self || !self->header_) return;
+          self->isNotifyRefresh_ = true;
+          if (!self->header_->isRefreshing()) {
+            self->header_->beginRefreshing();
+            self->loadNewData();
+          }
+        });
+      });
+}
+
+void EventList1ViewController::resizeEvent(QResizeEvent* event) {
+  BaseViewController::resizeEvent(event);
+  if (eventTableView_) eventTableView_->setGeometry(rect());
+}
+
+void EventList1ViewController::viewWillAppear(bool) {
+  downloads_->setDelegate(reports_);
+  downloads_->setConnectMananger();
+}
+
+void EventList1ViewController::viewDidAppear(bool) {
+  if (auto* tabs = tabBarController()) tabs->setTabBarHidden(false);
+}
+
+void EventList1ViewController::viewWillDisappear(bool) {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  // The hand-back ends the running download; its row shows play again.
+  if (auto name = downloads_->currentClipName()) {
+    if (auto event = model_.eventWithClipName(*name)) {
+      event->isDownload = false;
+      refill(event);
+    }
+  }
+  downloads_->resetConnectManager();
+  downloads_->setDelegate({});
+  if (header_) header_->endRefreshing();
+}
+
+void EventList1ViewController::reloadEventListData() {
+  if (!isViewLoaded() || header_->isRefreshing()) return;
+  header_->beginRefreshing();
+  loadNewData();
+}
+
+bool EventList1ViewController::isRefreshing() const { return header_ && header_->isRefreshing(); }
+
+bool EventList1ViewController::isLoadingMore() const { return footer_ && footer_->isRefreshing(); }
+
+void EventList1ViewController::loadNewData() { getEventlistWithPage(model_.firstPage()); }
+
+void EventList1ViewController::loadMoreData() {
+  auto request = model_.nextPage();
+  if (!request) {
+    footer_->endRefreshing();
+    return;
+  }
+  footer_->beginRefreshing();
+  getEventlistWithPage(*request);
+}
+
+void EventList1ViewController::getEventlistWithPage(const EventListModel::Request& request) {
+  const QString url = account::MyHttpManneger::urlWithQuery(
+      account::CloudAPIBaseURL() + "/user/deviceses/event_record",
+      {{"page", QString::number(request.page)},
+       {"page_number", QString::number(EventListModel::kPageSize)}});
+  account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
+      url, account::UserLoginModel::shareManager().token(),
+      [weak = weakSelf(), request](const std::optional<QByteArray>& data,
+                                   const std::optional<account::HttpUrlResponse>& response,
+                                   const std::optional<account::HttpError>& error) {
+        const bool listReply = !error && account::CloudListReply::is(response);
+        if (!error && account::CloudStatusReply::is(response))
+          DLOG("event list: %s", qPrintable(account::CloudStatusReply::message(data).value_or("")));
+        platform::MainQueue::async([weak, request, data, listReply] {
+          if (auto self = weak.lock()) self->handleReply(request, data, listReply);
+        });
+      });
+}
+
+void EventList1ViewController::handleReply(const EventListModel::Request& request,
+                                           const std::optional<QByteArray>& data, bool listReply) {
+  const bool isPullDown = request.page == 0 && !footer_->isRefreshing();
+  if (!listReply || !data) {
+    model_.requestFailed(request);
+    endRefreshing();
+    return;
+  }
+  const bool merged = model_.mergeReply(request, *data, QTimeZone::systemTimeZone());
+  if (merged || isPullDown)
+    endRefreshing();
+  else
+    footer_->endRefreshing();
+  eventTableView_->reloadData();
+  if (isNotifyRefresh_) {
+    isNotifyRefresh_ = false;
+    timer_(250, [weak = weakSelf()] {
+      auto self = weak.lock();
+      if (!self) return;
+      if (auto first = self->model_.eventAt(0, 0)) self->refill(first);
+    });
+  }
+}
+
+void EventList1ViewController::endRefreshing() {
+  header_->endRefreshing();
+  footer_->endRefreshing();
+}
+
+int EventList1ViewController::numberOfSections(ui::TableView*) {
+  return int(model_.dataSource().size());
+}
+
+int EventList1ViewController::numberOfRows(ui::TableView*, int section) {
+  const auto& days = model_.dataSource();
+  if (section < 0 || section >= int(days.size())) return 0;
+  return int(days[size_t(section)].eventLists.size());
+}
+
+ui::TableViewCell* EventList1ViewController::cellForRow(ui::TableView* table, ui::IndexPath path) {
+  auto* cell = static_cast<EventListTableViewCell*>(
+      table->dequeueReusableCell(EventListTableViewCell::getString()));
+  cell->setDelegate(rowActions_);
+  if (auto event = model_.eventAt(path.section, path.row)) {
+    event->indexPath = path;
+    cell->refreshUIWithModel(event);
+    int index = path.row;
+    for (int s = 0; s < path.section; ++s) index += table->numberOfRows(s);
+    cell->index = index;
+    cell->indexPath = path;
+  }
+  return cell;
+}
+
+int EventList1ViewController::heightForRow(ui::TableView*, ui::IndexPath path) {
+  if (!model_.eventAt(path.section, path.row)) return 200;
+  return int(thumbWidth_ / 1.25 + 50 + 10);
+}
+
+int EventList1ViewController::heightForHeader(ui::TableView*, int) { return 30; }
+
+QWidget* EventList1ViewController::viewForHeader(ui::TableView*, int section) {
+  auto* header = new QWidget;
+  auto* band = new QWidget(header);
+  band->setAttribute(Qt::WA_StyledBackground);
+  band->setStyleSheet("background-color: rgba(170, 170, 170, 179);");
+  auto* label = new ui::Label(header);
+  label->setTextColor(Qt::white);
+  label->setAlignment(Qt::AlignLeft);
+  const auto& days = model_.dataSource();
+  if (section >= 0 && section < int(days.size())) label->setText(days[size_t(section)].time_Day);
+  header->resize(width(), 30);
+  band->setGeometry(0, 0, width(), 30);
+  label->setGeometry(10, 0, width() - 10, 30);
+  return header;
+}
+
+EventListTableViewCell* EventList1ViewController::cellAt(ui::IndexPath path) const {
+  return static_cast<EventListTableViewCell*>(eventTableView_->cellForRow(path));
+}
+
+void EventList1ViewController::refill(const DeviceEventModelPtr& event) {
+  if (!event->indexPath) return;
+  if (auto* cell = cellAt(*event->indexPath)) cell->refreshUIWithModel(event);
+}
+
+void EventList1ViewController::clickPlayButtonWithIndexPath(std::optional<ui::IndexPath> path) {
+  if (!path) return;
+  auto event = model_.eventAt(path->section, path->row);
+  if (!event) return;
+  const auto name = event->clipName();
+  if (!name) return;
+  if (auto stored = ClipFiles::getLocalVideoPathWithFileName(*name)) {
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    if (isPlayableClip(*stored))
+      delegate->playRecordVideoWithVideoPath(*stored);
+    else
+      clearErrorFile(event);
+    return;
+  }
+  if (downloads_->cancleDownload() != 0) return;
+  if (auto running = downloads_->currentClipName()) {
+    if (auto previous = model_.eventWithClipName(*running)) {
+      previous->isDownload = false;
+      refill(previous);
+    }
+  }
+  for (const auto& other : model_.allEvents()) other->isDownload = false;
+  if (!downloads_->getVideoWithModel(event)) {
+    refill(event);  // no device to ask: play stays
+    return;
+  }
+  if (auto* cell = cellAt(*path)) cell->updateProgressViewWithProgress(0, false);
+}
+
+void EventList1ViewController::clickProgressViewWithIndexPath(std::optional<ui::IndexPath> path,
+                                                              CircleProgressView* ring) {
+  if (cancelling_ || !path) return;
+  auto event = model_.eventAt(path->section, path->row);
+  if (!event) return;
+  cancelling_ = true;
+  if (ring) ring->setEnabled(false);
+  if (downloads_->cancleDownload() == 0) {
+    event->isDownload = false;
+    refill(event);
+  }
+  if (ring) ring->setEnabled(true);
+  cancelling_ = false;
+}
+
+void EventList1ViewController::clickThumpImageView(int64_t index) {
+  const auto events = model_.allEvents();
+  if (events.empty()) return;
+  auto browser = std::make_shared<QvPhotoBrowseViewController>(events, index);
+  presentViewController(browser, false);
+}
+
+void EventList1ViewController::didRevRecDataSize(uint32_t received, uint32_t size,
+                                                 const QString& clipName) {
+  auto event = model_.eventWithClipName(clipName);
+  if (!event || !event->indexPath || !event->isDownload) return;
+  if (auto* cell = cellAt(*event->indexPath))
+    cell->updateProgressViewWithProgress(size ? double(received) / double(size) : 0.0, false);
+}
+
+void EventList1ViewController::downloadFileSuccessfully(const QString& clipName) {
+  auto event = model_.eventWithClipName(clipName);
+  if (event) {
+    event->isDownload = false;
+    const auto stored = ClipFiles::getLocalVideoPathWithFileName(clipName);
+    if (stored && !isPlayableClip(*stored)) {
+      clearErrorFile(event);
+      return;
+    }
+    if (event->indexPath) {
+      if (auto* cell = cellAt(*event->indexPath)) cell->updateProgressViewWithProgress(1.0, true);
+    }
+  }
+  platform::NotificationCenter::defaultCenter().post(
+      platform::notifications::DownloadVideoFileSuccessfully);
+}
+
+void EventList1ViewController::downloadFileFailure(const QString& clipName) {
+  // The row shows play again; a partial file stays for the next try.
+  if (auto event = model_.eventWithClipName(clipName)) {
+    event->isDownload = false;
+    refill(event);
+  }
+}
+
+void EventList1ViewController::sendDataSuccess() {
+  if (presentedViewController()) return;
+  auto alert = ui::AlertController::alertControllerWithTitle(QString(), "sendDataSuccess");
+  alert->addAction(
+      {platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, {}});
+  presentViewController(alert, true);
+}
+
+void EventList1ViewController::clearErrorFile(const DeviceEventModelPtr& event) {
+  auto alert = ui::AlertController::alertControllerWithTitle(QString(), "File Error!");
+  ViewController* presenter = presentedViewController() ? presentedViewController() : this;
+  presenter->presentViewController(alert, true);
+  if (auto name = event->clipName()) ClipFiles::deleteRecVideoFileWithFileName(*name);
+  if (event->indexPath) {
+    if (auto* cell = cellAt(*event->indexPath)) cell->updateProgressViewWithProgress(0, true);
+  }
+  timer_(1000, [weak = std::weak_ptr<ui::ViewController>(alert)] {
+    if (auto shown = weak.lock()) shown->dismissViewController(true);
+  });
+}
+
+}  // namespace events

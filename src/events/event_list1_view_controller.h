@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "download_file_manager.h"
+#include "event_list_model.h"
+#include "event_list_table_view_cell.h"
+#include "platform/ui/table_view.h"
+#include "ui_foundation/base_view_controller.h"
+
+namespace ui {
+class RefreshControl;
+class RefreshFooter;
+}  // namespace ui
+
+namespace events {
+
+// Who plays a stored clip for the list.
+class EventList1ViewControllerDelegate {
+ public:
+  virtual ~EventList1ViewControllerDelegate() = default;
+  virtual void playRecordVideoWithVideoPath(const QString& /*path*/) {}
+};
+
+// The account's events, one section per local day: pull down for the first page, pull up for
+// the next. A row's play button fetches the event's clip from its device, or hands the stored
+// clip to the delegate; its ring shows the fetch and cancels it. While on screen it holds the
+// download manager and, through it, the device link.
+class EventList1ViewController : public BaseViewController,
+                                 public ui::TableViewDataSource,
+                                 public ui::TableViewDelegate {
+  Q_OBJECT
+
+ public:
+  using Timer = std::function<void(int ms, std::function<void()> fire)>;
+
+  explicit EventList1ViewController(
+      std::shared_ptr<DownloadFileManager> downloads = DownloadFileManager::shareManager());
+  ~EventList1ViewController() override;
+
+  void setDelegate(std::weak_ptr<EventList1ViewControllerDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  // The 1 s of "File Error!" and the 0.25 s refill after a new event; tests fire them.
+  void setTimer(Timer timer) { timer_ = std::move(timer); }
+
+  // Starts the pull-down refresh unless it runs already or the view is not loaded.
+  void reloadEventListData();
+  // The pull-down's and the pull-up's actions.
+  void loadNewData();
+  void loadMoreData();
+  bool isRefreshing() const;
+  bool isLoadingMore() const;
+
+  const EventListModel& model() const { return model_; }
+  ui::TableView* eventTableView() const { return eventTableView_; }
+  EventListTableViewCell* cellAt(ui::IndexPath path) const;
+  double thumbWidth() const { return thumbWidth_; }
+
+  // Row actions.
+  void clickPlayButtonWithIndexPath(std::optional<ui::IndexPath> path);
+  void clickProgressViewWithIndexPath(std::optional<ui::IndexPath> path, CircleProgressView* ring);
+  void clickThumpImageView(int64_t index);
+  // Download reports, on the main thread.
+  void didRevRecDataSize(uint32_t received, uint32_t size, const QString& clipName);
+  void downloadFileSuccessfully(const QString& clipName);
+  void downloadFileFailure(const QString& clipName);
+  void sendDataSuccess();
+  // Shows "File Error!" for a second and deletes the unplayable clip.
+  void clearErrorFile(const DeviceEventModelPtr& event);
+
+  // TableViewDataSource, TableViewDelegate
+  int numberOfSections(ui::TableView*) override;
+  int numberOfRows(ui::TableView* table, int section) override;
+  ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override;
+  int heightForRow(ui::TableView*, ui::IndexPath path) override;
+  int heightForHeader(ui::TableView*, int section) override;
+  QWidget* viewForHeader(ui::TableView*, int section) override;
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class Reports;
+  class RowActions;
+
+  void getEventlistWithPage(const EventListModel::Request& request);
+  void handleReply(const EventListModel::Request& request, const std::optional<QByteArray>& data,
+                   bool listReply);
+  void endRefreshing();
+  void observeNewEvents();
+  void refill(const DeviceEventModelPtr& event);
+  std::weak_ptr<EventList1ViewController> weakSelf();
+
+  std::shared_ptr<DownloadFileManager> downloads_;
+  std::shared_ptr<Reports> reports_;
+  std::shared_ptr<RowActions> rowActions_;
+  std::weak_ptr<EventList1ViewControllerDelegate> delegate_;
+  Timer timer_;
+  EventListModel model_;
+  ui::TableView* eventTableView_ = nullptr;
+  ui::RefreshControl* header_ = nullptr;
+  ui::RefreshFooter* footer_ = nullptr;
+  double thumbWidth_ = 0;
+  bool isNotifyRefresh_ = false;
+  bool cancelling_ = false;
+};
+
+}  // namespace events

@@ -1,0 +1,273 @@
+#include "play_rec_video_view_controller.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include "clip_player.h"
+#include "media/view/eagl_view.h"
+#include "photos_manager.h"
+#include "platform/application.h"
+#include "platform/dlog.h"
+#include "platform/main_queue.h"
+#include "platform/share_sheet.h"
+#include "platform/strings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/device_orientation.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/style.h"
+#include "platform/ui/window.h"
+#include "ui_foundation/select_mask_view.h"
+#include "ui_foundation/tips_alert_view.h"
+
+namespace events {
+
+namespace {
+
+constexpr int kBarHeight = 50;
+
+ui::Label* timeLabel(QWidget* parent) {
+  auto* label = new ui::Label(QStringLiteral("00:00"), parent);
+  label->setTextColor(Qt::white);
+  label->setFont(ui::Style::systemFont(12));
+  return label;
+}
+
+}  // namespace
+
+// The long-press menu's and the album's answers.
+class PlayRecVideoViewController::Menus : public SelectMaskViewDelegate,
+                                          public PhotosManagerDelegate {
+ public:
+  explicit Menus(PlayRecVideoViewController& screen) : screen_(screen) {}
+  void didSelectedMenuItem(qint64 index) override { screen_.didSelectedMenuItem(index); }
+  void saveImageWithSuccess(bool success) override {
+    screen_.showTips(
+        platform::Strings::get(success ? "HistoryViewLanguage42" : "HistoryViewLanguage43"));
+  }
+
+ private:
+  PlayRecVideoViewController& screen_;
+};
+
+PlayRecVideoViewController::PlayRecVideoViewController()
+    : timer_([](int ms, std::function<void()> fire) {
+        platform::MainQueue::after(ms, std::move(fire));
+      }),
+      menus_(std::make_shared<Menus>(*this)) {}
+
+PlayRecVideoViewController::~PlayRecVideoViewController() { player_.reset(); }
+
+QString PlayRecVideoViewController::timeText(double seconds, int timeType) {
+  const int s = int(seconds);
+  if (timeType == 0) return QString::asprintf("%02d:%02d", s / 60, s % 60);
+  if (timeType == 1) return QString::asprintf("%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
+  return {};
+}
+
+void PlayRecVideoViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(platform::Strings::get("LocalVideoViewLanguage6"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet("background-color: black;");
+  if (videoPath_.isEmpty() && videoFileModel_) videoPath_ = videoFileModel_->filePath;
+  videoView_ = new media::EAGLView(this);
+  player_ = std::make_unique<ClipPlayer>(videoView_);
+  connect(player_.get(), &ClipPlayer::finished, this, [this] { videoPlayFinish(); });
+  const bool opened = player_->open(videoPath_);
+  DLOG("open %s: %d", qPrintable(videoPath_), opened ? 1 : 0);
+
+  playerControlView_ = new QWidget(this);
+  playerControlView_->setAttribute(Qt::WA_StyledBackground);
+  playerControlView_->setStyleSheet("background-color: rgba(0, 0, 0, 128);");
+  playButton_ = new ui::Button(playerControlView_);
+  playButton_->setImage(ui::Image::named("event_play_ic"), ui::Button::Normal);
+  playButton_->setTitle(QStringLiteral("❚❚"), ui::Button::Selected);
+  playButton_->setTitleColor(Qt::white, ui::Button::Selected);
+  playButton_->setBackgroundColor(QColor(18, 150, 219, 204), ui::Button::Selected);
+  playButton_->setCornerRadius(20);
+  connect(playButton_, &QAbstractButton::clicked, this, [this] {
+    if (playButton_->isSelected())
+      stopPlayer();
+    else
+      startPlayer();
+  });
+  currentLabel_ = timeLabel(playerControlView_);
+  totalLabel_ = timeLabel(playerControlView_);
+  progressSlider_ = new ui::Slider(playerControlView_);
+  connect(progressSlider_, &ui::Slider::touchDown, this, [this] { stopPlayer(); });
+  connect(progressSlider_, &ui::Slider::valueChanged, this,
+          [this] { currentLabel_->setText(timeText(progressSlider_->value(), timeType_)); });
+  connect(progressSlider_, &ui::Slider::touchUpInside, this,
+          [this] { currentLabel_->setText(timeText(progressSlider_->value(), timeType_)); });
+
+  tap_ = new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer&) { clickTap(); });
+  longPress_ = new ui::LongPressGestureRecognizer(
+      this,
+      [this](ui::GestureRecognizer& g) {
+        if (g.state() == ui::GestureRecognizer::State::Began) selectMaskView_->showMenuView();
+      },
+      1000);
+  selectMaskView_ = new SelectMaskView({platform::Strings::get("HistoryViewLanguage40"),
+                                        platform::Strings::get("HistoryViewLanguage41")},
+                                       this);
+  selectMaskView_->setDelegate(menus_);
+  observer_ = new QTimer(this);
+  observer_->setInterval(1000);
+  connect(observer_, &QTimer::timeout, this, [this] { updateTime(); });
+  if (!videoFileModel_) setPlayerControlViewWithDuration(double(int64_t(player_->duration())));
+  layoutViews();
+}
+
+void PlayRecVideoViewController::resizeEvent(QResizeEvent* event) {
+  BaseViewController::resizeEvent(event);
+  layoutViews();
+}
+
+void PlayRecVideoViewController::layoutViews() {
+  if (!videoView_) return;
+  videoView_->setGeometry(rect());
+  playerControlView_->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
+  playButton_->setGeometry(10, 5, 40, 40);
+  currentLabel_->setGeometry(58, 0, 64, kBarHeight);
+  totalLabel_->setGeometry(width() - 70, 0, 64, kBarHeight);
+  progressSlider_->setGeometry(124, 0, std::max(0, width() - 124 - 74), kBarHeight);
+  selectMaskView_->setGeometry(rect());
+  selectMaskView_->raise();
+  playerControlView_->raise();
+}
+
+void PlayRecVideoViewController::viewWillAppear(bool) {
+  if (videoFileModel_) setPlayerControlViewWithDuration(videoFileModel_->duration);
+  platform::Application::shared().setAllowRotation(true);
+  PhotosManager::shareManager().setDelegate(menus_);
+}
+
+void PlayRecVideoViewController::viewDidAppear(bool) {
+  startPlayer();
+  hiddenNavBarAndStatusBar();
+}
+
+void PlayRecVideoViewController::viewWillDisappear(bool) {
+  PhotosManager::shareManager().setDelegate({});
+  player_->pause();
+  observer_->stop();
+  freezeHiddenTimer();
+  barsShown_ = true;
+  if (auto* window = hostWindow()) window->setStatusBarHidden(false);
+  endRotation();
+}
+
+void PlayRecVideoViewController::setPlayerControlViewWithDuration(double duration) {
+  videoDuration_ = duration;
+  const int s = int(duration);
+  timeType_ = s > 3600 ? 1 : 0;
+  totalLabel_->setText(timeText(s, timeType_));
+  currentLabel_->setText(timeType_ == 1 ? "00:00:00" : "00:00");
+  progressSlider_->setMaximumValue(float(duration));
+  progressSlider_->setMinimumValue(0);
+  progressSlider_->setValue(0);
+}
+
+void PlayRecVideoViewController::startPlayer() {
+  player_->play(double(int64_t(progressSlider_->value())));
+  playerStatus_ = true;
+  playButton_->setSelected(true);
+  observer_->start();
+  activityHiddenTimer();
+}
+
+void PlayRecVideoViewController::stopPlayer() {
+  player_->pause();
+  playerStatus_ = false;
+  playButton_->setSelected(false);
+  observer_->stop();
+  showNavBarAndStatusBar();
+  freezeHiddenTimer();
+}
+
+void PlayRecVideoViewController::updateTime() {
+  const double t = player_->currentTime();
+  currentLabel_->setText(timeText(t, timeType_));
+  progressSlider_->setValue(float(t));
+}
+
+void PlayRecVideoViewController::activityHiddenTimer() {
+  const uint64_t ticket = ++hideTicket_;
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  timer_(3000, [weak, ticket, this] {
+    if (weak.expired() || ticket != hideTicket_) return;
+    hiddenNavBarAndStatusBar();
+  });
+}
+
+void PlayRecVideoViewController::freezeHiddenTimer() { ++hideTicket_; }
+
+void PlayRecVideoViewController::hiddenNavBarAndStatusBar() {
+  freezeHiddenTimer();
+  barsShown_ = false;
+  if (auto* window = hostWindow()) window->setStatusBarHidden(true);
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
+  playerControlView_->hide();
+}
+
+void PlayRecVideoViewController::showNavBarAndStatusBar() {
+  barsShown_ = true;
+  if (auto* window = hostWindow()) window->setStatusBarHidden(false);
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(false);
+  playerControlView_->show();
+  playerControlView_->raise();
+  activityHiddenTimer();
+}
+
+void PlayRecVideoViewController::clickTap() {
+  if (!playerStatus_ || selectMaskView_->isMenuShown()) return;
+  if (barsShown_)
+    hiddenNavBarAndStatusBar();
+  else
+    showNavBarAndStatusBar();
+}
+
+void PlayRecVideoViewController::videoPlayFinish() {
+  stopPlayer();
+  setPlayerControlViewWithDuration(videoDuration_);
+}
+
+void PlayRecVideoViewController::didSelectedMenuItem(int64_t index) {
+  if (videoPath_.isEmpty()) return;
+  if (index == 0) {
+    auto& sheet = platform::ShareSheet::shared();
+    const QStringList activities = sheet.activities();
+    // The first way the system offers; the outcome goes to the log only.
+    if (!activities.isEmpty()) {
+      sheet.share(videoPath_, activities.first(), [](bool completed, const QString& activity) {
+        DLOG("share %s completed %d", qPrintable(activity), completed ? 1 : 0);
+      });
+    }
+  } else if (index == 1) {
+    PhotosManager::shareManager().saveVideo(videoPath_);
+  }
+}
+
+void PlayRecVideoViewController::showTips(const QString& text) {
+  auto* tip = new TipsAlertView;
+  tip->setAttribute(Qt::WA_DeleteOnClose);
+  tip->showTipsWithContent(text);
+  if (!tip->isShow()) delete tip;
+}
+
+void PlayRecVideoViewController::endRotation() {
+  platform::Application::shared().setAllowRotation(false);
+  ui::DeviceOrientation::setOrientation(ui::InterfaceOrientationPortrait);
+  ui::DeviceOrientation::attemptRotationToDeviceOrientation();
+}
+
+void PlayRecVideoViewController::clickBaseBackButton(QObject*) {
+  endRotation();
+  dismissViewController(true);
+}
+
+}  // namespace events
