@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "clip_maker.h"
+#include "cloud_accounts.h"
+#include "cloud_events.h"
 #include "link/command.h"
 #include "link/little_endian.h"
 #include "link/p2p_datagram.h"
@@ -68,6 +71,20 @@ void ClipServer::install(const std::string& uid) {
 void ClipServer::setClip(const std::string& uid, uint64_t beginTime, DeviceClip clip) {
   std::lock_guard lock(mutex_);
   clips_[uid][beginTime] = std::move(clip);
+}
+
+void ClipServer::seedDemoClips() {
+  const int64_t demo = world_.accounts().userNamed(CloudAccounts::kDemoUser)->id;
+  bool movMade = false;
+  for (const auto& event : world_.cloudEvents().events(demo)) {
+    if (!event.videoStatus || event.endtime <= event.starttime) continue;
+    const bool mov = !movMade && event.uid.rfind("PLCAM", 0) == 0;
+    movMade = movMade || mov;
+    ClipOptions options;
+    options.seconds = double(event.endtime - event.starttime) / 1e6;
+    options.mov = mov;
+    setClip(event.uid, event.starttime, {makeClip(options), mov});
+  }
 }
 
 void ClipServer::setSwitches(const std::string& uid, ClipSwitches switches) {

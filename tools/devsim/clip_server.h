@@ -53,6 +53,8 @@ class ClipServer {
   // The clip of the recording that begins at `beginTime`; 0: any recording without its own.
   void setClip(const std::string& uid, uint64_t beginTime, DeviceClip clip);
   void setSwitches(const std::string& uid, ClipSwitches switches);
+  // A clip for every seeded event that has one (the camera's first as MOV); takes a moment.
+  void seedDemoClips();
   ClipSwitches switches(const std::string& uid) const;
   // The requests received, oldest first.
   std::vector<devlink::FH61RecM_RECINFO_t> requests(const std::string& uid) const;

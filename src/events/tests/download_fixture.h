@@ -16,9 +16,9 @@
 #include "devices/global_device_models_manager.h"
 #include "events/clip_files.h"
 #include "events/download_file_manager.h"
+#include "events_world.h"
 #include "link/connect_sever_manager.h"
 #include "link/p2p_helper.h"
-#include "local_world.h"
 #include "platform/testing/wait.h"
 #include "relay_server.h"
 
@@ -63,12 +63,6 @@ struct Reports : DownloadFileManagerDelegate {
 class DownloadFixture : public ::testing::Test {
  protected:
   static constexpr const char* kUid = devsim::CloudDevices::kSecondDoorbell;
-
-  // One world for the program: the P2P library keeps the rendezvous servers it first met.
-  static devsim::World& world() {
-    static auto* world = new devsim::LocalWorld;
-    return **world;
-  }
 
   void SetUp() override {
     world_->clips().setSwitches(kUid, {});
@@ -158,7 +152,7 @@ class DownloadFixture : public ::testing::Test {
     return pendingRetries_.size();
   }
 
-  devsim::World* world_ = &world();
+  devsim::World* world_ = &eventsWorld();
   std::string clip_;
   std::shared_ptr<Reports> reports_ = std::make_shared<Reports>();
   std::shared_ptr<DownloadFileManager> manager_;

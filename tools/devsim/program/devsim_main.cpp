@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "clip_server.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_onboarding.h"
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
         simulated->setRecordings(devsim::demoRecordings(uint64_t(nowUs)));
       }
     }
+    world.clips().seedDemoClips();
   } catch (const std::exception& e) {
     std::cerr << "devsim: cannot start: " << e.what() << "\n";
     return 1;

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <ctime>
+
+#include "clip_maker.h"
+#include "clip_server.h"
+#include "cloud_events.h"
+#include "events/alarm_log_manager_view_controller.h"
+#include "events/clip_files.h"
+#include "events/event_list1_view_controller.h"
+#include "events/event_texts.h"
+#include "events/local_video_manager_view_controller.h"
+#include "events_world.h"
+#include "https_server.h"
+#include "link/connect_sever_manager.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/strings.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/window.h"
+#include "ui_foundation/circle_progress_view.h"
+
+namespace events::testing {
+namespace {
+
+using platform::testing::waitUntil;
+
+constexpr const char* kDoorbell = "PLLANDEV000000000001";
+
+// Runs the test body's zone: the list reads the system's zone when a page is merged.
+class Zone {
+ public:
+  explicit Zone(const char* zone) : old_(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~Zone() {
+    qputenv("TZ", old_);
+    tzset();
+  }
+
+ private:
+  QByteArray old_;
+};
+
+class EventListScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    signInDemoWithDevices();
+    world_.clips().setSwitches(kDoorbell, {});
+  }
+  void TearDown() override {
+    closeList();
+    QDir(ClipFiles::folder()).removeRecursively();
+  }
+
+  // As leaving the list does: the download manager and the device link are handed back.
+  void closeList() {
+    if (screen_ && screen_->appearance() == ui::ViewController::Appearance::Appeared) {
+      screen_->beginAppearanceTransition(false, false);
+      screen_->endAppearanceTransition();
+    }
+    DownloadFileManager::shareManager()->drain();
+    ASSERT_TRUE(
+        waitUntil([] { return !devlink::ConnectSeverManager::shareManager()->isconnected(); }));
+    window_.reset();
+    screen_.reset();
+  }
+
+  ui::IndexPath pathOf(const DeviceEventModelPtr& event) const {
+    const auto& groups = screen_->model().dataSource();
+    for (size_t s = 0; s < groups.size(); ++s)
+      for (size_t r = 0; r < groups[s].eventLists.size(); ++r)
+        if (groups[s].eventLists[r] == event) return {int(s), int(r)};
+    return {-1, -1};
+  }
+
+  // A list shown on its own, with its first page in.
+  void openList() {
+    closeList();
+    screen_ = std::make_shared<EventList1ViewController>();
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
+    window_->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing() && !screen_->model().isEmpty(); }));
+  }
+
+  std::vector<QString> days() const {
+    std::vector<QString> out;
+    for (const auto& group : screen_->model().dataSource()) out.push_back(group.time_Day);
+    return out;
+  }
+
+  DeviceEventModelPtr find(const QString& uid, int type) const {
+    for (const auto& e : screen_->model().allEvents())
+      if (e->uid == uid && e->type == type) return e;
+    return nullptr;
+  }
+
+  devsim::World& world_ = eventsWorld();
+  std::shared_ptr<EventList1ViewController> screen_;
+  std::unique_ptr<ui::Window> window_;
+};
+
+TEST_F(EventListScreen, GroupsTheDemoEventsByLocalDayInEachZone) {
+  {
+    Zone zone("Asia/Kolkata");
+    openList();
+    EXPECT_EQ(days(), (std::vector<QString>{"2026-12-12", "2026-10-25"}));
+    const auto& today = screen_->model().dataSource()[0].eventLists;
+    ASSERT_EQ(today.size(), 8u);
+    EXPECT_EQ(today.front()->time_hour, "14:35:00");
+    EXPECT_EQ(today.back()->time_hour, "05:00:00");  // 23:30 UTC the day before
+  }
+  {
+    Zone zone("America/New_York");
+    openList();
+    EXPECT_EQ(days(), (std::vector<QString>{"2026-12-12", "2026-12-11", "2026-10-24"}));
+  }
+  // The table shows one section per day with its rows.
+  EXPECT_EQ(screen_->eventTableView()->numberOfSections(), 3);
+  EXPECT_EQ(screen_->eventTableView()->numberOfRows(0), 7);
+}
+
+TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
+  Zone zone("UTC");
+  openList();
+  auto* table = screen_->eventTableView();
+  table->scrollToRow({0, 0}, ui::TableView::ScrollPosition::Top, false);
+  auto* first = screen_->cellAt({0, 0});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->timeLabel()->text(), "09:05:00");
+  EXPECT_EQ(first->eventLabel()->text(), platform::Strings::get("HistoryViewLanguage4"));
+  EXPECT_EQ(first->deviceLabel()->text(),
+            platform::Strings::get("HistoryViewLanguage2") + ":Front door");
+  EXPECT_TRUE(first->playButton()->isVisible());
+  EXPECT_FALSE(first->playButton()->isSelected());
+  EXPECT_FALSE(first->progressView()->isVisible());
+  // Rows of later days carry indexes after the first day's.
+  const auto gone = find("PLGONE00000000000009", 0);
+  ASSERT_TRUE(gone);
+  table->scrollToRow(pathOf(gone), ui::TableView::ScrollPosition::Top, false);
+  auto* goneRow = screen_->cellAt(pathOf(gone));
+  ASSERT_TRUE(goneRow);
+  EXPECT_EQ(goneRow->deviceLabel()->text(),
+            platform::Strings::get("HistoryViewLanguage2") + ":PLGONE00000000000009");
+  EXPECT_FALSE(goneRow->playButton()->isVisible()) << "no device to ask and nothing stored";
+  const auto battery = find(kDoorbell, 4);
+  ASSERT_TRUE(battery);
+  table->scrollToRow(pathOf(battery), ui::TableView::ScrollPosition::Top, false);
+  auto* batteryRow = screen_->cellAt(pathOf(battery));
+  ASSERT_TRUE(batteryRow);
+  EXPECT_FALSE(batteryRow->playButton()->isVisible());
+  EXPECT_EQ(batteryRow->eventLabel()->text(), platform::Strings::get("HistoryViewLanguage34"));
+  const auto lock = find("PLLOCK00000000000001", 5);
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(EventTexts::eventText(*lock), platform::Strings::get("KeyManagerViewLanguage14") +
+                                              "-3 " +
+                                              platform::Strings::get("KeyManagerViewLanguage11") +
+                                              platform::Strings::get("HistoryViewLanguage37"));
+}
+
+TEST_F(EventListScreen, PlayFetchesTheClipThenTheRowShowsItStored) {
+  Zone zone("UTC");
+  openList();
+  const auto event = screen_->model().eventAt(0, 0);
+  const std::string clip = devsim::makeClip({.seconds = 2, .width = 160, .height = 120, .fps = 10});
+  world_.clips().setClip(kDoorbell, event->starttime, {clip, false});
+  int stored = 0;
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, platform::notifications::DownloadVideoFileSuccessfully,
+      [&](const platform::Notification&) { ++stored; });
+  screen_->clickPlayButtonWithIndexPath(ui::IndexPath{0, 0});
+  EXPECT_TRUE(event->isDownload);
+  EXPECT_TRUE(screen_->cellAt({0, 0})->progressView()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return stored == 1; }));
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
+  auto* row = screen_->cellAt({0, 0});
+  EXPECT_TRUE(row->playButton()->isVisible());
+  EXPECT_TRUE(row->playButton()->isSelected());
+  EXPECT_FALSE(event->isDownload);
+  QFile file(*ClipFiles::getLocalVideoPathWithFileName(*event->clipName()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), clip);
+}
+
+TEST_F(EventListScreen, APullDownMidDownloadCompletesTheRightRow) {
+  Zone zone("UTC");
+  openList();
+  const auto event = screen_->model().eventAt(0, 0);
+  world_.clips().setClip(
+      kDoorbell, event->starttime,
+      {devsim::makeClip({.seconds = 2, .width = 160, .height = 120, .fps = 10}), false});
+  world_.clips().setSwitches(kDoorbell, {.blockDelayMs = 2});
+  screen_->clickPlayButtonWithIndexPath(ui::IndexPath{0, 0});
+  screen_->reloadEventListData();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+  const auto fresh = screen_->model().eventAt(0, 0);
+  ASSERT_NE(fresh, event);
+  ASSERT_EQ(fresh->clipName(), event->clipName());
+  ASSERT_TRUE(waitUntil(
+      [&] { return ClipFiles::getLocalVideoPathWithFileName(*fresh->clipName()).has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return screen_->cellAt({0, 0})->playButton()->isSelected(); }));
+  // No other row took the report.
+  for (const auto& other : screen_->model().allEvents()) EXPECT_FALSE(other->isDownload);
+}
+
+TEST_F(EventListScreen, AClipShorterThanASecondIsAFileError) {
+  Zone zone("UTC");
+  openList();
+  std::vector<std::function<void()>> timers;
+  screen_->setTimer([&](int ms, std::function<void()> fire) {
+    EXPECT_EQ(ms, 1000);
+    timers.push_back(std::move(fire));
+  });
+  auto delegate = std::make_shared<EventList1ViewControllerDelegate>();
+  screen_->setDelegate(delegate);
+  const auto event = screen_->model().eventAt(0, 0);
+  QDir().mkpath(ClipFiles::folder());
+  QFile file(ClipFiles::folder() + "/" + *event->clipName() + ".mp4");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(
+      devsim::makeClip({.seconds = 0.5, .width = 160, .height = 120, .fps = 10})));
+  file.close();
+  screen_->clickPlayButtonWithIndexPath(ui::IndexPath{0, 0});
+  EXPECT_TRUE(screen_->presentedViewController());
+  EXPECT_FALSE(ClipFiles::getLocalVideoPathWithFileName(*event->clipName()));
+  ASSERT_EQ(timers.size(), 1u);
+  timers.front()();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->presentedViewController(); }));
+}
+
+TEST_F(EventListScreen, PagingAsksTheNextPageOnlyAfterOneThatBroughtEvents) {
+  Zone zone("UTC");
+  const auto before = world_.cloudEvents().pagesAsked().size();
+  openList();
+  screen_->loadMoreData();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->isLoadingMore(); }));
+  screen_->loadMoreData();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->isLoadingMore(); }));
+  const auto asked = world_.cloudEvents().pagesAsked();
+  EXPECT_EQ(std::vector<int>(asked.begin() + long(before), asked.end()),
+            (std::vector<int>{0, 1, 1}));
+  // A reply of another kind changes nothing and stops the control.
+  world_.cloud().setFailure("GET", devsim::CloudEvents::kRoute, 500, R"({"message":"busy"})");
+  const auto rows = screen_->model().allEvents().size();
+  screen_->reloadEventListData();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+  world_.cloud().setFailure("GET", devsim::CloudEvents::kRoute, 0);
+  EXPECT_EQ(screen_->model().allEvents().size(), rows);
+}
+
+TEST_F(EventListScreen, TheMessagesTabSwitchesPagesAndBringsEventsToTheFront) {
+  auto tab = std::make_shared<AlarmLogManagerViewController>();
+  window_ = std::make_unique<ui::Window>();
+  window_->setRootViewController(std::make_shared<ui::NavigationController>(tab));
+  window_->show();
+  auto list = tab->eventListVC();
+  EXPECT_EQ(tab->currentVC(), list.get());
+  EXPECT_TRUE(tab->localVMVC()->isViewLoaded());
+  ASSERT_TRUE(waitUntil([&] { return !list->isRefreshing(); }));
+  // The list holds the device link while shown, and gives it back when switched away.
+  tab->selectViewControllerWithIndex(1);
+  EXPECT_EQ(tab->currentVC(), tab->localVMVC().get());
+  EXPECT_EQ(list->appearance(), ui::ViewController::Appearance::Disappeared);
+  tab->segmentedControl()->setSelectedSegmentIndex(1);
+  tab->selectAlarmLogViewController();
+  EXPECT_EQ(tab->currentVC(), list.get());
+  EXPECT_EQ(tab->segmentedControl()->selectedSegmentIndex(), 0);
+  EXPECT_TRUE(list->isRefreshing());
+  ASSERT_TRUE(waitUntil([&] { return !list->isRefreshing(); }));
+  tab->beginAppearanceTransition(false, false);
+  tab->endAppearanceTransition();
+  EXPECT_EQ(list->appearance(), ui::ViewController::Appearance::Disappeared);
+}
+
+}  // namespace
+}  // namespace events::testing
