@@ -26,6 +26,7 @@ namespace {
 
 constexpr int64_t kAudioAheadUs = 2000000;  // decoded sound kept ahead of the clock
 constexpr size_t kVideoQueued = 240;        // packets read ahead of the pictures
+constexpr int64_t kSoundLagUs = 250000;     // the most the pictures wait for the sound
 
 int64_t nowUs() {
   static QElapsedTimer clock = [] {
@@ -39,7 +40,7 @@ int64_t nowUs() {
 }  // namespace
 
 // The decoded sound, pulled by the sink.
-class ClipPlayer::PcmSource : public QIODevice {
+class ClipPlayer::PcmSource {
  public:
   void append(const char* data, qint64 size) {
     std::lock_guard lock(mutex_);
@@ -49,22 +50,17 @@ class ClipPlayer::PcmSource : public QIODevice {
     std::lock_guard lock(mutex_);
     return bytes_.size();
   }
-  void clear() {
+  // Keeps at most `maxSize` bytes, the newest: a sound server that falls behind skips.
+  void trim(qint64 maxSize) {
     std::lock_guard lock(mutex_);
-    bytes_.clear();
+    if (bytes_.size() > maxSize) bytes_.remove(0, bytes_.size() - maxSize);
   }
-  bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override { return queued() + QIODevice::bytesAvailable(); }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
+  QByteArray take(qint64 maxSize) {
     std::lock_guard lock(mutex_);
-    const qint64 n = std::min<qint64>(maxSize, bytes_.size());
-    memcpy(data, bytes_.constData(), size_t(n));
-    bytes_.remove(0, n);
-    return n;
+    const QByteArray head = bytes_.left(std::max<qint64>(0, maxSize));
+    bytes_.remove(0, head.size());
+    return head;
   }
-  qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
   mutable std::mutex mutex_;
@@ -162,24 +158,27 @@ void ClipPlayer::play(double second) {
     delete sink_;
     sink_ = nullptr;
   }
+  pushed_ = nullptr;
   delete source_;
   source_ = nullptr;
   if (hasAudio()) {
     source_ = new PcmSource;
-    source_->open(QIODevice::ReadOnly);
     sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), audioFormat_);
     sink_->setBufferSize(audioFormat_.bytesForDuration(200000));
   }
   clockUs_ = startUs_;
+  audioEndUs_ = startUs_;
   wallBaseUs_ = nowUs();
   shown_ = 0;
   running_ = true;
   playing_ = true;
   reader_ = std::thread([this] { readLoop(); });
   pictures_ = std::thread([this] { pictureLoop(); });
-  if (sink_) sink_->start(source_);
+  if (sink_) pushed_ = sink_->start();
   clockTimer_.start();
 }
+
+int64_t ClipPlayer::soundPlayedUs() const { return sink_ ? sink_->processedUSecs() : 0; }
 
 void ClipPlayer::pause() {
   if (!playing_) return;
@@ -187,6 +186,7 @@ void ClipPlayer::pause() {
   clockTimer_.stop();
   stopThreads();
   if (sink_) sink_->stop();
+  pushed_ = nullptr;
 }
 
 void ClipPlayer::stopThreads() {
@@ -203,11 +203,19 @@ void ClipPlayer::tick() {
     std::lock_guard lock(mutex_);
     soundLeft = !readerDone_ || source_->queued() > 0;
   }
+  // Feeds the sink what it has room for.
+  if (sink_ && pushed_) {
+    source_->trim(audioFormat_.bytesForDuration(2 * kAudioAheadUs));
+    const QByteArray pcm = source_->take(sink_->bytesFree());
+    if (!pcm.isEmpty()) pushed_->write(pcm);
+  }
+  const int64_t wall = startUs_ + (nowUs() - wallBaseUs_);
   if (sink_ && soundLeft && sink_->state() != QAudio::StoppedState) {
-    clockUs_ = startUs_ + sink_->processedUSecs();
-    wallBaseUs_ = nowUs() - (clockUs_ - startUs_);
+    // The sound played is the clock; a sound server falling far behind does not hold the
+    // pictures back.
+    clockUs_ = std::max<int64_t>(startUs_ + sink_->processedUSecs(), wall - kSoundLagUs);
   } else {
-    clockUs_ = startUs_ + (nowUs() - wallBaseUs_);
+    clockUs_ = wall;
   }
   wake_.notify_all();
   bool ended = false;
@@ -240,12 +248,10 @@ void ClipPlayer::readLoop() {
       }
     }
     av_packet_unref(packet);
-    // Sound far ahead of the clock: let it play first.
+    // Sound far ahead of the clock: let the clock catch up first.
     if (source_) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] {
-        return !running_ || audioFormat_.durationForBytes(source_->queued()) < kAudioAheadUs;
-      });
+      wake_.wait(lock, [&] { return !running_ || audioEndUs_ - clockUs_ < kAudioAheadUs; });
     }
   }
   av_packet_free(&packet);
@@ -313,6 +319,7 @@ void ClipPlayer::pictureLoop() {
         target->setPictureSize(width, height);
       }
       view_->showYUV(width, height);
+      lastShownUs_ = packet.ptsUs;
       ++shown_;
     }
   }

@@ -56,6 +56,10 @@ class ClipPlayer : public QObject {
   double currentTime() const { return clockUs_.load() / 1e6; }
   // Pictures shown since the last play.
   int picturesShown() const { return shown_.load(); }
+  // The time in the clip of the picture last shown, in microseconds.
+  int64_t lastShownUs() const { return lastShownUs_.load(); }
+  // Sound the sink has played since the last play, in microseconds.
+  int64_t soundPlayedUs() const;
 
  signals:
   void finished();
@@ -87,13 +91,16 @@ class ClipPlayer : public QObject {
   QAudioFormat audioFormat_;
   QAudioSink* sink_ = nullptr;
   PcmSource* source_ = nullptr;
+  QIODevice* pushed_ = nullptr;  // the sink's own, while it plays
   QTimer clockTimer_;
 
   std::thread reader_, pictures_;
   std::atomic<bool> running_{false};
   std::atomic<bool> playing_{false};
   std::atomic<int64_t> clockUs_{0};
+  std::atomic<int64_t> audioEndUs_{0};  // where the decoded sound reaches
   std::atomic<int> shown_{0};
+  std::atomic<int64_t> lastShownUs_{-1};
   int64_t startUs_ = 0;     // where this play began
   int64_t wallBaseUs_ = 0;  // the wall clock's reading at startUs_ (no sound)
   int64_t pausedAtUs_ = -1;

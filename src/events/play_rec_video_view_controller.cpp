@@ -75,6 +75,7 @@ void PlayRecVideoViewController::viewDidLoad() {
   setStyleSheet("background-color: black;");
   if (videoPath_.isEmpty() && videoFileModel_) videoPath_ = videoFileModel_->filePath;
   videoView_ = new media::EAGLView(this);
+  videoView_->setAllowSetScreen(true);
   player_ = std::make_unique<ClipPlayer>(videoView_);
   connect(player_.get(), &ClipPlayer::finished, this, [this] { videoPlayFinish(); });
   const bool opened = player_->open(videoPath_);
@@ -130,6 +131,7 @@ void PlayRecVideoViewController::resizeEvent(QResizeEvent* event) {
 void PlayRecVideoViewController::layoutViews() {
   if (!videoView_) return;
   videoView_->setGeometry(rect());
+  videoView_->layoutSubviews();
   playerControlView_->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
   playButton_->setGeometry(10, 5, 40, 40);
   currentLabel_->setGeometry(58, 0, 64, kBarHeight);

@@ -1,0 +1,256 @@
+#include "events/clip_player.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "clip_maker.h"
+#include "events/clip_duration.h"
+#include "events/photos_manager.h"
+#include "events/play_rec_video_view_controller.h"
+#include "media/view/eagl_view.h"
+#include "platform/application.h"
+#include "platform/share_sheet.h"
+#include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/window.h"
+#include "ui_foundation/select_mask_view.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace events {
+namespace {
+
+using platform::testing::waitUntil;
+namespace mouse = platform::testing::window_mouse;
+
+// The picture at `timeUs` as libavcodec decodes the file, in RGB at the clip's size.
+QImage decodedPictureAt(const QString& path, int64_t timeUs) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    return {};
+  avformat_find_stream_info(format, nullptr);
+  const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+  avcodec_open2(context, codec, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  QImage found;
+  const AVRational base = format->streams[stream]->time_base;
+  auto take = [&] {
+    while (found.isNull() && avcodec_receive_frame(context, frame) == 0) {
+      if (av_rescale_q(frame->pts, base, {1, 1000000}) != timeUs) continue;
+      // With the view's own YUV to RGB formula, so only the pictures can differ.
+      found = QImage(frame->width, frame->height, QImage::Format_RGB32);
+      for (int y = 0; y < frame->height; ++y) {
+        for (int x = 0; x < frame->width; ++x) {
+          const double Y = frame->data[0][y * frame->linesize[0] + x] / 255.0;
+          const double U = frame->data[1][(y / 2) * frame->linesize[1] + x / 2] / 255.0 - 0.5;
+          const double V = frame->data[2][(y / 2) * frame->linesize[2] + x / 2] / 255.0 - 0.5;
+          auto c = [](double v) { return std::clamp(int(std::lround(v * 255)), 0, 255); };
+          found.setPixel(
+              x, y, qRgb(c(Y + 1.13983 * V), c(Y - 0.39465 * U - 0.58060 * V), c(Y + 2.03211 * U)));
+        }
+      }
+    }
+  };
+  while (found.isNull() && av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == stream) avcodec_send_packet(context, packet);
+    av_packet_unref(packet);
+    take();
+  }
+  avcodec_send_packet(context, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  avformat_close_input(&format);
+  return found;
+}
+
+double psnr(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 0;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * a.width() * a.height());
+  return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct FakeShareSheet : platform::ShareSheet {
+  QStringList shared;
+  void share(const QString& filePath, const QString& activity, Completion completion) override {
+    shared << activity + ":" + filePath;
+    if (completion) completion(true, activity);
+  }
+};
+
+class ClipPlayerScreen : public ::testing::Test {
+ protected:
+  void open(const devsim::ClipOptions& options,
+            std::optional<LocalVideoModel> model = std::nullopt) {
+    path_ = dir_.filePath(options.mov ? "clip.mov" : "clip.mp4");
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(devsim::makeClip(options)));
+    file.close();
+    screen_ = std::make_shared<PlayRecVideoViewController>();
+    if (model) {
+      model->filePath = path_;
+      screen_->setVideoFileModel(*model);
+    } else {
+      screen_->setVideoPath(path_);
+    }
+    screen_->setTimer([this](int ms, std::function<void()> fire) {
+      EXPECT_EQ(ms, 3000);
+      hideTimers_.push_back(std::move(fire));
+    });
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
+    window_->show();
+    ASSERT_TRUE(waitUntil([&] { return screen_->playerStatus(); }));
+  }
+  void TearDown() override {
+    window_.reset();
+    screen_.reset();
+  }
+
+  QTemporaryDir dir_;
+  QString path_;
+  std::shared_ptr<PlayRecVideoViewController> screen_;
+  std::unique_ptr<ui::Window> window_;
+  std::vector<std::function<void()>> hideTimers_;
+};
+
+TEST(ClipPlayerTimes, WholeSecondsInMinutesOrHours) {
+  const std::tuple<double, int, const char*> cases[] = {
+      {59.9, 0, "00:59"}, {3600, 0, "60:00"}, {3601, 1, "01:00:01"},
+      {0, 1, "00:00:00"}, {12.7, 0, "00:12"}, {5, 2, ""},
+  };
+  for (const auto& [seconds, type, text] : cases)
+    EXPECT_EQ(PlayRecVideoViewController::timeText(seconds, type), text) << seconds;
+}
+
+TEST_F(ClipPlayerScreen, ShowsThePictureAsAvcodecDecodesItAndEndsAtTheStart) {
+  open({.seconds = 2, .width = 320, .height = 240, .fps = 10});
+  EXPECT_EQ(screen_->totalLabel()->text(), "00:02");
+  EXPECT_FALSE(screen_->barsShown()) << "the bars fade out as play starts";
+  ClipPlayer* player = screen_->player();
+  ASSERT_TRUE(player->hasAudio());
+  ASSERT_TRUE(waitUntil([&] { return player->picturesShown() >= 5; }));
+  EXPECT_GT(player->soundPlayedUs(), 0) << "the tone reaches the sound server";
+  screen_->stopPlayer();
+  EXPECT_TRUE(screen_->barsShown());
+  // Drawn at the clip's own size, the picture is the decoder's.
+  screen_->videoView()->setGeometry(0, 0, 320, 240);
+  screen_->videoView()->layoutSubviews();
+  QImage shown;
+  ASSERT_TRUE(waitUntil([&] {
+    shown = screen_->videoView()->takePictures();
+    return shown.size() == QSize(320, 240);
+  }));
+  const QImage expected = decodedPictureAt(path_, player->lastShownUs());
+  EXPECT_GT(psnr(shown.convertToFormat(QImage::Format_RGB32), expected), 40.0);
+  screen_->startPlayer();  // from the slider's place
+  ASSERT_TRUE(waitUntil([&] { return !screen_->playerStatus(); }, 20000));
+  EXPECT_EQ(screen_->currentLabel()->text(), "00:00");
+  EXPECT_EQ(screen_->progressSlider()->value(), 0);
+  EXPECT_TRUE(screen_->barsShown());
+  EXPECT_FALSE(screen_->playButton()->isSelected());
+}
+
+TEST_F(ClipPlayerScreen, ASliderDraggedTo12Point7PausesAndPlaysFromTwelve) {
+  open({.seconds = 14, .width = 160, .height = 120, .fps = 5, .toneHz = 0});
+  ui::Slider* slider = screen_->progressSlider();
+  screen_->showNavBarAndStatusBar();
+  const qreal track = slider->width() - 16;
+  const int x = int(std::lround(8 + 12.7 / 14.0 * track));
+  mouse::press(slider, {x, slider->height() / 2});
+  EXPECT_FALSE(screen_->playerStatus()) << "touching the slider pauses";
+  mouse::release(slider, {x, slider->height() / 2});
+  EXPECT_NEAR(slider->value(), 12.7, 0.1);
+  EXPECT_EQ(screen_->currentLabel()->text(), "00:12");
+  screen_->startPlayer();
+  ASSERT_TRUE(waitUntil([&] { return screen_->player()->picturesShown() > 0; }));
+  EXPECT_GE(screen_->player()->lastShownUs(), 12000000);
+  EXPECT_LT(screen_->player()->lastShownUs(), 13000000);
+}
+
+TEST_F(ClipPlayerScreen, TapsToggleTheBarsOnlyWhilePlayingAndTheTimerHidesThem) {
+  open({.seconds = 6, .width = 160, .height = 120, .fps = 5, .toneHz = 0});
+  screen_->clickTap();
+  EXPECT_TRUE(screen_->barsShown());
+  ASSERT_FALSE(hideTimers_.empty());
+  hideTimers_.back()();
+  EXPECT_FALSE(screen_->barsShown());
+  screen_->stopPlayer();
+  screen_->clickTap();
+  EXPECT_TRUE(screen_->barsShown()) << "a tap while paused changes nothing";
+  for (auto& fire : hideTimers_) fire();
+  EXPECT_TRUE(screen_->barsShown()) << "paused: the timers were frozen";
+}
+
+TEST_F(ClipPlayerScreen, AModelsDurationIsCutAndItsMenuSharesAndSaves) {
+  open({.seconds = 3, .width = 160, .height = 120, .fps = 5, .toneHz = 0},
+       LocalVideoModel{{}, 59.9});
+  EXPECT_EQ(screen_->totalLabel()->text(), "00:59");
+  auto sheet = std::make_shared<FakeShareSheet>();
+  platform::ShareSheet::setShared(sheet);
+  screen_->didSelectedMenuItem(0);
+  platform::ShareSheet::setShared(nullptr);
+  EXPECT_EQ(sheet->shared, QStringList{QString(platform::ShareSheet::kOpenFolder) + ":" + path_});
+  screen_->didSelectedMenuItem(1);
+  ASSERT_TRUE(waitUntil([] { return !PhotosManager::shareManager().lastSavedPath().isEmpty(); }));
+  QFile saved(PhotosManager::shareManager().lastSavedPath());
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  QFile source(path_);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), source.readAll());
+}
+
+TEST_F(ClipPlayerScreen, TurnsWhileShownAndIsPortraitAgainOnLeaving) {
+  open({.seconds = 3, .width = 160, .height = 120, .fps = 5, .toneHz = 0});
+  EXPECT_TRUE(platform::Application::shared().allowRotation());
+  screen_->clickBaseBackButton();
+  EXPECT_FALSE(platform::Application::shared().allowRotation());
+}
+
+TEST(ClipDuration, PlayableFromOneWholeSecond) {
+  QTemporaryDir dir;
+  const std::pair<double, int64_t> cases[] = {{0.5, 0}, {1.0, 1}, {2.5, 2}};
+  for (const auto& [seconds, whole] : cases) {
+    const QString path = dir.filePath(QString::number(seconds) + ".mp4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(
+        devsim::makeClip({.seconds = seconds, .width = 160, .height = 120, .fps = 10})));
+    file.close();
+    EXPECT_EQ(clipDurationSeconds(path), whole) << seconds;
+  }
+  const QString junk = dir.filePath("junk.mp4");
+  QFile file(junk);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a clip");
+  file.close();
+  EXPECT_EQ(clipDurationSeconds(junk), 0);
+  EXPECT_FALSE(isPlayableClip(junk));
+}
+
+}  // namespace
+}  // namespace events
