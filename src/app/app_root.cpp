@@ -44,6 +44,9 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
       std::make_shared<MainQueueClock>());
   services.notifications = platform::UserNotifications::shared();
   services.screens.deviceList = makeDeviceList;
+  services.screens.messagesRoot = [] {
+    return std::make_shared<events::AlarmLogManagerViewController>();
+  };
   services.startCrashReporter = [] {
     platform::CrashReporter::start(platform::Paths::documents());
   };
