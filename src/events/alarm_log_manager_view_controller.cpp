@@ -63,8 +63,9 @@ void AlarmLogManagerViewController::viewDidLoad() {
   segment_->setTitleFont(ui::Style::systemFont(17));
   segment_->setTitleColors(Qt::white, ui::Style::accent());
   segment_->setTintColor(Qt::white);
-  segment_->resize(200, qRound(ui::Style::kNavigationBarHeight * 0.7));
-  segment_->sizeToFit();
+  // Sized to its titles, and never narrower than the 200 points it starts at.
+  segment_->resize(std::max(200, segment_->sizeHint().width()),
+                   qRound(ui::Style::kNavigationBarHeight * 0.7));
   connect(segment_, &ui::SegmentedControl::valueChanged, this,
           [this] { selectViewControllerWithIndex(segment_->selectedSegmentIndex()); });
   navigationItem()->setTitleView(segment_);

@@ -59,7 +59,11 @@ PlayRecVideoViewController::PlayRecVideoViewController()
       }),
       menus_(std::make_shared<Menus>(*this)) {}
 
-PlayRecVideoViewController::~PlayRecVideoViewController() { player_.reset(); }
+PlayRecVideoViewController::~PlayRecVideoViewController() {
+  // Stopping the sound may run the event loop: no tick may reach a player going away.
+  if (observer_) observer_->stop();
+  player_.reset();
+}
 
 QString PlayRecVideoViewController::timeText(double seconds, int timeType) {
   const int s = int(seconds);
@@ -138,8 +142,8 @@ void PlayRecVideoViewController::layoutViews() {
   totalLabel_->setGeometry(width() - 70, 0, 64, kBarHeight);
   progressSlider_->setGeometry(124, 0, std::max(0, width() - 124 - 74), kBarHeight);
   selectMaskView_->setGeometry(rect());
-  selectMaskView_->raise();
   playerControlView_->raise();
+  selectMaskView_->raise();
 }
 
 void PlayRecVideoViewController::viewWillAppear(bool) {
@@ -192,6 +196,7 @@ void PlayRecVideoViewController::stopPlayer() {
 }
 
 void PlayRecVideoViewController::updateTime() {
+  if (!player_) return;
   const double t = player_->currentTime();
   currentLabel_->setText(timeText(t, timeType_));
   progressSlider_->setValue(float(t));
@@ -221,7 +226,6 @@ void PlayRecVideoViewController::showNavBarAndStatusBar() {
   if (auto* window = hostWindow()) window->setStatusBarHidden(false);
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(false);
   playerControlView_->show();
-  playerControlView_->raise();
   activityHiddenTimer();
 }
 

@@ -123,13 +123,13 @@ void CloudEvents::seedDemo(int64_t userId, const std::string& doorbellUid) {
       {userId, "", "2026-12-12T07:15:30.250Z", lock, 6, "", lockRecord("15", "00", 0), false, 0, 0,
        true},
       {userId, "", "2026-12-12T08:00:00.500Z", "PLGONE00000000000009", 0, "", "", true,
-       clip(1797066000), clip(1797066010), true},
-      {userId, "", "2026-12-12T08:20:10.000Z", doorbellUid, 0, "", "", true, clip(1797067210),
-       clip(1797067222), true},
-      {userId, "", "2026-12-12T08:20:10.000Z", camera, 3, "", "", true, clip(1797067210),
-       clip(1797067220), true},
-      {userId, "", "2026-12-12T09:05:00.000Z", doorbellUid, 0, "", "", true, clip(1797069900),
-       clip(1797069913), true},
+       clip(1797062400), clip(1797062410), true},
+      {userId, "", "2026-12-12T08:20:10.000Z", doorbellUid, 0, "", "", true, clip(1797063610),
+       clip(1797063622), true},
+      {userId, "", "2026-12-12T08:20:10.000Z", camera, 3, "", "", true, clip(1797063610),
+       clip(1797063620), true},
+      {userId, "", "2026-12-12T09:05:00.000Z", doorbellUid, 0, "", "", true, clip(1797066300),
+       clip(1797066313), true},
   };
   for (auto& e : seed) add(std::move(e));
 }

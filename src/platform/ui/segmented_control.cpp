@@ -45,7 +45,7 @@ QSize SegmentedControl::sizeHint() const {
   const QFontMetrics metrics(font_);
   int widest = 0;
   for (const auto& title : titles_) widest = std::max(widest, metrics.horizontalAdvance(title));
-  return {std::max(1, numberOfSegments()) * (widest + 24), metrics.height() + 14};
+  return {std::max(1, numberOfSegments()) * (widest + 32), metrics.height() + 14};
 }
 
 QRectF SegmentedControl::segmentRect(int index) const {
@@ -76,7 +76,18 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     const qreal x = segmentRect(i).left();
     p.drawLine(QPointF(x, 0), QPointF(x, height()));
   }
-  p.setFont(font_);
+  // A narrower control than its titles need draws them smaller rather than cut.
+  QFont font = font_;
+  const qreal room = segmentRect(0).width() - 8;
+  for (int i = 0; i < numberOfSegments(); ++i) {
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(titles_[i]);
+    if (needed <= room || room <= 0) continue;
+    if (font.pixelSize() > 0)
+      font.setPixelSize(std::max(6, int(font.pixelSize() * room / needed)));
+    else
+      font.setPointSizeF(std::max(6.0, font.pointSizeF() * room / needed));
+  }
+  p.setFont(font);
   for (int i = 0; i < numberOfSegments(); ++i) {
     p.setPen(i == selected_ ? selectedTitle_ : normalTitle_);
     p.drawText(segmentRect(i), Qt::AlignCenter, titles_[i]);
