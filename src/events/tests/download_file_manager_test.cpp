@@ -178,3 +178,18 @@ TEST_F(DownloadFixture, ALostP2PLinkFailsTheDownload) {
 
 }  // namespace
 }  // namespace events::testing
+
+namespace events::testing {
+namespace {
+
+TEST_F(DownloadFixture, HandingBackWhileConnectingLeavesNoSessionBehind) {
+  ASSERT_TRUE(manager_->getVideoWithModel(event_));
+  manager_->resetConnectManager();  // the relay session may still be registering
+  manager_->drain();
+  EXPECT_TRUE(platform::testing::waitUntil(
+      [&] { return !world_->relay().sendMessage(kUid, devlink::CommandCodeRelayNotice); }));
+  EXPECT_EQ(reports_->ended(), 0u);
+}
+
+}  // namespace
+}  // namespace events::testing
