@@ -30,8 +30,15 @@ void CloudEvents::install(HttpsServer& cloud, std::function<std::string()> base)
 }
 
 CloudEvent CloudEvents::add(CloudEvent event, bool atEnd) {
+  if (event.id.empty()) {
+    std::lock_guard lock(mutex_);
+    event.id = std::to_string(nextId_++);
+  }
+  // Drawn here, on the caller's thread, never on the server's: Qt's image plugins are not
+  // safe to load from two threads at once.
+  std::string jpeg = event.snapshot && painter_ ? painter_(event.uid, event.id) : std::string();
   std::lock_guard lock(mutex_);
-  if (event.id.empty()) event.id = std::to_string(nextId_++);
+  if (!jpeg.empty()) snapshots_[event.uid + "_" + event.id] = std::move(jpeg);
   if (atEnd)
     events_.push_back(event);
   else
@@ -95,13 +102,13 @@ HttpResponse CloudEvents::page(const HttpRequest& request) {
 }
 
 HttpResponse CloudEvents::snapshot(const HttpRequest& request) const {
-  std::string name = request.params.at("name");
+  const std::string name = request.params.at("name");
   const auto dot = name.rfind(".jpg");
-  const auto cut = name.rfind('_');
-  if (!painter_ || dot == std::string::npos || cut == std::string::npos)
-    return HttpResponse(404, "text/plain", "no such snapshot");
-  return HttpResponse(200, "image/jpeg",
-                      painter_(name.substr(0, cut), name.substr(cut + 1, dot - cut - 1)));
+  std::lock_guard lock(mutex_);
+  const auto it =
+      dot == std::string::npos ? snapshots_.end() : snapshots_.find(name.substr(0, dot));
+  if (it == snapshots_.end()) return HttpResponse(404, "text/plain", "no such snapshot");
+  return HttpResponse(200, "image/jpeg", it->second);
 }
 
 void CloudEvents::seedDemo(int64_t userId, const std::string& doorbellUid) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ class CloudEvents {
   mutable std::mutex mutex_;
   std::vector<CloudEvent> events_;
   std::vector<int> pagesAsked_;
+  std::map<std::string, std::string> snapshots_;  // JPEG by "<uid>_<id>"
   int64_t nextId_ = 9001;
 };
 

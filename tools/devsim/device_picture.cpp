@@ -155,11 +155,11 @@ std::string eventSnapshotJpeg(const std::string& uid, const std::string& id) {
   const std::string png = devicePicturePng(kind, uid);
   QImage image = QImage::fromData(QByteArray::fromRawData(png.data(), qsizetype(png.size())), "PNG")
                      .convertToFormat(QImage::Format_RGB32);
+  // The record's id as a row of marks in a corner (text would need a GUI application).
   {
     QPainter p(&image);
-    p.setPen(Qt::white);
-    p.drawText(QRect(8, 8, image.width() - 16, 20), Qt::AlignRight,
-               QString::fromStdString("#" + id));
+    const int marks = int(std::hash<std::string>{}(id) % 8) + 1;
+    for (int i = 0; i < marks; ++i) p.fillRect(image.width() - 12 - i * 8, 8, 5, 5, Qt::white);
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);

@@ -12,8 +12,8 @@ std::string devicePicturePng(int kind, const std::string& uid);
 
 namespace devsim {
 
-// An event's snapshot: the picture of the device's kind (by its uid's prefix) with the record
-// id in a corner. JPEG bytes.
+// An event's snapshot: the picture of the device's kind (by its uid's prefix) with marks for
+// the record id in a corner. JPEG bytes.
 std::string eventSnapshotJpeg(const std::string& uid, const std::string& id);
 
 }  // namespace devsim
