@@ -186,8 +186,9 @@ TEST_F(DownloadFixture, HandingBackWhileConnectingLeavesNoSessionBehind) {
   ASSERT_TRUE(manager_->getVideoWithModel(event_));
   manager_->resetConnectManager();  // the relay session may still be registering
   manager_->drain();
-  EXPECT_TRUE(platform::testing::waitUntil(
-      [&] { return !world_->relay().sendMessage(kUid, devlink::CommandCodeRelayNotice); }));
+  // A session left open registers within this window and stays.
+  EXPECT_FALSE(platform::testing::waitUntil(
+      [&] { return world_->relay().sendMessage(kUid, devlink::CommandCodeRelayNotice); }, 2000));
   EXPECT_EQ(reports_->ended(), 0u);
 }
 
