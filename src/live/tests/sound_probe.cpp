@@ -13,6 +13,11 @@ using media::voiceFormat;
 MonitorRecorder::MonitorRecorder()
     : source_(std::make_unique<QAudioSource>(QMediaDevices::defaultAudioInput(), voiceFormat())) {}
 
+// Stopped before it goes: Qt's PulseAudio source, destroyed while it runs, closes its stream and
+// then handles its queued events, among them a feed it queued for what a read left over, which
+// asks the closed stream what it holds and aborts in libpulse.
+MonitorRecorder::~MonitorRecorder() { source_->stop(); }
+
 void MonitorRecorder::start() {
   bytes_.clear();
   io_ = source_->start();

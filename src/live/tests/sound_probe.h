@@ -33,6 +33,7 @@ inline double toneLevel(const std::vector<int16_t>& pcm, double hz, int rate = 8
 class MonitorRecorder {
  public:
   MonitorRecorder();
+  ~MonitorRecorder();
   void start();
   // What was heard since start, 8 kHz mono.
   std::vector<int16_t> heard();
