@@ -6,21 +6,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/start_qt_only.h"
 #include "media/voice_format.h"
 #include "platform/dlog.h"
+#include "platform/qt_only.h"
 
 namespace media {
 
 AudioPlayer::AudioPlayer() {
   DLOG("kBytesPerFrame============:%lu, NUM_BUFFERS %d", 2UL, kBuffers);
   thread_.async([this] {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-      DLOG("no speaker: the player stays silent");
-      return;
-    }
-    queue_ = new QAudioSink(device, voiceFormat(), thread_.context());
-    queue_->setBufferSize(kBuffers * kBufferBytes);
+    QObject* parent = thread_.context();
+    QAudioSink* sink = nullptr;
+    // Only Qt's calls: its PulseAudio engine replaces the device records a new stream copies on
+    // its own thread.
+    platform::runQtOnly([&] {
+      const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+      if (device.isNull()) return;
+      sink = new QAudioSink(device, voiceFormat(), parent);
+      sink->setBufferSize(kBuffers * kBufferBytes);
+    });
+    if (!sink) DLOG("no speaker: the player stays silent");
+    queue_ = sink;
   });
 }
 
@@ -38,7 +45,7 @@ void AudioPlayer::play() {
     if (!queue_) return;
     if (output_) {
       queue_->resume();
-    } else if ((output_ = queue_->start())) {
+    } else if ((output_ = startQtOnly(*queue_))) {
       // Three short primed buffers, as the queue starts with them.
       const QByteArray prime(kBuffers * kPrimeBytes, '\0');
       output_->write(prime);

@@ -11,7 +11,9 @@ extern "C" {
 #include <QDateTime>
 #include <QMediaDevices>
 
+#include "media/start_qt_only.h"
 #include "platform/dlog.h"
+#include "platform/qt_only.h"
 
 namespace media {
 namespace {
@@ -43,17 +45,28 @@ std::shared_ptr<OvkRecoderDelegate> OvkRecoder::delegate() const { return delega
 void OvkRecoder::setAudioCapture() {
   aacEncoder_.setDelegate(weak_from_this());
   audioQueue_.sync([this] {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
+    QObject* parent = audioQueue_.context();
+    bool found = false, accepted = false;
+    QAudioFormat format;
+    QAudioSource* source = nullptr;
+    // Only Qt's calls: its PulseAudio engine replaces the device records a new stream copies on
+    // its own thread.
+    platform::runQtOnly([&] {
+      const QAudioDevice device = QMediaDevices::defaultAudioInput();
+      if (device.isNull()) return;
+      found = true;
+      format = device.preferredFormat();
+      format.setSampleFormat(QAudioFormat::Int16);
+      accepted = device.isFormatSupported(format);
+      if (accepted) source = new QAudioSource(device, format, parent);
+    });
+    if (!found) {
       DLOG("Error getting video input device: %s", "no microphone");
       return;
     }
-    QAudioFormat format = device.preferredFormat();
-    format.setSampleFormat(QAudioFormat::Int16);
-    const bool accepted = device.isFormatSupported(format);
     DLOG("[self.session canAddInput:audioInput] %d", accepted ? 1 : 0);
-    if (!accepted) return;
-    session_ = new QAudioSource(device, format, audioQueue_.context());
+    if (!source) return;
+    session_ = source;
     rate_ = format.sampleRate();
     channels_ = format.channelCount();
   });
@@ -67,7 +80,7 @@ void OvkRecoder::startOvkRecod() {
   running_ = true;
   audioQueue_.async([this] {
     if (!session_) return;
-    input_ = session_->start();
+    input_ = startQtOnly(*session_);
     if (input_) audioQueue_.startTicking([this] { readCapture(); });
   });
 }

@@ -4,9 +4,11 @@
 #include <QAudioSource>
 #include <QMediaDevices>
 
+#include "media/start_qt_only.h"
 #include "media/voice_format.h"
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
+#include "platform/qt_only.h"
 
 namespace media {
 
@@ -27,13 +29,18 @@ void Recoder::setM_delegate(std::weak_ptr<recordAudioDelegate> delegate) {
 }
 
 void Recoder::initRecorder() {
-  const QAudioDevice device = QMediaDevices::defaultAudioInput();
-  if (device.isNull()) {
-    DLOG("no microphone: the recorder stays silent");
-    return;
-  }
-  queue_ = new QAudioSource(device, voiceFormat(), thread_.context());
-  queue_->setBufferSize(kBuffers * kFrameSize);
+  QObject* parent = thread_.context();
+  QAudioSource* source = nullptr;
+  // Only Qt's calls: its PulseAudio engine replaces the device records a new stream copies on
+  // its own thread.
+  platform::runQtOnly([&] {
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) return;
+    source = new QAudioSource(device, voiceFormat(), parent);
+    source->setBufferSize(kBuffers * kFrameSize);
+  });
+  if (!source) DLOG("no microphone: the recorder stays silent");
+  queue_ = source;
 }
 
 void Recoder::start() {
@@ -50,7 +57,7 @@ void Recoder::start() {
     if (input_) {
       queue_->resume();
     } else {
-      input_ = queue_->start();
+      input_ = startQtOnly(*queue_);
     }
     DLOG("AudioQueueStart:ret:%d", input_ ? 0 : -1);
     if (input_) thread_.startTicking([this] { readInput(); });
