@@ -28,6 +28,17 @@
 #if PORCHLIGHT_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
+#if PORCHLIGHT_TSAN
+#include <atomic>
+
+namespace {
+std::atomic<int> tsanReports{0};
+}
+
+// The thread sanitizer calls this for every report it prints (not for suppressed ones), so a run
+// that ends without the exit teardown still fails on one.
+extern "C" void __tsan_on_report(const void*) { ++tsanReports; }
+#endif
 
 namespace platform::testing {
 namespace {
@@ -98,10 +109,13 @@ void useTemporaryHome() {
 }
 
 int endTestRun(int result) {
-  // The thread sanitizer settles its verdict at exit, so its runs take the normal way out.
-  if (PORCHLIGHT_TSAN || !soundServerConnected()) return result;
+  if (!soundServerConnected()) return result;
 #if PORCHLIGHT_ASAN
   __lsan_do_leak_check();
+#endif
+#if PORCHLIGHT_TSAN
+  // The sanitizer's own exit status for a run that reported.
+  if (tsanReports > 0 && result == 0) result = 66;
 #endif
   if (temporaryHome) temporaryHome->remove();
   std::fflush(nullptr);
