@@ -99,11 +99,7 @@ TEST_F(LiveFixture, TalkReachesTheDeviceAsALawOnTheRawChannel) {
   open(doorbell());
   ASSERT_TRUE(waitForPicture(3));
   TonePlayer tone(1000);
-  // Talk starts once the tone is in the room: a new stream on a busy sound server can take longer
-  // to sound than the talk blocks the test reads.
-  MonitorRecorder room;
-  room.start();
-  ASSERT_TRUE(waitUntil([&] { return toneLevel(room.heard(), 1000) > 2000; }));
+  ASSERT_TRUE(waitUntilHeard(1000));  // talk starts once the tone is in the room
   const uint64_t before = device->rawReceivedCount();
   media::MyRecoder::sharedAudioManager().startRecod();
   ASSERT_TRUE(waitUntil([&] { return device->rawReceivedCount() >= before + 20; }));

@@ -301,8 +301,9 @@ TEST_F(LiveScreen, TalkSendsTheMicrophoneAsALawUntilTappedOff) {
   settings.sound = false;  // only the test's tone in the room
   device->streamer()->setSettings(settings);
   openPlaying(doorbell());
-  const size_t before = device->rawReceived().size();
   TonePlayer tone(1000);
+  ASSERT_TRUE(waitUntilHeard(1000));  // talk starts once the tone is in the room
+  const size_t before = device->rawReceived().size();
   tap(3);
   EXPECT_TRUE(button(3)->isSelected());
   ASSERT_TRUE(waitUntil([&] { return device->rawReceived().size() >= before + 20; }));

@@ -5,6 +5,7 @@
 
 #include "media/g711.h"
 #include "media/voice_format.h"
+#include "platform/testing/wait.h"
 
 namespace live::testing {
 
@@ -46,6 +47,12 @@ TonePlayer::TonePlayer(double hz) {
 }
 
 TonePlayer::~TonePlayer() { sink_->stop(); }
+
+bool waitUntilHeard(double hz) {
+  MonitorRecorder room;
+  room.start();
+  return platform::testing::waitUntil([&] { return toneLevel(room.heard(), hz) > 2000; });
+}
 
 std::vector<int16_t> decodeALaw(const std::string& bytes) {
   std::vector<int16_t> pcm(bytes.size());

@@ -56,6 +56,10 @@ class TonePlayer {
   std::unique_ptr<QAudioSink> sink_;
 };
 
+// Waits until the sound server's default source hears `hz` at an amplitude over 2000: a tone just
+// started on a busy server can take longer to sound than a test would otherwise allow for.
+bool waitUntilHeard(double hz);
+
 std::vector<int16_t> decodeALaw(const std::string& bytes);
 
 }  // namespace live::testing
