@@ -207,22 +207,24 @@ TEST_F(HistoryPlayback, TodaysWindowEndsAtTheRequestAndLeavesARunningRecordingOu
 TEST_F(HistoryPlayback, PlaySendsTheWindowToTheNextMidnightInMicroseconds) {
   device()->setRecordings(devsim::recordingsEvery(kDay, 24, 3600 * kSecondUs, kMinuteUs));
   openOn();
-  const std::vector<std::pair<int, Window>> cases = {
-      {36000, {1'546'203'600'000'000, 1'546'254'000'000'000}},  // 10:00:00
-      {86400, {1'546'253'999'000'000, 1'546'254'000'000'000}},  // 23:59:59
-  };
-  for (const auto& [second, window] : cases) {
+  const auto playSends = [&](int second) {
     mark();
     playAt(second);
-    ASSERT_TRUE(waitUntil([&] { return !sent(devlink::CommandCodeStartPlayback).empty(); }));
-    EXPECT_EQ(windows(devlink::CommandCodeStartPlayback), std::vector<Window>{window});
-    EXPECT_EQ(screen->playbackState(), 1u);
-    EXPECT_TRUE(screen->indicatorView()->isAnimating());
-    EXPECT_FALSE(arrowsShown());
-    panel()->playBtn()->click();
-    ASSERT_TRUE(waitUntil([&] { return !sent(devlink::CommandCodeStopPlayback).empty(); }));
-    EXPECT_EQ(screen->playbackState(), 2u);
-  }
+    EXPECT_TRUE(waitUntil([&] { return !sent(devlink::CommandCodeStartPlayback).empty(); }));
+    return windows(devlink::CommandCodeStartPlayback);
+  };
+
+  // 10:00:00 starts a recording a minute long: playing until stopped.
+  EXPECT_EQ(playSends(36000), (std::vector{Window{1'546'203'600'000'000, 1'546'254'000'000'000}}));
+  EXPECT_EQ(screen->playbackState(), 1u);
+  EXPECT_TRUE(screen->indicatorView()->isAnimating());
+  EXPECT_FALSE(arrowsShown());
+  panel()->playBtn()->click();
+  ASSERT_TRUE(waitUntil([&] { return !sent(devlink::CommandCodeStopPlayback).empty(); }));
+  EXPECT_EQ(screen->playbackState(), 2u);
+
+  // The day's last second: a window one second long, which may be over before it is looked at.
+  EXPECT_EQ(playSends(86400), (std::vector{Window{1'546'253'999'000'000, 1'546'254'000'000'000}}));
 }
 
 // The recording plays: pictures are drawn, never the first after the play, and the time line

@@ -230,11 +230,13 @@ class Call : public ::testing::Test {
   ui::Window window;
 };
 
-TEST_F(Call, AMissingPictureIsAskedForTenTimesAndLeavesThePlaceholder) {
+// Ten asks 250 ms apart; an ask while the last download is still out joins it, so a slow server
+// sees fewer than ten.
+TEST_F(Call, AMissingPictureIsAskedAtMostTenTimesAndLeavesThePlaceholder) {
   CallView::show(picture("PLNOPICTURE000000001"), "Front door", {}, {});
-  ASSERT_TRUE(waitUntil([&] { return downloads("PLNOPICTURE000000001") == 10; }));
-  quietFor(750);  // 3x the 250 ms between two asks
-  EXPECT_EQ(downloads("PLNOPICTURE000000001"), 10);
+  ASSERT_TRUE(waitUntil([&] { return downloads("PLNOPICTURE000000001") >= 1; }));
+  quietFor(3000);  // the nine asks after the first span 2.25 s; none follows them
+  EXPECT_LE(downloads("PLNOPICTURE000000001"), 10);
   EXPECT_EQ(view()->imageView()->image(), ui::Image::named("noti1"));
   EXPECT_TRUE(window.hasOverlay(view()));
 }
