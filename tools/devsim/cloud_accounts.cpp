@@ -1,5 +1,6 @@
 #include "cloud_accounts.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <random>
@@ -149,14 +150,39 @@ HttpResponse CloudAccounts::facebookLogin(const HttpRequest& request) {
   return session(byThirdParty(&CloudAccount::facebookId, user->id, user->name));
 }
 
+std::vector<CloudAccount> CloudAccounts::named(const std::string& part) const {
+  std::vector<CloudAccount> out;
+  if (part.empty()) return out;
+  std::lock_guard lock(mutex_);
+  for (const auto& a : accounts_)
+    if (a.username.find(part) != std::string::npos) out.push_back(a);
+  return out;
+}
+
 HttpResponse CloudAccounts::user(const HttpRequest& request) {
   const auto account = userForToken(request.header("token"));
   if (!account) return invalidToken();
-  const QJsonObject record{{"id", static_cast<qint64>(account->id)},
-                           {"username", QString::fromStdString(account->username)},
-                           {"email", QString::fromStdString(account->email)},
-                           {"phone", QString::fromStdString(account->phone)}};
-  return HttpResponse::html(QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString());
+  const UserReply shape = userReply_;
+  auto record = [shape](const CloudAccount& a) {
+    return QJsonObject{{"id", shape == UserReply::IdAsText ? QJsonValue(QString::number(a.id))
+                                                           : QJsonValue(qint64(a.id))},
+                       {"username", QString::fromStdString(a.username)},
+                       {"realm", QString::fromStdString(a.realName)},
+                       {"email", QString::fromStdString(a.email)},
+                       {"phone", QString::fromStdString(a.phone)}};
+  };
+  QJsonArray rows;
+  if (shape == UserReply::TwoElements) {
+    std::lock_guard lock(mutex_);
+    for (const auto& a : accounts_) {
+      if (a.id != account->id) {
+        rows.append(record(a));
+        break;
+      }
+    }
+  }
+  if (shape != UserReply::Empty) rows.append(record(*account));
+  return HttpResponse::html(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString());
 }
 
 HttpResponse CloudAccounts::addDevice(const HttpRequest& request) {

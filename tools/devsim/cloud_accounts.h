@@ -34,6 +34,14 @@ struct AddedDevice {
   std::string device;
 };
 
+// How "GET /v1/api/user" shapes its array; the odd ones are switches for tests.
+enum class UserReply {
+  Normal,       // [the caller's record]
+  TwoElements,  // [the pal's record, the caller's record]
+  Empty,        // []
+  IdAsText,     // [the caller's record with "id" as decimal text]
+};
+
 // The cloud's accounts: sign-in by account, WeChat or Facebook, the user record and adding a
 // device. Other cloud routes find the caller with userForToken().
 class CloudAccounts {
@@ -51,8 +59,11 @@ class CloudAccounts {
   std::optional<CloudAccount> userForToken(const std::string& token) const;
   std::optional<CloudAccount> userNamed(const std::string& username) const;
   std::optional<CloudAccount> byId(int64_t id) const;
+  // Every account whose user name contains `part` (none for an empty one), oldest first.
+  std::vector<CloudAccount> named(const std::string& part) const;
   // Every token is answered with "invalid token" (a session that ended elsewhere).
   void setRejectTokens(bool reject) { rejectTokens_ = reject; }
+  void setUserReply(UserReply reply) { userReply_ = reply; }
   std::vector<AddedDevice> addedDevices() const;
   // The account whose user name, e-mail address or phone number is `name`.
   std::optional<CloudAccount> find(const std::string& name) const;
@@ -78,6 +89,7 @@ class CloudAccounts {
   std::vector<AddedDevice> devices_;
   int64_t nextId_ = 1001;
   std::atomic<bool> rejectTokens_{false};
+  std::atomic<UserReply> userReply_{UserReply::Normal};
 };
 
 }  // namespace devsim

@@ -65,7 +65,7 @@ void HttpsServer::route(const std::string& method, const std::string& pattern, H
     r->handler = std::move(handler);  // a later route takes over (tests replace the world's)
     return;
   }
-  routes_.push_back({method, splitPath(pattern), std::move(handler), 0, 0, {}});
+  routes_.push_back({method, splitPath(pattern), std::move(handler), 0, 0, {}, {}, false});
 }
 
 HttpsServer::Route* HttpsServer::find(const std::string& method, const std::string& pattern) {
@@ -81,12 +81,18 @@ void HttpsServer::setDelay(const std::string& method, const std::string& pattern
 }
 
 void HttpsServer::setFailure(const std::string& method, const std::string& pattern, int status,
-                             std::string body) {
+                             std::string body, std::string contentType) {
   std::lock_guard lock(mutex_);
   if (Route* r = find(method, pattern)) {
     r->failStatus = status;
     r->failBody = std::move(body);
+    r->failType = std::move(contentType);
   }
+}
+
+void HttpsServer::setDropped(const std::string& method, const std::string& pattern, bool dropped) {
+  std::lock_guard lock(mutex_);
+  if (Route* r = find(method, pattern)) r->dropped = dropped;
 }
 
 std::vector<HttpRequest> HttpsServer::requests() const {
@@ -115,7 +121,12 @@ HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
       request.params = std::move(params);
       delayMs = r.delayMs;
       seen_.push_back(request);
-      if (r.failStatus) return {r.failStatus, "application/json", r.failBody};
+      if (r.dropped) {
+        HttpResponse dropped;
+        dropped.drop = true;
+        return dropped;
+      }
+      if (r.failStatus) return {r.failStatus, r.failType, r.failBody};
       handler = r.handler;
       break;
     }

@@ -31,6 +31,7 @@ struct HttpResponse {
   std::string body;
   std::map<std::string, std::string> headers;  // further header fields ("Location")
   int delayMs = 0;                             // the answer leaves this much later
+  bool drop = false;                           // the connection closes without an answer
 
   static HttpResponse json(const std::string& body, int status = 200);
   static HttpResponse html(const std::string& body);  // the cloud sends lists as "text/html"
@@ -53,9 +54,11 @@ class HttpsServer {
   void route(const std::string& method, const std::string& pattern, Handler handler);
   // Answers of a route come `ms` later.
   void setDelay(const std::string& method, const std::string& pattern, int ms);
-  // A route answers with this status and body instead of its handler; status 0 clears it.
+  // A route answers with this status, body and type instead of its handler; status 0 clears it.
   void setFailure(const std::string& method, const std::string& pattern, int status,
-                  std::string body = {});
+                  std::string body = {}, std::string contentType = "application/json");
+  // A route closes the connection without answering.
+  void setDropped(const std::string& method, const std::string& pattern, bool dropped);
   // The requests seen so far, oldest first.
   std::vector<HttpRequest> requests() const;
 
@@ -72,6 +75,8 @@ class HttpsServer {
     int delayMs = 0;
     int failStatus = 0;
     std::string failBody;
+    std::string failType;
+    bool dropped = false;
   };
   class Network;
   class Session;

@@ -73,6 +73,14 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
     req.body = request_.body();
     int delayMs = 0;
     const HttpResponse answer = server_.dispatch(req, delayMs);
+    if (answer.drop) {
+      timer_.expires_after(std::chrono::milliseconds(delayMs));
+      timer_.async_wait([self = shared_from_this()](boost::system::error_code) {
+        boost::system::error_code ignored;
+        self->stream_.next_layer().close(ignored);
+      });
+      return;
+    }
 
     auto response = std::make_shared<http::response<http::string_body>>(
         static_cast<http::status>(answer.status), request_.version());

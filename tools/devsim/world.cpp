@@ -9,6 +9,7 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_events.h"
+#include "cloud_friends.h"
 #include "cloud_onboarding.h"
 #include "cloud_push_tokens.h"
 #include "cloud_registration.h"
@@ -98,6 +99,18 @@ World::World(Options options) : options_(std::move(options)) {
     return push(r.params.at("user"), kind, r.body)
                ? HttpResponse::json(R"({"message":"success"})")
                : HttpResponse::json(R"({"message":"no token bound"})", 404);
+  });
+  friends_ = std::make_unique<CloudFriends>(
+      *accounts_, [this](const std::string& user, const std::string& payload) {
+        push(user, "remote", payload);
+      });
+  friends_->install(*cloud_);
+  // The control route behind "devsim ctl friend-request": FROM asks TO, by user name.
+  cloud_->route("POST", "/devsim/friend-request/{from}/{to}", [this](const HttpRequest& r) {
+    const auto from = accounts_->userNamed(r.params.at("from"));
+    const auto to = accounts_->userNamed(r.params.at("to"));
+    if (!from || !to) return HttpResponse::json(R"({"message":"no such user"})", 404);
+    return HttpResponse::json(R"({"message":")" + friends_->request(from->id, to->id) + "\"}");
   });
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});

@@ -22,6 +22,7 @@ class ClipServer;
 class CloudAccounts;
 class CloudEvents;
 class CloudDevices;
+class CloudFriends;
 class CloudOnboarding;
 class CloudPushTokens;
 class PushServer;
@@ -85,6 +86,7 @@ class World {
   std::string cloudBaseUrl() const;
   CloudAccounts& accounts() { return *accounts_; }
   CloudDevices& cloudDevices() { return *cloudDevices_; }
+  CloudFriends& friends() { return *friends_; }
   CloudRegistration& registration() { return *registration_; }
   CloudOnboarding& onboarding() { return *onboarding_; }
   CloudPushTokens& pushTokens() { return *pushTokens_; }
@@ -132,6 +134,7 @@ class World {
   SignInProviders signInProviders_;
   std::unique_ptr<CloudAccounts> accounts_;
   std::unique_ptr<CloudDevices> cloudDevices_;
+  std::unique_ptr<CloudFriends> friends_;
   std::unique_ptr<CloudRegistration> registration_;
   std::unique_ptr<CloudOnboarding> onboarding_;
   std::unique_ptr<CloudPushTokens> pushTokens_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
@@ -64,7 +65,9 @@ TEST_F(SimulatedCloudAccounts, UserRecordNeedsAnAcceptedToken) {
   });
   ASSERT_TRUE(record.response);
   EXPECT_EQ(record.response->mimeType, "text/html");
-  EXPECT_EQ(QJsonDocument::fromJson(*record.data).object().value("username").toString(), "demo");
+  const QJsonArray rows = QJsonDocument::fromJson(*record.data).array();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().toObject().value("username").toString(), "demo");
 
   world().accounts().setRejectTokens(true);
   record = call([&](auto done) {

@@ -79,6 +79,29 @@ void apply(devsim::World& world, const DeviceSwitches& switches) {
   }
 }
 
+// POSTs `body` to a control route of the running world's cloud and prints the answer.
+int postControl(const platform::ConfigValues& config, const QString& path, const QString& query,
+                const QByteArray& body) {
+  QUrl url(QString::fromStdString(config.cloudBaseUrl));
+  url.setPath(path);
+  url.setQuery(query);
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+  ssl.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(config.cloudCaFile)));
+  request.setSslConfiguration(ssl);
+  QNetworkAccessManager network;
+  QNetworkReply* reply = network.post(request, body);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  std::cout << reply->readAll().toStdString() << std::endl;
+  const bool ok = reply->error() == QNetworkReply::NoError;
+  if (!ok) std::cerr << "devsim: " << reply->errorString().toStdString() << "\n";
+  reply->deleteLater();
+  return ok ? 0 : 1;
+}
+
 // "devsim ctl push [--voip] USER JSON": hands a push to the running world's push service
 // through the cloud's control route.
 int controlPush(int argc, char** argv, const platform::ConfigValues& config) {
@@ -89,24 +112,20 @@ int controlPush(int argc, char** argv, const platform::ConfigValues& config) {
     std::cerr << "usage: devsim ctl push [--voip] USER JSON\n";
     return 2;
   }
-  QUrl url(QString::fromStdString(config.cloudBaseUrl));
-  url.setPath("/devsim/push/" + QString::fromUtf8(argv[i]));
-  url.setQuery(voip ? "kind=voip" : "kind=remote");
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-  ssl.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(config.cloudCaFile)));
-  request.setSslConfiguration(ssl);
-  QNetworkAccessManager network;
-  QNetworkReply* reply = network.post(request, QByteArray(argv[i + 1]));
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
-  std::cout << reply->readAll().toStdString() << std::endl;
-  const bool ok = reply->error() == QNetworkReply::NoError;
-  if (!ok) std::cerr << "devsim: " << reply->errorString().toStdString() << "\n";
-  reply->deleteLater();
-  return ok ? 0 : 1;
+  return postControl(config, "/devsim/push/" + QString::fromUtf8(argv[i]),
+                     voip ? "kind=voip" : "kind=remote", QByteArray(argv[i + 1]));
+}
+
+// "devsim ctl friend-request FROM TO": the user FROM asks TO to be friends, as the app would.
+int controlFriendRequest(int argc, char** argv, const platform::ConfigValues& config) {
+  if (argc != 5) {
+    std::cerr << "usage: devsim ctl friend-request FROM TO\n";
+    return 2;
+  }
+  return postControl(
+      config,
+      "/devsim/friend-request/" + QString::fromUtf8(argv[3]) + "/" + QString::fromUtf8(argv[4]), {},
+      {});
 }
 
 void printHelp() {
@@ -122,6 +141,8 @@ void printHelp() {
                "  --help           this text\n"
                "  ctl push [--voip] USER JSON   (to a running devsim) pushes JSON to the\n"
                "                   tokens USER bound, as a remote push or a VoIP one\n"
+               "  ctl friend-request FROM TO   (to a running devsim) user FROM asks user TO\n"
+               "                   to be friends; TO gets the friend-request push\n"
                "Switches, for every device of the cloud (each streams its picture and sound\n"
                "over P2P between the relay's start and stop of the stream):\n"
                "  --refuse-registration    the relay refuses every registration\n"
@@ -151,6 +172,8 @@ int main(int argc, char** argv) {
   const auto config = platform::Config::get();
   if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "push"))
     return controlPush(argc, argv, config);
+  if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "friend-request"))
+    return controlFriendRequest(argc, argv, config);
   devsim::World::Options options;
   const QUrl cloud(QString::fromStdString(config.cloudBaseUrl));
   options.cloudHost = cloud.host().toStdString();
