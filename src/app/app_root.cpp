@@ -3,6 +3,8 @@
 #include "account/login_view_controller.h"
 #include "devices/view_controller.h"
 #include "events/alarm_log_manager_view_controller.h"
+#include "friends/friend_add_view_controller.h"
+#include "friends/friend_manager_view_controller.h"
 #include "live/live_room_entry.h"
 #include "onboarding/onboarding_entry.h"
 #include "onboarding/simulated_networks.h"
@@ -47,6 +49,10 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
   services.screens.messagesRoot = [] {
     return std::make_shared<events::AlarmLogManagerViewController>();
   };
+  services.screens.friendList = [] {
+    return std::make_shared<friends::FriendManagerViewController>();
+  };
+  services.screens.friendAdd = [] { return std::make_shared<friends::FriendAddViewController>(); };
   services.startCrashReporter = [] {
     platform::CrashReporter::start(platform::Paths::documents());
   };

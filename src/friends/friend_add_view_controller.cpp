@@ -18,6 +18,7 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/view.h"
+#include "scanned_text.h"
 #include "ui_foundation/my_alert_view.h"
 
 namespace friends {
@@ -160,12 +161,9 @@ void FriendAddViewController::searchFriendWithFriendInfo(const QVariantMap& info
 }
 
 void FriendAddViewController::scanQRCodeResult(const QString& text) {
-  const auto decoded = account::MyHttpManneger::base64DecoderWithEncoderString(text);
-  if (decoded && decoded->isObject()) {
-    DLOG("scanned code: %s", QJsonDocument(decoded->toObject()).toJson().constData());
-    return;
-  }
-  if (decoded) return;
+  const ScannedText kind = readScannedText(text);
+  if (kind == ScannedText::Code) DLOG("scanned code: %s", qPrintable(text));
+  if (kind != ScannedText::Name) return;
   searchTF_->setText(text);
   searchText_ = text;
   clickSearchButton();
