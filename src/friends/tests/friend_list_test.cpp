@@ -185,6 +185,7 @@ TEST_F(FriendList, ChangesRefreshOnlyOnSuccess) {
 
       const int before = seen(method, path);
       const int rounds = listRounds();
+      failureLogged = false;
       const int palRow = index("pal");
       ASSERT_GE(palRow, 0);
       if (change == Delete) {
@@ -201,7 +202,6 @@ TEST_F(FriendList, ChangesRefreshOnlyOnSuccess) {
       // A dropped connection may be tried once more; the reply's log line comes after that.
       if (reply == TransportError) {
         ASSERT_TRUE(waitUntil([&] { return failureLogged.load(); }));
-        failureLogged = false;
       }
       ASSERT_TRUE(account::testing::clientSettled());
       if (reply == Success) {
