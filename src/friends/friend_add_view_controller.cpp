@@ -60,8 +60,9 @@ std::weak_ptr<FriendAddViewController> FriendAddViewController::weakSelf() {
 
 void FriendAddViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet("friends--FriendAddViewController { background-color: white; }");
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
   setTitle(platform::Strings::get("FriendManagerViewLanguage2"));
 
   platform::NotificationCenter::defaultCenter().addObserver(

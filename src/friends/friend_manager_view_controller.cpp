@@ -58,8 +58,9 @@ std::weak_ptr<FriendManagerViewController> FriendManagerViewController::weakSelf
 
 void FriendManagerViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet("friends--FriendManagerViewController { background-color: white; }");
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
   setTitle(platform::Strings::get("FriendManagerViewLanguage1"));
 
   editButton_ = new ui::Button;
