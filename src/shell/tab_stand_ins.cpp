@@ -1,14 +1,13 @@
 #include "shell/tab_stand_ins.h"
 
-#include <QJsonValue>
 #include <QVBoxLayout>
 
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
 #include "devices/view_controller.h"
+#include "friends/friend_add_view_controller.h"
+#include "friends/friend_manager_view_controller.h"
 #include "platform/dlog.h"
-#include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
@@ -71,39 +70,14 @@ void MeTabStandIn::logout() {
   if (auto delegate = delegate_.lock()) delegate->userLogout();
 }
 
-FriendListStandIn::FriendListStandIn() = default;
-
-FriendListStandIn::~FriendListStandIn() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void FriendListStandIn::viewDidLoad() {
-  BaseViewController::viewDidLoad();
-  setTitle(platform::Strings::get("MyViewLanguage3"));
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, platform::notifications::wasBeRequireAddFriend,
-      [this](const platform::Notification&) { ++reloads_; });
-}
-
-void FriendAddStandIn::searchFriendWithFriendInfo(const QVariantMap& info) {
-  const QJsonValue name = QJsonValue::fromVariant(info.value(QStringLiteral("a")));
-  searchText_ = name.isString() ? name.toString() : QString();
-  if (searchLabel_) searchLabel_->setText(searchText_);
-}
-
-void FriendAddStandIn::viewDidLoad() {
-  BaseViewController::viewDidLoad();
-  searchLabel_ = new ui::Label(searchText_, this);
-  searchLabel_->setTextColor(ui::Style::textPrimary());
-  searchLabel_->setGeometry(kMargin, kMargin, 375 - 2 * kMargin, kRowHeight);
-}
-
 TabScreens TabScreens::completed() const {
   TabScreens out = *this;
   if (!out.deviceList) out.deviceList = [] { return std::make_shared<devices::ViewController>(); };
   if (!out.messagesRoot) out.messagesRoot = [] { return std::make_shared<SquareViewController>(); };
-  if (!out.friendList) out.friendList = [] { return std::make_shared<FriendListStandIn>(); };
-  if (!out.friendAdd) out.friendAdd = [] { return std::make_shared<FriendAddStandIn>(); };
+  if (!out.friendList)
+    out.friendList = [] { return std::make_shared<friends::FriendManagerViewController>(); };
+  if (!out.friendAdd)
+    out.friendAdd = [] { return std::make_shared<friends::FriendAddViewController>(); };
   if (!out.meRoot)
     out.meRoot = [friendList = out.friendList] {
       return std::make_shared<MeTabStandIn>(friendList);

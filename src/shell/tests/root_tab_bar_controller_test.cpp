@@ -11,6 +11,8 @@
 #include "account/my_http_manneger.h"
 #include "cloud_accounts.h"
 #include "devices/view_controller.h"
+#include "friends/friend_add_view_controller.h"
+#include "friends/friend_manager_view_controller.h"
 #include "live/qv_alert_view.h"
 #include "local_world.h"
 #include "platform/application.h"
@@ -256,7 +258,7 @@ TEST_F(RootTabs, ViewOpensTheFriendListOnTheMeTabByEachRoad) {
     load();
     auto* me = tabs->myNVC();
     if (c.stack == Stack::RootFriendsOther)
-      me->pushViewController(std::make_shared<FriendListStandIn>(), false);
+      me->pushViewController(std::make_shared<friends::FriendManagerViewController>(), false);
     if (c.stack != Stack::Root) me->pushViewController(std::make_shared<Plain>(), false);
     tabs->setSelectedIndex(c.selected);
     settle();
@@ -323,7 +325,7 @@ TEST_F(RootTabs, AScannedUserCodeLeadsFromMeThroughTheFriendListToAddingThatUser
       ASSERT_EQ(stack.size(), 3u);
       EXPECT_TRUE(dynamic_cast<MeRoot*>(stack[0].get()));
       EXPECT_TRUE(dynamic_cast<FriendList*>(stack[1].get()));
-      auto* adding = dynamic_cast<FriendAddStandIn*>(stack[2].get());
+      auto* adding = dynamic_cast<friends::FriendAddViewController*>(stack[2].get());
       ASSERT_TRUE(adding);
       EXPECT_EQ(adding->searchText(), c.search);
     } else {
