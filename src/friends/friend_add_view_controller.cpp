@@ -15,6 +15,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/view.h"
@@ -94,6 +95,7 @@ void FriendAddViewController::viewDidLoad() {
   scanButton_->setTitleFont(font);
   scanButton_->setImageEdgeInsets(QMarginsF(40, 0, 0, 0));
   scanButton_->setTitleEdgeInsets(QMarginsF(60, 0, 0, 0));
+  connect(scanButton_, &QAbstractButton::clicked, this, [this] { clickScanButton(); });
   line1_ = greenLine(this);
 
   searchTF_ = new ui::TextField(this);
@@ -172,6 +174,12 @@ void FriendAddViewController::scanQRCodeResult(const QString& text) {
 
 void FriendAddViewController::scanningResult(const std::optional<QString>& text) {
   DLOG("code from a picture: %s", text ? qPrintable(*text) : "none");
+}
+
+void FriendAddViewController::clickScanButton() {
+  auto scanner = std::make_shared<onboarding::QRCodeViewController>();
+  scanner->setDelegate(weakSelf());
+  if (auto* nav = navigationController()) nav->pushViewController(scanner, true);
 }
 
 void FriendAddViewController::clickSearchButton() {

@@ -8,6 +8,7 @@
 
 #include "devices/fri_info_model.h"
 #include "friend_manager_table_view_cell.h"
+#include "onboarding/qr_code_view_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "shell/tab_screens.h"
@@ -28,6 +29,8 @@ namespace friends {
 // request's tip names the user it was sent to.
 class FriendAddViewController : public BaseViewController,
                                 public FriendAdd,
+                                public onboarding::AddFriendScreen,
+                                public onboarding::QRCodeViewControllerDelegate,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
                                 public ui::TextFieldDelegate,
@@ -43,7 +46,9 @@ class FriendAddViewController : public BaseViewController,
   // A scanned text: one that is no Base64 JSON is searched as a name.
   void scanQRCodeResult(const QString& text);
   // A code read from a picture: only logged.
-  void scanningResult(const std::optional<QString>& text);
+  void scanningResult(const std::optional<QString>& text) override;
+  // Pushes the scanner, which hands a camera code back through "scanQRCodeResult".
+  void clickScanButton();
   void clickSearchButton();
   void searchFriendWithFriUid(const QString& text);
   bool didClickAddButtonWithIndex(int64_t index) override;

@@ -1,6 +1,6 @@
 // The friend screens against a simulated cloud started in process: the list with its three
 // kinds of rows, in edit mode, with the accept question and empty; the add-friend screen with
-// results and with its tip; the folding list and the add form.
+// results and with its tip; the folding list and the add form; the user's QR code card.
 #include <memory>
 
 #include "account/user_login_model.h"
@@ -9,6 +9,7 @@
 #include "friends/friend_add_view_controller.h"
 #include "friends/friend_manager_view_controller.h"
 #include "friends/friend_view_controller.h"
+#include "friends/my_qr_code_view_controller.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
@@ -105,5 +106,26 @@ screens::Registrar addForm("friends_add_form", [](screens::Stage& stage) {
   stage.window().setRootViewController(std::make_shared<friends::AddFriendViewController>());
   stage.settle();
 });
+
+void showCode(screens::Stage& stage, const QString& name, int64_t id) {
+  auto screen = std::make_shared<friends::MyQRCodeViewController>();
+  auto record = std::make_shared<account::UserInfoModel>();
+  record->username = name;
+  record->user_id = id;
+  screen->setInfoModel(record);
+  screen->setTitle("My QR code");
+  showOnStack(stage, screen);
+  stage.settle();
+}
+
+screens::Registrar codeShort("friends_qr_code",
+                             [](screens::Stage& stage) { showCode(stage, "demo", 1001); });
+
+screens::Registrar codeLong("friends_qr_code_long_name", [](screens::Stage& stage) {
+  showCode(stage, QString(64, QChar('w')), 9223372036854775807);
+});
+
+screens::Registrar codeNoName("friends_qr_code_no_name",
+                              [](screens::Stage& stage) { showCode(stage, QString(), 1001); });
 
 }  // namespace
