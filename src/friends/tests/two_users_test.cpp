@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "account/my_http_manneger.h"
 #include "friends/friend_add_view_controller.h"
 #include "friends/friend_manager_view_controller.h"
-#include "friends/user_qr_code_payload.h"
+#include "friends/my_qr_code_view.h"
+#include "friends/my_qr_code_view_controller.h"
 #include "friends_stage.h"
+#include "onboarding/qr_code_generator.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
@@ -20,7 +24,7 @@ namespace {
 using devsim::CloudFriends;
 using platform::testing::waitUntil;
 
-// Two users in one process, one after the other, as the screens see them: B reads A's code and
+// Two users in one process, one after the other, as the screens see them: B reads A's card and
 // asks; A sees the request, gets a third user's request while the list shows, accepts B and
 // deletes the third's request; B then has A as a friend and no request left.
 class TwoUsers : public testing::FriendsStage {
@@ -43,9 +47,21 @@ TEST_F(TwoUsers, ACodeARequestAnAcceptAndADelete) {
   cloudFriends().clear();
   const auto a = addUser("alice"), b = addUser("bert"), c = addUser("cleo");
 
-  // B reads A's code; the shell hands the code's user to a new add-friend screen.
+  // A's card as a picture file; B reads its code, and the shell hands the code's user to a new
+  // add-friend screen.
+  signInAs("alice");
+  auto card = std::make_shared<MyQRCodeViewController>();
+  auto record = std::make_shared<account::UserInfoModel>();
+  record->username = "alice";
+  record->user_id = a.id;
+  card->setInfoModel(record);
+  show(card);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("alice.png");
+  ASSERT_TRUE(card->qrCodeView()->grab().save(file));
+  window.reset();
   signInAs("bert");
-  const auto code = UserQRCodePayload::encode("alice", a.id);
+  const auto code = onboarding::QRCodeGenerator::readQRCodeFromImage(QImage(file));
   ASSERT_TRUE(code);
   const auto decoded = account::MyHttpManneger::base64DecoderWithEncoderString(*code);
   ASSERT_TRUE(decoded && decoded->isObject());
