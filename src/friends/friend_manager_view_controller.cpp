@@ -282,26 +282,27 @@ void FriendManagerViewController::addFriToFriListWithFriUID(const QString& friUI
 }
 
 void FriendManagerViewController::refuseFriApplyWithFriID(int64_t friId) {
-  deleteWithPath(QStringLiteral("/add/friend/%1/friend").arg(friId), true);
+  deleteWithPath(friId, QStringLiteral("/add/friend/%1/friend").arg(friId), true);
 }
 
 void FriendManagerViewController::deleteFriApplyWithFriID(int64_t friId) {
-  deleteWithPath(QStringLiteral("/add/friend/%1/friend").arg(friId), false);
+  deleteWithPath(friId, QStringLiteral("/add/friend/%1/friend").arg(friId), false);
 }
 
 void FriendManagerViewController::deleteReqAddFriWithFriID(int64_t friId) {
-  deleteWithPath(QStringLiteral("/add/share/friend/%1").arg(friId), false);
+  deleteWithPath(friId, QStringLiteral("/add/share/friend/%1").arg(friId), false);
 }
 
 void FriendManagerViewController::deleteFriWithFriID(int64_t friId) {
-  deleteWithPath(QStringLiteral("/device/share/friend/%1").arg(friId), false);
+  deleteWithPath(friId, QStringLiteral("/device/share/friend/%1").arg(friId), false);
 }
 
-void FriendManagerViewController::deleteWithPath(const QString& path, bool hideAlert) {
+void FriendManagerViewController::deleteWithPath(int64_t friId, const QString& path,
+                                                 bool hideAlert) {
   const QString token = account::UserLoginModel::shareManager().token();
   if (token.isNull()) return;
   // A row without a record id ("id" 0) names no record; sending it would hit record 0.
-  if (path.contains(QLatin1String("/0/")) || path.endsWith(QLatin1String("/0"))) {
+  if (friId == 0) {
     DLOG("delete: the row has no record id");
     return;
   }

@@ -82,8 +82,9 @@ class FriendManagerViewController : public BaseViewController,
   std::weak_ptr<FriendManagerViewController> weakSelf();
   void getList(const char* path, FriendKind kind, const std::shared_ptr<Collection>& rows);
   void listArrived(const std::shared_ptr<Collection>& rows);
-  // A DELETE whose "success" refreshes the list; `hideAlert` also closes the alert then.
-  void deleteWithPath(const QString& path, bool hideAlert);
+  // The DELETE of record `friId` at `path`, whose "success" refreshes the list; `hideAlert` also
+  // closes the alert then.
+  void deleteWithPath(int64_t friId, const QString& path, bool hideAlert);
   void layoutViews();
 
   std::vector<devices::FriInfoModel> dataSource_;

@@ -134,6 +134,19 @@ TEST_F(FriendList, ARowWithBothFlagsIsAFriendAndGoesByTheFriendPath) {
   ASSERT_TRUE(waitUntil([&] { return seen("DELETE", "/v1/api/device/share/friend/4294967297"); }));
 }
 
+TEST_F(FriendList, ARowWithoutIdsIsNotActedOn) {
+  world->cloud().setFailure("GET", CloudFriends::kReceivedRoute, 200, R"([{"friendname":"ghost"}])",
+                            "text/html");
+  showList();
+  ASSERT_EQ(index("ghost"), 0);
+  list->didClickAddButtonWithIndex(0);
+  list->clickAgreeButton();
+  list->clickEidtButton();
+  list->didClickDeleteButtonWithIndex(0);
+  ASSERT_TRUE(account::testing::clientSettled());
+  for (const auto& r : world->cloud().requests()) EXPECT_EQ(r.method, "GET") << r.path;
+}
+
 TEST_F(FriendList, EditModeDeletesEachKindAndSurvivesRefreshes) {
   showList();
   list->clickEidtButton();
