@@ -39,7 +39,6 @@ void CloudAccounts::install(HttpsServer& cloud) {
   cloud.route("POST", "/v1/api/user/facebook/app/login",
               [this](const HttpRequest& r) { return facebookLogin(r); });
   cloud.route("GET", "/v1/api/user", [this](const HttpRequest& r) { return user(r); });
-  cloud.route("POST", "/v1/api/user/device", [this](const HttpRequest& r) { return addDevice(r); });
 }
 
 CloudAccount CloudAccounts::add(CloudAccount account) {
@@ -71,11 +70,6 @@ std::optional<CloudAccount> CloudAccounts::byId(int64_t id) const {
   for (const auto& a : accounts_)
     if (a.id == id) return a;
   return std::nullopt;
-}
-
-std::vector<AddedDevice> CloudAccounts::addedDevices() const {
-  std::lock_guard lock(mutex_);
-  return devices_;
 }
 
 std::optional<CloudAccount> CloudAccounts::find(const std::string& name) const {
@@ -183,18 +177,6 @@ HttpResponse CloudAccounts::user(const HttpRequest& request) {
   }
   if (shape != UserReply::Empty) rows.append(record(*account));
   return HttpResponse::html(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString());
-}
-
-HttpResponse CloudAccounts::addDevice(const HttpRequest& request) {
-  const auto account = userForToken(request.header("token"));
-  if (!account) return invalidToken();
-  const QJsonObject body =
-      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-  if (text(body, "uid").empty()) return message("uid error");
-  std::lock_guard lock(mutex_);
-  devices_.push_back({account->id, text(body, "uid"), text(body, "name"),
-                      body.value(QLatin1String("push")).toInt(), text(body, "device")});
-  return message("success");
 }
 
 }  // namespace devsim

@@ -25,15 +25,6 @@ struct CloudAccount {
   std::string realName = {};  // the full name friend lists show
 };
 
-// A device added to an account through "POST /user/device".
-struct AddedDevice {
-  int64_t ownerId = 0;
-  std::string uid;
-  std::string name;
-  int push = 0;
-  std::string device;
-};
-
 // How "GET /v1/api/user" shapes its array; the odd ones are switches for tests.
 enum class UserReply {
   Normal,       // [the caller's record]
@@ -64,7 +55,6 @@ class CloudAccounts {
   // Every token is answered with "invalid token" (a session that ended elsewhere).
   void setRejectTokens(bool reject) { rejectTokens_ = reject; }
   void setUserReply(UserReply reply) { userReply_ = reply; }
-  std::vector<AddedDevice> addedDevices() const;
   // The account whose user name, e-mail address or phone number is `name`.
   std::optional<CloudAccount> find(const std::string& name) const;
   // Gives the account named `name` a new password; false when there is none.
@@ -78,7 +68,6 @@ class CloudAccounts {
   HttpResponse weChatLogin(const HttpRequest& request);
   HttpResponse facebookLogin(const HttpRequest& request);
   HttpResponse user(const HttpRequest& request);
-  HttpResponse addDevice(const HttpRequest& request);
   static HttpResponse session(const CloudAccount& account);
   CloudAccount& byThirdParty(std::string CloudAccount::*field, const std::string& value,
                              const std::string& name);
@@ -86,7 +75,6 @@ class CloudAccounts {
   const SignInProviders& providers_;
   mutable std::mutex mutex_;
   std::vector<CloudAccount> accounts_;
-  std::vector<AddedDevice> devices_;
   int64_t nextId_ = 1001;
   std::atomic<bool> rejectTokens_{false};
   std::atomic<UserReply> userReply_{UserReply::Normal};

@@ -15,6 +15,7 @@
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "cloud_fixture.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
@@ -180,12 +181,14 @@ TEST_F(RequestClient, AddDeviceSendsTheSessionTokenAndAnEscapedBody) {
   ASSERT_TRUE(waitUntil([&] { return done.load(); }));
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->toObject().value("message").toString(), "success");
-  const auto devices = world().accounts().addedDevices();
-  ASSERT_EQ(devices.size(), 1u);
-  EXPECT_EQ(devices[0].ownerId, owner.id);
-  EXPECT_EQ(QString::fromStdString(devices[0].name), name);
-  EXPECT_EQ(devices[0].device, "1");
-  EXPECT_EQ(devices[0].push, 1);
+  std::vector<devsim::CloudDevice> added;
+  for (const auto& device : world().cloudDevices().devices())
+    if (device.uid == "ABCDEFGHIJ0123456789") added.push_back(device);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].ownerId, owner.id);
+  EXPECT_EQ(QString::fromStdString(added[0].name), name);
+  EXPECT_EQ(added[0].device, "1");
+  EXPECT_TRUE(added[0].push);
 }
 
 TEST_F(RequestClient, QueryValuesArriveIntact) {

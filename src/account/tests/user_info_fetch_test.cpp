@@ -89,7 +89,11 @@ TEST_F(UserRecordFetch, RecordTable) {
     const int installsBefore = installs;
     fetch->getUserInfo();
     ASSERT_TRUE(waitUntil([&] { return userRequests() == before + 1; }));
-    ASSERT_TRUE(testing::clientSettled());
+    // The client may still be reading the reply when a later request has settled.
+    if (c.installed)
+      ASSERT_TRUE(waitUntil([&] { return installs == installsBefore + 1; }));
+    else
+      platform::testing::quietFor(500);  // many times a reply's way over loopback
     EXPECT_EQ(installs, installsBefore + (c.installed ? 1 : 0));
     ASSERT_EQ(fetch->userInfoModel() != nullptr, c.installed);
     if (!c.installed) continue;
