@@ -25,20 +25,38 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus) : bus_(s
                SLOT(actionInvoked(uint, QString)));
   bus_.connect(kService, kPath, kInterface, "NotificationClosed", this,
                SLOT(notificationClosed(uint, uint)));
+  bus_.connect(kService, kPath, kInterface, "ActivationToken", this,
+               SLOT(activationToken(uint, QString)));
 }
 
 void FreedesktopNotifications::show(Handle handle, const QString& title, const QString& body,
                                     const QString& soundName) {
+  QVariantMap hints{{"desktop-entry", "porchlight"}};
+  if (!soundName.isEmpty()) hints.insert("sound-name", kRingSound);
+  notify(handle, title, body, {kDefaultAction, QString()}, hints, -1);
+}
+
+void FreedesktopNotifications::showActions(Handle handle, const ActionNotification& notification) {
+  QStringList actions;
+  for (const auto& [key, label] : notification.actions) actions << key << label;
+  // Critical: it stays on screen until the app withdraws it.
+  const QVariantMap hints{{"desktop-entry", "porchlight"},
+                          {"urgency", QVariant::fromValue(uchar(2))},
+                          {"category", "call.incoming"}};
+  notify(handle, notification.title, notification.body, actions, hints, 0);
+}
+
+void FreedesktopNotifications::notify(Handle handle, const QString& title, const QString& body,
+                                      const QStringList& actions, const QVariantMap& hints,
+                                      int expireMs) {
   if (!bus_.isConnected()) {
     DLOG("notifications: not shown, no session bus");
     closed(handle);
     return;
   }
-  QVariantMap hints{{"desktop-entry", "porchlight"}};
-  if (!soundName.isEmpty()) hints.insert("sound-name", kRingSound);
   QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-  notify << QString(kAppName) << uint(0) << QString() << title << body
-         << QStringList{kDefaultAction, QString()} << hints << int(-1);
+  notify << QString(kAppName) << uint(0) << QString() << title << body << actions << hints
+         << expireMs;
   ids_[handle] = 0;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -84,14 +102,25 @@ UserNotifications::Handle FreedesktopNotifications::handleFor(uint id) const {
 }
 
 void FreedesktopNotifications::actionInvoked(uint id, const QString& action) {
+  const QString token = tokens_.count(id) ? tokens_.at(id) : QString();
+  tokens_.erase(id);
   const Handle handle = handleFor(id);
-  if (!handle || action != kDefaultAction) return;
-  ids_.erase(handle);
-  clicked(handle);
+  if (!handle) return;
+  if (action == kDefaultAction) {
+    ids_.erase(handle);
+    clicked(handle);
+  } else if (acted(handle, action, token)) {
+    ids_.erase(handle);
+  }
+}
+
+void FreedesktopNotifications::activationToken(uint id, const QString& token) {
+  if (handleFor(id)) tokens_[id] = token;
 }
 
 void FreedesktopNotifications::notificationClosed(uint id, uint /*reason*/) {
   const Handle handle = handleFor(id);
+  tokens_.erase(id);
   if (!handle) return;
   ids_.erase(handle);
   closed(handle);

@@ -25,18 +25,24 @@ class FreedesktopNotifications : public QObject, public UserNotifications {
   void show(Handle handle, const QString& title, const QString& body,
             const QString& soundName) override;
   void withdraw(Handle handle) override;
+  void showActions(Handle handle, const ActionNotification& notification) override;
 
  private slots:
   void actionInvoked(uint id, const QString& action);
+  void activationToken(uint id, const QString& token);
   void notificationClosed(uint id, uint reason);
 
  private:
+  void notify(Handle handle, const QString& title, const QString& body, const QStringList& actions,
+              const QVariantMap& hints, int expireMs);
   void close(uint id);
   Handle handleFor(uint id) const;
 
   QDBusConnection bus_;
   // The service's id of each shown notification once it has answered; 0 while it has not.
   std::map<Handle, uint> ids_;
+  // Tokens the service sent ahead of an action, by its id.
+  std::map<uint, QString> tokens_;
 };
 
 }  // namespace platform

@@ -46,7 +46,7 @@ UserNotifications::Handle UserNotifications::presentLocalNotificationNow(
     return 0;
   }
   const Handle handle = nextHandle_++;
-  shown_[handle] = Shown{false, notification, {}};
+  shown_[handle] = Shown{false, notification, {}, {}};
   show(handle, notification.alertTitle, notification.alertBody, notification.soundName);
   return handle;
 }
@@ -54,6 +54,14 @@ UserNotifications::Handle UserNotifications::presentLocalNotificationNow(
 void UserNotifications::cancelLocalNotification(Handle handle) {
   if (!shown_.erase(handle)) return;
   withdraw(handle);
+}
+
+UserNotifications::Handle UserNotifications::presentActionNotification(
+    const ActionNotification& notification, Acted acted) {
+  const Handle handle = nextHandle_++;
+  shown_[handle] = Shown{false, {}, {}, std::move(acted)};
+  showActions(handle, notification);
+  return handle;
 }
 
 void UserNotifications::showRemoteNotification(const QVariantMap& payload) {
@@ -66,7 +74,7 @@ void UserNotifications::showRemoteNotification(const QVariantMap& payload) {
   if (body.isEmpty()) body = text(aps, "message");
   if (title.isEmpty() && body.isEmpty()) return;
   const Handle handle = nextHandle_++;
-  shown_[handle] = Shown{true, {}, payload};
+  shown_[handle] = Shown{true, {}, payload, {}};
   show(handle, title, body, {});
 }
 
@@ -76,6 +84,8 @@ void UserNotifications::clicked(Handle handle) {
   const Shown shown = it->second;
   shown_.erase(it);
   if (raiseWindow_) raiseWindow_();
+  // A notification with buttons answers only through them.
+  if (shown.acted) return;
   if (shown.remote) {
     delegate_.call(
         [&](UserNotificationsDelegate& d) { d.didOpenRemoteNotification(shown.payload); });
@@ -83,6 +93,16 @@ void UserNotifications::clicked(Handle handle) {
     delegate_.call(
         [&](UserNotificationsDelegate& d) { d.didReceiveLocalNotification(shown.local); });
   }
+}
+
+bool UserNotifications::acted(Handle handle, const QString& action,
+                              const QString& activationToken) {
+  const auto it = shown_.find(handle);
+  if (it == shown_.end() || !it->second.acted) return false;
+  const Acted act = std::move(it->second.acted);
+  shown_.erase(it);
+  act(action, activationToken);
+  return true;
 }
 
 void UserNotifications::closed(Handle handle) { shown_.erase(handle); }
@@ -98,7 +118,16 @@ void UserNotifications::setShared(std::shared_ptr<UserNotifications> notificatio
 
 void FakeUserNotifications::show(Handle handle, const QString& title, const QString& body,
                                  const QString& soundName) {
-  banners_.push_back({handle, title, body, soundName});
+  banners_.push_back({handle, title, body, soundName, {}});
+}
+
+void FakeUserNotifications::showActions(Handle handle, const ActionNotification& notification) {
+  banners_.push_back({handle, notification.title, notification.body, {}, notification.actions});
+}
+
+void FakeUserNotifications::choose(Handle handle, const QString& action,
+                                   const QString& activationToken) {
+  if (acted(handle, action, activationToken)) withdraw(handle);
 }
 
 void FakeUserNotifications::withdraw(Handle handle) {

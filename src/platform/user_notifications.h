@@ -21,6 +21,14 @@ struct LocalNotification {
   QVariantMap userInfo;
 };
 
+// A notification with buttons that stays until withdrawn (an incoming call): shown in every
+// application state, urgent, never expiring. Each action is a key and the button's label.
+struct ActionNotification {
+  QString title;
+  QString body;
+  std::vector<std::pair<QString, QString>> actions;
+};
+
 class UserNotificationsDelegate {
  public:
   virtual ~UserNotificationsDelegate() = default;
@@ -55,6 +63,11 @@ class UserNotifications {
   // it; 0 when nothing is shown.
   Handle presentLocalNotificationNow(const LocalNotification& notification);
   void cancelLocalNotification(Handle handle);
+  // Shown at once in any state; `acted` gets the key of the button the user chose, on main,
+  // with the activation token the desktop gave for raising a window (empty without one).
+  // Dismissing it only forgets it. cancelLocalNotification() withdraws it.
+  using Acted = std::function<void(const QString& action, const QString& activationToken)>;
+  Handle presentActionNotification(const ActionNotification& notification, Acted acted);
   // A remote push: in the background a banner titled with aps "name", its text aps "alert",
   // else aps "message". Nothing in the foreground.
   void showRemoteNotification(const QVariantMap& payload);
@@ -69,7 +82,13 @@ class UserNotifications {
   virtual void show(Handle handle, const QString& title, const QString& body,
                     const QString& soundName) = 0;
   virtual void withdraw(Handle handle) = 0;
+  // A backend without buttons shows the texts alone.
+  virtual void showActions(Handle handle, const ActionNotification& notification) {
+    show(handle, notification.title, notification.body, {});
+  }
   void clicked(Handle handle);
+  // False when the notification has no such buttons (kept as it is).
+  bool acted(Handle handle, const QString& action, const QString& activationToken);
   void closed(Handle handle);
 
  private:
@@ -77,6 +96,7 @@ class UserNotifications {
     bool remote = false;
     LocalNotification local;
     QVariantMap payload;
+    Acted acted;
   };
 
   Handle nextHandle_ = 1;
@@ -94,16 +114,20 @@ class FakeUserNotifications : public UserNotifications {
     QString title;
     QString body;
     QString soundName;
+    std::vector<std::pair<QString, QString>> actions;
   };
 
   const std::vector<Banner>& banners() const { return banners_; }
   void click(Handle handle) { clicked(handle); }
+  // The user chose a button; the notification goes, as the desktop's do.
+  void choose(Handle handle, const QString& action, const QString& activationToken = {});
   void close(Handle handle) { closed(handle); }
 
  protected:
   void show(Handle handle, const QString& title, const QString& body,
             const QString& soundName) override;
   void withdraw(Handle handle) override;
+  void showActions(Handle handle, const ActionNotification& notification) override;
 
  private:
   std::vector<Banner> banners_;
