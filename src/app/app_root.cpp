@@ -12,6 +12,7 @@
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
 #include "shell/push_event_handler.h"
+#include "shell/call_kit_manager.h"
 #include "shell/user_bind_push_info.h"
 #include "shell/web_socket_push_service.h"
 
@@ -40,6 +41,7 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
 AppRoot::AppRoot(const QVariantMap& launchOptions) {
   onboarding::SimulatedNetworks::installFromConfig();
   account::LoginViewController::setDeviceListFactory(makeDeviceList);
+  live::CallKitManager::install(shell::CallKitManager::instance());
   AppDelegate::Services services;
   services.push = std::make_shared<WebSocketPushService>(
       QUrl(QString::fromStdString(platform::Config::get().pushUrl)),

@@ -1,0 +1,224 @@
+#include "shell/call_kit_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "account/code_countdown.h"
+#include "call_test_support.h"
+#include "platform/main_queue.h"
+#include "platform/testing/wait.h"
+
+namespace {
+
+using call_test::doorbellPush;
+using platform::CallEndedReason;
+using platform::testing::drainMainQueue;
+using platform::testing::waitUntil;
+using shell::CallKitManager;
+namespace names = platform::notifications;
+
+class CallKitManagerTest : public ::testing::Test {
+ protected:
+  bool contains(const std::vector<QUuid>& list, const QUuid& uuid) {
+    return std::find(list.begin(), list.end(), uuid) != list.end();
+  }
+  // Waits until `uuid` rings and the task list is idle again.
+  bool rings(const QUuid& uuid) {
+    return waitUntil([&] {
+      return contains(screen->ringing(), uuid) && manager->uuid() == uuid && manager->isIdle();
+    });
+  }
+  bool idle() {
+    return waitUntil([&] { return manager->isIdle(); }) && drainMainQueue();
+  }
+  void answer(const QUuid& uuid) {
+    screen->userAnswer(uuid);
+    ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_ACTIVATE); }));
+  }
+  int unansweredReportsOf(const QUuid& uuid) {
+    const auto ended = screen->endedReports();
+    return static_cast<int>(std::count_if(ended.begin(), ended.end(), [&](const auto& e) {
+      return e.uuid == uuid && e.reason == CallEndedReason::Unanswered;
+    }));
+  }
+
+  call_test::ShortTicks ticks;
+  std::shared_ptr<platform::FakeCallScreen> screen = std::make_shared<platform::FakeCallScreen>();
+  std::shared_ptr<call_test::HeldClock> clock = std::make_shared<call_test::HeldClock>();
+  std::shared_ptr<CallKitManager> manager = CallKitManager::create(screen, clock);
+  call_test::PostedCalls posted;
+  const QUuid a = QUuid::createUuid();
+  const QUuid b = QUuid::createUuid();
+};
+
+TEST_F(CallKitManagerTest, OfTwoPushesAFewMillisecondsApartTheFirstEndsUnansweredTheSecondRings) {
+  manager->handleIncomingCall(doorbellPush(a));
+  platform::MainQueue::after(5, [&] { manager->handleIncomingCall(doorbellPush(b, "Back door")); });
+  ASSERT_TRUE(rings(b));
+  EXPECT_EQ(screen->reports().size(), 2u) << "one report at a time, the second after the first";
+  EXPECT_EQ(unansweredReportsOf(a), 1);
+  EXPECT_EQ(screen->ringing(), std::vector<QUuid>{b});
+  EXPECT_EQ(manager->callDic().value("guid"), b.toString(QUuid::WithoutBraces));
+  EXPECT_TRUE(posted.names.empty());
+}
+
+TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecondLater) {
+  for (const bool endedBefore : {false, true}) {
+    SCOPED_TRACE(endedBefore ? "after the answered call ended" : "during the answered call");
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    manager->handleIncomingCall(doorbellPush(first));
+    ASSERT_TRUE(rings(first));
+    answer(first);
+    EXPECT_EQ(posted.names.front(), names::INCOMING_ANSWER);
+    EXPECT_EQ(posted.infos.front().value(names::INCOMING_ANSWER_UUID_KEY).toUuid(), first);
+    EXPECT_EQ(posted.infos.front().value("uid"), "PLDOORBELL0000000001");
+    EXPECT_TRUE(manager->isCallStart());
+    if (endedBefore) {
+      screen->userEnd(first);
+      ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_CONVERSATION_END); }));
+      ASSERT_TRUE(drainMainQueue());
+    }
+    posted.clear();
+
+    manager->handleIncomingCall(doorbellPush(second));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(screen->endTransactions().back(), first);
+    if (!endedBefore) {
+      ASSERT_TRUE(
+          waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
+    }
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 1) << "the app's end posts none";
+    EXPECT_TRUE(manager->answeredUuid().isNull());
+
+    clock->advance(CallKitManager::kRequeueMs - 1);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(contains(screen->ringing(), second));
+    clock->advance(1);
+    ASSERT_TRUE(rings(second));
+    EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 1);
+    EXPECT_FALSE(manager->isCodeHangUp());
+    screen->userEnd(second);
+    ASSERT_TRUE(waitUntil([&] { return manager->uuid().isNull(); }));
+    posted.clear();
+  }
+}
+
+TEST_F(CallKitManagerTest, AnUnansweredCallEndsAfterItsTicksWhileAnotherCountdownRunsOn) {
+  manager->handleIncomingCall(doorbellPush(a));
+  ASSERT_TRUE(rings(a));
+  // A clock of ticks beside the call's, and the registration's code countdown started 10 ticks
+  // in: neither stops the other.
+  int clockLeft = -1;
+  int registrationLeft = -1;
+  int clockAtUnanswered = -1;
+  account::CodeCountdown registration;
+  int owners[2];
+  GCDTimer::startCountdown(
+      100,
+      [&](int left) {
+        clockLeft = left;
+        if (left == 89) {
+          registration.start(
+              40, [&](int l) { registrationLeft = l; }, &owners[1]);
+        }
+      },
+      &owners[0]);
+  ASSERT_TRUE(waitUntil([&] { return unansweredReportsOf(a) == 1; }));
+  clockAtUnanswered = clockLeft;
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_TRUE(manager->uuid().isNull());
+  EXPECT_TRUE(screen->ringing().empty());
+  EXPECT_NEAR(99 - clockAtUnanswered, 29, 1) << "29 ticks after the call rang";
+  EXPECT_GE(registrationLeft, 0);
+  ASSERT_TRUE(waitUntil([&] { return registrationLeft == 0; }))
+      << "the call's time-out left the code countdown running";
+  EXPECT_TRUE(posted.names.empty());
+  GCDTimer::cancleCountdownTimer({}, &owners[0]);
+}
+
+TEST_F(CallKitManagerTest, HangUpsPostTheEndOnlyWhenTheUserEndsAConnectedCallOnTheCallScreen) {
+  // Declined while ringing: nothing posted, the payload kept.
+  manager->handleIncomingCall(doorbellPush(a));
+  ASSERT_TRUE(rings(a));
+  screen->userEnd(a);
+  ASSERT_TRUE(waitUntil([&] { return manager->uuid().isNull() && screen->ringing().empty(); }));
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_TRUE(posted.names.empty());
+  EXPECT_EQ(manager->callDic().value("guid"), a.toString(QUuid::WithoutBraces));
+  EXPECT_EQ(unansweredReportsOf(a), 0);
+
+  // Hung up on the call screen: one end.
+  manager->handleIncomingCall(doorbellPush(b));
+  ASSERT_TRUE(rings(b));
+  answer(b);
+  screen->userEnd(b);
+  ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 1);
+  EXPECT_FALSE(manager->isCallStart());
+  EXPECT_EQ(manager->answeredUuid(), b) << "kept until a newer call";
+
+  // Hung up in the live view, which ends the call as the app's own: nothing.
+  const QUuid c = QUuid::createUuid();
+  manager->handleIncomingCall(doorbellPush(c));
+  clock->advance(CallKitManager::kRequeueMs);
+  ASSERT_TRUE(rings(c));
+  answer(c);
+  posted.clear();
+  live::CallKitManager::install(manager);
+  live::CallKitManager::instance()->endCallWithoutReason(c);
+  live::CallKitManager::install(nullptr);
+  ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 0);
+  EXPECT_FALSE(manager->isCodeHangUp());
+}
+
+TEST_F(CallKitManagerTest, TheCallerIsTheApsNameElseTheUid) {
+  struct Case {
+    QVariant name;
+    QString caller;
+  };
+  for (const Case& c : {Case{"Porch", "Porch"}, Case{"", "PLDOORBELL0000000001"},
+                        Case{QVariant(), "PLDOORBELL0000000001"}}) {
+    const QUuid uuid = QUuid::createUuid();
+    manager->handleIncomingCall(doorbellPush(uuid, c.name));
+    ASSERT_TRUE(rings(uuid));
+    const auto update = screen->reports().back().second;
+    EXPECT_EQ(update.localizedCallerName, c.caller);
+    EXPECT_EQ(update.handleValue, c.caller);
+    EXPECT_EQ(update.handleType, platform::CallProviderConfiguration::PhoneNumber);
+    EXPECT_FALSE(update.hasVideo);
+  }
+  EXPECT_TRUE(screen->configuration().supportsVideo);
+  EXPECT_EQ(screen->configuration().maximumCallsPerCallGroup, 1);
+}
+
+TEST_F(CallKitManagerTest, ABadGuidOrARefusedReportLeavesTheListGoingAndARepeatedGuidIsOneCall) {
+  QVariantMap bad = doorbellPush(a);
+  bad["guid"] = "not-a-uuid";
+  manager->handleIncomingCall(bad);
+  screen->refuseReports(1);
+  manager->handleIncomingCall(doorbellPush(QUuid::createUuid()));
+  manager->handleIncomingCall(doorbellPush(a));
+  ASSERT_TRUE(rings(a));
+  EXPECT_EQ(screen->reports().size(), 1u);
+
+  // The same press delivered again, while it rings and once answered: the call goes on.
+  manager->handleIncomingCall(doorbellPush(a));
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(manager->uuid(), a);
+  answer(a);
+  manager->handleIncomingCall(doorbellPush(a));
+  ASSERT_TRUE(idle());
+  clock->advance(CallKitManager::kRequeueMs);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(screen->reports().size(), 1u);
+  EXPECT_TRUE(screen->endedReports().empty());
+  EXPECT_TRUE(screen->endTransactions().empty());
+  EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 0);
+  EXPECT_EQ(manager->answeredUuid(), a);
+}
+
+}  // namespace
