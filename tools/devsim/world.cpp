@@ -13,6 +13,7 @@
 #include "cloud_onboarding.h"
 #include "cloud_push_tokens.h"
 #include "cloud_registration.h"
+#include "doorbell_press.h"
 #include "lan_device.h"
 #include "platform/config.h"
 #include "platform/paths.h"
@@ -111,6 +112,13 @@ World::World(Options options) : options_(std::move(options)) {
     const auto to = accounts_->userNamed(r.params.at("to"));
     if (!from || !to) return HttpResponse::json(R"({"message":"no such user"})", 404);
     return HttpResponse::json(R"({"message":")" + friends_->request(from->id, to->id) + "\"}");
+  });
+  presses_ = std::make_unique<DoorbellPresses>(
+      *accounts_, *cloudDevices_, [this](const std::string& user, const std::string& json) {
+        return push(user, "voip", json);
+      });
+  presses_->install(*cloud_, [this] {
+    return "https://" + options_.cloudHost + ":" + std::to_string(cloud_->port());
   });
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});

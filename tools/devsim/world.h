@@ -27,6 +27,7 @@ class CloudOnboarding;
 class CloudPushTokens;
 class PushServer;
 class CloudRegistration;
+class DoorbellPresses;
 class LanDevice;
 class ProvisionedDevice;
 class RelayServer;
@@ -98,6 +99,8 @@ class World {
   // Sends a push ("voip" or "remote", a JSON object's text) to the token the user bound for
   // that kind; false when none is bound.
   bool push(const std::string& username, const std::string& kind, const std::string& payloadJson);
+  // Presses of the cloud's doorbells, behind "devsim ctl press".
+  DoorbellPresses& presses() { return *presses_; }
   // The sign-in providers' host and what they have issued.
   HttpsServer& providerServer() { return *providerServer_; }
   SignInProviders& signInProviders() { return signInProviders_; }
@@ -141,6 +144,7 @@ class World {
   std::unique_ptr<PushServer> pushServer_;
   std::unique_ptr<CloudEvents> cloudEvents_;
   std::unique_ptr<ClipServer> clips_;
+  std::unique_ptr<DoorbellPresses> presses_;
 };
 
 }  // namespace devsim

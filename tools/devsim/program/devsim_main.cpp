@@ -7,6 +7,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clip_server.h"
@@ -21,6 +24,7 @@
 #include "cloud_devices.h"
 #include "cloud_onboarding.h"
 #include "device_picture.h"
+#include "doorbell_press.h"
 #include "platform/config.h"
 #include "provisioned_device.h"
 #include "recording_card.h"
@@ -79,7 +83,7 @@ void apply(devsim::World& world, const DeviceSwitches& switches) {
   }
 }
 
-// POSTs `body` to a control route of the running world's cloud and prints the answer.
+// Posts `body` to one of the running world's control routes and prints the answer.
 int postControl(const platform::ConfigValues& config, const QString& path, const QString& query,
                 const QByteArray& body) {
   QUrl url(QString::fromStdString(config.cloudBaseUrl));
@@ -128,6 +132,15 @@ int controlFriendRequest(int argc, char** argv, const platform::ConfigValues& co
       {});
 }
 
+// "devsim ctl press UID": someone presses the running world's doorbell.
+int controlPress(int argc, char** argv, const platform::ConfigValues& config) {
+  if (argc != 4) {
+    std::cerr << "usage: devsim ctl press UID\n";
+    return 2;
+  }
+  return postControl(config, "/devsim/press/" + QString::fromUtf8(argv[3]), {}, {});
+}
+
 void printHelp() {
   std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]... [switches]\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
@@ -143,6 +156,10 @@ void printHelp() {
                "                   tokens USER bound, as a remote push or a VoIP one\n"
                "  ctl friend-request FROM TO   (to a running devsim) user FROM asks user TO\n"
                "                   to be friends; TO gets the friend-request push\n"
+               "  ctl press UID    (to a running devsim) someone presses the doorbell UID: a\n"
+               "                   VoIP push to its owner and everyone it is shared with\n"
+               "  --press-every S  the demo doorbell is pressed every S seconds\n"
+               "  --press-twice    every press is pushed twice (the same call id)\n"
                "Switches, for every device of the cloud (each streams its picture and sound\n"
                "over P2P between the relay's start and stop of the stream):\n"
                "  --refuse-registration    the relay refuses every registration\n"
@@ -174,6 +191,8 @@ int main(int argc, char** argv) {
     return controlPush(argc, argv, config);
   if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "friend-request"))
     return controlFriendRequest(argc, argv, config);
+  if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "press"))
+    return controlPress(argc, argv, config);
   devsim::World::Options options;
   const QUrl cloud(QString::fromStdString(config.cloudBaseUrl));
   options.cloudHost = cloud.host().toStdString();
@@ -193,6 +212,8 @@ int main(int argc, char** argv) {
       static_cast<uint16_t>(QUrl(QString::fromStdString(config.wechatApiUrl)).port(6444));
   std::vector<std::string> p2pDevices;
   DeviceSwitches switches;
+  int pressEverySeconds = 0;
+  bool pressTwice = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--help")) {
@@ -227,6 +248,10 @@ int main(int argc, char** argv) {
       ++i;
     } else if (!std::strcmp(argv[i], "--token-delay") && hasValue) {
       switches.tokenDelayMs = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--press-every") && hasValue) {
+      pressEverySeconds = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--press-twice")) {
+      pressTwice = true;
     } else if (!std::strcmp(argv[i], "--low-power")) {
       switches.lowPower = true;
     } else if (!std::strcmp(argv[i], "--charging")) {
@@ -324,8 +349,26 @@ int main(int argc, char** argv) {
   std::cout << "sign-in providers " << world.providerBaseUrl() << " (demo user \""
             << devsim::CloudAccounts::kDemoUser << "\")" << std::endl;
 
+  world.presses().setSendTwice(pressTwice);
+  std::atomic<bool> stopping{false};
+  std::thread presser;
+  if (pressEverySeconds > 0) {
+    std::cout << "doorbell " << options.lanDeviceUid << " is pressed every " << pressEverySeconds
+              << " s" << std::endl;
+    presser = std::thread([&] {
+      while (!stopping) {
+        for (int waited = 0; waited < pressEverySeconds * 10 && !stopping; ++waited) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!stopping) world.presses().press(options.lanDeviceUid);
+      }
+    });
+  }
+
   int sig = 0;
   sigwait(&stopSignals, &sig);
+  stopping = true;
+  if (presser.joinable()) presser.join();
   std::cout << "devsim: stopping" << std::endl;
   world.stop();
   return 0;
