@@ -15,6 +15,7 @@
 #include "shell/call_kit_manager.h"
 #include "shell/user_bind_push_info.h"
 #include "shell/web_socket_push_service.h"
+#include "shell/view_controller_voip.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
   entries.pushEvents = std::make_shared<shell::PushEventHandler>(entries.live);
   entries.onboarding = std::make_shared<onboarding::OnboardingEntry>();
   entries.alarms = std::make_shared<events::AlarmNavigatorEntry>();
+  entries.calls = std::make_shared<shell::ViewControllerVoIP>();
   return std::make_shared<devices::ViewController>(std::move(entries));
 }
 

@@ -75,6 +75,16 @@ class PushEvents {
   virtual void pushTypeTransferLive(const QVariantMap& /*payload*/) {}
 };
 
+class ViewController;
+
+// The list's doorbell-call handling, which opens the live view for an answered call. The list
+// calls it once its view is set up; it lives, observers and all, as long as the list.
+class IncomingCalls {
+ public:
+  virtual ~IncomingCalls() = default;
+  virtual void addIncomingHandleNotification(ViewController& /*list*/) {}
+};
+
 struct DeviceListEntries {
   std::shared_ptr<LiveScreenEntry> live = std::make_shared<LiveScreenEntry>();
   std::shared_ptr<SettingsEntry> settings = std::make_shared<SettingsEntry>();
@@ -82,6 +92,7 @@ struct DeviceListEntries {
   std::shared_ptr<OnboardingEntry> onboarding = std::make_shared<OnboardingEntry>();
   std::shared_ptr<PushBinding> push = std::make_shared<PushBinding>();
   std::shared_ptr<PushEvents> pushEvents = std::make_shared<PushEvents>();
+  std::shared_ptr<IncomingCalls> calls = std::make_shared<IncomingCalls>();
 };
 
 }  // namespace devices

@@ -137,6 +137,7 @@ void ViewController::viewDidLoad() {
                          const platform::Notification& n) {
                        if (n.userInfo.value("type").toString() == "localCallPush") toAlarms(n);
                      });
+  entries_.calls->addIncomingHandleNotification(*this);
   entries_.push->bindPush();
 }
 
