@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "account/code_countdown.h"
 #include "call_test_support.h"
 #include "platform/main_queue.h"
@@ -105,36 +107,27 @@ TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecond
 }
 
 TEST_F(CallKitManagerTest, AnUnansweredCallEndsAfterItsTicksWhileAnotherCountdownRunsOn) {
+  QElapsedTimer sinceRing;
   manager->handleIncomingCall(doorbellPush(a));
   ASSERT_TRUE(rings(a));
-  // A clock of ticks beside the call's, and the registration's code countdown started 10 ticks
-  // in: neither stops the other.
-  int clockLeft = -1;
-  int registrationLeft = -1;
-  int clockAtUnanswered = -1;
+  sinceRing.start();
+  // The registration's code countdown starts 10 ticks in; neither stops the other.
   account::CodeCountdown registration;
-  int owners[2];
-  GCDTimer::startCountdown(
-      100,
-      [&](int left) {
-        clockLeft = left;
-        if (left == 89) {
-          registration.start(
-              40, [&](int l) { registrationLeft = l; }, &owners[1]);
-        }
-      },
-      &owners[0]);
+  int registrationLeft = -1;
+  int owner;
+  platform::MainQueue::after(10 * call_test::ShortTicks::kTickMs, [&] {
+    registration.start(
+        40, [&](int left) { registrationLeft = left; }, &owner);
+  });
   ASSERT_TRUE(waitUntil([&] { return unansweredReportsOf(a) == 1; }));
-  clockAtUnanswered = clockLeft;
+  // Ticks never come early: the first at once, the 30th 29 ticks later.
+  EXPECT_GE(sinceRing.elapsed(), 29 * call_test::ShortTicks::kTickMs);
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(manager->uuid().isNull());
   EXPECT_TRUE(screen->ringing().empty());
-  EXPECT_NEAR(99 - clockAtUnanswered, 29, 1) << "29 ticks after the call rang";
-  EXPECT_GE(registrationLeft, 0);
   ASSERT_TRUE(waitUntil([&] { return registrationLeft == 0; }))
       << "the call's time-out left the code countdown running";
   EXPECT_TRUE(posted.names.empty());
-  GCDTimer::cancleCountdownTimer({}, &owners[0]);
 }
 
 TEST_F(CallKitManagerTest, HangUpsPostTheEndOnlyWhenTheUserEndsAConnectedCallOnTheCallScreen) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <mutex>
+#include <numeric>
+
 #include "call_test_support.h"
 #include "live/call_view.h"
+#include "platform/dlog.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/window.h"
 
@@ -84,20 +89,32 @@ TEST_F(CallManagerTest, InTheForegroundADifferentCallReplacesThePendingOneAndThe
   EXPECT_EQ(view()->imageUrlStr(), "");
   EXPECT_EQ(posted.count(names::INCOMING_UNANSWER_CUSTOM), 2);
 
-  // The same call again: no decline, and the ring time starts over.
+  // The same call again: no decline, and the ring time starts over, as the ticks it logs show.
   manager->handleIncomingCall(doorbellPush(a));
   ASSERT_TRUE(viewShows("Front door"));
   posted.clear();
-  int ticksSeen = 0;
-  int owner;
-  GCDTimer::startCountdown(
-      100, [&](int left) { ticksSeen = 99 - left; }, &owner);
-  ASSERT_TRUE(waitUntil([&] { return ticksSeen == 15; }));
+  std::mutex linesMutex;
+  std::vector<int> left;
+  platform::setLogSink([&](const std::string& line) {
+    int n = 0;
+    if (std::sscanf(line.c_str(), "call rings, %d left", &n) != 1) return;
+    std::lock_guard lock(linesMutex);
+    left.push_back(n);
+  });
+  auto ticksLeft = [&] {
+    std::lock_guard lock(linesMutex);
+    return left;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !ticksLeft().empty() && ticksLeft().back() <= 20; }));
   manager->handleIncomingCall(doorbellPush(a));
-  const int rerungAt = ticksSeen;
   ASSERT_TRUE(timedOut());
-  EXPECT_NEAR(ticksSeen - rerungAt, 29, 1);
-  GCDTimer::cancleCountdownTimer({}, &owner);
+  platform::setLogSink(nullptr);
+  const std::vector<int> seen = ticksLeft();
+  const auto restart = std::find(seen.rbegin(), seen.rend(), 29).base() - 1;
+  ASSERT_GT(restart - seen.begin(), 1) << "the first ring time was under way";
+  std::vector<int> full(30);
+  std::iota(full.rbegin(), full.rend(), 0);
+  EXPECT_EQ(std::vector<int>(restart, seen.end()), full) << "a whole ring time after the second";
   EXPECT_TRUE(posted.names.empty()) << "neither the same call nor a time-out declines";
   EXPECT_FALSE(view()->isOnScreen());
   ASSERT_EQ(delegate->received.size(), 1u) << "in the foreground the app gets the notice";
