@@ -13,9 +13,10 @@
 #include "platform/paths.h"
 #include "shell/push_event_handler.h"
 #include "shell/call_kit_manager.h"
+#include "shell/call_manager.h"
 #include "shell/user_bind_push_info.h"
-#include "shell/web_socket_push_service.h"
 #include "shell/view_controller_voip.h"
+#include "shell/web_socket_push_service.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
     return std::make_shared<friends::FriendManagerViewController>();
   };
   services.screens.friendAdd = [] { return std::make_shared<friends::FriendAddViewController>(); };
+  services.systemCalls = shell::CallKitManager::instance();
+  services.inAppCalls = shell::CallManager::instance();
   services.startCrashReporter = [] {
     platform::CrashReporter::start(platform::Paths::documents());
   };

@@ -9,6 +9,7 @@
 
 #include "live/call_kit_manager.h"
 #include "platform/call_screen.h"
+#include "shell/incoming_call_handler.h"
 #include "shell/push_service.h"
 
 namespace platform {
@@ -26,6 +27,7 @@ namespace shell {
 // "INCOMING_CONVERSATION_END". All its state lives on main: the call screen's calls on its
 // queue "call" hop there first. Make it with create().
 class CallKitManager : public live::CallKitManager,
+                       public IncomingCallHandler,
                        public platform::CallProviderDelegate,
                        public platform::CallObserverDelegate,
                        public std::enable_shared_from_this<CallKitManager> {
@@ -43,7 +45,7 @@ class CallKitManager : public live::CallKitManager,
   ~CallKitManager() override;
 
   // Main thread: a VoIP push joins the task list.
-  void handleIncomingCall(const QVariantMap& payload);
+  void handleIncomingCall(const QVariantMap& payload) override;
   // Any thread: ends the call as the app's own hang-up (its end posts nothing).
   void endCallWithoutReason(const QUuid& uuid) override;
   void reportUnanswered(const QUuid& uuid);

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "live/call_view.h"
+#include "platform/application.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -59,7 +60,9 @@ CallManager::CallManager(std::shared_ptr<platform::UserNotifications> notificati
 CallManager::~CallManager() { GCDTimer::cancleCountdownTimer({}, this); }
 
 bool CallManager::inBackground() const {
-  return inBackground_ ? inBackground_() : !notifications_->inForeground();
+  return inBackground_ ? inBackground_()
+                       : platform::Application::shared().applicationState() ==
+                             platform::Application::State::Background;
 }
 
 void CallManager::post(const char* name, const QVariantMap& info) {

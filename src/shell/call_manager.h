@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/user_notifications.h"
+#include "shell/incoming_call_handler.h"
 
 namespace shell {
 
@@ -29,7 +30,7 @@ struct CallLocalNotificationInfo {
 // call is pending at a time; it ends when answered ("INCOMING_ANSWER_CUSTOM" with its payload),
 // declined or replaced by a different call ("INCOMING_UNANSWER_CUSTOM"), or after 30 countdown
 // ticks of its own (a "cancelCall" notification, nothing posted). Main thread.
-class CallManager : public std::enable_shared_from_this<CallManager> {
+class CallManager : public InAppCallHandler, public std::enable_shared_from_this<CallManager> {
  public:
   static constexpr int kRingTicks = 30;
 
@@ -41,16 +42,16 @@ class CallManager : public std::enable_shared_from_this<CallManager> {
   // The process-wide one, on the desktop's notifications, made on first use.
   static std::shared_ptr<CallManager> instance();
   static void setInstance(std::shared_ptr<CallManager> manager);
-  // Without `inBackground` the app counts as in the background while the notifications do.
+  // Without `inBackground` the application's state tells.
   static std::shared_ptr<CallManager> create(
       std::shared_ptr<platform::UserNotifications> notifications, InBackground inBackground = {},
       Now now = {});
-  ~CallManager();
+  ~CallManager() override;
 
-  void handleIncomingCall(const QVariantMap& payload);
+  void handleIncomingCall(const QVariantMap& payload) override;
   // The call view's two actions; the app also declines whenever it resigns active.
   void clickAnswerButton();
-  void clickEndCallButton();
+  void clickEndCallButton() override;
   void showDoorBellCallView(bool show, const QVariantMap& userInfo);
   void hiddenDoorBellCallView();
   void showLocalNotification(const QVariantMap& payload);
@@ -61,9 +62,9 @@ class CallManager : public std::enable_shared_from_this<CallManager> {
   void cancleTimeoutSetting();
   void dealTimeout();
 
-  const std::optional<QVariantMap>& callDic() const { return callDic_; }
+  std::optional<QVariantMap> callDic() const override { return callDic_; }
   // The app drops a stale call with none.
-  void setCallDic(std::optional<QVariantMap> callDic) { callDic_ = std::move(callDic); }
+  void setCallDic(std::optional<QVariantMap> callDic) override { callDic_ = std::move(callDic); }
   platform::UserNotifications::Handle callLocalNoit() const { return callLocalNoit_; }
 
  private:

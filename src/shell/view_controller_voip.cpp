@@ -16,8 +16,6 @@ namespace {
 
 namespace names = platform::notifications;
 
-constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
-
 std::shared_ptr<live::LiveRoomViewController> liveRoom(devices::ViewController& list) {
   return std::dynamic_pointer_cast<live::LiveRoomViewController>(list.liveVC());
 }
@@ -44,7 +42,8 @@ CallManager& ViewControllerVoIP::inAppCalls() {
 
 bool ViewControllerVoIP::inBackground() const {
   if (services_.inBackground) return services_.inBackground();
-  return !platform::UserNotifications::shared()->inForeground();
+  return platform::Application::shared().applicationState() ==
+         platform::Application::State::Background;
 }
 
 std::function<void(const platform::Notification&)> ViewControllerVoIP::onMain(
@@ -80,7 +79,7 @@ void ViewControllerVoIP::addIncomingHandleNotification(devices::ViewController& 
   center.addObserver(this, names::INCOMING_ANSWER_CUSTOM, onMain([](auto& self, const auto& info) {
                        self.incomingAnswered_custom(info);
                      }));
-  center.addObserver(this, kDidBecomeActive,
+  center.addObserver(this, platform::Application::kDidBecomeActiveNotification,
                      onMain([](auto& self, const auto&) { self.enterForegroundNotification(); }));
 }
 

@@ -28,7 +28,7 @@ class ViewControllerVoIP : public devices::IncomingCalls,
     std::shared_ptr<CallKitManager> systemCalls;
     std::shared_ptr<CallManager> inAppCalls;
     std::shared_ptr<PushClock> clock = std::make_shared<MainQueueClock>();
-    // Null: the application's life cycle.
+    // Null: the application's state.
     std::function<bool()> inBackground;
   };
   static constexpr int kForegroundDelayMs = 250;

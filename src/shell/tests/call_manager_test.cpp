@@ -8,6 +8,7 @@
 
 #include "call_test_support.h"
 #include "live/call_view.h"
+#include "platform/application.h"
 #include "platform/dlog.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/window.h"
@@ -34,11 +35,18 @@ class CallManagerTest : public ::testing::Test {
     notifications->setDelegate(delegate);
   }
   ~CallManagerTest() override {
+    setBackground(false);
     live::CallView::hidden();
     EXPECT_TRUE(drainMainQueue());
   }
 
-  void setBackground(bool background) { notifications->setInForeground(!background); }
+  // The application's state, which the notifications follow.
+  void setBackground(bool background) {
+    platform::Application::shared().setApplicationState(
+        background ? platform::Application::State::Background
+                   : platform::Application::State::Active);
+    notifications->setInForeground(!background);
+  }
   live::CallView* view() { return live::CallView::instance(); }
   bool viewShows(const QString& title) {
     return drainMainQueue() && view()->isOnScreen() && view()->title() == title;

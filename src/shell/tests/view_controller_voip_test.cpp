@@ -138,7 +138,8 @@ TEST_F(CallAnswering, ACallAnsweredInTheBackgroundOpensAQuarterSecondAfterTheApp
   EXPECT_EQ(record->img, "https://127.0.0.1:6443/images/press.jpg");
 
   background = false;
-  platform::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
+  platform::NotificationCenter::defaultCenter().post(
+      platform::Application::kDidBecomeActiveNotification);
   clock->advance(shell::ViewControllerVoIP::kForegroundDelayMs - 1);
   EXPECT_FALSE(liveOnStack());
   clock->advance(1);
