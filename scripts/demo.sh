@@ -35,7 +35,9 @@ if [ -z "${PORCHLIGHT_CONFIG:-}" ]; then
 JSON
   echo "demo: to add a doorbell, join \"Bellkora-0A1B\" in the set-up's settings window, then \"Porchlight home\" with password \"porchlight\""
 fi
-"$build/tools/devsim/devsim" >build/demo/devsim.log 2>&1 &
+# DEVSIM_ARGS passes switches on, as "--press-every 60" for a doorbell pressed every minute.
+# shellcheck disable=SC2086
+"$build/tools/devsim/devsim" ${DEVSIM_ARGS:-} >build/demo/devsim.log 2>&1 &
 devsim=$!
 if [ "$walk" = 1 ] && ! scripts/store-demo-session.sh; then
   echo "demo: could not sign in to the simulated cloud"
