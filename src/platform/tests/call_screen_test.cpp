@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QTest>
+#include <atomic>
 #include <mutex>
 
 #include "platform/call_screen_desktop.h"
@@ -52,7 +53,7 @@ class Provider : public platform::CallProviderDelegate {
     return events_;
   }
   bool offMainOnly() const { return offMainOnly_; }
-  bool fulfilAnswers = true;
+  std::atomic<bool> fulfilAnswers = true;
 
  private:
   void record(const std::string& what, std::optional<CallAction> action) {
