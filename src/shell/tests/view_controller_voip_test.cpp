@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "account/user_login_model.h"
 #include "call_test_support.h"
 #include "cloud_accounts.h"
@@ -169,6 +171,19 @@ TEST_F(CallAnswering, AnUnknownDeviceGetsANewRecordAndARecordKeepsWhatThePushLac
   EXPECT_EQ(doorbell->device, kind);
   EXPECT_EQ(doorbell->img, "https://127.0.0.1:6443/images/press.jpg");
   EXPECT_FALSE(name.isEmpty());
+}
+
+TEST_F(CallAnswering, AnAnswerPostedOffMainTouchesTheRegistryAndTheListOnlyOnMain) {
+  const DeviceModelPtr before = list->devModel();
+  QVariantMap info = doorbellPush(QUuid::createUuid(), "Porch", kDoorbell);
+  info.insert(names::INCOMING_ANSWER_UUID_KEY, QUuid::createUuid());
+  std::thread([&] {
+    platform::NotificationCenter::defaultCenter().post(names::INCOMING_ANSWER, nullptr, info);
+  }).join();
+  EXPECT_EQ(list->devModel(), before) << "nothing written on the posting thread";
+  ASSERT_TRUE(liveShown());
+  EXPECT_EQ(list->devModel(), registered(kDoorbell));
+  EXPECT_EQ(registered(kDoorbell)->isCall, 1);
 }
 
 TEST_F(CallAnswering, AnInAppAnswerSwitchesARunningLiveViewOrOpensOneFromTheDevicesTab) {
