@@ -61,7 +61,7 @@ double since(Clock::time_point start) {
 
 // The app's call road: the push channel into the system call manager on the desktop call
 // screen (fake notifications), the device list with its call handling and live view.
-struct CallApp : PushServiceDelegate {
+struct CallApp : PushServiceDelegate, std::enable_shared_from_this<CallApp> {
   std::shared_ptr<platform::FakeUserNotifications> notifications =
       std::make_shared<platform::FakeUserNotifications>();
   std::shared_ptr<platform::DesktopCallScreen> screen =
@@ -76,7 +76,8 @@ struct CallApp : PushServiceDelegate {
   std::string remoteToken;
 
   void didUpdatePushToken(PushKind kind, const QByteArray& token) override {
-    (kind == PushKind::Voip ? voipToken : remoteToken) = PushService::tokenText(token).toStdString();
+    (kind == PushKind::Voip ? voipToken : remoteToken) =
+        PushService::tokenText(token).toStdString();
   }
   void didReceivePush(PushKind kind, const QVariantMap& payload) override {
     if (kind == PushKind::Voip) {
@@ -89,7 +90,8 @@ struct CallApp : PushServiceDelegate {
 
 CallApp& app() {
   static auto* made = [] {
-    auto* a = new CallApp;
+    // Shared, so the push channel may hold it as its delegate; kept for the run.
+    auto* a = (new std::shared_ptr<CallApp>(std::make_shared<CallApp>()))->get();
     live::testing::signInDemoUser();
     live::CallKitManager::install(a->calls);
     devices::DeviceListEntries entries;
@@ -103,12 +105,17 @@ CallApp& app() {
     a->push = std::make_unique<WebSocketPushService>(
         QUrl(QString::fromStdString(live::testing::liveWorld().pushUrl())),
         std::make_shared<MainQueueClock>());
-    a->push->setDelegate(std::shared_ptr<CallApp>(a, [](CallApp*) {}));
+    a->push->setDelegate(a->weak_from_this());
     a->push->start();
-    waitUntil([a] {
-      return a->push->connected() && !a->voipToken.empty() &&
-             devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(kDoorbell);
-    });
+    if (!waitUntil([a] {
+          return a->push->connected() && !a->voipToken.empty() &&
+                 devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(
+                     kDoorbell);
+        })) {
+      std::fprintf(stderr, "call_bench: not ready (channel %d, token %d, list %d)\n",
+                   int(a->push->connected()), int(!a->voipToken.empty()),
+                   int(a->list->dataSource().size()));
+    }
     return a;
   }();
   return *made;
@@ -126,12 +133,15 @@ void PressToRing(benchmark::State& state) {
       world.pushServer().deliver("voip", a.voipToken, world.presses().press(kDoorbell));
       const bool rang = waitUntil([&] {
         const QUuid call = a.calls->uuid();
-        return !call.isNull() && a.screen->panel(call) && a.notifications->banners().size() > banners;
+        return !call.isNull() && a.screen->panel(call) &&
+               a.notifications->banners().size() > banners;
       });
       if (!rang) return state.SkipWithError("no ring");
       ms.push_back(since(start));
       a.screen->userEnd(a.calls->uuid());
-      waitUntil([&] { return a.calls->uuid().isNull() && a.calls->isIdle(); });
+      waitUntil([&] {
+        return a.calls->uuid().isNull() && a.calls->isIdle() && a.notifications->banners().empty();
+      });
     }
   }
   report(state, ms);
@@ -159,9 +169,15 @@ std::shared_ptr<live::LiveRoomViewController> liveScreen() {
   return std::dynamic_pointer_cast<live::LiveRoomViewController>(app().list->liveVC());
 }
 
+// The live view is in front and has fitted its first picture.
 bool pictureShown() {
   auto screen = liveScreen();
-  return waitUntil([&] { return screen->isUpdateFrameOnce(); }, 30000);
+  return waitUntil(
+      [&] {
+        return app().list->navigationController()->topViewController() == screen.get() &&
+               screen->isUpdateFrameOnce();
+      },
+      30000);
 }
 
 void leave() {
