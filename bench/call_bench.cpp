@@ -148,6 +148,20 @@ void PressToRing(benchmark::State& state) {
 }
 BENCHMARK(PressToRing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// What a press costs the cloud before its push leaves: the doorbell's still.
+void PressStill(benchmark::State& state) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    for (int i = 0; i < kRings; ++i) {
+      const auto start = Clock::now();
+      benchmark::DoNotOptimize(devsim::testPatternJpeg(1765500000000000ULL + i * 66000ULL));
+      ms.push_back(since(start));
+    }
+  }
+  report(state, ms);
+}
+BENCHMARK(PressStill)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void RemotePushToDelegate(benchmark::State& state) {
   CallApp& a = app();
   std::vector<double> ms;
