@@ -19,6 +19,8 @@ namespace {
 namespace names = platform::notifications;
 
 std::shared_ptr<CallKitManager>& installed() {
+  // The centre it observes is made first, so it is still there when the manager goes at exit.
+  platform::NotificationCenter::defaultCenter();
   static std::shared_ptr<CallKitManager> manager;
   return manager;
 }
