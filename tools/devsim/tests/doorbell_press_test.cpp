@@ -60,6 +60,18 @@ TEST(DoorbellPress, MakesAV4CallIdAndAStillAndPushesToTheOwnerAndTheSharedUsers)
   EXPECT_EQ(image.size(), QSize(640, 360));
   EXPECT_EQ(get("/images/press/nothing.jpg").status, 404);
 
+  // The control route behind "devsim ctl press" presses too.
+  sent.clear();
+  const auto pressed =
+      devsim::testing::send("POST", QString::fromStdString(origin + "/devsim/press/" + uid));
+  EXPECT_EQ(pressed.status, 200);
+  EXPECT_EQ(QJsonDocument::fromJson(pressed.body).object().value("uid").toString().toStdString(),
+            uid);
+  EXPECT_EQ(sent.size(), 3u);
+  EXPECT_EQ(
+      devsim::testing::send("POST", QString::fromStdString(origin + "/devsim/press/nobody")).status,
+      404);
+
   // A lock is no doorbell; the switch sends every press twice.
   EXPECT_EQ(presses.press(devsim::CloudDevices::kSharedLock), "");
   presses.setSendTwice(true);
