@@ -107,10 +107,11 @@ TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecond
 }
 
 TEST_F(CallKitManagerTest, AnUnansweredCallEndsAfterItsTicksWhileAnotherCountdownRunsOn) {
-  QElapsedTimer sinceRing;
+  // Started before the push, so it has run at least as long as the call's countdown.
+  QElapsedTimer sincePush;
+  sincePush.start();
   manager->handleIncomingCall(doorbellPush(a));
   ASSERT_TRUE(rings(a));
-  sinceRing.start();
   // The registration's code countdown starts 10 ticks in; neither stops the other.
   account::CodeCountdown registration;
   int registrationLeft = -1;
@@ -121,7 +122,7 @@ TEST_F(CallKitManagerTest, AnUnansweredCallEndsAfterItsTicksWhileAnotherCountdow
   });
   ASSERT_TRUE(waitUntil([&] { return unansweredReportsOf(a) == 1; }));
   // Ticks never come early: the first at once, the 30th 29 ticks later.
-  EXPECT_GE(sinceRing.elapsed(), 29 * call_test::ShortTicks::kTickMs);
+  EXPECT_GE(sincePush.elapsed(), 29 * call_test::ShortTicks::kTickMs);
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(manager->uuid().isNull());
   EXPECT_TRUE(screen->ringing().empty());

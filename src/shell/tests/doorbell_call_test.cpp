@@ -97,9 +97,6 @@ class DoorbellCall : public ::testing::Test {
     defaults.setString(account::kUsernameKey, QString::fromStdString(demo->username));
     defaults.setString(account::kUserTokenKey, QString::fromStdString(demo->token));
     defaults.synchronize();
-    // The tab bar makes the list before it restores the session: restored here already, so
-    // the list's first fetch has the token.
-    account::UserLoginModel::shareManager().restoreFromDefaults();
 
     notifications = std::make_shared<platform::FreedesktopNotifications>(bus.connect("app"));
     callScreen = std::make_shared<platform::DesktopCallScreen>(notifications);
