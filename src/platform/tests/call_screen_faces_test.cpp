@@ -147,10 +147,15 @@ TEST(CallNotification, IsCriticalNeverExpiresAndHandsBackTheChoiceWithItsToken) 
     message.setArguments(args);
     ASSERT_TRUE(service.connection().send(message));
   };
-  signal("ActivationToken", {shown.id, "xdg-token"});
-  signal("ActionInvoked", {shown.id, "answer"});
+  // The client knows the id once the service's answer to Notify is in, which may come after
+  // the test saw the notification: the click is repeated until it lands, as a user would.
+  for (int i = 0; i < 100 && chosen.empty(); ++i) {
+    signal("ActivationToken", {shown.id, "xdg-token"});
+    signal("ActionInvoked", {shown.id, "answer"});
+    waitUntil([&] { return !chosen.empty(); }, 200);
+  }
   signal("ActionInvoked", {shown.id, "decline"});  // it is gone already
-  ASSERT_TRUE(waitUntil([&] { return !chosen.empty(); }));
+  ASSERT_FALSE(chosen.empty());
   // A marker notification shows that the second action was handled too.
   notifications.presentActionNotification({"marker", "", {}}, {});
   ASSERT_TRUE(waitUntil([&] { return server.shown().size() == 2; }));

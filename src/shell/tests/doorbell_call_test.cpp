@@ -195,8 +195,13 @@ TEST_F(DoorbellCall, APressRingsOnTheDesktopAndAnAnswerOpensTheDoorbellsLiveView
 
   // Answered in the notification: the window comes up with the doorbell's live view.
   app->window()->showMinimized();
-  signal("ActivationToken", {ringing.id, "xdg-press"});
-  signal("ActionInvoked", {ringing.id, "answer"});
+  // The app knows the id once the service's answer to Notify is in, which may come after the
+  // test saw the notification: the click is repeated until the call is answered.
+  for (int i = 0; i < 100 && !systemCalls->isCallStart(); ++i) {
+    signal("ActivationToken", {ringing.id, "xdg-press"});
+    signal("ActionInvoked", {ringing.id, "answer"});
+    waitUntil([&] { return systemCalls->isCallStart(); }, 200);
+  }
   ASSERT_TRUE(livePicture(kDoorbell));
   EXPECT_FALSE(app->window()->isMinimized());
   EXPECT_TRUE(liveScreen()->isCall());
