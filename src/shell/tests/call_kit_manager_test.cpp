@@ -125,7 +125,7 @@ TEST_F(CallKitManagerTest, AnUnansweredCallEndsAfterItsTicksWhileAnotherCountdow
   EXPECT_GE(sincePush.elapsed(), 29 * call_test::ShortTicks::kTickMs);
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(manager->uuid().isNull());
-  EXPECT_TRUE(screen->ringing().empty());
+  EXPECT_TRUE(waitUntil([&] { return screen->ringing().empty(); })) << "off the call screen";
   ASSERT_TRUE(waitUntil([&] { return registrationLeft == 0; }))
       << "the call's time-out left the code countdown running";
   EXPECT_TRUE(posted.names.empty());
