@@ -3,9 +3,11 @@
 # stops both). Without a display the demo walks through the live view on Xvfb with a sound
 # server (scripts/test-env.sh), in a home of its own under build/demo/, signed in as the demo
 # user: it clicks and types as a user would (xdotool) to open the doorbell, watch, talk,
-# record, turn the window to landscape and back, and go back to the list, saving a screenshot
-# of each step in build/demo/ and checking what it can (the recording is an MP4 with picture
-# and sound). It fails when a step fails.
+# record, turn the window to landscape and back, play yesterday's recordings from the history
+# panel (scale the time line to the whole day, play, drag, close back to live), and go back to
+# the list, saving a screenshot of each step in build/demo/ and checking what it can (the
+# recording is an MP4 with picture and sound; the app's log holds each request and reply; the
+# picture and panel change in the screenshots). It fails when a step fails.
 set -u
 if [ "${1:-}" = "--walk" ]; then
   walk=1
@@ -120,6 +122,92 @@ shot 2 landscape
 xdotool key ctrl+Up
 shot 2 portrait
 [ "$(width)" = 375 ] || fail "the window did not turn back"
+
+# The front door's recordings: the panel asks for today's list, the day arrow for yesterday's,
+# the play button plays from the time line's cursor and a drag restarts a second after it ends;
+# dragging the card down closes the panel and the live picture comes back. The app's log
+# names each request it sends.
+logged() { grep -c -- "$1" build/demo/app.log; }
+# Waits until the app has logged `pattern` more than `count` times.
+await_log() {
+  local pattern=$1 count=$2
+  for _ in $(seq 100); do
+    [ "$(logged "$pattern")" -gt "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+list_starts() { sed -n 's/^playback list from \([0-9]*\) to.*/\1/p' build/demo/app.log; }
+# The share of pixels that differ (beyond a little noise) between two steps' screenshots in
+# the area WxH+X+Y.
+changed() {
+  local a b
+  a=$(echo build/demo/[0-9][0-9]-"$1".png)
+  b=$(echo build/demo/[0-9][0-9]-"$2".png)
+  compare -metric AE -fuzz 10% "$a[$3]" "$b[$3]" null: 2>&1
+}
+picture=375x210+0+95
+lists=$(logged '^playback list from')
+click 187 643 # history playback
+shot 2 playback
+await_log '^playback list from' "$lists" || fail "the panel asked for no list"
+today=$(list_starts | tail -n1)
+lists=$(logged '^playback list from')
+
+replies() { logged "^dealRevData len:[0-9]* type:$1 "; }
+lists_done=$(replies 117)
+click 121 344 # the previous day
+shot 2 yesterday
+await_log '^playback list from' "$lists" || fail "the day arrow asked for no list"
+yesterday=$(list_starts | tail -n1)
+[ -n "$today" ] && [ -n "$yesterday" ] && [ "$yesterday" -lt "$today" ] ||
+  fail "the day arrow asked for $yesterday after $today"
+await_log '^dealRevData len:[0-9]* type:117 ' "$lists_done" || fail "no list came for yesterday"
+[ "$(changed playback yesterday 375x40+0+325)" -gt 0 ] || fail "the date did not change"
+xdotool mousemove --window "$(window)" 187 500 keydown ctrl
+for _ in $(seq 20); do
+  xdotool click 5 # Ctrl + wheel: the time line pinched in to the whole day
+  sleep 0.02
+done
+xdotool keyup ctrl
+shot 1 whole-day
+[ "$(changed yesterday whole-day 375x220+0+390)" -gt 200 ] || fail "the time line did not scale"
+
+plays=$(logged '^start playback result 0')
+started=$(replies 119)
+click 187 646 # play
+shot 4 play
+await_log '^start playback result 0' "$plays" || fail "play sent no request"
+await_log '^dealRevData len:[0-9]* type:119 ' "$started" || fail "the device did not answer play"
+[ "$(changed yesterday play "$picture")" -gt 1000 ] || fail "no recording showed"
+
+stops=$(logged '^stop playback result 0')
+plays=$(logged '^start playback result 0')
+xdotool mousemove --window "$(window)" 240 500 mousedown 1
+for x in 220 200 180 160 140 120 100; do
+  xdotool mousemove --window "$(window)" "$x" 500
+  sleep 0.05
+done
+xdotool mouseup 1 # the time line dragged on by some hours
+await_log '^stop playback result 0' "$stops" || fail "the drag did not stop playback"
+await_log '^start playback result 0' "$plays" || fail "playback did not restart after the drag"
+shot 3 drag
+[ "$(changed play drag "$picture")" -gt 1000 ] || fail "the picture did not move on"
+
+stops=$(logged '^stop playback result 0')
+live=$(replies 22)
+xdotool mousemove --window "$(window)" 187 312 mousedown 1
+for y in 360 420 480 540 600; do
+  xdotool mousemove --window "$(window)" 187 "$y"
+  sleep 0.05
+done
+xdotool mouseup 1 # the card dragged down
+await_log '^stop playback result 0' "$stops" || fail "closing did not stop playback"
+await_log '^dealRevData len:[0-9]* type:22 ' "$live" || fail "live did not start again"
+shot 3 live
+[ "$(changed portrait live 375x360+0+305)" -lt 500 ] || fail "the panel is still there"
+[ "$(changed portrait live 375x30+0+27)" -lt 50 ] || fail "the title did not come back"
+
 click 25 42 # back
 shot 2 back
 exit "$failed"
