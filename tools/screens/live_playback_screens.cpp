@@ -1,6 +1,8 @@
 // The live screen in playback: its panel opened from the bottom bar, the day's list handed in
 // page by page and the recording's frames as the device sends them, through the screen's own
-// playback path. The screen runs no session: nothing is sent anywhere.
+// playback path. The screen runs no session: nothing is sent anywhere. What the session would
+// have shown before the panel opened comes through the screen's own handlers: the battery
+// reply, the P2P link, the rates and the first live picture's size, which fits the picture.
 #include <QTimeZone>
 #include <functional>
 #include <memory>
@@ -70,6 +72,20 @@ void answerList(live::LiveRoomViewController& screen,
   }
 }
 
+// The live view as it was when the panel opened: the doorbell's battery at 80 %, P2P up, the
+// rates counted, a 640 x 360 picture drawn.
+void liveBefore(live::LiveRoomViewController& screen) {
+  const uint8_t battery[] = {80};
+  screen.receivedBatteryValue(battery);
+  screen.didConnectToP2P();
+  screen.updateSpeedLabel();
+  screen.setVideoSize(640, 360);
+  screen.canRenderLivePicture();
+  screens::spin(50);
+  screen.updateVideoFrame();
+  screens::spin(200);
+}
+
 // The live screen pushed, its panel opened from the bottom bar on today, then on yesterday
 // with that day's list when `records` is given (today's list is empty).
 std::shared_ptr<live::LiveRoomViewController> openPlayback(
@@ -89,6 +105,7 @@ std::shared_ptr<live::LiveRoomViewController> openPlayback(
   screen->setDevModel(model);
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(screen));
   screens::spin(100);
+  liveBefore(*screen);
   screen->clickBottomView();
   screens::spin(500);
   if (records) {
