@@ -4,7 +4,9 @@
 // window's backing store on the offscreen platform, as the app's main thread paints them.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <memory>
 
