@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <ctime>
+#include <map>
+#include <utility>
+
+#include "clip_maker.h"
+#include "events/clip_files.h"
+
+namespace media_library::testing {
+
+// Clips of a given length, made once per length (encoding is the slow part).
+inline const QByteArray& clipBytes(double seconds, bool mov = false) {
+  static std::map<std::pair<double, bool>, QByteArray> made;
+  auto& bytes = made[{seconds, mov}];
+  if (bytes.isEmpty()) {
+    devsim::ClipOptions options;
+    options.seconds = seconds;
+    options.width = 160;
+    options.height = 90;
+    options.fps = 10;
+    options.toneHz = 0;
+    options.mov = mov;
+    const std::string clip = devsim::makeClip(options);
+    bytes = QByteArray(clip.data(), qsizetype(clip.size()));
+  }
+  return bytes;
+}
+
+// Puts a file into the clip folder.
+inline void putClip(const QString& name, const QByteArray& bytes) {
+  QDir().mkpath(events::ClipFiles::folder());
+  QFile file(QDir(events::ClipFiles::folder()).filePath(name));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+}
+
+// Runs the test body's zone: the library reads the system's zone at each rebuild.
+class Zone {
+ public:
+  explicit Zone(const char* zone) : old_(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~Zone() {
+    qputenv("TZ", old_);
+    tzset();
+  }
+
+ private:
+  QByteArray old_;
+};
+
+}  // namespace media_library::testing

@@ -1,0 +1,155 @@
+#include "media_library/clip_library.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTimeZone>
+
+#include "clip_fixture.h"
+#include "media_library/clip_duration.h"
+#include "platform/testing/wait.h"
+
+namespace media_library {
+namespace {
+
+using testing::clipBytes;
+using testing::putClip;
+using testing::Zone;
+
+class ClipFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::testing::useTemporaryHome(); }
+  void SetUp() override { QDir(events::ClipFiles::folder()).removeRecursively(); }
+  void TearDown() override { QDir(events::ClipFiles::folder()).removeRecursively(); }
+
+  static std::vector<LocalVideoListModel> rebuild() {
+    const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
+    return ClipLibrary::build(names, QTimeZone::systemTimeZone(),
+                              {&events::ClipFiles::getRECVideoPathWithFileName, &clipDuration});
+  }
+};
+
+// A group as "name: date file, date file", clips of equal dates by file name, so the table
+// reads in one line.
+QString shown(const std::vector<LocalVideoListModel>& groups) {
+  QStringList lines;
+  for (const auto& group : groups) {
+    EXPECT_EQ(group.date, group.groupName);
+    auto clips = group.videoFiles;
+    // Equal dates have no order of their own.
+    std::stable_sort(clips.begin(), clips.end(), [](const auto& a, const auto& b) {
+      return a.date == b.date && a.fileName < b.fileName;
+    });
+    QStringList texts;
+    for (const auto& clip : clips) texts << clip.date + " " + clip.fileName;
+    lines << group.groupName + ": " + texts.join(", ");
+  }
+  return lines.join("\n");
+}
+
+constexpr const char* kFortyDigits = "1234567890123456789012345678901234567890.mp4";
+
+struct ZoneCase {
+  const char* zone;
+  const char* cutOffName;  // midnight starting 1 January 2000 there, in seconds
+  QStringList groups;
+};
+
+QString lines(const QStringList& groups) { return groups.join("\n"); }
+
+class LibraryTable : public ClipFolder, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(LibraryTable, NamesGiveDaysInTheZoneOfTheRebuild) {
+  const ZoneCase& c = GetParam();
+  Zone zone(c.zone);
+  const QByteArray& second = clipBytes(1.0);
+  // 20:00 UTC on 5 March 2024, in seconds, microseconds and milliseconds.
+  putClip("1709668800_1.mp4", second);
+  putClip("1709668800000000_PLLANDEV000000000001.mp4", second);
+  putClip("1709668800000_2.mp4", second);
+  putClip("1709582400_1.mov", clipBytes(1.5, true));
+  putClip(c.cutOffName, second);
+  putClip("abc.mp4", second);
+  putClip(kFortyDigits, second);
+  putClip("1709668800_3.MP4", second);
+  putClip("1709668800_4.quorvel", second);
+  // Days whose only clips cannot be listed get no header.
+  putClip("1708000000_1.mp4", clipBytes(0.9));
+  putClip("1709000000_9.mp4", "not a clip");
+
+  EXPECT_EQ(shown(rebuild()), lines(c.groups));
+}
+
+QString other(const char* cutOffName) {
+  return QStringLiteral("other: other ") + kFortyDigits + ", other " + cutOffName +
+         ", other abc.mp4";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, LibraryTable,
+    ::testing::Values(
+        ZoneCase{"UTC",
+                 "946684800.mp4",
+                 {other("946684800.mp4"), "56147-04-01: 56147-04-01 08:00:00 1709668800000_2.mp4",
+                  "2024-03-05: 2024-03-05 20:00:00 1709668800000000_PLLANDEV000000000001.mp4, "
+                  "2024-03-05 20:00:00 1709668800_1.mp4",
+                  "2024-03-04: 2024-03-04 20:00:00 1709582400_1.mov"}},
+        // Eight hours east: 20:00 UTC is 04:00 of the next day.
+        ZoneCase{"Asia/Shanghai",
+                 "946656000.mp4",
+                 {other("946656000.mp4"), "56147-04-01: 56147-04-01 16:00:00 1709668800000_2.mp4",
+                  "2024-03-06: 2024-03-06 04:00:00 1709668800000000_PLLANDEV000000000001.mp4, "
+                  "2024-03-06 04:00:00 1709668800_1.mp4",
+                  "2024-03-05: 2024-03-05 04:00:00 1709582400_1.mov"}}),
+    [](const auto& info) { return info.param.zone == QString("UTC") ? "Utc" : "Shanghai"; });
+
+TEST_F(ClipFolder, ASecondIsListedAndLessIsNot) {
+  putClip("1709668800_1.mp4", clipBytes(1.0));
+  putClip("1709668801_1.mp4", clipBytes(0.9));
+  const auto groups = rebuild();
+  ASSERT_EQ(groups.size(), 1u);
+  ASSERT_EQ(groups[0].videoFiles.size(), 1u);
+  EXPECT_EQ(groups[0].videoFiles[0].fileName, "1709668800_1.mp4");
+  EXPECT_DOUBLE_EQ(groups[0].videoFiles[0].duration, 1.0);
+  EXPECT_EQ(groups[0].videoFiles[0].filePath,
+            QDir(events::ClipFiles::folder()).filePath("1709668800_1.mp4"));
+}
+
+TEST_F(ClipFolder, NoFolderNoGroups) { EXPECT_TRUE(rebuild().empty()); }
+
+TEST(ClipDates, TheCutOffAndNumbersPastAnyCalendarGiveOther) {
+  Zone zone("UTC");
+  const QTimeZone utc = QTimeZone::systemTimeZone();
+  EXPECT_EQ(ClipLibrary::dateForName("946684800.mp4", utc), "other");
+  EXPECT_EQ(ClipLibrary::dateForName("946684801.mp4", utc), "2000-01-01 00:00:01");
+  // Microseconds only strictly past the cut-off's count of them; at it, a count of seconds.
+  EXPECT_EQ(ClipLibrary::dateForName("946684800000000.mp4", utc), "30001217-01-28 00:00:00");
+  EXPECT_EQ(ClipLibrary::dateForName("946684801000000_x.mp4", utc), "2000-01-01 00:00:01");
+  EXPECT_EQ(ClipLibrary::dateForName("-1709668800.mp4", utc), "other");
+  EXPECT_EQ(ClipLibrary::dateForName(kFortyDigits, utc), "other");
+  EXPECT_EQ(ClipLibrary::dateForName(QString(400, '9') + ".mp4", utc), "other");
+}
+
+TEST(ClipDurations, WholeSecondsAsMinutesThenHours) {
+  const std::pair<double, const char*> cases[] = {
+      {1.5, "0:01"},   {59.9, "0:59"},    {60, "1:00"},
+      {3600, "60:00"}, {3601, "1:00:01"}, {36000, "10:00:00"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    EXPECT_EQ(ClipLibrary::durationText(seconds), text) << seconds;
+  }
+}
+
+TEST_F(ClipFolder, TheHeaderGivesTheLengthWithoutDecoding) {
+  putClip("a.mp4", clipBytes(2.0));
+  putClip("b.mov", clipBytes(1.5, true));
+  putClip("c.mp4", QByteArray(4096, '\0'));
+  const QDir folder(events::ClipFiles::folder());
+  EXPECT_DOUBLE_EQ(clipDuration(folder.filePath("a.mp4")).value_or(-1), 2.0);
+  EXPECT_DOUBLE_EQ(clipDuration(folder.filePath("b.mov")).value_or(-1), 1.5);
+  EXPECT_FALSE(clipDuration(folder.filePath("c.mp4")));
+  EXPECT_FALSE(clipDuration(folder.filePath("missing.mp4")));
+}
+
+}  // namespace
+}  // namespace media_library
