@@ -24,6 +24,7 @@ QString underHome(const char* sub, QStandardPaths::StandardLocation fallback) {
 QString Paths::documents() { return underHome("Documents", QStandardPaths::AppDataLocation); }
 QString Paths::caches() { return underHome("Caches", QStandardPaths::CacheLocation); }
 QString Paths::pictures() { return underHome("Pictures", QStandardPaths::PicturesLocation); }
+QString Paths::videos() { return underHome("Videos", QStandardPaths::MoviesLocation); }
 QString Paths::config() { return underHome("Config", QStandardPaths::AppConfigLocation); }
 
 }  // namespace platform

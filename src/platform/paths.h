@@ -13,6 +13,8 @@ class Paths {
   static QString config();
   // The user's pictures folder (the photo library's stand-in).
   static QString pictures();
+  // The user's videos folder (where saved clips go).
+  static QString videos();
 };
 
 }  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/serial_queue.h"
+
+namespace media_library {
+
+class PhotosManagerDelegate {
+ public:
+  virtual ~PhotosManagerDelegate() = default;
+  virtual void saveImageWithSuccess(bool /*success*/) {}
+};
+
+// The photo library's saver: pictures go, as PNG files, into the app's album (a folder of the
+// user's Pictures named after the app, made when missing), clips into the user's Videos. Access
+// is the user's to give, asked once by an in-app prompt and kept in the user defaults.
+//
+// Every save carries its own picture or clip and is written, in the order asked, on one serial
+// queue: atomically (no half file under the final name) and under a name no earlier file has.
+// The delegate hears, on the main thread, true only once the file is written.
+class PhotosManager {
+ public:
+  // Access states, as the photo library gives them.
+  enum Access { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+  static constexpr const char* kAccessKey = "photoLibraryAccess";
+
+  static PhotosManager& shareManager();
+
+  void setDelegate(std::weak_ptr<PhotosManagerDelegate> delegate);
+  // The picture goes into the album; with access undecided, the prompt asks first.
+  void saveImage(const QImage& image);
+  // The clip at `filePath` is copied into the Videos folder; no access is asked for.
+  void saveVideo(const QString& filePath);
+
+  static Access access();
+  static QString albumPath();
+  static QString videosPath();
+  // The last file written (tests); empty before.
+  QString lastSavedPath() const;
+  // Waits until every save asked so far is written (tests, teardown).
+  void drain() {
+    queue_.sync([] {});
+  }
+
+ private:
+  PhotosManager() = default;
+  void write(const QImage& image);
+  void askForAccess(std::function<void(bool granted)> answer);
+  void report(bool success);
+  // The no-access tip, unless an alert is up already.
+  static void showDenied();
+
+  mutable std::mutex mutex_;  // delegate_, lastSaved_
+  std::weak_ptr<PhotosManagerDelegate> delegate_;
+  QString lastSaved_;
+  bool asking_ = false;                             // main thread: a prompt is up
+  std::vector<std::function<void(bool)>> waiting_;  // main thread: saves behind the prompt
+  platform::SerialQueue queue_{"photos"};
+};
+
+}  // namespace media_library

@@ -1,0 +1,183 @@
+#include "media_library/photos_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <optional>
+
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
+
+namespace media_library {
+namespace {
+
+using platform::testing::quietFor;
+using platform::testing::waitUntil;
+
+class Listener : public PhotosManagerDelegate {
+ public:
+  void saveImageWithSuccess(bool success) override { reports.push_back(success); }
+  std::vector<bool> reports;
+};
+
+QImage picture(Qt::GlobalColor color) {
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(color);
+  return image;
+}
+
+ui::AlertController* shownAlert() {
+  return qobject_cast<ui::AlertController*>(ui::currentViewController());
+}
+
+class Saver : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::testing::useTemporaryHome(); }
+  void SetUp() override {
+    clear();
+    window_.setRootViewController(screen_);
+    window_.show();
+    PhotosManager::shareManager().setDelegate(listener_);
+  }
+  void TearDown() override {
+    PhotosManager::shareManager().drain();
+    PhotosManager::shareManager().setDelegate({});
+    clear();
+  }
+  static void clear() {
+    QDir(PhotosManager::albumPath()).removeRecursively();
+    QFile::remove(PhotosManager::albumPath());
+    QDir(PhotosManager::videosPath()).removeRecursively();
+    platform::UserDefaults::standard().setInteger(PhotosManager::kAccessKey, 0);
+  }
+  static void setAccess(int access) {
+    platform::UserDefaults::standard().setInteger(PhotosManager::kAccessKey, access);
+  }
+  // Everything asked so far written and its report in.
+  static void settle() {
+    PhotosManager::shareManager().drain();
+    quietFor(100);  // the report's hop to the main thread, which takes far less
+  }
+  static QStringList album() { return QDir(PhotosManager::albumPath()).entryList(QDir::Files); }
+
+  std::shared_ptr<Listener> listener_ = std::make_shared<Listener>();
+  std::shared_ptr<ui::ViewController> screen_ = std::make_shared<ui::ViewController>();
+  ui::Window window_;
+};
+
+struct SaverCase {
+  const char* name;
+  int access;
+  std::optional<bool> allow;  // the prompt's answer, when one is asked
+  bool blocked;               // a file stands where the album would be made
+  std::vector<bool> reports;
+  bool tip;
+  int files;
+  int accessAfter;
+};
+
+class SaverTable : public Saver, public ::testing::WithParamInterface<SaverCase> {};
+
+TEST_P(SaverTable, AccessAlbumAndAnswerGiveReportsTipAndFiles) {
+  const SaverCase& c = GetParam();
+  setAccess(c.access);
+  if (c.blocked) {
+    QFile block(PhotosManager::albumPath());
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+  }
+  PhotosManager::shareManager().saveImage(picture(Qt::red));
+  if (c.allow) {
+    auto* prompt = shownAlert();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->title(), platform::Strings::get("PhotosAccessLanguage1"));
+    prompt->buttonAt(*c.allow ? 1 : 0)->click();
+    ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == screen_.get(); }));
+  }
+  settle();
+  EXPECT_EQ(listener_->reports, c.reports);
+  auto* tip = shownAlert();
+  EXPECT_EQ(tip != nullptr, c.tip);
+  if (tip) {
+    EXPECT_EQ(tip->title(), platform::Strings::get("HistoryViewLanguage48"));
+  }
+  EXPECT_EQ(album().size(), c.blocked ? 0 : c.files);
+  EXPECT_EQ(PhotosManager::access(), c.accessAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaverTable,
+    ::testing::Values(SaverCase{"Authorized", 3, {}, false, {true}, false, 1, 3},
+                      SaverCase{"AuthorizedUnwritable", 3, {}, true, {false}, false, 0, 3},
+                      SaverCase{"Denied", 2, {}, false, {}, true, 0, 2},
+                      SaverCase{"Restricted", 1, {}, false, {}, false, 0, 1},
+                      SaverCase{"AskedAndAllowed", 0, true, false, {true}, false, 1, 3},
+                      SaverCase{"AskedAndRefused", 0, false, false, {false}, false, 0, 2},
+                      SaverCase{"AllowedUnwritable", 0, true, true, {false}, false, 0, 3}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Saver, SavesBehindThePromptEachKeepTheirPicture) {
+  PhotosManager::shareManager().saveImage(picture(Qt::red));
+  PhotosManager::shareManager().saveImage(picture(Qt::blue));
+  auto* prompt = shownAlert();
+  ASSERT_NE(prompt, nullptr);
+  prompt->buttonAt(1)->click();
+  ASSERT_TRUE(waitUntil([&] { return listener_->reports.size() == 2; }));
+  EXPECT_EQ(listener_->reports, std::vector<bool>({true, true}));
+  // One prompt for both, and the later picture written last.
+  EXPECT_EQ(ui::currentViewController(), screen_.get());
+  std::vector<QRgb> colours;
+  for (const auto& name : album())
+    colours.push_back(QImage(QDir(PhotosManager::albumPath()).filePath(name)).pixel(0, 0));
+  std::sort(colours.begin(), colours.end());
+  std::vector<QRgb> expected{QColor(Qt::red).rgb(), QColor(Qt::blue).rgb()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(colours, expected);
+  EXPECT_EQ(QImage(PhotosManager::shareManager().lastSavedPath()).pixel(0, 0),
+            QColor(Qt::blue).rgb());
+}
+
+TEST_F(Saver, TheDeniedTipIsNotStackedOnAnAlert) {
+  setAccess(2);
+  PhotosManager::shareManager().saveImage(picture(Qt::red));
+  ASSERT_TRUE(waitUntil([] { return shownAlert() != nullptr; }));
+  auto* first = shownAlert();
+  PhotosManager::shareManager().saveImage(picture(Qt::red));
+  settle();
+  EXPECT_EQ(shownAlert(), first);
+  EXPECT_EQ(first->presentedViewController(), nullptr);
+  EXPECT_TRUE(listener_->reports.empty());
+}
+
+TEST_F(Saver, ClipsAreCopiedWithoutAskingAndNeverOverwritten) {
+  const QString source = QDir(platform::Paths::documents()).filePath("clip.mp4");
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("clip bytes");
+  }
+  PhotosManager::shareManager().saveVideo(source);
+  PhotosManager::shareManager().saveVideo(source);
+  PhotosManager::shareManager().saveVideo(source + ".missing");
+  settle();
+  EXPECT_EQ(listener_->reports, std::vector<bool>({true, true, false}));
+  EXPECT_EQ(shownAlert(), nullptr);
+  const QStringList saved = QDir(PhotosManager::videosPath()).entryList(QDir::Files);
+  ASSERT_EQ(saved.size(), 2);
+  for (const auto& name : saved) {
+    EXPECT_TRUE(name.endsWith(".mp4")) << name.toStdString();
+    QFile file(QDir(PhotosManager::videosPath()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "clip bytes");
+  }
+  QFile::remove(source);
+}
+
+}  // namespace
+}  // namespace media_library
