@@ -5,7 +5,7 @@
 
 #include "clip_player.h"
 #include "media/view/eagl_view.h"
-#include "photos_manager.h"
+#include "media_library/photos_manager.h"
 #include "platform/application.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
@@ -24,6 +24,9 @@
 #include "ui_foundation/tips_alert_view.h"
 
 namespace events {
+
+using media_library::PhotosManager;
+using media_library::PhotosManagerDelegate;
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "live/live_top_view.h"
 #include "live/live_video_view.h"
 #include "live/lvb_button_model.h"
-#include "live/photos_manager.h"
 #include "live/record_indication_lamp_view.h"
 #include "live/transfer_entry.h"
 #include "media/my_recoder.h"
 #include "media/view/eagl_view.h"
+#include "media_library/photos_manager.h"
 #include "platform/dlog.h"
 #include "platform/sound_player.h"
 #include "platform/strings.h"
@@ -143,7 +143,7 @@ void LiveRoomViewController::shootFunction() {
   if (picture.isNull()) return;
   snapshotAnimat(picture);
   playAudio(QStringLiteral("shoot.mp3"));
-  PhotosManager::shareManager().saveImage(picture);
+  media_library::PhotosManager::shareManager().saveImage(picture);
 }
 
 void LiveRoomViewController::snapshotAnimat(const QImage& given) {

@@ -9,9 +9,9 @@
 
 #include "clip_maker.h"
 #include "events/clip_duration.h"
-#include "events/photos_manager.h"
 #include "events/play_rec_video_view_controller.h"
 #include "media/view/eagl_view.h"
+#include "media_library/photos_manager.h"
 #include "platform/application.h"
 #include "platform/share_sheet.h"
 #include "platform/testing/wait.h"
@@ -31,6 +31,7 @@ extern "C" {
 namespace events {
 namespace {
 
+using media_library::PhotosManager;
 using platform::testing::waitUntil;
 namespace mouse = platform::testing::window_mouse;
 

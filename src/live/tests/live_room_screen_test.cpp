@@ -14,7 +14,6 @@
 #include "live/live_session_position.h"
 #include "live/live_video_view.h"
 #include "live/lvb_button_model.h"
-#include "live/photos_manager.h"
 #include "live/resolution_options_view.h"
 #include "live/top_alert_presenter.h"
 #include "live/transfer_entry.h"
@@ -23,6 +22,7 @@
 #include "media/file_path_manager.h"
 #include "media/my_recoder.h"
 #include "media/view/eagl_view.h"
+#include "media_library/photos_manager.h"
 #include "platform/application.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
@@ -34,12 +34,14 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/view_controller.h"
+#include "platform/user_defaults.h"
 #include "recording_probe.h"
 #include "sound_probe.h"
 
 namespace live::testing {
 namespace {
 
+using media_library::PhotosManager;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 using ui::DeviceOrientation;
@@ -376,10 +378,12 @@ TEST_F(LiveScreen, TheUnlockReplyIsTipped) {
 
 TEST_F(LiveScreen, ASnapshotLeavesAPngOfThePictureInTheAlbum) {
   openPlaying(doorbell());
+  platform::UserDefaults::standard().setInteger(PhotosManager::kAccessKey,
+                                                PhotosManager::Authorized);
   const QString before = PhotosManager::shareManager().lastSavedPath();
   tap(LiveFuncButtonTypeSnapshot);
+  ASSERT_TRUE(waitUntil([&] { return PhotosManager::shareManager().lastSavedPath() != before; }));
   const QString saved = PhotosManager::shareManager().lastSavedPath();
-  ASSERT_NE(saved, before);
   EXPECT_TRUE(saved.startsWith(PhotosManager::albumPath() + "/")) << saved.toStdString();
   EXPECT_TRUE(saved.endsWith(".png")) << saved.toStdString();
   const QImage picture(saved);

@@ -5,9 +5,9 @@
 
 #include "live/call_view.h"
 #include "live/overlay_timeline.h"
-#include "live/photos_manager.h"
 #include "live/qv_alert_view.h"
 #include "local_world.h"
+#include "media_library/photos_manager.h"
 #include "platform/sound_player.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/user_defaults.h"
 
 namespace live {
 namespace {
@@ -311,10 +312,14 @@ TEST(Sounds, EachNamedSoundPlaysOnceThroughTheSoundServer) {
   EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(Photos, APictureGoesIntoTheAlbumAndAnUnwritableAlbumTellsTheUser) {
+TEST(Photos, APictureGoesIntoTheAlbumAndAnUnwritableAlbumKeepsNothing) {
+  using media_library::PhotosManager;
+  platform::UserDefaults::standard().setInteger(PhotosManager::kAccessKey,
+                                                PhotosManager::Authorized);
   QImage image(64, 48, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
   PhotosManager::shareManager().saveImage(image);
+  PhotosManager::shareManager().drain();
   const QString saved = PhotosManager::shareManager().lastSavedPath();
   ASSERT_TRUE(saved.startsWith(PhotosManager::albumPath() + "/")) << saved.toStdString();
   EXPECT_EQ(QImage(saved).size(), QSize(64, 48));
@@ -330,11 +335,10 @@ TEST(Photos, APictureGoesIntoTheAlbumAndAnUnwritableAlbumTellsTheUser) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   }
   PhotosManager::shareManager().saveImage(image);
-  auto* alert = qobject_cast<ui::AlertController*>(window.visibleViewController());
-  ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->title(), platform::Strings::get("HistoryViewLanguage48"));
-  EXPECT_EQ(alert->message(), platform::Strings::get("HistoryViewLanguage49"));
+  PhotosManager::shareManager().drain();
   EXPECT_EQ(PhotosManager::shareManager().lastSavedPath(), saved);
+  // A failed write is the listener's to hear (the live view has none): no access tip.
+  EXPECT_EQ(qobject_cast<ui::AlertController*>(window.visibleViewController()), nullptr);
   QFile::remove(album);
 }
 
