@@ -45,6 +45,15 @@ void PokImageCache::storeImage(const QImage& image, const QString& key) {
   });
 }
 
+void PokImageCache::removeImageForKey(const QString& key) {
+  {
+    std::lock_guard lock(mutex_);
+    imgCache_.remove(key);
+  }
+  const QString path = diskCachePathWithKey(key);
+  if (!path.isEmpty()) writes_.async([path] { QFile::remove(path); });
+}
+
 QImage PokImageCache::imageFromCacheForKey(const QString& key) {
   QImage image = imageFromMemoryCacheForKey(key);
   return image.isNull() ? imageFromDiskCacheForKey(key) : image;

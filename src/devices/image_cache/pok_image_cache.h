@@ -22,6 +22,8 @@ class PokImageCache {
   // Keeps the picture in memory and writes it to disk in the background. A null picture
   // removes the key's file, so nothing readable stays behind for it.
   void storeImage(const QImage& image, const QString& key);
+  // Forgets the key in memory and removes its file (after any write handed over before).
+  void removeImageForKey(const QString& key);
   // Memory first, then disk; a null image when neither has one.
   QImage imageFromCacheForKey(const QString& key);
   QImage imageFromMemoryCacheForKey(const QString& key);

@@ -6,7 +6,7 @@
 #include <QString>
 #include <ctime>
 #include <map>
-#include <utility>
+#include <tuple>
 
 #include "clip_maker.h"
 #include "events/clip_files.h"
@@ -14,14 +14,14 @@
 namespace media_library::testing {
 
 // Clips of a given length, made once per length (encoding is the slow part).
-inline const QByteArray& clipBytes(double seconds, bool mov = false) {
-  static std::map<std::pair<double, bool>, QByteArray> made;
-  auto& bytes = made[{seconds, mov}];
+inline const QByteArray& clipBytes(double seconds, bool mov = false, int height = 90) {
+  static std::map<std::tuple<double, bool, int>, QByteArray> made;
+  auto& bytes = made[{seconds, mov, height}];
   if (bytes.isEmpty()) {
     devsim::ClipOptions options;
     options.seconds = seconds;
     options.width = 160;
-    options.height = 90;
+    options.height = height;
     options.fps = 10;
     options.toneHz = 0;
     options.mov = mov;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "clip_fixture.h"
+#include "devices/image_cache/pok_image_cache.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "ui_foundation/my_image.h"
 
 namespace media_library {
 namespace {
@@ -131,6 +133,20 @@ TEST_F(LibraryScreen, AConfirmAfterARebuildDeletesTheNamedClip) {
   // Its day had no other clip: the day is gone.
   ASSERT_EQ(screen_->dataSource().size(), 2u);
   EXPECT_EQ(screen_->dataSource()[1].groupName, "2024-03-04");
+}
+
+TEST_F(LibraryScreen, AClipStoredUnderADeletedNameShowsItsOwnThumbnail) {
+  open();
+  const QString path = QDir(events::ClipFiles::folder()).filePath("1709582400_1.mp4");
+  EXPECT_EQ(MyImage::getImageFilePath(path).size(), QSize(100, 56));
+  screen_->didClickDeleteButtonWithIndexPath({1, 0});
+  auto* alert = qobject_cast<ui::AlertController*>(ui::currentViewController());
+  ASSERT_NE(alert, nullptr);
+  alert->buttonAt(1)->click();
+  ASSERT_TRUE(waitUntil([&] { return names().size() == 1; }));
+  PokImageCache::shareImageCache().flush();
+  putClip("1709582400_1.mp4", clipBytes(1.0, false, 120));
+  EXPECT_EQ(MyImage::getImageFilePath(path).size(), QSize(100, 75));
 }
 
 TEST_F(LibraryScreen, CancelKeepsTheClip) {
