@@ -143,11 +143,10 @@ void PhotosManager::report(bool success) {
 
 void PhotosManager::askForAccess(std::function<void(bool granted)> answer) {
   waiting_.push_back(std::move(answer));
-  if (asking_) return;
+  if (auto up = prompt_.lock(); up && up->presentingViewController()) return;
   ui::ViewController* screen = ui::currentViewController();
   auto settle = [this](Access state) {
     platform::UserDefaults::standard().setInteger(kAccessKey, state);
-    asking_ = false;
     auto waiting = std::move(waiting_);
     waiting_.clear();
     for (auto& go : waiting) go(state == Authorized);
@@ -159,7 +158,6 @@ void PhotosManager::askForAccess(std::function<void(bool granted)> answer) {
     for (auto& go : waiting) go(false);
     return;
   }
-  asking_ = true;
   auto prompt = ui::AlertController::alertControllerWithTitle(
       platform::Strings::get("PhotosAccessLanguage1"),
       platform::Strings::get("PhotosAccessLanguage2"));
@@ -167,6 +165,7 @@ void PhotosManager::askForAccess(std::function<void(bool granted)> answer) {
                      ui::AlertAction::Style::Cancel, [settle] { settle(Denied); }});
   prompt->addAction({platform::Strings::get("PhotosAccessLanguage4"),
                      ui::AlertAction::Style::Default, [settle] { settle(Authorized); }});
+  prompt_ = prompt;
   screen->presentViewController(prompt, true);
 }
 

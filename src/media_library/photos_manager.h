@@ -8,6 +8,10 @@
 
 #include "platform/serial_queue.h"
 
+namespace ui {
+class AlertController;
+}
+
 namespace media_library {
 
 class PhotosManagerDelegate {
@@ -58,7 +62,9 @@ class PhotosManager {
   mutable std::mutex mutex_;  // delegate_, lastSaved_
   std::weak_ptr<PhotosManagerDelegate> delegate_;
   QString lastSaved_;
-  bool asking_ = false;                             // main thread: a prompt is up
+  // Main thread: the prompt up, if any. One dismissed without an answer (its window
+  // closed) is asked again by the next save.
+  std::weak_ptr<ui::AlertController> prompt_;
   std::vector<std::function<void(bool)>> waiting_;  // main thread: saves behind the prompt
   platform::SerialQueue queue_{"photos"};
 };

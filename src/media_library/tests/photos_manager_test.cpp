@@ -143,6 +143,20 @@ TEST_F(Saver, SavesBehindThePromptEachKeepTheirPicture) {
             QColor(Qt::blue).rgb());
 }
 
+TEST_F(Saver, APromptGoneWithoutAnAnswerIsAskedAgain) {
+  PhotosManager::shareManager().saveImage(picture(Qt::red));
+  ASSERT_NE(shownAlert(), nullptr);
+  screen_->dismissViewController(false);
+  ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == screen_.get(); }));
+  PhotosManager::shareManager().saveImage(picture(Qt::blue));
+  auto* again = shownAlert();
+  ASSERT_NE(again, nullptr);
+  again->buttonAt(1)->click();
+  ASSERT_TRUE(waitUntil([&] { return listener_->reports.size() == 2; }));
+  EXPECT_EQ(listener_->reports, std::vector<bool>({true, true}));
+  EXPECT_EQ(album().size(), 2);
+}
+
 TEST_F(Saver, TheDeniedTipIsNotStackedOnAnAlert) {
   setAccess(2);
   PhotosManager::shareManager().saveImage(picture(Qt::red));

@@ -1,0 +1,71 @@
+// The clip library ("other" first, then days newest first; empty) and the photo saver's access
+// prompt. Each picture runs in a home of its own, so the clips other areas store don't show.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "clip_maker.h"
+#include "events/clip_files.h"
+#include "media_library/local_video_manager_view_controller.h"
+#include "media_library/photos_manager.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/user_defaults.h"
+#include "screen_registry.h"
+
+namespace {
+
+// PORCHLIGHT_HOME pointed at a fresh folder while the picture is taken.
+class OwnHome {
+ public:
+  OwnHome() : old_(qgetenv("PORCHLIGHT_HOME")) { qputenv("PORCHLIGHT_HOME", dir_.path().toUtf8()); }
+  ~OwnHome() { qputenv("PORCHLIGHT_HOME", old_); }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray old_;
+};
+
+void storeClip(const QString& name, double seconds, int width, int height) {
+  QDir().mkpath(events::ClipFiles::folder());
+  QFile file(QDir(events::ClipFiles::folder()).filePath(name));
+  if (file.open(QIODevice::WriteOnly))
+    file.write(QByteArray::fromStdString(devsim::makeClip(
+        {.seconds = seconds, .width = width, .height = height, .fps = 10, .toneHz = 0})));
+}
+
+void showLibrary(screens::Stage& stage) {
+  auto library = std::make_shared<media_library::LocalVideoManagerViewController>();
+  bool built = false;
+  library->setRebuildObserver([&built] { built = true; });
+  stage.window().setRootViewController(std::make_shared<ui::NavigationController>(library));
+  for (int i = 0; i < 100 && !built; ++i) screens::spin(50);
+  stage.settle();
+}
+
+screens::Registrar days("media_library_days", [](screens::Stage& stage) {
+  OwnHome home;
+  storeClip("clip.mp4", 2, 160, 90);
+  storeClip("1797066300_1.mp4", 75, 160, 90);
+  storeClip("1797031800000000_PLCAM000000000000001.mp4", 12, 160, 120);
+  storeClip("1796980000_1.mp4", 3, 160, 90);
+  showLibrary(stage);
+});
+
+screens::Registrar empty("media_library_empty", [](screens::Stage& stage) {
+  OwnHome home;
+  showLibrary(stage);
+});
+
+screens::Registrar prompt("media_library_access_prompt", [](screens::Stage& stage) {
+  OwnHome home;
+  platform::UserDefaults::standard().setInteger(media_library::PhotosManager::kAccessKey,
+                                                media_library::PhotosManager::NotDetermined);
+  stage.window().setRootViewController(std::make_shared<ui::ViewController>());
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  media_library::PhotosManager::shareManager().saveImage(picture);
+  stage.settle();
+});
+
+}  // namespace
