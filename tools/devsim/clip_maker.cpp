@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 }
 
 namespace devsim {
@@ -71,6 +72,12 @@ std::string makeClip(const ClipOptions& options) {
   vpar->extradata = static_cast<uint8_t*>(av_mallocz(sets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
   memcpy(vpar->extradata, sets.data(), sets.size());
   vpar->extradata_size = int(sets.size());
+  if (options.clockwise != 0) {
+    auto* matrix = reinterpret_cast<int32_t*>(
+        av_stream_new_side_data(videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+    if (!matrix) throw std::runtime_error("no room for the display matrix");
+    av_display_rotation_set(matrix, double(options.clockwise));
+  }
 
   AVCodecContext* aac = nullptr;
   AVStream* audioStream = nullptr;

@@ -10,8 +10,9 @@ struct ClipOptions {
   int width = 640;
   int height = 360;
   int fps = 15;
-  int toneHz = 440;  // a sine tone on the AAC track; 0: no sound track
-  bool mov = false;  // QuickTime instead of MP4
+  int toneHz = 440;   // a sine tone on the AAC track; 0: no sound track
+  bool mov = false;   // QuickTime instead of MP4
+  int clockwise = 0;  // degrees the player turns the picture (the display matrix); 0: none
 };
 
 // A clip as the devices keep them: the moving test pattern in H.264 and, unless turned off, a

@@ -14,9 +14,10 @@
 namespace media_library::testing {
 
 // Clips of a given length, made once per length (encoding is the slow part).
-inline const QByteArray& clipBytes(double seconds, bool mov = false, int height = 90) {
-  static std::map<std::tuple<double, bool, int>, QByteArray> made;
-  auto& bytes = made[{seconds, mov, height}];
+inline const QByteArray& clipBytes(double seconds, bool mov = false, int height = 90,
+                                   int clockwise = 0) {
+  static std::map<std::tuple<double, bool, int, int>, QByteArray> made;
+  auto& bytes = made[{seconds, mov, height, clockwise}];
   if (bytes.isEmpty()) {
     devsim::ClipOptions options;
     options.seconds = seconds;
@@ -25,6 +26,7 @@ inline const QByteArray& clipBytes(double seconds, bool mov = false, int height 
     options.fps = 10;
     options.toneHz = 0;
     options.mov = mov;
+    options.clockwise = clockwise;
     const std::string clip = devsim::makeClip(options);
     bytes = QByteArray(clip.data(), qsizetype(clip.size()));
   }

@@ -68,6 +68,7 @@ TEST_P(LibraryTable, NamesGiveDaysInTheZoneOfTheRebuild) {
   putClip("1709668800000000_PLLANDEV000000000001.mp4", second);
   putClip("1709668800000_2.mp4", second);
   putClip("1709582400_1.mov", clipBytes(1.5, true));
+  putClip("1709582500_1.mp4", clipBytes(1.0, false, 90, 90));  // turned by the player
   putClip(c.cutOffName, second);
   putClip("abc.mp4", second);
   putClip(kFortyDigits, second);
@@ -93,14 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {other("946684800.mp4"), "56147-04-01: 56147-04-01 08:00:00 1709668800000_2.mp4",
                   "2024-03-05: 2024-03-05 20:00:00 1709668800000000_PLLANDEV000000000001.mp4, "
                   "2024-03-05 20:00:00 1709668800_1.mp4",
-                  "2024-03-04: 2024-03-04 20:00:00 1709582400_1.mov"}},
+                  "2024-03-04: 2024-03-04 20:01:40 1709582500_1.mp4, "
+                  "2024-03-04 20:00:00 1709582400_1.mov"}},
         // Eight hours east: 20:00 UTC is 04:00 of the next day.
         ZoneCase{"Asia/Shanghai",
                  "946656000.mp4",
                  {other("946656000.mp4"), "56147-04-01: 56147-04-01 16:00:00 1709668800000_2.mp4",
                   "2024-03-06: 2024-03-06 04:00:00 1709668800000000_PLLANDEV000000000001.mp4, "
                   "2024-03-06 04:00:00 1709668800_1.mp4",
-                  "2024-03-05: 2024-03-05 04:00:00 1709582400_1.mov"}}),
+                  "2024-03-05: 2024-03-05 04:01:40 1709582500_1.mp4, "
+                  "2024-03-05 04:00:00 1709582400_1.mov"}}),
     [](const auto& info) { return info.param.zone == QString("UTC") ? "Utc" : "Shanghai"; });
 
 TEST_F(ClipFolder, ASecondIsListedAndLessIsNot) {

@@ -2,6 +2,7 @@
 // trying the app by hand. Runs until interrupted.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslCertificate>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "clip_maker.h"
 #include "clip_server.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
@@ -141,6 +144,44 @@ int controlPress(int argc, char** argv, const platform::ConfigValues& config) {
   return postControl(config, "/devsim/press/" + QString::fromUtf8(argv[3]), {}, {});
 }
 
+// devsim make-clip OUT [--seconds S] [--size WxH] [--fps N] [--mov] [--no-sound] [--clockwise D]
+int makeClipFile(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: devsim make-clip OUT [--seconds S] [--size WxH] [--fps N] [--mov]\n"
+                 "                        [--no-sound] [--clockwise DEGREES]\n";
+    return 2;
+  }
+  devsim::ClipOptions options;
+  for (int i = 3; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--seconds") && hasValue) {
+      options.seconds = std::stod(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--size") && hasValue &&
+               std::sscanf(argv[i + 1], "%dx%d", &options.width, &options.height) == 2) {
+      ++i;
+    } else if (!std::strcmp(argv[i], "--fps") && hasValue) {
+      options.fps = std::stoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--clockwise") && hasValue) {
+      options.clockwise = std::stoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--mov")) {
+      options.mov = true;
+    } else if (!std::strcmp(argv[i], "--no-sound")) {
+      options.toneHz = 0;
+    } else {
+      std::cerr << "devsim make-clip: unknown option " << argv[i] << "\n";
+      return 2;
+    }
+  }
+  QFile out(QString::fromLocal8Bit(argv[2]));
+  const std::string clip = devsim::makeClip(options);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(clip.data(), qint64(clip.size())) != qint64(clip.size())) {
+    std::cerr << "devsim make-clip: cannot write " << argv[2] << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 void printHelp() {
   std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]... [switches]\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
@@ -187,6 +228,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("porchlight");
   const auto config = platform::Config::get();
+  if (argc >= 2 && !std::strcmp(argv[1], "make-clip")) return makeClipFile(argc, argv);
   if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "push"))
     return controlPush(argc, argv, config);
   if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "friend-request"))
