@@ -15,6 +15,7 @@
 #include "cloud_registration.h"
 #include "doorbell_press.h"
 #include "lan_device.h"
+#include "lock_key_store.h"
 #include "platform/config.h"
 #include "platform/paths.h"
 #include "provisioned_device.h"
@@ -120,6 +121,11 @@ World::World(Options options) : options_(std::move(options)) {
   presses_->install(*cloud_, [this] {
     return "https://" + options_.cloudHost + ":" + std::to_string(cloud_->port());
   });
+  lockKeys_ = std::make_unique<LockKeyStore>(
+      LockKeyStore::kSeededLock,
+      [this](const std::string& json) { push(CloudAccounts::kDemoUser, "remote", json); });
+  lockKeys_->seed();
+  lockKeys_->install(*devices_.find(LockKeyStore::kSeededLock));
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});
   relay_->setStreamHook([this](const std::string& uid, const StreamRequest& request) {

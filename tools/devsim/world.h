@@ -29,6 +29,7 @@ class PushServer;
 class CloudRegistration;
 class DoorbellPresses;
 class LanDevice;
+class LockKeyStore;
 class ProvisionedDevice;
 class RelayServer;
 class RendezvousServer;
@@ -95,6 +96,8 @@ class World {
   // The devices' event clips, answering 126.
   ClipServer& clips() { return *clips_; }
   PushServer& pushServer() { return *pushServer_; }
+  // The key users of the demo user's lock, answering its lock messages.
+  LockKeyStore& lockKeys() { return *lockKeys_; }
   std::string pushUrl() const;
   // Sends a push ("voip" or "remote", a JSON object's text) to the token the user bound for
   // that kind; false when none is bound.
@@ -145,6 +148,7 @@ class World {
   std::unique_ptr<CloudEvents> cloudEvents_;
   std::unique_ptr<ClipServer> clips_;
   std::unique_ptr<DoorbellPresses> presses_;
+  std::unique_ptr<LockKeyStore> lockKeys_;
 };
 
 }  // namespace devsim
