@@ -1,0 +1,291 @@
+// The key list screen against the simulated lock over a real relay session, opened as the
+// device settings open it: after their connect.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cloud_events.h"
+#include "devices/device_model.h"
+#include "link/connect_sever_manager.h"
+#include "local_world.h"
+#include "lock_key_store.h"
+#include "lock_keys/key_battery_view.h"
+#include "lock_keys/keys_manager_controller.h"
+#include "lock_keys/lock_package.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/strings.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
+#include "relay_server.h"
+
+namespace lock_keys {
+namespace {
+
+using platform::testing::waitUntil;
+constexpr const char* kUid = devsim::LockKeyStore::kSeededLock;
+
+devsim::World& world() {
+  static auto* local = new devsim::LocalWorld;
+  return **local;
+}
+
+QString t(const char* key) { return platform::Strings::get(key); }
+
+class KeysManagerScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world().lockKeys().seed();
+    world().lockKeys().setSwitches({});
+    device_ = std::make_shared<devices::DeviceModel>();
+    device_->uuid = kUid;
+    device_->deviceAccessToken = QString::fromStdString(world().devices().find(kUid)->token());
+    auto link = devlink::ConnectSeverManager::shareManager();
+    ASSERT_EQ(link->connectSeverWithDevUid(kUid, device_->deviceAccessToken.toStdString(), false),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return link->isconnected(); }));
+    sentBefore_ = sentFrames().size();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    screen_.reset();
+    devlink::ConnectSeverManager::shareManager()->disConnectSeverWithSocketFd(0);
+    ASSERT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
+  }
+
+  // Opens the screen over a root one and waits for its first read to end.
+  void open(bool waitForRead = true) {
+    screen_ = std::make_shared<KeysManagerController>();
+    screen_->setDevModel(device_);
+    screen_->setTimerStart([this](int ms, std::function<void()> fire) {
+      EXPECT_EQ(ms, KeysManagerController::kTimeOutMs);
+      timers_.push_back(std::move(fire));
+      return platform::TimerHandle();
+    });
+    nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(nav_);
+    window_->show();
+    nav_->pushViewController(screen_, false);
+    if (waitForRead) {
+      ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+    }
+  }
+
+  // The lock messages this test sent, as hex.
+  std::vector<std::string> sentFrames() const {
+    std::vector<std::string> out;
+    for (const auto& m : world().relay().received(kUid)) {
+      if (m.cmd == CommandCodeLockPackage) {
+        out.push_back(
+            QByteArray(reinterpret_cast<const char*>(m.payload.data()), qsizetype(m.payload.size()))
+                .toHex()
+                .toUpper()
+                .toStdString());
+      }
+    }
+    return {out.begin() + qsizetype(std::min(sentBefore_, out.size())), out.end()};
+  }
+
+  static std::string hex(const QByteArray& frame) { return frame.toHex().toUpper().toStdString(); }
+
+  std::vector<uint16_t> rows() const {
+    std::vector<uint16_t> out;
+    for (const auto& m : screen_->dataSource()) out.push_back(m.userID);
+    return out;
+  }
+
+  void push(const QString& uid, const char* eventType, const char* content,
+            std::optional<int64_t> userId) {
+    QJsonObject record{{"event_type", eventType}, {"content", content}};
+    if (userId) record["user_id"] = qint64(*userId);
+    const QVariantMap payload{
+        {"type", 5},
+        {"uid", uid},
+        {"other", QString::fromLatin1(QJsonDocument(record).toJson().toBase64())}};
+    platform::NotificationCenter::defaultCenter().post(
+        platform::notifications::didReceiveRemoteNotification, nullptr, payload);
+  }
+
+  std::shared_ptr<devices::DeviceModel> device_;
+  std::shared_ptr<KeysManagerController> screen_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::unique_ptr<ui::Window> window_;
+  std::vector<std::function<void()>> timers_;
+  size_t sentBefore_ = 0;
+};
+
+TEST_F(KeysManagerScreen, FirstReadAsksEachUserThenThePower) {
+  open();
+  ASSERT_TRUE(waitUntil([&] { return screen_->batteryView()->level() == 80; }));
+  EXPECT_EQ(sentFrames(),
+            (std::vector<std::string>{hex(getKeysList()), hex(getkeyUserRegisterWithUserID(1)),
+                                      hex(getkeyUserRegisterWithUserID(3)),
+                                      hex(getkeyUserRegisterWithUserID(16)),
+                                      hex(getSystemTimeAndPowerInfo())}));
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 3, 16}));
+  EXPECT_EQ(screen_->dataSource()[1].keyType,
+            t("KeyManagerViewLanguage15") + "0003-" + t("KeyManagerViewLanguage11"));
+  EXPECT_EQ(screen_->tableView()->numberOfSections(), 3);
+  EXPECT_EQ(screen_->batteryView()->text(), "80%");
+}
+
+TEST_F(KeysManagerScreen, PasswordUserGetsARowAndAStoredName) {
+  platform::UserDefaults::standard().remove("username0002");
+  open();
+  ASSERT_TRUE(screen_->addUserWithAuthAndPwdString(1, "123456"));
+  ASSERT_TRUE(waitUntil([&] { return rows().size() == 4; }));
+  EXPECT_EQ(sentFrames().back(), "EE01FFFFFFFF01000BCDFF0101020304050601EE");
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));
+  ASSERT_TRUE(screen_->modifyModel());
+  EXPECT_EQ(screen_->modifyModel()->userID, 2);
+  EXPECT_EQ(screen_->shownTips(), t("KeyManagerViewLanguage24"));
+
+  KeyModel::storeName(screen_->modifyModel()->userID, "Alice");
+  platform::UserDefaults::standard().reload();
+  EXPECT_EQ(platform::UserDefaults::standard().string("username0002"), "Alice");
+
+  // The same password again is refused by the lock; a short one never leaves.
+  const size_t sent = sentFrames().size();
+  ASSERT_TRUE(screen_->addUserWithAuthAndPwdString(1, "123456"));
+  ASSERT_TRUE(waitUntil([&] { return screen_->shownTips() == t("KeyManagerViewLanguage30"); }));
+  EXPECT_FALSE(screen_->addUserWithAuthAndPwdString(1, "12*456"));
+  EXPECT_EQ(sentFrames().size(), sent + 1);
+  EXPECT_EQ(rows().size(), 4u);
+}
+
+TEST_F(KeysManagerScreen, KeyPushesOfThisLockOnlyOneRowPerUser) {
+  open();
+  push("PLLOCK00000000000002", "12", "00", 7);  // another lock
+  push(kUid, "12", "00", std::nullopt);         // no user
+  push(kUid, "12", "00", 153);                  // past the bitmap
+  push(kUid, "0x12", "00", 7);                  // reads 0
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 3, 16}));
+
+  push(kUid, "12", "01", 7);
+  push(kUid, "0012", "01", 7);  // the same user again
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 3, 7, 16}));
+  EXPECT_EQ(screen_->modifyModel()->userID, 7);
+
+  // Enrolment at the lock reaches the screen by push; the list read after it keeps one row.
+  const uint16_t enrolled = world().lockKeys().enrol();
+  push(kUid, "12", "00", enrolled);
+  screen_->refreshControl()->beginRefreshing();
+  screen_->getKeysList();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));  // 7 was never at the lock
+}
+
+TEST_F(KeysManagerScreen, DeleteAsksTheLockAndReadsAgain) {
+  open();
+  screen_->deleteUserWithUserID(3);
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 16}));
+  ASSERT_TRUE(waitUntil([&] { return screen_->shownTips() == t("KeyManagerViewLanguage31"); }));
+  ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+  const auto sent = sentFrames();
+  const auto c1 = std::find(sent.begin(), sent.end(), "EE01FFFFFFFF010007C10003000000CC");
+  ASSERT_NE(c1, sent.end());
+  EXPECT_NE(std::find(c1, sent.end(), hex(getKeysList())), sent.end());
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 16}));
+  EXPECT_EQ(world().lockKeys().users().count(3), 0u);
+}
+
+TEST_F(KeysManagerScreen, AMuteLockGivesTheRowBack) {
+  open();
+  world().lockKeys().setSwitches({.silentCodes = {0xC1}});
+  const size_t armed = timers_.size();
+  screen_->deleteUserWithUserID(3);
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 16}));
+  ASSERT_EQ(timers_.size(), armed + 1);
+  timers_.back()();
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 3, 16}));
+  EXPECT_EQ(screen_->shownTips(), t("KeyManagerViewLanguage32"));
+}
+
+TEST_F(KeysManagerScreen, AMuteListReadEndsAtTheTimeOut) {
+  world().lockKeys().setSwitches({.silentCodes = {0xD1}});
+  open(false);
+  ASSERT_TRUE(waitUntil([&] { return !sentFrames().empty(); }));
+  EXPECT_TRUE(screen_->refreshControl()->isRefreshing());
+  ASSERT_FALSE(timers_.empty());
+  timers_.back()();
+  EXPECT_FALSE(screen_->refreshControl()->isRefreshing());
+  EXPECT_TRUE(screen_->dataSource().empty());
+}
+
+TEST_F(KeysManagerScreen, AnEmptyLockClearsTheListAndStillAsksThePower) {
+  open();
+  world().lockKeys().clear();
+  world().lockKeys().setPower(0x94);  // 20 %
+  screen_->refreshControl()->beginRefreshing();
+  screen_->getKeysList();
+  ASSERT_TRUE(waitUntil([&] { return screen_->batteryView()->level() == 20; }));
+  EXPECT_TRUE(screen_->dataSource().empty());
+  EXPECT_FALSE(screen_->refreshControl()->isRefreshing());
+  EXPECT_EQ(screen_->tableView()->numberOfSections(), 0);
+}
+
+TEST_F(KeysManagerScreen, LeavingClosesTheLocksSession) {
+  open();
+  ASSERT_GT(world().relay().openConnections(), 0);
+  screen_->backToLastViewController();
+  EXPECT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
+}
+
+TEST_F(KeysManagerScreen, DroppedWithItsStackItStillClosesTheSession) {
+  open();
+  window_.reset();
+  nav_.reset();
+  screen_.reset();
+  EXPECT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
+}
+
+TEST(KeyBattery, LevelsPastAHundredShowAsAHundred) {
+  KeyBatteryView view;
+  view.resize(100, 30);
+  const int full = KeyBatteryView::batWidth(44, 30);
+  const std::tuple<int, QString, int> cases[] = {
+      {0, "0%", 0}, {80, "80%", full * 80 / 100}, {100, "100%", full}, {127, "100%", full}};
+  EXPECT_EQ(view.text(), "100%");  // until the lock tells
+  for (const auto& [level, text, fill] : cases) {
+    view.setLevel(level);
+    EXPECT_EQ(view.text(), text) << level;
+    EXPECT_EQ(view.fillWidth(), fill) << level;
+  }
+  EXPECT_EQ(KeyBatteryView::inset(30), 5);
+  EXPECT_EQ(full, 44 - 5 - 13);
+}
+
+TEST(KeyTips, AnswerByInstruction) {
+  struct Case {
+    uint8_t instruction, answer;
+    const char* key;
+  };
+  const Case cases[] = {
+      {0xC0, 0xF0, "KeyManagerViewLanguage26"},
+      {0xCD, 0xF1, "KeyManagerViewLanguage26"},
+      {0xC0, 0xF2, "KeyManagerViewLanguage27"},
+      {0xCD, 0xF2, "KeyManagerViewLanguage30"},
+      {0xCD, 0xF3, "KeyManagerViewLanguage28"},
+      {0xC0, 0xF4, "KeyManagerViewLanguage29"},
+      {0xC1, 0x00, "KeyManagerViewLanguage31"},
+      {0xC1, 0x01, "KeyManagerViewLanguage32"},
+      {0xC1, 0xF0, "KeyManagerViewLanguage32"},
+      {0xC1, 0xF2, ""},
+      {0xC0, 0x00, ""},
+      {0xCD, 0x05, ""},
+      {0xC0, 0x01, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeysManagerController::tipsKeyFor(c.instruction, c.answer), c.key)
+        << int(c.instruction) << "/" << int(c.answer);
+  }
+}
+
+}  // namespace
+}  // namespace lock_keys
