@@ -13,6 +13,7 @@
 #include "lock_keys/key_battery_view.h"
 #include "lock_keys/keys_manager_controller.h"
 #include "lock_keys/lock_package.h"
+#include "lock_keys/open_keys_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
@@ -230,8 +231,13 @@ TEST_F(KeysManagerScreen, AnEmptyLockClearsTheListAndStillAsksThePower) {
   EXPECT_EQ(screen_->tableView()->numberOfSections(), 0);
 }
 
-TEST_F(KeysManagerScreen, LeavingClosesTheLocksSession) {
-  open();
+TEST_F(KeysManagerScreen, OpenedFromSettingsAndLeftItClosesTheLocksSession) {
+  nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  window_ = std::make_unique<ui::Window>();
+  window_->setRootViewController(nav_);
+  window_->show();
+  screen_ = openKeysManager(*nav_, device_);
+  ASSERT_TRUE(waitUntil([&] { return screen_->batteryView()->level() == 80; }));
   ASSERT_GT(world().relay().openConnections(), 0);
   screen_->backToLastViewController();
   EXPECT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
