@@ -57,6 +57,8 @@ class KeysManagerScreen : public ::testing::Test {
     screen_.reset();
     devlink::ConnectSeverManager::shareManager()->disConnectSeverWithSocketFd(0);
     ASSERT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
+    ASSERT_TRUE(
+        waitUntil([] { return !devlink::ConnectSeverManager::shareManager()->isconnected(); }));
   }
 
   // Opens the screen over a root one and waits for its first read to end.
