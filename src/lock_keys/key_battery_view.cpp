@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/ui/style.h"
+
 namespace lock_keys {
 namespace {
 
@@ -20,13 +22,15 @@ void KeyBatteryView::setLevel(int level) {
 QString KeyBatteryView::text() const { return QStringLiteral("%1%").arg(level_); }
 
 int KeyBatteryView::fillWidth() const {
-  return std::max(0, batWidth(kOutlineWidth, height())) * level_ / 100;
+  return std::max(0, batWidth(kOutlineWidth, height() - 20)) * level_ / 100;
 }
 
 void KeyBatteryView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const int h = height();
+  p.fillRect(rect(), ui::Style::accent());
+  p.translate(20, 10);
+  const int h = height() - 20;
   const int bodyWidth = kOutlineWidth - h * kTipUnits / kHeightUnits / 2;
   const int frame = std::max(1, inset(h) / 2);
   p.setPen(QPen(Qt::white, frame));
@@ -35,7 +39,7 @@ void KeyBatteryView::paintEvent(QPaintEvent*) {
   p.fillRect(QRect(inset(h), inset(h), fillWidth(), h - 2 * inset(h)),
              level_ <= 20 ? QColor(230, 60, 60) : QColor(80, 200, 120));
   p.setPen(Qt::white);
-  p.drawText(QRect(kOutlineWidth + 6, 0, width() - kOutlineWidth - 6, h),
+  p.drawText(QRect(kOutlineWidth + 6, 0, width() - 40 - kOutlineWidth - 6, h),
              Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -5,7 +5,8 @@
 namespace lock_keys {
 
 // The lock's battery: an outline with a tip, filled to the level, and the level as text.
-// Levels past 100 (the power byte's seven bits reach 127) show as 100.
+// Drawn on the accent strip, 20 points in and 10 down. Levels past 100 (the power byte's seven bits
+// reach 127) show as 100.
 class KeyBatteryView : public QWidget {
   Q_OBJECT
 

@@ -131,7 +131,7 @@ void KeysManagerController::viewDidLoad() {
 void KeysManagerController::resizeEvent(QResizeEvent* event) {
   BaseViewController::resizeEvent(event);
   if (!battery_) return;
-  battery_->setGeometry(20, 10, width() - 40, kBatteryBarHeight - 20);
+  battery_->setGeometry(0, 0, width(), kBatteryBarHeight);
   tableView_->setGeometry(0, kBatteryBarHeight, width(), height() - kBatteryBarHeight);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/style.h"
 
 namespace lock_keys {
 
@@ -13,7 +14,7 @@ KeysManagerTableViewCell::KeysManagerTableViewCell()
       arrow_(new ui::ImageView(contentView())),
       userNameLabel_(new ui::Label(contentView())),
       keyTypeLabel_(new ui::Label(contentView())) {
-  setBackgroundColor(Qt::transparent);
+  setBackgroundColor(ui::Style::surface());
   arrow_->setImage(ui::Image::named("ic_arrow_right_black"));
   QFont font = userNameLabel_->font();
   font.setPixelSize(15);

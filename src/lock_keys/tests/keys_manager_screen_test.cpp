@@ -198,6 +198,38 @@ TEST_F(KeysManagerScreen, DeleteAsksTheLockAndReadsAgain) {
   EXPECT_EQ(world().lockKeys().users().count(3), 0u);
 }
 
+TEST_F(KeysManagerScreen, StrayAndDoubledAnswersKeepOneRowPerUser) {
+  open();
+  const auto answer = [](std::vector<uint8_t> data) {
+    const QByteArray frame = lockPackage(LockPackageTypeAnswer, data);
+    return std::vector<uint8_t>(frame.begin(), frame.end());
+  };
+  // Details nobody asked for (an earlier read's, or a doubled answer) add no row.
+  screen_->didRevData(answer({0xCF, 0, 0, 0, 40, 0x01, 1, 2, 3, 4, 5, 6}),
+                      CommandCodeLockPackageReply);
+  screen_->didRevData(answer({0xCF, 0, 0, 0, 3, 0x01, 1, 2, 3, 4, 5, 6}),
+                      CommandCodeLockPackageReply);
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 3, 16}));
+
+  world().lockKeys().setSwitches({.doubled = true});
+  screen_->refreshControl()->beginRefreshing();
+  screen_->getKeysList();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+  ASSERT_TRUE(waitUntil([&] { return screen_->userIDList().empty(); }));
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 3, 16}));
+}
+
+TEST_F(KeysManagerScreen, ARefusedSendLeavesTheKeyAndSaysSo) {
+  open();
+  devlink::ConnectSeverManager::shareManager()->disConnectSeverWithSocketFd(0);
+  ASSERT_TRUE(
+      waitUntil([] { return !devlink::ConnectSeverManager::shareManager()->isconnected(); }));
+  screen_->deleteUserWithUserID(3);
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 3, 16}));
+  EXPECT_EQ(screen_->shownTips(), t("KeyManagerViewNoLink"));
+  EXPECT_FALSE(screen_->addUserWithAuth(1));
+}
+
 TEST_F(KeysManagerScreen, AMuteLockGivesTheRowBack) {
   open();
   world().lockKeys().setSwitches({.silentCodes = {0xC1}});
@@ -255,7 +287,7 @@ TEST_F(KeysManagerScreen, DroppedWithItsStackItStillClosesTheSession) {
 
 TEST(KeyBattery, LevelsPastAHundredShowAsAHundred) {
   KeyBatteryView view;
-  view.resize(100, 30);
+  view.resize(140, 50);  // a 30-point outline
   const int full = KeyBatteryView::batWidth(44, 30);
   const std::tuple<int, QString, int> cases[] = {
       {0, "0%", 0}, {80, "80%", full * 80 / 100}, {100, "100%", full}, {127, "100%", full}};
