@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -126,6 +127,29 @@ World::World(Options options) : options_(std::move(options)) {
       [this](const std::string& json) { push(CloudAccounts::kDemoUser, "remote", json); });
   lockKeys_->seed();
   lockKeys_->install(*devices_.find(LockKeyStore::kSeededLock));
+  // The control routes behind "devsim ctl lock-enrol|lock-add|lock-remove": a key changed at
+  // the lock, pushed to its owner.
+  cloud_->route("POST", "/devsim/lock/{uid}/{op}", [this](const HttpRequest& r) {
+    if (r.params.at("uid") != LockKeyStore::kSeededLock)
+      return HttpResponse::json(R"({"message":"no such lock"})", 404);
+    const auto number = [&](const char* key) {
+      return r.query.count(key) ? std::atoi(r.query.at(key).c_str()) : 0;
+    };
+    const std::string& op = r.params.at("op");
+    int id = 0;
+    if (op == "enrol") {
+      id = lockKeys_->enrol();
+    } else if (op == "add") {
+      const auto users = lockKeys_->users();
+      for (id = 1; id <= 152 && users.count(uint16_t(id)); ++id) {
+      }
+      if (id > 152 || !lockKeys_->addUser(uint16_t(id), uint8_t(number("kind")))) id = 0;
+    } else if (op == "remove") {
+      id = lockKeys_->removeUser(uint16_t(number("id"))) ? number("id") : 0;
+    }
+    return id ? HttpResponse::json(R"({"message":"success","user_id":)" + std::to_string(id) + "}")
+              : HttpResponse::json(R"({"message":"refused"})", 409);
+  });
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});
   relay_->setStreamHook([this](const std::string& uid, const StreamRequest& request) {

@@ -182,6 +182,23 @@ int makeClipFile(int argc, char** argv) {
   return 0;
 }
 
+// "devsim ctl lock-enrol UID", "lock-add UID KIND", "lock-remove UID ID": a key user enrolled,
+// added (KIND the key-type bits) or removed at the lock, pushed to its owner.
+int controlLock(int argc, char** argv, const platform::ConfigValues& config) {
+  const std::string op = argv[2] + std::strlen("lock-");
+  const int wanted = op == "enrol" ? 4 : 5;
+  if (argc != wanted || (op != "enrol" && op != "add" && op != "remove")) {
+    std::cerr << "usage: devsim ctl lock-enrol UID | lock-add UID KIND | lock-remove UID ID\n";
+    return 2;
+  }
+  QString query;
+  if (op == "add") query = "kind=" + QString::fromUtf8(argv[4]);
+  if (op == "remove") query = "id=" + QString::fromUtf8(argv[4]);
+  return postControl(
+      config, "/devsim/lock/" + QString::fromUtf8(argv[3]) + "/" + QString::fromStdString(op),
+      query, {});
+}
+
 void printHelp() {
   std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]... [switches]\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
@@ -201,6 +218,8 @@ void printHelp() {
                "                   VoIP push to its owner and everyone it is shared with\n"
                "  --press-every S  the demo doorbell is pressed every S seconds\n"
                "  --press-twice    every press is pushed twice (the same call id)\n"
+               "  ctl lock-enrol UID | lock-add UID KIND | lock-remove UID ID   (to a running\n"
+               "                   devsim) a key user enrolled, added or removed at the lock\n"
                "Switches, for every device of the cloud (each streams its picture and sound\n"
                "over P2P between the relay's start and stop of the stream):\n"
                "  --refuse-registration    the relay refuses every registration\n"
@@ -231,6 +250,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "make-clip")) return makeClipFile(argc, argv);
   if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "push"))
     return controlPush(argc, argv, config);
+  if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strncmp(argv[2], "lock-", 5))
+    return controlLock(argc, argv, config);
   if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "friend-request"))
     return controlFriendRequest(argc, argv, config);
   if (argc >= 3 && !std::strcmp(argv[1], "ctl") && !std::strcmp(argv[2], "press"))
