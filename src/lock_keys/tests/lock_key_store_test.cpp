@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include "local_world.h"
 #include "lock_keys/lock_package.h"
 
 namespace lock_keys {
@@ -113,6 +120,36 @@ TEST_F(SimulatedLockAnswers, Switches) {
   store_.setPower(0xFF);
   store_.setSwitches({});
   EXPECT_EQ(std::get<TimeAndPowerAnswer>(ask(getSystemTimeAndPowerInfo())).level, 127);
+}
+
+// What "devsim ctl lock-…" posts to a running world.
+TEST(SimulatedLockControl, KeysChangedAtTheLock) {
+  devsim::LocalWorld world;
+  world->lockKeys().seed();
+  QNetworkAccessManager network;
+  const auto post = [&](const QString& path, const QString& query = {}) {
+    QUrl url(QString::fromStdString(world->cloudBaseUrl()));
+    url.setPath(path);
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(world->caFile())));
+    request.setSslConfiguration(ssl);
+    QNetworkReply* reply = network.post(request, QByteArray());
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    EXPECT_TRUE(finished.wait(20000));
+    reply->deleteLater();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  };
+  const QString lock = QString("/devsim/lock/") + devsim::LockKeyStore::kSeededLock;
+  EXPECT_EQ(post(lock + "/add", "kind=2"), 200);
+  EXPECT_EQ(world->lockKeys().users().at(2).keyType, 0x02);
+  EXPECT_EQ(post(lock + "/enrol"), 200);
+  EXPECT_EQ(world->lockKeys().users().at(4).keyType, 0x01);
+  EXPECT_EQ(post(lock + "/remove", "id=3"), 200);
+  EXPECT_EQ(post(lock + "/remove", "id=3"), 409);
+  EXPECT_EQ(post("/devsim/lock/PLLOCK00000000000002/enrol"), 404);
+  EXPECT_EQ(world->lockKeys().users().count(3), 0u);
 }
 
 }  // namespace
