@@ -61,6 +61,7 @@ World::World(Options options) : options_(std::move(options)) {
     options_.sdCardFolder = (platform::Paths::caches() + "/sdcard").toStdString();
   sdCard_ = std::make_unique<SdCardServer>(options_.sdCardFolder);
   provisioned_ = std::make_unique<ProvisionedDevice>(options_.provisionedUid);
+  bleRadio_ = std::make_unique<BleRadio>();
   for (auto& server : rendezvous_) {
     server = std::make_unique<RendezvousServer>();
     server->setConnectRequestHook([this](const std::string& uid, const devlink::UdpEndpoint& from) {
@@ -176,6 +177,8 @@ void World::start() {
       rendezvous_[1]->start(options_.rendezvous2.host, options_.rendezvous2.port);
   options_.providerPort = providerServer_->start(options_.cloudHost, options_.providerPort);
   options_.pushPort = pushServer_->start(options_.cloudHost, options_.pushPort);
+  options_.bleRadioPort = bleRadio_->start("127.0.0.1", options_.bleRadioPort);
+  bleRadio_->setOnJoined([this](const std::string& uid) { onboarding_->deviceJoined(uid); });
   for (const auto& device : cloudDevices_->devices()) {
     auto& p2p = addP2PDevice({device.uid, "127.0.0.1", false}, devices_.find(device.uid));
     p2p.streamer()->setOnFlowing(
@@ -198,6 +201,7 @@ void World::stop() {
   cloud_->stop();
   providerServer_->stop();
   pushServer_->stop();
+  bleRadio_->stop();
 }
 
 std::string World::pushUrl() const {
@@ -256,6 +260,7 @@ void World::applyToConfig() const {
   values.trust[options_.cloudHost + ":" + std::to_string(options_.providerPort)] = options_.caFile;
   values.pushUrl = pushUrl();
   values.trust[options_.cloudHost + ":" + std::to_string(options_.pushPort)] = options_.caFile;
+  values.extra["ble.radio"] = "127.0.0.1:" + std::to_string(options_.bleRadioPort);
   platform::Config::set(values);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ble_radio.h"
 #include "certificate_authority.h"
 #include "device_directory.h"
 #include "https_server.h"
@@ -60,6 +61,7 @@ class World {
     uint16_t udpCommandPort = 0;
     std::string lanDeviceUid = "PLLANDEV000000000001";
     std::string lanDeviceToken = "lan-device-token";
+    uint16_t bleRadioPort = 0;  // the simulated Bluetooth LE radio, on 127.0.0.1
     // Draws the device pictures the cloud serves (PNG bytes by kind and uid); without it the
     // cloud has none.
     std::function<std::string(int kind, const std::string& uid)> devicePicture;
@@ -112,6 +114,8 @@ class World {
   const CertificateSet& certificates() const { return certificates_; }
   SdCardServer& sdCard() { return *sdCard_; }
   ProvisionedDevice& provisionedDevice() { return *provisioned_; }
+  // Cameras set up over Bluetooth LE; one that joins its home network is online in the cloud.
+  BleRadio& bleRadio() { return *bleRadio_; }
 
   RendezvousServer& rendezvous1() { return *rendezvous_[0]; }
   RendezvousServer& rendezvous2() { return *rendezvous_[1]; }
@@ -133,6 +137,7 @@ class World {
   std::unique_ptr<UdpCommandResponder> udp_;
   std::unique_ptr<SdCardServer> sdCard_;
   std::unique_ptr<ProvisionedDevice> provisioned_;
+  std::unique_ptr<BleRadio> bleRadio_;
   std::unique_ptr<RendezvousServer> rendezvous_[2];
   std::vector<std::unique_ptr<P2PDevice>> p2pDevices_;
   std::mutex p2pDevicesMutex_;

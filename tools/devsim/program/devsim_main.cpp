@@ -199,6 +199,48 @@ int controlLock(int argc, char** argv, const platform::ConfigValues& config) {
       query, {});
 }
 
+struct BleSwitches {
+  int cameras = 0;
+  int pieceSize = 20;
+  bool junk = false;
+  devsim::BleRadio::DropAt dropAt = devsim::BleRadio::DropAt::Never;
+  bool silent = false;
+  bool notifies = true;
+  std::string rename;
+  int adapter = 5;
+};
+
+std::optional<devsim::BleRadio::DropAt> bleDrop(const char* step) {
+  if (!std::strcmp(step, "ready")) return devsim::BleRadio::DropAt::OnReady;
+  if (!std::strcmp(step, "list")) return devsim::BleRadio::DropAt::OnListRequest;
+  if (!std::strcmp(step, "configure")) return devsim::BleRadio::DropAt::OnConfigure;
+  return std::nullopt;
+}
+
+int bleAdapter(const char* state) {
+  if (!std::strcmp(state, "off")) return 4;
+  if (!std::strcmp(state, "missing")) return 2;
+  if (!std::strcmp(state, "refused")) return 3;
+  return 0;
+}
+
+void apply(devsim::BleRadio& radio, const BleSwitches& ble) {
+  radio.setPieceSize(ble.pieceSize);
+  radio.setJunk(ble.junk);
+  radio.setDropAt(ble.dropAt);
+  radio.setSilent(ble.silent);
+  radio.setAdapterState(ble.adapter);
+  for (int i = 1; i <= ble.cameras; ++i) {
+    devsim::BleCameraOptions camera;
+    camera.identifier = "5C:F8:21:00:00:0" + std::to_string(i);
+    camera.name = "CAM-000" + std::to_string(i);
+    camera.uid = "PLBLECAMERA00000000" + std::to_string(i);
+    camera.notifies = ble.notifies;
+    radio.addCamera(camera);
+  }
+  if (!ble.rename.empty()) radio.renameCamera("5C:F8:21:00:00:01", ble.rename, 30000);
+}
+
 void printHelp() {
   std::cout << "usage: devsim [--cloud-port N] [--announce] [--p2p-device UID]... [switches]\n"
                "Runs the simulated world until interrupted (Ctrl-C), printing each service's\n"
@@ -236,6 +278,17 @@ void printHelp() {
                "  --token-delay MS         token replies come MS later\n"
                "  --low-power              battery replies are empty\n"
                "  --charging               battery replies say -1\n"
+               "Bluetooth LE radio (at the config key \"ble.radio\", default 127.0.0.1:15290):\n"
+               "  --ble-camera             a camera CAM-0001 waits to be set up (home network\n"
+               "                           \"home\", password \"secret\")\n"
+               "  --ble-second-camera      and a second one, CAM-0002\n"
+               "  --ble-piece N            notification values of N bytes (20)\n"
+               "  --ble-junk               junk values before each answer\n"
+               "  --ble-drop STEP          the camera drops the link at ready, list or configure\n"
+               "  --ble-silent             the camera never answers the credentials\n"
+               "  --ble-no-notify          the camera has no FFF4\n"
+               "  --ble-rename NAME        the first camera is renamed NAME 30 s after the start\n"
+               "  --ble-adapter STATE      off, missing or refused instead of on\n"
                "Demo account: user name \""
             << devsim::CloudAccounts::kDemoUser << "\", password \""
             << devsim::CloudAccounts::kDemoPassword << "\".\n";
@@ -277,6 +330,9 @@ int main(int argc, char** argv) {
   DeviceSwitches switches;
   int pressEverySeconds = 0;
   bool pressTwice = false;
+  BleSwitches ble;
+  options.bleRadioPort = static_cast<uint16_t>(
+      QString::fromStdString(config.text("ble.radio", "127.0.0.1:15290")).section(':', 1).toUInt());
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--help")) {
@@ -319,6 +375,24 @@ int main(int argc, char** argv) {
       switches.lowPower = true;
     } else if (!std::strcmp(argv[i], "--charging")) {
       switches.charging = true;
+    } else if (!std::strcmp(argv[i], "--ble-camera")) {
+      ble.cameras = std::max(ble.cameras, 1);
+    } else if (!std::strcmp(argv[i], "--ble-second-camera")) {
+      ble.cameras = 2;
+    } else if (!std::strcmp(argv[i], "--ble-piece") && hasValue) {
+      ble.pieceSize = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--ble-junk")) {
+      ble.junk = true;
+    } else if (!std::strcmp(argv[i], "--ble-drop") && hasValue && bleDrop(argv[i + 1])) {
+      ble.dropAt = *bleDrop(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--ble-silent")) {
+      ble.silent = true;
+    } else if (!std::strcmp(argv[i], "--ble-no-notify")) {
+      ble.notifies = false;
+    } else if (!std::strcmp(argv[i], "--ble-rename") && hasValue) {
+      ble.rename = argv[++i];
+    } else if (!std::strcmp(argv[i], "--ble-adapter") && hasValue && bleAdapter(argv[i + 1])) {
+      ble.adapter = bleAdapter(argv[++i]);
     } else {
       std::cerr << "devsim: unknown argument " << argv[i] << "\n";
       printHelp();
@@ -350,6 +424,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   apply(world, switches);
+  apply(world.bleRadio(), ble);
+  std::cout << "ble radio 127.0.0.1:" << world.bleRadio().port() << ", " << ble.cameras
+            << " camera(s) waiting" << std::endl;
   std::cout << "cloud  " << world.cloudBaseUrl() << " (CA " << world.caFile() << ")" << std::endl;
   std::cout << "relay  " << options.relayHost << ":" << world.relayPort() << std::endl;
   std::cout << "lan    " << options.lanHost << ":" << world.options().lanPort
