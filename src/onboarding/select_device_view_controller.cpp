@@ -1,10 +1,10 @@
 #include "onboarding/select_device_view_controller.h"
 
 #include "devices/global_device_models_manager.h"
+#include "onboarding/ble_first_config_view_controller.h"
 #include "onboarding/first_config_view_controller.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
-#include "ui_foundation/un_done_view_controller.h"
 
 namespace onboarding {
 
@@ -85,7 +85,9 @@ void SelectDeviceViewController::didSelectRow(ui::TableView* table, ui::IndexPat
   std::shared_ptr<ui::ViewController> next;
   if (type == DeviceTypeBleIPC) {
     // The Bluetooth set-up comes with its own screens.
-    next = std::make_shared<UNDoneViewController>();
+    auto first = std::make_shared<BLEFirstConfigViewController>();
+    first->setIsAddDevice(true);
+    next = first;
   } else {
     auto first = std::make_shared<FirstConfigViewController>();
     first->setIsAddDevice(true);

@@ -1,9 +1,9 @@
+#include "onboarding/ble_first_config_view_controller.h"
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/second_ap_config_view_controller.h"
 #include "onboarding/select_device_view_controller.h"
 #include "onboarding_stage.h"
 #include "platform/strings.h"
-#include "ui_foundation/un_done_view_controller.h"
 
 namespace onboarding::testing {
 namespace {
@@ -42,7 +42,9 @@ TEST_F(SelectDevice, EachRowStoresItsKindAndTitleAndOpensItsFlow) {
       EXPECT_TRUE(first->isAddDevice());
       EXPECT_EQ(first->deviceModel(), nullptr);
     } else {
-      EXPECT_TRUE(waitForTop<UNDoneViewController>());
+      auto* first = waitForTop<BLEFirstConfigViewController>();
+      ASSERT_TRUE(first);
+      EXPECT_TRUE(first->isAddDevice());
     }
     navigation_->popViewController(false);
     ASSERT_EQ(top(), choice);
