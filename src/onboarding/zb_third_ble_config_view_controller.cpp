@@ -155,7 +155,7 @@ void ZbThirdBleConfigViewController::buildViews() {
   maskBackView_ = new QWidget(this);
   maskBackView_->setAutoFillBackground(true);
   QPalette mask = maskBackView_->palette();
-  mask.setColor(QPalette::Window, Qt::black);
+  mask.setColor(QPalette::Window, QColor(0, 0, 0, 77));
   maskBackView_->setPalette(mask);
   maskBackView_->hide();
 
@@ -242,8 +242,9 @@ void ZbThirdBleConfigViewController::layoutViews() {
                                     icon);
   if (auto* line = listHeader_->findChild<QWidget*>("line"))
     line->setGeometry(0, kHeaderHeight - 1, pw, 1);
+  // Sized for the open panel: the panel slides, its contents do not change.
   listTableView_->setGeometry(0, kHeaderHeight, pw,
-                              qMax(0, wifiListBackView_->height() - kHeaderHeight));
+                              qMax(0, panelRect(true).height() - kHeaderHeight));
 }
 
 void ZbThirdBleConfigViewController::resizeEvent(QResizeEvent* event) {
