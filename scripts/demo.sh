@@ -37,8 +37,8 @@ if [ -z "${PORCHLIGHT_CONFIG:-}" ]; then
 JSON
   echo "demo: to add a doorbell, join \"Bellkora-0A1B\" in the set-up's settings window, then \"Porchlight home\" with password \"porchlight\""
 fi
-# DEVSIM_ARGS passes switches on, as "--press-every 60" for a doorbell pressed every minute.
 echo "demo: a camera, CAM-0001, waits to be set up over Bluetooth LE on the simulated radio; it joins \"home\" with password \"secret\""
+# DEVSIM_ARGS passes switches on, as "--press-every 60" for a doorbell pressed every minute.
 # shellcheck disable=SC2086
 "$build/tools/devsim/devsim" --ble-camera ${DEVSIM_ARGS:-} >build/demo/devsim.log 2>&1 &
 devsim=$!
