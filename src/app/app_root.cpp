@@ -11,6 +11,7 @@
 #include "platform/config.h"
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
+#include "settings/settings_entry.h"
 #include "shell/call_kit_manager.h"
 #include "shell/call_manager.h"
 #include "shell/push_event_handler.h"
@@ -36,6 +37,7 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
   entries.onboarding = std::make_shared<onboarding::OnboardingEntry>();
   entries.alarms = std::make_shared<events::AlarmNavigatorEntry>();
   entries.calls = std::make_shared<shell::ViewControllerVoIP>();
+  entries.settings = std::make_shared<settings::SettingsScreenEntry>();
   return std::make_shared<devices::ViewController>(std::move(entries));
 }
 

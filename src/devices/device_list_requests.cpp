@@ -63,25 +63,39 @@ void DeviceListRequests::setalarmPushWithSwithButton(bool on, const DeviceModelP
   // All 64 bits of the record id go into the path.
   const QString url =
       account::CloudAPIBaseURL() + "/user/device/" + QString::number(model->device_id);
-  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), true);
+  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), true, &DeviceModel::is_Push);
 }
 
 void DeviceListRequests::setBeShareAlarmPushWithSwitchButton(bool on, const DeviceModelPtr& model,
                                                              ShowSwitch show) {
   const QJsonObject body{{"status", on ? 1 : 0}};
   const QString url = account::CloudAPIBaseURL() + "/device/share/per/" + model->uuid;
-  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), false);
+  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), false,
+        &DeviceModel::is_Push);
+}
+
+void DeviceListRequests::setOfflinePushWithSwithButton(bool on, const DeviceModelPtr& model,
+                                                       ShowSwitch show) {
+  const QJsonObject body{
+      {"name", model->name}, {"push", model->is_Push ? 1 : 0}, {"ispush", on ? 1 : 0}};
+  const QString url =
+      account::CloudAPIBaseURL() + "/user/device/" + QString::number(model->device_id);
+  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), true,
+        &DeviceModel::offlinePush);
 }
 
 void DeviceListRequests::write(bool on, const DeviceModelPtr& model, ShowSwitch show,
-                               const QString& url, const QByteArray& body, bool requireJson) {
+                               const QString& url, const QByteArray& body, bool requireJson,
+                               bool DeviceModel::*field) {
   const auto token = userToken();
   if (!token) {
     // Nothing can be stored without a session: the switch goes back at once.
-    platform::MainQueue::async([show, state = model->is_Push] { show(state); });
+    platform::MainQueue::async([show, state = (*model).*field] { show(state); });
     return;
   }
-  const uint64_t number = ++writes_->byUid[model->uuid].sent;
+  // Each switch of a device keeps its own order of writes.
+  const QString key = model->uuid + (field == &DeviceModel::offlinePush ? "/offline" : "");
+  const uint64_t number = ++writes_->byUid[key].sent;
   std::weak_ptr<Writes> weakWrites = writes_;
   account::MyHttpManneger::shareManneger().putHttpsRequestWithUrl(
       url, token, body,
@@ -97,13 +111,13 @@ void DeviceListRequests::write(bool on, const DeviceModelPtr& model, ShowSwitch 
         platform::MainQueue::async([=] {
           auto writes = weakWrites.lock();
           if (!writes) return;
-          auto& device = writes->byUid[model->uuid];
+          auto& device = writes->byUid[key];
           if (stored && number > device.stored) {
             device.stored = number;
-            model->is_Push = on;
-            DLOG("update device information success! alarmPush");
+            (*model).*field = on;
+            DLOG("update device information success!");
           }
-          if (number == device.sent) show(stored ? on : model->is_Push);
+          if (number == device.sent) show(stored ? on : (*model).*field);
         });
       });
 }

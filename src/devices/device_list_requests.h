@@ -25,6 +25,8 @@ class DeviceListRequests {
   void setalarmPushWithSwithButton(bool on, const DeviceModelPtr& model, ShowSwitch show);
   // The same for a device shared with the user.
   void setBeShareAlarmPushWithSwitchButton(bool on, const DeviceModelPtr& model, ShowSwitch show);
+  // The same for the own device's offline push.
+  void setOfflinePushWithSwithButton(bool on, const DeviceModelPtr& model, ShowSwitch show);
 
   static QString lockStateKey(const QString& uid) { return QStringLiteral("lockState") + uid; }
 
@@ -32,7 +34,7 @@ class DeviceListRequests {
   struct Writes;
   // Sends one write; `stored` decides from the reply whether the cloud took the value.
   void write(bool on, const DeviceModelPtr& model, ShowSwitch show, const QString& url,
-             const QByteArray& body, bool requireJson);
+             const QByteArray& body, bool requireJson, bool DeviceModel::*field);
 
   // Lives as long as a reply may still arrive.
   std::shared_ptr<Writes> writes_;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <random>
 
 namespace devsim {
@@ -106,6 +107,10 @@ void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pict
               [this](const HttpRequest& r) { return updateDevice(r); });
   cloud.route("PUT", "/v1/api/device/share/per/{uid}",
               [this](const HttpRequest& r) { return updateSharePush(r); });
+  cloud.route("DELETE", "/v1/api/user/device/{device_id}",
+              [this](const HttpRequest& r) { return deleteDevice(r); });
+  cloud.route("DELETE", "/v1/api/app/device/share/{uid}",
+              [this](const HttpRequest& r) { return leaveShare(r); });
   cloud.route("GET", "/images/{name}", [this](const HttpRequest& r) { return picture(r); });
 }
 
@@ -312,6 +317,30 @@ HttpResponse CloudDevices::updateSharePush(const HttpRequest& request) {
     return message("success");
   }
   return message("share not found");
+}
+
+HttpResponse CloudDevices::deleteDevice(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const int64_t id = std::strtoll(request.params.at("device_id").c_str(), nullptr, 10);
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(devices_.begin(), devices_.end(),
+                         [&](const CloudDevice& d) { return d.id == id && d.ownerId == user->id; });
+  if (it == devices_.end()) return message("device not found");
+  const std::string uid = it->uid;
+  devices_.erase(it);
+  std::erase_if(shares_, [&](const CloudShare& s) { return s.uid == uid; });
+  return message("success");
+}
+
+HttpResponse CloudDevices::leaveShare(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  std::lock_guard lock(mutex_);
+  const auto removed = std::erase_if(shares_, [&](const CloudShare& s) {
+    return s.uid == request.params.at("uid") && s.userId == user->id;
+  });
+  return message(removed ? "success" : "share not found");
 }
 
 HttpResponse CloudDevices::picture(const HttpRequest& request) const {

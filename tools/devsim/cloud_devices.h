@@ -103,6 +103,8 @@ class CloudDevices {
   HttpResponse lockCapability(const HttpRequest& request);
   HttpResponse updateDevice(const HttpRequest& request);
   HttpResponse updateSharePush(const HttpRequest& request);
+  HttpResponse deleteDevice(const HttpRequest& request);
+  HttpResponse leaveShare(const HttpRequest& request);
   HttpResponse picture(const HttpRequest& request) const;
   const CloudDevice* find(const std::string& uid) const;
 

@@ -14,6 +14,7 @@
 #include "cloud_onboarding.h"
 #include "cloud_push_tokens.h"
 #include "cloud_registration.h"
+#include "device_settings_server.h"
 #include "doorbell_press.h"
 #include "lan_device.h"
 #include "lock_key_store.h"
@@ -153,6 +154,14 @@ World::World(Options options) : options_(std::move(options)) {
   });
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});
+  deviceSettings_ = std::make_unique<DeviceSettingsServer>(devices_);
+  for (const auto& device : cloudDevices_->devices()) deviceSettings_->install(device.uid);
+  {
+    // One doorbell answers the record read with its mode byte alone.
+    auto second = deviceSettings_->state(CloudDevices::kSecondDoorbell);
+    second.modeOnly = true;
+    deviceSettings_->setState(CloudDevices::kSecondDoorbell, second);
+  }
   relay_->setStreamHook([this](const std::string& uid, const StreamRequest& request) {
     std::lock_guard lock(p2pDevicesMutex_);
     for (auto& device : p2pDevices_) {

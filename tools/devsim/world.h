@@ -26,6 +26,7 @@ class CloudDevices;
 class CloudFriends;
 class CloudOnboarding;
 class CloudPushTokens;
+class DeviceSettingsServer;
 class PushServer;
 class CloudRegistration;
 class DoorbellPresses;
@@ -95,6 +96,8 @@ class World {
   CloudOnboarding& onboarding() { return *onboarding_; }
   CloudPushTokens& pushTokens() { return *pushTokens_; }
   CloudEvents& cloudEvents() { return *cloudEvents_; }
+  // The settings of the cloud's devices.
+  DeviceSettingsServer& deviceSettings() { return *deviceSettings_; }
   // The devices' event clips, answering 126.
   ClipServer& clips() { return *clips_; }
   PushServer& pushServer() { return *pushServer_; }
@@ -151,6 +154,7 @@ class World {
   std::unique_ptr<CloudPushTokens> pushTokens_;
   std::unique_ptr<PushServer> pushServer_;
   std::unique_ptr<CloudEvents> cloudEvents_;
+  std::unique_ptr<DeviceSettingsServer> deviceSettings_;
   std::unique_ptr<ClipServer> clips_;
   std::unique_ptr<DoorbellPresses> presses_;
   std::unique_ptr<LockKeyStore> lockKeys_;

@@ -1,0 +1,457 @@
+#include "settings/set_view_controller.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "account/cloud_reply.h"
+#include "account/my_http_manneger.h"
+#include "devices/device_list_view_model.h"
+#include "link/command.h"
+#include "link/connect_sever_manager.h"
+#include "platform/dlog.h"
+#include "platform/main_queue.h"
+#include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
+#include "settings/settings_payloads.h"
+#include "settings/time_outs.h"
+#include "ui_foundation/my_indicator_view.h"
+
+namespace settings {
+
+// Takes the link's reports on its relay thread and hands them to the screen on main, bytes
+// copied; the screen itself is never touched off main.
+class SetViewController::LinkEvents : public devlink::ConnectSeverManagerDelegate {
+ public:
+  explicit LinkEvents(std::weak_ptr<SetViewController> screen) : screen_(std::move(screen)) {}
+
+  void didConnectToSever() override {
+    platform::MainQueue::async([screen = screen_] {
+      if (auto s = screen.lock()) s->connected();
+    });
+  }
+  void hadDisconnectToSeverWithErrorType(int type) override {
+    platform::MainQueue::async([screen = screen_, type] {
+      if (auto s = screen.lock()) s->hadDisconnectToSeverWithErrorType(type);
+    });
+  }
+  void didRevData(const uint8_t* data, int len, int type) override {
+    QByteArray copy(reinterpret_cast<const char*>(data), std::max(len, 0));
+    platform::MainQueue::async([screen = screen_, type, copy] {
+      if (auto s = screen.lock()) s->received(type, copy);
+    });
+  }
+
+ private:
+  const std::weak_ptr<SetViewController> screen_;
+};
+
+SetViewController::SetViewController(std::shared_ptr<devlink::ConnectSeverManager> link,
+                                     std::shared_ptr<TimeOuts> timeOuts)
+    : link_(link ? std::move(link) : devlink::ConnectSeverManager::shareManager()),
+      timeOuts_(timeOuts ? std::move(timeOuts) : TimeOuts::shared()) {
+  for (const char* key : {"SetgingViewLanguage3", "SetgingViewLanguage9", "SetgingViewLanguage10",
+                          "SetgingViewLanguage11", "SetgingViewLanguage6", "SetgingViewLanguage7",
+                          "SetgingViewLanguage8", "SetgingViewLanguage4", "SetgingViewLanguage5",
+                          "SetgingViewLanguage28", "SetgingViewLanguage32"})
+    titleArr_.append(platform::Strings::get(key));
+}
+
+SetViewController::~SetViewController() {
+  timeOuts_->cancel(this);
+  if (myIndicatorView_) {
+    myIndicatorView_->stopAnimating();
+    delete myIndicatorView_.data();
+  }
+}
+
+std::shared_ptr<SetViewController> SetViewController::self() {
+  return std::static_pointer_cast<SetViewController>(shared_from_this());
+}
+
+void SetViewController::setDeviceModel(const devices::DeviceModelPtr& model) {
+  deviceModel_ = model;
+  settingsModel_ = DeviceSettingsModel::modelFromUserdefault(model->uuid);
+}
+
+MyIndicatorView* SetViewController::myIndicatorView() {
+  if (!myIndicatorView_) myIndicatorView_ = new MyIndicatorView;
+  return myIndicatorView_;
+}
+
+ui::TableViewCell* SetViewController::cellAt(int row) const {
+  return setTableView_ ? setTableView_->cellForRow({0, row}) : nullptr;
+}
+
+void SetViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(platform::Strings::get("SetgingViewLanguage1"));
+  setTableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, view());
+  setTableView_->setDataSource(this);
+  setTableView_->setDelegate(this);
+  setTableView_->setSeparatorsShown(false);
+  setTableView_->setSectionHeaderHeight(0);
+  setTableView_->setSectionFooterHeight(0);
+  setTableView_->registerCell(SetTableViewCell::getString(), [] { return new SetTableViewCell; });
+  setTableView_->registerCell(Set1TableViewCell::getString(), [] { return new Set1TableViewCell; });
+  setTableView_->setGeometry(view()->rect());
+}
+
+void SetViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (setTableView_) {
+    setTableView_->setGeometry(view()->rect());
+    setTableView_->reloadData();
+  }
+  takeLink();
+  requests_.getDeviceStateWithModel(deviceModel_);
+}
+
+void SetViewController::takeLink() {
+  if (!linkEvents_) linkEvents_ = std::make_shared<LinkEvents>(self());
+  link_->setDelegate(linkEvents_);
+}
+
+void SetViewController::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
+  link_->setDelegate({});
+  DeviceSettingsModel::saveModelToUserdefault(settingsModel_);
+}
+
+bool SetViewController::inNavigationStack() const {
+  const ui::NavigationController* nav = navigationController();
+  if (!nav) return false;
+  for (const auto& screen : nav->viewControllers())
+    if (screen.get() == this) return true;
+  return false;
+}
+
+void SetViewController::viewDidDisappear(bool animated) {
+  BaseViewController::viewDidDisappear(animated);
+  if (inNavigationStack()) return;
+  // Gone for good: no tip of a read may show over the list, and the read's session ends here.
+  timeOuts_->cancel(this);
+  if (myIndicatorView_) myIndicatorView_->stopAnimating();
+  if (sessionOpened_) {
+    link_->disConnectSeverWithSocketFd(0);
+    sessionOpened_ = false;
+  }
+}
+
+int SetViewController::numberOfRows(ui::TableView*, int) { return int(titleArr_.size()); }
+
+int SetViewController::heightForRow(ui::TableView*, ui::IndexPath path) {
+  const int row = path.row;
+  if (row == int(titleArr_.size()) - 2) return 0;
+  if (deviceModel_->isShare) return row == RowName || row == RowDelete ? 44 : 0;
+  return row == RowEvents || row == RowPlaceholder ? 0 : 44;
+}
+
+ui::TableViewCell* SetViewController::cellForRow(ui::TableView* table, ui::IndexPath path) {
+  const int row = path.row;
+  const QString title = row < titleArr_.size() ? titleArr_[row] : QString();
+  if (row == RowOfflinePush || (row == RowAlarm && deviceModel_->isShare)) {
+    auto* cell =
+        static_cast<Set1TableViewCell*>(table->dequeueReusableCell(Set1TableViewCell::getString()));
+    cell->refreshUIWihtTitle(title,
+                             row == RowAlarm ? deviceModel_->is_Push : deviceModel_->offlinePush);
+    cell->setDelegate(std::static_pointer_cast<Set1TableViewCellDelegate>(self()));
+    cell->setIndex(row);
+    return cell;
+  }
+  auto* cell =
+      static_cast<SetTableViewCell*>(table->dequeueReusableCell(SetTableViewCell::getString()));
+  cell->refreshUIWihtTitle(title);
+  switch (row) {
+    case RowName:
+      cell->setContent(deviceModel_->name);
+      break;
+    case RowWifi:
+      cell->setContent(deviceModel_->wifiName);
+      break;
+    case RowAlarm:
+      cell->setContent(QString(""));
+      break;
+    case RowRecord:
+      cell->setContent(settingsModel_.recSettings);
+      break;
+    case RowFirmware:
+      cell->setContent(settingsModel_.firmwareVersion);
+      break;
+    case RowTimeZone:
+      cell->setContent(settingsModel_.timezone);
+      break;
+    default:
+      cell->setContent(QString());
+      break;
+  }
+  return cell;
+}
+
+void SetViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
+  table->deselectRow(path);
+  const int row = path.row;
+  selectTitle_ = row < titleArr_.size() ? titleArr_[row] : QString();
+  switch (row) {
+    case RowAlarm:
+      if (!deviceModel_->isShare) getAlarmInfoMethod();
+      break;
+    case RowRecord:
+      getRecordInfoMethod();
+      break;
+    case RowDelete:
+      deleteDeviceMethod();
+      break;
+    case RowFirmware:
+      getFirwareVersionMethod();
+      break;
+    default:
+      break;
+  }
+}
+
+void SetViewController::clickSwitchButton(ui::Switch* button, int64_t index) {
+  const bool on = button->isOn();
+  const int row = int(index);
+  auto show = [weak = std::weak_ptr<SetViewController>(self()), row](bool) {
+    if (auto s = weak.lock()) s->showSwitchRow(row);
+  };
+  if (row == RowOfflinePush) {
+    requests_.setOfflinePushWithSwithButton(on, deviceModel_, show);
+  } else if (row == RowAlarm) {
+    if (deviceModel_->isShare)
+      requests_.setBeShareAlarmPushWithSwitchButton(on, deviceModel_, show);
+    else
+      requests_.setalarmPushWithSwithButton(on, deviceModel_, show);
+  }
+}
+
+// The switch shows what the record holds once its last write ended.
+void SetViewController::showSwitchRow(int row) {
+  if (auto* cell = dynamic_cast<Set1TableViewCell*>(cellAt(row)))
+    cell->switchButton()->setOn(row == RowAlarm ? deviceModel_->is_Push
+                                                : deviceModel_->offlinePush);
+}
+
+void SetViewController::getAlarmInfoMethod() { connectFor(devlink::CommandCodeGetAlarmSetting); }
+
+void SetViewController::getRecordInfoMethod() { connectFor(devlink::CommandCodeGetRecordSetting); }
+
+void SetViewController::getFirwareVersionMethod() {
+  connectFor(devlink::CommandCodeGetFirmwareVersion);
+}
+
+void SetViewController::connectFor(int action) {
+  myIndicatorView()->startAnimating();
+  cmdType_ = action;
+  connectState_ = -1;
+  takeLink();
+  connectState_ = link_->connectSeverWithDevUid(
+      deviceModel_->uuid.toStdString(), deviceModel_->deviceAccessToken.toStdString(), false);
+  if (connectState_ < 0) {
+    myIndicatorView()->stopAnimating();
+    showTipsWithString(platform::Strings::get("SetgingViewLanguage27"));
+    return;
+  }
+  sessionOpened_ = true;
+  timeOuts_->start(this, kReadTimeOutMs, [weak = std::weak_ptr<SetViewController>(self())] {
+    if (auto s = weak.lock()) s->updateTimeOutTimer();
+  });
+}
+
+void SetViewController::connected() {
+  switch (cmdType_) {
+    case devlink::CommandCodeGetAlarmSetting:
+    case devlink::CommandCodeGetRecordSetting:
+    case devlink::CommandCodeGetFirmwareVersion:
+      link_->sendDataWithCmd(cmdType_, {});
+      break;
+    default:
+      break;
+  }
+}
+
+void SetViewController::updateTimeOutTimer() {
+  myIndicatorView()->stopAnimating();
+  showTipsWithString(platform::Strings::get("SetgingViewLanguage26"));
+}
+
+void SetViewController::endWait() {
+  if (myIndicatorView_) myIndicatorView_->stopAnimating();
+  timeOuts_->cancel(this);
+}
+
+void SetViewController::hadDisconnectToSeverWithErrorType(int type) {
+  endWait();
+  const char* key = "SetgingViewLanguage22";
+  switch (type) {
+    case -6:
+      key = "SetgingViewLanguage25";
+      break;
+    case -5:
+      key = "SetgingViewLanguage21";
+      break;
+    case -4:
+      return;
+    case -3:
+      key = "SetgingViewLanguage24";
+      break;
+    case -2:
+      key = "SetgingViewLanguage23";
+      break;
+    case 23:
+    case 27:
+      key = "SetgingViewLanguage27";
+      break;
+    default:
+      break;
+  }
+  showTipsWithString(platform::Strings::get(key));
+}
+
+QString SetViewController::modeStr(int mode) {
+  return platform::Strings::get(mode == 3 ? "SetgingViewLanguage31" : "SetgingViewLanguage30");
+}
+
+void SetViewController::received(int type, const QByteArray& payload) {
+  endWait();
+  switch (type) {
+    case devlink::CommandCodeGetAlarmSettingReply: {
+      const auto alarm = AlarmSetting_t::decode(payload);
+      if (!alarm) {
+        showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+        return;
+      }
+      break;
+    }
+    case devlink::CommandCodeSetAlarmSettingReply:
+    case devlink::CommandCodeSetRecordModeReply:
+    case devlink::CommandCodeSetRecordSettingReply: {
+      link_->setDelegate({});
+      const int result = CmdResult_t::decodeSigned(payload);
+      if (auto done = std::exchange(resultBlock_, nullptr)) done(result);
+      break;
+    }
+    case devlink::CommandCodeGetRecordSettingReply: {
+      const auto record = RecordSetting_t::decode(payload);
+      if (!record) {
+        showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+        return;
+      }
+      QString text = modeStr(record->mode);
+      static const QStringList durations = {"15s", "30s", "1min", "2min"};
+      const int i = QList<int>{15, 30, 60, 120}.indexOf(record->duration);
+      if (record->mode == 2 && i >= 0) text = QString("%1(%2)").arg(text, durations[i]);
+      settingsModel_.recSettings = text;
+      break;
+    }
+    case devlink::CommandCodeGetFirmwareVersionReply: {
+      const auto versions = FirmwareVersion_t::decode(payload);
+      if (!versions) {
+        showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+        return;
+      }
+      settingsModel_.firmwareVersion = versions->version;
+      break;
+    }
+    default:
+      break;
+  }
+  if (setTableView_) setTableView_->reloadData();
+}
+
+bool SetViewController::setRecordModeWithMode(int mode, int duration,
+                                              std::function<void(int)> completion) {
+  resultBlock_ = std::move(completion);
+  takeLink();
+  int sent;
+  if (duration == RecordSetting_t::kNoDuration) {
+    const QByteArray byte = RecordSetting_t::encodeModeOnly(mode);
+    sent = link_->sendDataWithCmd(
+        devlink::CommandCodeSetRecordMode,
+        std::span(reinterpret_cast<const uint8_t*>(byte.constData()), size_t(byte.size())));
+  } else {
+    const auto bytes = RecordSetting_t{.mode = mode, .duration = duration}.encode();
+    sent = link_->sendDataWithCmd(devlink::CommandCodeSetRecordSetting, bytes);
+  }
+  return sent == 0;
+}
+
+void SetViewController::deleteDeviceMethod() {
+  auto alert = ui::AlertController::alertControllerWithTitle(
+      platform::Strings::get("SetgingViewLanguage14"),
+      platform::Strings::get("SetgingViewLanguage15"));
+  alert->addAction(
+      {platform::Strings::get("ConfigViewLanguage12"), ui::AlertAction::Style::Default, {}});
+  alert->addAction({platform::Strings::get("ConfigViewLanguage1"), ui::AlertAction::Style::Default,
+                    [weak = std::weak_ptr<SetViewController>(self())] {
+                      if (auto s = weak.lock()) s->confirmDelete();
+                    }});
+  presentViewController(alert, true);
+}
+
+void SetViewController::confirmDelete() {
+  // Without a session nothing can be sent; the indicator would lock the window for good.
+  const auto token = devices::userToken();
+  if (!token) {
+    showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
+    return;
+  }
+  myIndicatorView()->startAnimating();
+  // All 64 bits of the record id go into the path.
+  const QString url =
+      deviceModel_->isShare
+          ? account::CloudAPIBaseURL() + "/app/device/share/" + deviceModel_->uuid
+          : account::CloudAPIBaseURL() + "/user/device/" + QString::number(deviceModel_->device_id);
+  account::MyHttpManneger::shareManneger().deleteHttpsRequestWithUrl(
+      url, token,
+      [weak = std::weak_ptr<SetViewController>(self())](
+          const std::optional<QByteArray>& data,
+          const std::optional<account::HttpUrlResponse>& response,
+          const std::optional<account::HttpError>& error) {
+        const bool json = account::CloudStatusReply::is(response);
+        if (error) DLOG("delete device error %s", qPrintable(error->text));
+        platform::MainQueue::async([weak, data, json, failed = error.has_value()] {
+          auto s = weak.lock();
+          if (!s) return;
+          if (s->myIndicatorView_) s->myIndicatorView_->stopAnimating();
+          if (failed) return;
+          s->deleteReply(data, json);
+        });
+      });
+}
+
+void SetViewController::deleteReply(const std::optional<QByteArray>& data, bool json) {
+  if (!json) return;
+  const auto message = account::CloudStatusReply::message(data);
+  if (message != QLatin1String("success")) {
+    showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
+    return;
+  }
+  if (!deviceModel_->isShare) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.remove(devices::DeviceListRequests::lockStateKey(deviceModel_->uuid));
+    defaults.synchronize();
+  }
+  if (deleteDeviceSuccess_) deleteDeviceSuccess_(deviceModel_->uuid);
+  if (auto* nav = navigationController()) nav->popViewController(true);
+  showTipsWithString(platform::Strings::get("SetgingViewLanguage19"));
+}
+
+void SetViewController::showTipsWithString(const QString& text) {
+  platform::MainQueue::async([text] {
+    ui::Window* window = ui::Window::keyWindow();
+    ui::ViewController* presenter = window ? window->rootViewController() : nullptr;
+    if (!presenter) return;
+    while (presenter->presentedViewController()) presenter = presenter->presentedViewController();
+    auto alert = ui::AlertController::alertControllerWithTitle(QString(), text);
+    alert->addAction(
+        {platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, {}});
+    presenter->presentViewController(alert, true);
+  });
+}
+
+}  // namespace settings

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "devices/device_list_requests.h"
+#include "devices/device_model.h"
+#include "link/connect_sever_manager_delegate.h"
+#include "platform/ui/table_view.h"
+#include "settings/device_settings_model.h"
+#include "settings/set_table_view_cell.h"
+#include "ui_foundation/base_view_controller.h"
+
+class MyIndicatorView;
+
+namespace devlink {
+class ConnectSeverManager;
+}
+
+namespace settings {
+
+class TimeOuts;
+
+// One device's settings: its name, alarm, recording, offline push, firmware and time zone for
+// a device of the user's own; name and leave for a shared one. Reads from the device open a
+// relay session each and wait 10 s for the reply, which opens the matching screen.
+class SetViewController : public BaseViewController,
+                          public ui::TableViewDataSource,
+                          public ui::TableViewDelegate,
+                          public Set1TableViewCellDelegate {
+  Q_OBJECT
+
+ public:
+  enum Row {
+    RowName = 0,
+    RowEvents = 1,
+    RowWifi = 2,
+    RowPlaceholder = 3,
+    RowAlarm = 4,
+    RowRecord = 5,
+    RowOfflinePush = 6,
+    RowDelete = 7,
+    RowFirmware = 8,
+    RowLockKeys = 9,
+    RowTimeZone = 10,
+    RowCount = 11,
+  };
+  static constexpr int kReadTimeOutMs = 10000;
+
+  explicit SetViewController(std::shared_ptr<devlink::ConnectSeverManager> link = nullptr,
+                             std::shared_ptr<TimeOuts> timeOuts = nullptr);
+  ~SetViewController() override;
+
+  void setDeviceModel(const devices::DeviceModelPtr& model);
+  const devices::DeviceModelPtr& deviceModel() const { return deviceModel_; }
+  // The device list's `deleteDeviceSuccessWithUid`.
+  void setDelegate(std::function<void(const QString& uid)> deleteDeviceSuccessWithUid) {
+    deleteDeviceSuccess_ = std::move(deleteDeviceSuccessWithUid);
+  }
+  DeviceSettingsModel& settingsModel() { return settingsModel_; }
+  ui::TableView* setTableView() const { return setTableView_; }
+  // The row's cell while it is on screen.
+  ui::TableViewCell* cellAt(int row) const;
+  int cmdType() const { return cmdType_; }
+
+  // Reads.
+  void getAlarmInfoMethod();
+  void getRecordInfoMethod();
+  void getFirwareVersionMethod();
+  // Delete or leave, after the user confirms.
+  void deleteDeviceMethod();
+  void confirmDelete();
+
+  // Writes of the child screens over the session the read opened; the completion gets the
+  // device's result once, on the main thread. False when nothing could be sent.
+  bool setRecordModeWithMode(int mode, int duration, std::function<void(int)> completion);
+
+  // The link's reports, on the main thread.
+  void hadDisconnectToSeverWithErrorType(int type);
+
+  static QString modeStr(int mode);
+  // A tip over whatever the key window shows.
+  static void showTipsWithString(const QString& text);
+
+  // TableViewDataSource, TableViewDelegate
+  int numberOfRows(ui::TableView* table, int section) override;
+  ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override;
+  int heightForRow(ui::TableView*, ui::IndexPath path) override;
+  void didSelectRow(ui::TableView* table, ui::IndexPath path) override;
+  // Set1TableViewCellDelegate
+  void clickSwitchButton(ui::Switch* button, int64_t index) override;
+
+ protected:
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+ private:
+  class LinkEvents;
+  std::shared_ptr<SetViewController> self();
+  void takeLink();
+  void connectFor(int action);
+  void connected();
+  void received(int type, const QByteArray& payload);
+  void updateTimeOutTimer();
+  void endWait();
+  void showSwitchRow(int row);
+  void deleteReply(const std::optional<QByteArray>& data, bool json);
+  MyIndicatorView* myIndicatorView();
+  bool inNavigationStack() const;
+
+  std::shared_ptr<devlink::ConnectSeverManager> link_;
+  std::shared_ptr<TimeOuts> timeOuts_;
+  std::shared_ptr<LinkEvents> linkEvents_;
+  int connectState_ = 0;
+  int cmdType_ = 0;
+  bool sessionOpened_ = false;
+  devices::DeviceModelPtr deviceModel_;
+  std::function<void(const QString&)> deleteDeviceSuccess_;
+  QStringList titleArr_;
+  ui::TableView* setTableView_ = nullptr;
+  QPointer<MyIndicatorView> myIndicatorView_;
+  QString selectTitle_;
+  std::function<void(int)> resultBlock_;
+  DeviceSettingsModel settingsModel_;
+  devices::DeviceListRequests requests_;
+};
+
+}  // namespace settings

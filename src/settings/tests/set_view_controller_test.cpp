@@ -1,0 +1,283 @@
+#include "settings/set_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "link/connect_sever_manager.h"
+#include "platform/strings.h"
+#include "platform/ui/switch.h"
+#include "platform/user_defaults.h"
+#include "settings_world.h"
+
+namespace settings {
+namespace {
+
+using platform::Strings;
+using platform::testing::waitUntil;
+using namespace settings::testing;
+
+// The settings of one device pushed over a stand-in device list in the key window, signed in
+// as the demo user, with time-outs the test fires.
+class SettingsRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settingsWorld();
+    signInDemo();
+    list_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(list_);
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    dismissTips();
+    window_.reset();
+    account::UserLoginModel::shareManager().setToken({});
+  }
+
+  std::shared_ptr<SetViewController> open(const devices::DeviceModelPtr& model) {
+    auto screen = std::make_shared<SetViewController>(nullptr, timeOuts_);
+    screen->setDeviceModel(model);
+    screen->setDelegate([this](const QString& uid) { deleted_.push_back(uid); });
+    nav_->pushViewController(screen, false);
+    EXPECT_TRUE(waitUntil([&] { return screen->isViewLoaded() && screen->cellAt(0); }));
+    return screen;
+  }
+  void tap(SetViewController& screen, int row) {
+    screen.didSelectRow(screen.setTableView(), {0, row});
+  }
+  bool waitForTip(const QString& key) {
+    return waitUntil([&] { return topTip() == Strings::get(key); });
+  }
+
+  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
+  std::shared_ptr<ui::ViewController> list_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::unique_ptr<ui::Window> window_;
+  std::vector<QString> deleted_;
+};
+
+TEST_F(SettingsRoot, OwnAndSharedDevicesShowTheirRows) {
+  const struct {
+    bool shared;
+    std::vector<int> shown;
+  } cases[] = {
+      {false, {0, 2, 4, 5, 6, 7, 8, 10}},
+      {true, {0, 7}},
+  };
+  for (const auto& c : cases) {
+    auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell, c.shared));
+    std::vector<int> shown;
+    for (int row = 0; row < SetViewController::RowCount; ++row)
+      if (screen->heightForRow(screen->setTableView(), {0, row}) == 44) shown.push_back(row);
+    EXPECT_EQ(shown, c.shown) << "shared " << c.shared;
+    nav_->popViewController(false);
+  }
+}
+
+TEST_F(SettingsRoot, RecordReadSetsTheRowText) {
+  auto& settings = settingsWorld().deviceSettings();
+  const std::string uid = settingsWorld().options().lanDeviceUid;
+  const struct {
+    std::string uid;
+    int8_t mode;
+    int16_t duration;
+    QString text;
+  } cases[] = {
+      {uid, 2, 30, Strings::get("SetgingViewLanguage30") + "(30s)"},
+      {uid, 3, 30, Strings::get("SetgingViewLanguage31")},
+      {uid, 2, 10, Strings::get("SetgingViewLanguage30") + "(15s)"},
+      {uid, 2, 45, Strings::get("SetgingViewLanguage30")},
+      // This doorbell answers with the mode byte alone.
+      {devsim::CloudDevices::kSecondDoorbell, 3, 30, Strings::get("SetgingViewLanguage31")},
+  };
+  for (const auto& c : cases) {
+    auto state = settings.state(c.uid);
+    state.mode = c.mode;
+    state.duration = c.duration;
+    settings.setState(c.uid, state);
+    auto screen = open(deviceModelFor(c.uid));
+    screen->settingsModel().recSettings.clear();
+    tap(*screen, SetViewController::RowRecord);
+    EXPECT_TRUE(timeOuts_->pending(screen.get()));
+    EXPECT_EQ(timeOuts_->ms(screen.get()), 10000);
+    ASSERT_TRUE(waitUntil([&] { return !screen->settingsModel().recSettings.isEmpty(); }));
+    EXPECT_EQ(screen->settingsModel().recSettings, c.text) << c.duration;
+    EXPECT_FALSE(timeOuts_->pending(screen.get())) << "the reply ends the wait";
+    nav_->popViewController(false);
+  }
+}
+
+TEST_F(SettingsRoot, ShortReadRepliesOpenNothingAndTip) {
+  auto& settings = settingsWorld().deviceSettings();
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;
+  for (int row : {SetViewController::RowAlarm, SetViewController::RowFirmware}) {
+    auto state = settings.state(uid);
+    state.shortReplies = 12;
+    settings.setState(uid, state);
+    auto screen = open(deviceModelFor(uid));
+    screen->settingsModel().firmwareVersion.clear();
+    tap(*screen, row);
+    EXPECT_TRUE(waitForTip("SetgingViewLanguage22")) << row;
+    EXPECT_TRUE(screen->settingsModel().firmwareVersion.isEmpty());
+    EXPECT_EQ(nav_->topViewController(), screen.get());
+    dismissTips();
+    nav_->popViewController(false);
+    state.shortReplies = 0;
+    settings.setState(uid, state);
+  }
+}
+
+TEST_F(SettingsRoot, FirmwareReadStoresTheInstalledVersion) {
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;
+  platform::UserDefaults::standard().remove(QString::fromStdString(uid));
+  auto screen = open(deviceModelFor(uid));
+  tap(*screen, SetViewController::RowFirmware);
+  ASSERT_TRUE(waitUntil([&] { return !screen->settingsModel().firmwareVersion.isEmpty(); }));
+  EXPECT_EQ(screen->settingsModel().firmwareVersion,
+            QString::fromStdString(settingsWorld().deviceSettings().state(uid).version));
+  nav_->popViewController(false);
+  EXPECT_EQ(platform::UserDefaults::standard()
+                .dictionary(QString::fromStdString(uid))
+                .value("firmwareVersion")
+                .toString(),
+            QString::fromStdString(settingsWorld().deviceSettings().state(uid).version))
+      << "saved as the screen leaves";
+}
+
+TEST_F(SettingsRoot, TimeOutTipsAndALateReplyStillCounts) {
+  auto& settings = settingsWorld().deviceSettings();
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;
+  auto state = settings.state(uid);
+  state.silentReads = true;
+  settings.setState(uid, state);
+  auto screen = open(deviceModelFor(uid));
+  screen->settingsModel().firmwareVersion.clear();
+  tap(*screen, SetViewController::RowFirmware);
+  ASSERT_TRUE(waitUntil([&] {
+    return !settingsWorld().relay().received(uid).empty() &&
+           settingsWorld().relay().received(uid).back().cmd == 110;
+  }));
+  timeOuts_->fire(screen.get());
+  EXPECT_TRUE(waitForTip("SetgingViewLanguage26"));
+  ASSERT_TRUE(settingsWorld().relay().sendMessage(uid, 111, std::vector<uint8_t>(64, 'v')));
+  EXPECT_TRUE(waitUntil([&] { return !screen->settingsModel().firmwareVersion.isEmpty(); }));
+  state.silentReads = false;
+  settings.setState(uid, state);
+}
+
+TEST_F(SettingsRoot, LeavingWhileAReadWaitsEndsTheWaitAndTheSession) {
+  auto& settings = settingsWorld().deviceSettings();
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;
+  auto state = settings.state(uid);
+  state.silentReads = true;
+  settings.setState(uid, state);
+  auto screen = open(deviceModelFor(uid));
+  tap(*screen, SetViewController::RowAlarm);
+  auto link = devlink::ConnectSeverManager::shareManager();
+  ASSERT_TRUE(waitUntil([&] { return link->isconnected(); }));
+  nav_->popViewController(false);
+  EXPECT_TRUE(waitUntil([&] { return !timeOuts_->pending(screen.get()); }))
+      << "no tip over the list";
+  EXPECT_TRUE(waitUntil([&] { return !link->isconnected(); })) << "the session is closed";
+  EXPECT_FALSE(topTip());
+  state.silentReads = false;
+  settings.setState(uid, state);
+}
+
+TEST_F(SettingsRoot, DisconnectionsTipByCode) {
+  const struct {
+    int code;
+    const char* key;
+  } cases[] = {
+      {-6, "SetgingViewLanguage25"}, {-5, "SetgingViewLanguage21"}, {-4, nullptr},
+      {-3, "SetgingViewLanguage24"}, {-2, "SetgingViewLanguage23"}, {-1, "SetgingViewLanguage22"},
+      {23, "SetgingViewLanguage27"}, {27, "SetgingViewLanguage27"}, {5, "SetgingViewLanguage22"},
+  };
+  auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell));
+  for (const auto& c : cases) {
+    screen->hadDisconnectToSeverWithErrorType(c.code);
+    if (c.key) {
+      EXPECT_TRUE(waitForTip(c.key)) << c.code;
+    } else {
+      ASSERT_TRUE(platform::testing::drainMainQueue());
+      EXPECT_FALSE(topTip()) << c.code;
+    }
+    dismissTips();
+  }
+}
+
+TEST_F(SettingsRoot, DeletingWithoutASessionTipsAndLocksNothing) {
+  auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell));
+  account::UserLoginModel::shareManager().setToken({});
+  screen->confirmDelete();
+  EXPECT_TRUE(waitForTip("SetgingViewLanguage20"));
+  EXPECT_TRUE(window_->overlays().empty()) << "no indicator left over the window";
+  EXPECT_TRUE(deleted_.empty());
+}
+
+TEST_F(SettingsRoot, DeleteAndLeaveRemoveTheDeviceWithItsWholeId) {
+  auto& cloud = settingsWorld().cloudDevices();
+  const int64_t demo = settingsWorld().accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id;
+  // An id past 31 bits whose low 32 bits name no other record.
+  devsim::CloudDevice own{
+      .id = 3000000000, .ownerId = demo, .uid = "PLSETTINGSDELETE0001", .name = "To delete"};
+  cloud.add(own);
+  const QString lockKey = devices::DeviceListRequests::lockStateKey("PLSETTINGSDELETE0001");
+  platform::UserDefaults::standard().setString(lockKey, "isLock");
+
+  auto screen = open(deviceModelFor(own.uid));
+  EXPECT_EQ(screen->deviceModel()->device_id, 3000000000);
+  screen->confirmDelete();
+  ASSERT_TRUE(waitForTip("SetgingViewLanguage19"));
+  EXPECT_EQ(deleted_, std::vector<QString>{"PLSETTINGSDELETE0001"});
+  EXPECT_EQ(nav_->topViewController(), list_.get());
+  EXPECT_FALSE(platform::UserDefaults::standard().contains(lockKey));
+  const auto devices = cloud.devices();
+  EXPECT_TRUE(std::none_of(devices.begin(), devices.end(),
+                           [](const auto& d) { return d.uid == "PLSETTINGSDELETE0001"; }));
+  dismissTips();
+
+  // Leaving a shared device; a second leave is refused and the screen stays.
+  const std::string shared = devsim::CloudDevices::kSharedLock;
+  for (const char* tip : {"SetgingViewLanguage19", "SetgingViewLanguage20"}) {
+    auto leave = open(deviceModelFor(shared, true));
+    leave->confirmDelete();
+    ASSERT_TRUE(waitForTip(tip));
+    dismissTips();
+    if (nav_->topViewController() == leave.get()) nav_->popViewController(false);
+  }
+  EXPECT_EQ(deleted_.size(), 2u);
+}
+
+TEST_F(SettingsRoot, OfflineSwitchKeepsTheCloudsAnswer) {
+  auto& accounts = settingsWorld().accounts();
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;
+  auto screen = open(deviceModelFor(uid));
+  auto* cell = dynamic_cast<Set1TableViewCell*>(screen->cellAt(SetViewController::RowOfflinePush));
+  ASSERT_TRUE(cell);
+  const bool before = screen->deviceModel()->offlinePush;
+
+  // Refused: the switch goes back to the stored value.
+  accounts.setRejectTokens(true);
+  cell->switchButton()->setOn(!before);
+  screen->clickSwitchButton(cell->switchButton(), SetViewController::RowOfflinePush);
+  EXPECT_TRUE(waitUntil([&] { return cell->switchButton()->isOn() == before; }));
+  EXPECT_EQ(screen->deviceModel()->offlinePush, before);
+  accounts.setRejectTokens(false);
+
+  // Two flips in flight: the last one decides, and the cloud holds it.
+  cell->switchButton()->setOn(!before);
+  screen->clickSwitchButton(cell->switchButton(), SetViewController::RowOfflinePush);
+  cell->switchButton()->setOn(before);
+  screen->clickSwitchButton(cell->switchButton(), SetViewController::RowOfflinePush);
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& d : settingsWorld().cloudDevices().devices())
+      if (d.uid == uid) return d.offlinePush == before;
+    return false;
+  }));
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_EQ(cell->switchButton()->isOn(), before);
+}
+
+}  // namespace
+}  // namespace settings
