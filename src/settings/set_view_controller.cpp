@@ -325,6 +325,12 @@ void SetViewController::received(int type, const QByteArray& payload) {
         showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
         return;
       }
+      auto screen = std::make_shared<SetAlarm1ViewController>(timeOuts_);
+      screen->setDeviceModel(deviceModel_);
+      screen->setTitleName(selectTitle_);
+      screen->setAlarmSettingModel(AlarmSettingModel::fromSetting(*alarm));
+      screen->setDelegate(std::static_pointer_cast<SetAlarmViewControllerDelegate>(self()));
+      if (auto* nav = navigationController()) nav->pushViewController(screen, true);
       break;
     }
     case devlink::CommandCodeSetAlarmSettingReply:
@@ -378,6 +384,14 @@ bool SetViewController::setRecordModeWithMode(int mode, int duration,
     sent = link_->sendDataWithCmd(devlink::CommandCodeSetRecordSetting, bytes);
   }
   return sent == 0;
+}
+
+bool SetViewController::setAlarmSettingInfoWithModel(const AlarmSettingModelPtr& model,
+                                                     std::function<void(int)> completion) {
+  resultBlock_ = std::move(completion);
+  takeLink();
+  const auto bytes = model->toSetting().encode();
+  return link_->sendDataWithCmd(devlink::CommandCodeSetAlarmSetting, bytes) == 0;
 }
 
 void SetViewController::deleteDeviceMethod() {

@@ -11,6 +11,7 @@
 #include "link/connect_sever_manager_delegate.h"
 #include "platform/ui/table_view.h"
 #include "settings/device_settings_model.h"
+#include "settings/set_alarm1_view_controller.h"
 #include "settings/set_table_view_cell.h"
 #include "ui_foundation/base_view_controller.h"
 
@@ -30,7 +31,8 @@ class TimeOuts;
 class SetViewController : public BaseViewController,
                           public ui::TableViewDataSource,
                           public ui::TableViewDelegate,
-                          public Set1TableViewCellDelegate {
+                          public Set1TableViewCellDelegate,
+                          public SetAlarmViewControllerDelegate {
   Q_OBJECT
 
  public:
@@ -49,6 +51,9 @@ class SetViewController : public BaseViewController,
     RowCount = 11,
   };
   static constexpr int kReadTimeOutMs = 10000;
+
+  // The time-outs the screens it opens get.
+  std::shared_ptr<TimeOuts> timeOuts() const { return timeOuts_; }
 
   explicit SetViewController(std::shared_ptr<devlink::ConnectSeverManager> link = nullptr,
                              std::shared_ptr<TimeOuts> timeOuts = nullptr);
@@ -77,6 +82,8 @@ class SetViewController : public BaseViewController,
   // Writes of the child screens over the session the read opened; the completion gets the
   // device's result once, on the main thread. False when nothing could be sent.
   bool setRecordModeWithMode(int mode, int duration, std::function<void(int)> completion);
+  bool setAlarmSettingInfoWithModel(const AlarmSettingModelPtr& model,
+                                    std::function<void(int)> completion) override;
 
   // The link's reports, on the main thread.
   void hadDisconnectToSeverWithErrorType(int type);

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "platform/strings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/date_picker.h"
+#include "platform/ui/label.h"
+#include "platform/ui/picker_wheel.h"
+#include "platform/ui/slider.h"
+#include "settings/set_alarm1_view_controller.h"
+#include "settings/set_view_controller.h"
+#include "settings_world.h"
+
+namespace settings {
+namespace {
+
+using platform::Strings;
+using platform::testing::waitUntil;
+using namespace settings::testing;
+
+class AlarmSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settingsWorld();
+    signInDemo();
+    list_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(list_);
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    dismissTips();
+    window_.reset();
+    account::UserLoginModel::shareManager().setToken({});
+  }
+
+  // The alarm screen alone, for a stored record.
+  std::shared_ptr<SetAlarm1ViewController> openAlone(const AlarmSetting_t& stored) {
+    auto screen = std::make_shared<SetAlarm1ViewController>(timeOuts_);
+    screen->setDeviceModel(deviceModelFor(uid_));
+    screen->setAlarmSettingModel(AlarmSettingModel::fromSetting(stored));
+    nav_->pushViewController(screen, false);
+    EXPECT_TRUE(waitUntil([&] { return screen->isViewLoaded(); }));
+    return screen;
+  }
+
+  std::string uid_ = devsim::CloudDevices::kSecondDoorbell;
+  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
+  std::shared_ptr<ui::ViewController> list_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::unique_ptr<ui::Window> window_;
+};
+
+TEST_F(AlarmSettings, SaveSendsTheWindowAndDelayWithTheDetectionValuesAsRead) {
+  auto& settings = settingsWorld().deviceSettings();
+  auto& relay = settingsWorld().relay();
+  auto state = settings.state(uid_);
+  state.alarm = devsim::DeviceSettingsServer::alarmBytes(-3, 7, 480, 1200, 30);
+  state.result = devsim::DeviceSettingsServer::Result::Silent;
+  settings.setState(uid_, state);
+
+  auto root = std::make_shared<SetViewController>(nullptr, timeOuts_);
+  root->setDeviceModel(deviceModelFor(uid_));
+  nav_->pushViewController(root, false);
+  ASSERT_TRUE(waitUntil([&] { return root->cellAt(0); }));
+  root->getAlarmInfoMethod();
+  SetAlarm1ViewController* alarm = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    alarm = dynamic_cast<SetAlarm1ViewController*>(nav_->topViewController());
+    return alarm && alarm->isViewLoaded();
+  }));
+  EXPECT_EQ(alarm->timeButton(SetAlarm1ViewController::kStartTag)->title(), "08:00");
+  EXPECT_EQ(alarm->timeButton(SetAlarm1ViewController::kEndTag)->title(), "20:00");
+  EXPECT_EQ(alarm->delayLabel()->text(), "30");
+
+  alarm->clickConfirmButtonWithTime(510, "08:30", SetAlarm1ViewController::kStartTag);
+  alarm->slider()->setValue(26);
+  alarm->sliderEnd();
+
+  // No answer: the tip at the time-out, and a late "applied" still closes the screen.
+  alarm->clickSaveButton();
+  ASSERT_TRUE(waitUntil(
+      [&] { return !relay.received(uid_).empty() && relay.received(uid_).back().cmd == 104; }));
+  const std::vector<uint8_t> expected = {0xFD, 7,    0, 0, 0xFE, 0x01, 0, 0,
+                                         0xB0, 0x04, 0, 0, 25,   0,    0, 0};
+  EXPECT_EQ(relay.received(uid_).back().payload, expected);
+  EXPECT_EQ(timeOuts_->ms(alarm), 10000);
+  timeOuts_->fire(alarm);
+  ASSERT_TRUE(waitUntil([&] { return topTip() == Strings::get("AlarmSettingViewLanguage16"); }));
+  dismissTips();
+
+  // Not applied: the screen stays.
+  ASSERT_TRUE(relay.sendMessage(uid_, 105, {0}));
+  ASSERT_TRUE(waitUntil([&] { return topTip() == Strings::get("AlarmSettingViewLanguage7"); }));
+  EXPECT_EQ(nav_->topViewController(), alarm);
+  dismissTips();
+
+  // Applied, late: the screen pops.
+  alarm->clickSaveButton();
+  ASSERT_TRUE(waitUntil([&] {
+    int saves = 0;
+    for (const auto& m : relay.received(uid_)) saves += m.cmd == 104;
+    return saves == 2;
+  }));
+  timeOuts_->fire(alarm);
+  ASSERT_TRUE(relay.sendMessage(uid_, 105, {1}));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == root.get(); }));
+  EXPECT_TRUE(waitUntil([&] { return topTip() == Strings::get("AlarmSettingViewLanguage6"); }));
+  state.result = devsim::DeviceSettingsServer::Result::Applied;
+  settings.setState(uid_, state);
+}
+
+TEST_F(AlarmSettings, SliderPositionsGiveTheDelay) {
+  auto screen = openAlone({.startTime = 0, .endTime = 60, .delay = 0});
+  EXPECT_EQ(screen->slider()->value(), 0);
+  EXPECT_EQ(screen->delayLabel()->text(), Strings::get("AlarmSettingViewLanguage15"));
+  const struct {
+    float position;
+    int delay;
+    QString label;
+  } cases[] = {
+      {0, 0, Strings::get("AlarmSettingViewLanguage15")},
+      {1, 50, "50"},
+      {26.7f, 25, "25"},
+      {50, 1, "1"},
+  };
+  for (const auto& c : cases) {
+    screen->slider()->setValue(c.position);
+    screen->sliderEnd();
+    EXPECT_EQ(screen->workingModel()->delay, c.delay) << c.position;
+    EXPECT_EQ(screen->delayLabel()->text(), c.label) << c.position;
+    EXPECT_EQ(screen->slider()->value(), std::trunc(c.position));
+  }
+}
+
+TEST_F(AlarmSettings, StoredTimesOutsideTheDayShowAndSaveAsMidnight) {
+  const QString next = "(" + Strings::get("AlarmSettingViewLanguage14") + ")";
+  const struct {
+    qint64 start, end;
+    QString startTitle, endTitle;
+    qint64 savedStart, savedEnd;
+  } cases[] = {
+      {480, 1200, "08:00", "20:00", 480, 1200}, {1200, 480, "20:00", "08:00" + next, 1200, 480},
+      {-90, 60, "00:00", "01:00", 0, 60},       {1500, -1, "00:00", "00:00" + next, 0, 0},
+      {0, 1440, "00:00", "24:00", 0, 1440},
+  };
+  for (const auto& c : cases) {
+    auto screen = openAlone({.startTime = c.start, .endTime = c.end});
+    EXPECT_EQ(screen->timeButton(SetAlarm1ViewController::kStartTag)->title(), c.startTitle);
+    EXPECT_EQ(screen->timeButton(SetAlarm1ViewController::kEndTag)->title(), c.endTitle);
+    EXPECT_EQ(screen->workingModel()->startTime, c.savedStart) << c.start;
+    EXPECT_EQ(screen->workingModel()->endTime, c.savedEnd) << c.end;
+    nav_->popViewController(false);
+  }
+}
+
+struct Confirmed : DataPickerViewDelegate {
+  std::vector<std::tuple<qint64, QString, int>> times;
+  int cancels = 0;
+  void clickCancelButtonWithTag(int) override { ++cancels; }
+  void clickConfirmButtonWithTime(qint64 m, const QString& t, int tag) override {
+    times.emplace_back(m, t, tag);
+  }
+};
+
+TEST(DataPicker, ConfirmsTheWheelsTimeOfDayInAnyZone) {
+  // On Berlin's spring-forward day 02:30 is no local time; the wheel still means 02:30.
+  const QByteArray oldTz = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  DataPickerView picker;
+  auto delegate = std::make_shared<Confirmed>();
+  picker.setDelegate(delegate);
+  picker.setButtonTag(11);
+  const struct {
+    int hour, minute;
+    qint64 minutes;
+    QString text;
+  } cases[] = {
+      {0, 0, 0, "00:00"}, {23, 59, 1439, "23:59"}, {2, 30, 150, "02:30"}, {8, 5, 485, "08:05"}};
+  for (const auto& c : cases) {
+    picker.datePicker()->hourWheel()->selectRow(c.hour, false);
+    picker.datePicker()->minuteWheel()->selectRow(c.minute, false);
+    picker.clickButton(DataPickerView::kConfirmTag);
+    ASSERT_FALSE(delegate->times.empty());
+    EXPECT_EQ(delegate->times.back(), std::make_tuple(c.minutes, c.text, 11));
+  }
+  picker.clickButton(DataPickerView::kCancelTag);
+  EXPECT_EQ(delegate->cancels, 1);
+  if (oldTz.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", oldTz);
+  tzset();
+}
+
+}  // namespace
+}  // namespace settings
