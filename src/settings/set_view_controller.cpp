@@ -348,10 +348,22 @@ void SetViewController::received(int type, const QByteArray& payload) {
         return;
       }
       QString text = modeStr(record->mode);
-      static const QStringList durations = {"15s", "30s", "1min", "2min"};
-      const int i = QList<int>{15, 30, 60, 120}.indexOf(record->duration);
+      const QStringList durations = RecordingSettingsViewController::selectDurationStrArr();
+      const int i = RecordingSettingsViewController::currentIndexOf(record->duration);
       if (record->mode == 2 && i >= 0) text = QString("%1(%2)").arg(text, durations[i]);
       settingsModel_.recSettings = text;
+      auto screen = std::make_shared<RecordingSettingsViewController>(timeOuts_);
+      screen->setDelagate(std::static_pointer_cast<RecordingSettingsDelegate>(self()));
+      screen->setCurrentMode(record->mode);
+      screen->setCurrentDuration(record->duration);
+      screen->setUpdateNewModeBlock([weak = std::weak_ptr<SetViewController>(self())](
+                                        int mode, const std::optional<QString>& duration) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->settingsModel_.recSettings =
+            duration ? QString("%1(%2)").arg(modeStr(mode), *duration) : modeStr(mode);
+      });
+      if (auto* nav = navigationController()) nav->pushViewController(screen, true);
       break;
     }
     case devlink::CommandCodeGetFirmwareVersionReply: {

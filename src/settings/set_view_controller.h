@@ -11,6 +11,7 @@
 #include "link/connect_sever_manager_delegate.h"
 #include "platform/ui/table_view.h"
 #include "settings/device_settings_model.h"
+#include "settings/recording_settings_view_controller.h"
 #include "settings/set_alarm1_view_controller.h"
 #include "settings/set_table_view_cell.h"
 #include "ui_foundation/base_view_controller.h"
@@ -32,7 +33,8 @@ class SetViewController : public BaseViewController,
                           public ui::TableViewDataSource,
                           public ui::TableViewDelegate,
                           public Set1TableViewCellDelegate,
-                          public SetAlarmViewControllerDelegate {
+                          public SetAlarmViewControllerDelegate,
+                          public RecordingSettingsDelegate {
   Q_OBJECT
 
  public:
@@ -81,7 +83,7 @@ class SetViewController : public BaseViewController,
 
   // Writes of the child screens over the session the read opened; the completion gets the
   // device's result once, on the main thread. False when nothing could be sent.
-  bool setRecordModeWithMode(int mode, int duration, std::function<void(int)> completion);
+  bool setRecordModeWithMode(int mode, int duration, std::function<void(int)> completion) override;
   bool setAlarmSettingInfoWithModel(const AlarmSettingModelPtr& model,
                                     std::function<void(int)> completion) override;
 

@@ -103,7 +103,7 @@ TEST_F(SettingsRoot, RecordReadSetsTheRowText) {
     ASSERT_TRUE(waitUntil([&] { return !screen->settingsModel().recSettings.isEmpty(); }));
     EXPECT_EQ(screen->settingsModel().recSettings, c.text) << c.duration;
     EXPECT_FALSE(timeOuts_->pending(screen.get())) << "the reply ends the wait";
-    nav_->popViewController(false);
+    nav_->popToRootViewController(false);
   }
 }
 

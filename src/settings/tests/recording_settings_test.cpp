@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "platform/strings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/switch.h"
+#include "settings/recording_settings_view_controller.h"
+#include "settings/set_view_controller.h"
+#include "settings_world.h"
+
+namespace settings {
+namespace {
+
+using platform::Strings;
+using platform::testing::waitUntil;
+using namespace settings::testing;
+
+class RecordingSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settingsWorld();
+    signInDemo();
+    list_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(list_);
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    dismissTips();
+    window_.reset();
+    account::UserLoginModel::shareManager().setToken({});
+  }
+
+  // The root of `uid`, its record read, and the recording screen the reply opened.
+  RecordingSettingsViewController* openFor(const std::string& uid, int8_t mode, int16_t duration) {
+    auto& settings = settingsWorld().deviceSettings();
+    auto state = settings.state(uid);
+    state.mode = mode;
+    state.duration = duration;
+    settings.setState(uid, state);
+    root_ = std::make_shared<SetViewController>(nullptr, timeOuts_);
+    root_->setDeviceModel(deviceModelFor(uid));
+    nav_->pushViewController(root_, false);
+    EXPECT_TRUE(waitUntil([&] { return root_->cellAt(0); }));
+    root_->getRecordInfoMethod();
+    RecordingSettingsViewController* screen = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      screen = dynamic_cast<RecordingSettingsViewController*>(nav_->topViewController());
+      return screen && screen->isViewLoaded();
+    }));
+    return screen;
+  }
+  std::vector<uint8_t> lastSent(const std::string& uid, int cmd) {
+    std::vector<uint8_t> out;
+    waitUntil([&] {
+      const auto all = settingsWorld().relay().received(uid);
+      return !all.empty() && all.back().cmd == cmd;
+    });
+    const auto all = settingsWorld().relay().received(uid);
+    if (!all.empty() && all.back().cmd == cmd) out = all.back().payload;
+    return out;
+  }
+
+  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
+  std::shared_ptr<ui::ViewController> list_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::unique_ptr<ui::Window> window_;
+  std::shared_ptr<SetViewController> root_;
+};
+
+TEST_F(RecordingSettings, ShowsTheReportedModeAndDuration) {
+  const std::string uid = settingsWorld().options().lanDeviceUid;
+  const struct {
+    int8_t mode;
+    int16_t duration;
+    bool on;
+    bool shown;
+    std::optional<int> selected;
+  } cases[] = {
+      {3, 30, true, true, 1},   {3, 120, true, true, 3},  {3, 45, true, true, std::nullopt},
+      {0, 30, false, false, 0}, {2, 60, false, false, 0}, {3, 10, true, true, 0},
+  };
+  for (const auto& c : cases) {
+    auto* screen = openFor(uid, c.mode, c.duration);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->toggleSwitch()->isOn(), c.on) << int(c.mode) << " " << c.duration;
+    EXPECT_EQ(screen->durationsShown(), c.shown) << int(c.mode) << " " << c.duration;
+    EXPECT_EQ(screen->selectedIndex(), c.selected) << int(c.mode) << " " << c.duration;
+    nav_->popToRootViewController(false);
+  }
+}
+
+TEST_F(RecordingSettings, SaveSendsTheSettingAndAnUnknownDurationUnchanged) {
+  const std::string uid = settingsWorld().options().lanDeviceUid;
+  // 45 s is in no button: it goes back as reported, and the row shows the mode alone.
+  auto* screen = openFor(uid, 3, 45);
+  ASSERT_TRUE(screen);
+  screen->clickSaveButton();
+  EXPECT_EQ(lastSent(uid, 136), (std::vector<uint8_t>{3, 0, 45, 0}));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == root_.get(); }));
+  EXPECT_EQ(root_->settingsModel().recSettings, Strings::get("SetgingViewLanguage31"));
+  EXPECT_TRUE(waitUntil([&] { return topTip() == Strings::get("RecordSettingLanguage8"); }));
+  dismissTips();
+  nav_->popToRootViewController(false);
+
+  // A chosen duration, then recording off: the mode alone.
+  screen = openFor(uid, 3, 30);
+  screen->clickRadioButton(3);
+  screen->clickSaveButton();
+  EXPECT_EQ(lastSent(uid, 136), (std::vector<uint8_t>{3, 0, 120, 0}));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == root_.get(); }));
+  EXPECT_EQ(root_->settingsModel().recSettings, Strings::get("SetgingViewLanguage31") + "(2min)");
+  dismissTips();
+  nav_->popToRootViewController(false);
+
+  screen = openFor(uid, 3, 30);
+  screen->toggleSwitch()->setOn(false);
+  screen->clickToggleSwitch();
+  screen->clickSaveButton();
+  EXPECT_EQ(lastSent(uid, 108), (std::vector<uint8_t>{0}));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == root_.get(); }));
+  EXPECT_EQ(root_->settingsModel().recSettings, Strings::get("SetgingViewLanguage30"));
+}
+
+TEST_F(RecordingSettings, DeviceResultsDecideWhetherTheScreenCloses) {
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;  // answers the mode alone
+  auto& settings = settingsWorld().deviceSettings();
+  const struct {
+    devsim::DeviceSettingsServer::Result result;
+    const char* tip;
+    bool closes;
+  } cases[] = {
+      {devsim::DeviceSettingsServer::Result::Applied, "RecordSettingLanguage8", true},
+      {devsim::DeviceSettingsServer::Result::MinusOne, "RecordSettingLanguage8", true},
+      {devsim::DeviceSettingsServer::Result::NotApplied, "RecordSettingLanguage6", false},
+      {devsim::DeviceSettingsServer::Result::Empty, "RecordSettingLanguage6", false},
+      {devsim::DeviceSettingsServer::Result::Silent, "RecordSettingLanguage9", false},
+  };
+  for (const auto& c : cases) {
+    auto* screen = openFor(uid, 3, 30);
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->durationsShown()) << "no duration reported";
+    auto state = settings.state(uid);
+    state.result = c.result;
+    settings.setState(uid, state);
+    screen->clickSaveButton();
+    EXPECT_EQ(lastSent(uid, 108), (std::vector<uint8_t>{3}));
+    if (c.result == devsim::DeviceSettingsServer::Result::Silent) timeOuts_->fire(screen);
+    EXPECT_TRUE(waitUntil([&] { return topTip() == Strings::get(c.tip); })) << c.tip;
+    EXPECT_EQ(nav_->topViewController() == root_.get(), c.closes) << c.tip;
+    dismissTips();
+    nav_->popToRootViewController(false);
+    state.result = devsim::DeviceSettingsServer::Result::Applied;
+    settings.setState(uid, state);
+  }
+}
+
+}  // namespace
+}  // namespace settings
