@@ -17,6 +17,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "settings/settings_payloads.h"
+#include "settings/system1_update_view_controller.h"
 #include "settings/time_outs.h"
 #include "ui_foundation/my_indicator_view.h"
 
@@ -372,7 +373,19 @@ void SetViewController::received(int type, const QByteArray& payload) {
         showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
         return;
       }
-      settingsModel_.firmwareVersion = versions->version;
+      auto model = std::make_shared<FirmwareVersionModel>();
+      model->setVersion(versions->newVersion);
+      model->setOldVersion(versions->version);
+      settingsModel_.firmwareVersion = model->oldVersion;
+      auto screen = std::make_shared<System1UpdateViewController>();
+      screen->setTitleName(selectTitle_);
+      screen->setDevModel(deviceModel_);
+      screen->setFirmWareVersionModel(model);
+      screen->setComplitionBlock(
+          [weak = std::weak_ptr<SetViewController>(self())](const QString& version) {
+            if (auto s = weak.lock()) s->settingsModel_.firmwareVersion = version;
+          });
+      if (auto* nav = navigationController()) nav->pushViewController(screen, true);
       break;
     }
     default:

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "platform/strings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "settings/firmware_progress_view.h"
+#include "settings/set_view_controller.h"
+#include "settings/system1_update_view_controller.h"
+#include "settings_world.h"
+#include "ui_foundation/my_alert_view.h"
+
+namespace settings {
+namespace {
+
+using platform::Strings;
+using platform::testing::waitUntil;
+using namespace settings::testing;
+using Update = devsim::DeviceSettingsServer::Update;
+
+class FirmwareUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settingsWorld();
+    signInDemo();
+    list_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(list_);
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window_.reset();
+    account::UserLoginModel::shareManager().setToken({});
+  }
+
+  System1UpdateViewController* openFor(Update update) {
+    auto& settings = settingsWorld().deviceSettings();
+    auto state = settings.state(uid_);
+    state.version = "V1.9 20261201";
+    state.newVersion = "V1.10 20261210";
+    state.update = update;
+    settings.setState(uid_, state);
+    root_ = std::make_shared<SetViewController>(nullptr, timeOuts_);
+    root_->setDeviceModel(deviceModelFor(uid_));
+    nav_->pushViewController(root_, false);
+    EXPECT_TRUE(waitUntil([&] { return root_->cellAt(0); }));
+    root_->getFirwareVersionMethod();
+    System1UpdateViewController* screen = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      screen = dynamic_cast<System1UpdateViewController*>(nav_->topViewController());
+      return screen && screen->isViewLoaded();
+    }));
+    return screen;
+  }
+
+  std::string uid_ = devsim::CloudDevices::kSecondDoorbell;
+  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
+  std::shared_ptr<ui::ViewController> list_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::unique_ptr<ui::Window> window_;
+  std::shared_ptr<SetViewController> root_;
+};
+
+TEST_F(FirmwareUpdate, ACompletedUpdateShowsTheInstalledVersion) {
+  auto* screen = openFor(Update::Installs);
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(screen->updateOffered()) << "1.9 is older than 1.10";
+  EXPECT_FALSE(screen->confirmButton()->isHidden());
+  screen->clickConfirmButton();
+  const QString installed = "V1.10 20261210";
+  ASSERT_TRUE(waitUntil(
+      [&] { return screen->oldFirmwareVersionLabel()->text().endsWith(":" + installed); }));
+  EXPECT_TRUE(screen->confirmButton()->isHidden());
+  EXPECT_TRUE(screen->progressView()->isHidden());
+  EXPECT_EQ(screen->updateDesctiptionLabel()->text(), Strings::get("DeviceVersionLanguage9"));
+  EXPECT_EQ(root_->settingsModel().firmwareVersion, installed);
+}
+
+TEST_F(FirmwareUpdate, ProgressAndFailure) {
+  auto* screen = openFor(Update::Silent);
+  ASSERT_TRUE(screen);
+  screen->clickConfirmButton();
+  auto& relay = settingsWorld().relay();
+  const struct {
+    uint8_t value;
+    float progress;
+  } cases[] = {{0, 0}, {37, 0.37f}, {99, 0.99f}, {120, 1}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(relay.sendMessage(uid_, 113, {c.value}));
+    EXPECT_TRUE(waitUntil([&] {
+      return std::abs(screen->progressView()->progress() - c.progress) < 1e-4;
+    })) << int(c.value);
+  }
+  // An empty reply is no progress.
+  ASSERT_TRUE(relay.sendMessage(uid_, 113, {}));
+  ASSERT_TRUE(relay.sendMessage(uid_, 113, {255}));
+  ASSERT_TRUE(waitUntil([&] { return !screen->confirmButton()->isHidden(); }));
+  EXPECT_TRUE(screen->progressView()->isHidden());
+  EXPECT_EQ(screen->updateDesctiptionLabel()->text(), Strings::get("DeviceVersionLanguage5"));
+  EXPECT_TRUE(screen->myAlertView()->isShowing());
+  screen->clickConfirmButton();
+  EXPECT_EQ(screen->progressView()->progress(), 0) << "a new try starts from 0";
+}
+
+}  // namespace
+}  // namespace settings
