@@ -61,7 +61,7 @@ TEST_F(AlarmSettings, SaveSendsTheWindowAndDelayWithTheDetectionValuesAsRead) {
 
   auto root = std::make_shared<SetViewController>(nullptr, timeOuts_);
   root->setDeviceModel(deviceModelFor(uid_));
-  nav_->pushViewController(root, false);
+  ASSERT_TRUE(pushSettled(*nav_, root, root->deviceModel()->uuid));
   ASSERT_TRUE(waitUntil([&] { return root->cellAt(0); }));
   root->getAlarmInfoMethod();
   SetAlarm1ViewController* alarm = nullptr;

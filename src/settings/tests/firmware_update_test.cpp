@@ -42,7 +42,7 @@ class FirmwareUpdate : public ::testing::Test {
     settings.setState(uid_, state);
     root_ = std::make_shared<SetViewController>(nullptr, timeOuts_);
     root_->setDeviceModel(deviceModelFor(uid_));
-    nav_->pushViewController(root_, false);
+    EXPECT_TRUE(pushSettled(*nav_, root_, root_->deviceModel()->uuid));
     EXPECT_TRUE(waitUntil([&] { return root_->cellAt(0); }));
     root_->getFirwareVersionMethod();
     System1UpdateViewController* screen = nullptr;

@@ -40,7 +40,7 @@ class RecordingSettings : public ::testing::Test {
     settings.setState(uid, state);
     root_ = std::make_shared<SetViewController>(nullptr, timeOuts_);
     root_->setDeviceModel(deviceModelFor(uid));
-    nav_->pushViewController(root_, false);
+    EXPECT_TRUE(pushSettled(*nav_, root_, root_->deviceModel()->uuid));
     EXPECT_TRUE(waitUntil([&] { return root_->cellAt(0); }));
     root_->getRecordInfoMethod();
     RecordingSettingsViewController* screen = nullptr;

@@ -38,7 +38,7 @@ class SettingsRoot : public ::testing::Test {
     auto screen = std::make_shared<SetViewController>(nullptr, timeOuts_);
     screen->setDeviceModel(model);
     screen->setDelegate([this](const QString& uid) { deleted_.push_back(uid); });
-    nav_->pushViewController(screen, false);
+    EXPECT_TRUE(pushSettled(*nav_, screen, model->uuid));
     EXPECT_TRUE(waitUntil([&] { return screen->isViewLoaded() && screen->cellAt(0); }));
     return screen;
   }

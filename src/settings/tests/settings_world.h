@@ -9,12 +9,14 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "device_settings_server.h"
+#include "devices/device_list_requests.h"
 #include "devices/device_model.h"
 #include "local_world.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "platform/user_defaults.h"
 #include "relay_server.h"
 #include "settings/time_outs.h"
 
@@ -72,6 +74,18 @@ inline devices::DeviceModelPtr deviceModelFor(const std::string& uid, bool share
   if (auto device = world.devices().find(uid))
     model->deviceAccessToken = QString::fromStdString(device->token());
   return model;
+}
+
+// Pushes the settings of `model`, and waits for the door-lock query its appearance sends, so
+// that no request is left in flight when the test ends.
+template <class Screen>
+bool pushSettled(ui::NavigationController& nav, const std::shared_ptr<Screen>& screen,
+                 const QString& uid) {
+  auto& defaults = platform::UserDefaults::standard();
+  const QString key = devices::DeviceListRequests::lockStateKey(uid);
+  if (defaults.string(key) != "isLock") defaults.remove(key);
+  nav.pushViewController(screen, false);
+  return platform::testing::waitUntil([&] { return defaults.contains(key); });
 }
 
 // The message of the alert on top of the key window, or none.
