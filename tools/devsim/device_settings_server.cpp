@@ -114,9 +114,10 @@ std::vector<DeviceMessage> DeviceSettingsServer::handle(const std::string& uid, 
       }
       return out;
     }
-    case 132:
+    case 132:  // its reply carries nothing: arriving is the answer
       s.timeZone.assign(payload.begin(), payload.end());
-      return result(s, cmd);
+      if (s.result == Result::Silent) return {};
+      return {{133, {}}};
     default:
       return {};
   }
