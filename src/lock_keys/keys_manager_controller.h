@@ -18,7 +18,7 @@
 #include "ui_foundation/base_view_controller.h"
 
 namespace devices {
-struct DeviceModel;
+class DeviceModel;
 }
 namespace ui {
 class RefreshControl;

@@ -3,7 +3,7 @@
 #include <memory>
 
 namespace devices {
-struct DeviceModel;
+class DeviceModel;
 }
 namespace ui {
 class NavigationController;
