@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
@@ -58,7 +59,8 @@ bool SecondApConfigViewController::isOnline(const QByteArray& answer, qint64 now
   if (!document.isArray() || document.array().isEmpty()) return false;
   const QJsonValue time = document.array().first().toObject().value("online_time");
   if (!time.isDouble()) return false;
-  return std::llabs(now - qint64(time.toDouble())) <= kOnlineWindowSeconds;
+  // Compared as doubles: a time beyond 64 bits must not overflow the conversion.
+  return std::abs(double(now) - time.toDouble()) <= kOnlineWindowSeconds;
 }
 
 QString SecondApConfigViewController::onlineUrl(const QString& uid) {

@@ -305,7 +305,8 @@ TEST(SoftApRules, HotspotNamesAndOnlineWindow) {
   EXPECT_TRUE(SecondApConfigViewController::isOnline(answer(now + 30), now));
   EXPECT_FALSE(SecondApConfigViewController::isOnline(answer(now - 31), now));
   for (const char* odd :
-       {"", "not json", "[]", "{\"online_time\":1}", "[{}]", "[{\"online_time\":\"x\"}]"})
+       {"", "not json", "[]", "{\"online_time\":1}", "[{}]", "[{\"online_time\":\"x\"}]",
+        "[{\"online_time\":1e30}]", "[{\"online_time\":-1e30}]"})
     EXPECT_FALSE(SecondApConfigViewController::isOnline(odd, now)) << odd;
   EXPECT_EQ(SecondApConfigViewController::onlineUrl("A&B=C").section('?', 1),
             "uid=A%26B%3DC&online_type=21");
