@@ -1,7 +1,9 @@
 #include "platform/ui/table_view.h"
 
 #include <QScrollBar>
+#include <QScrollPrepareEvent>
 
+#include "platform/ui/row_swipe.h"
 #include "platform/ui/style.h"
 #include "platform/ui/table_view_cell.h"
 
@@ -17,7 +19,8 @@ TableView::TableView(TableStyle style, QWidget* parent)
       style_(style),
       headerHeight_(style == TableStyle::Grouped ? 20 : 0),
       footerHeight_(style == TableStyle::Grouped ? 10 : 0),
-      separatorColor_(Style::separator()) {
+      separatorColor_(Style::separator()),
+      swipe_(new RowSwipe(this)) {
   setBackgroundColor(style == TableStyle::Grouped ? Style::background() : Style::surface());
 }
 
@@ -99,6 +102,7 @@ void TableView::enqueue(TableViewCell* cell) {
 }
 
 void TableView::reloadData() {
+  swipe_->reset();
   clearVisible();
   sections_.clear();
   int y = 0;
@@ -233,6 +237,8 @@ void TableView::dress(TableViewCell* cell, IndexPath path) {
     cell->separatorLeft_ = (last && style_ == TableStyle::Grouped) ? 0 : separatorInset_;
   }
   cell->separatorColor_ = separatorColor_;
+  // A row with actions takes keyboard focus, for the Menu key's context menu.
+  cell->setFocusPolicy(actionsForRow(path).isEmpty() ? Qt::NoFocus : Qt::TabFocus);
   cell->setSelected(selected_ == path);
   cell->update();
 }
@@ -284,11 +290,27 @@ void TableView::layoutVisible() {
         if (delegate_) delegate_->willDisplayCell(this, cell, path);
       }
       dress(cell, path);
-      cell->setGeometry(0, y, width, h);
+      cell->setGeometry(swipe_->cellX(path), y, width, h);
       cell->show();
     }
     place(footers_, false, section.footerY, section.footerHeight);
   }
+  swipe_->layout();
+}
+
+QList<RowAction> TableView::actionsForRow(IndexPath path) {
+  return delegate_ ? delegate_->trailingActionsForRow(this, path) : QList<RowAction>();
+}
+
+std::optional<IndexPath> TableView::indexPathForOpenRow() const { return swipe_->openRow(); }
+
+void TableView::closeRowActions(bool animated) { swipe_->close(animated); }
+
+bool TableView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ScrollPrepare) {
+    swipe_->pressed(static_cast<QScrollPrepareEvent*>(event)->startPos().toPoint());
+  }
+  return ScrollView::viewportEvent(event);
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 
 namespace ui {
 
+class RowSwipe;
 class TableView;
 class TableViewCell;
 
@@ -21,6 +22,16 @@ struct IndexPath {
   int row = 0;
   bool operator==(const IndexPath&) const = default;
   auto operator<=>(const IndexPath&) const = default;
+};
+
+// A button behind a row, uncovered by sliding the row left, and an entry of the row's context
+// menu. Destructive ones are red; `color`, when valid, replaces the style's colour.
+struct RowAction {
+  enum class Style { Default, Destructive };
+  QString title;
+  Style style = Style::Default;
+  std::function<void(IndexPath)> handler;
+  QColor color = {};
 };
 
 // Where a table's rows come from. The owner of the table usually implements it, and outlives
@@ -45,6 +56,8 @@ class TableViewDelegate {
   virtual QWidget* viewForFooter(TableView*, int /*section*/) { return nullptr; }
   virtual void willDisplayCell(TableView*, TableViewCell*, IndexPath) {}
   virtual void didSelectRow(TableView*, IndexPath) {}
+  // The row's actions, the first at the trailing edge; none leaves the row fixed.
+  virtual QList<RowAction> trailingActionsForRow(TableView*, IndexPath) { return {}; }
 };
 
 // A list of sections of rows. Rows are widgets of exact heights, made only while on screen
@@ -97,9 +110,15 @@ class TableView : public ScrollView {
   // A tap that landed on a row (not a drag): selects it and tells the delegate.
   void rowTapped(TableViewCell* cell);
 
+  // Row actions: a leftward drag on a row slides it over its action buttons; one row at a time
+  // stays open, until a click elsewhere, a scroll or the window's end of editing.
+  std::optional<IndexPath> indexPathForOpenRow() const;
+  void closeRowActions(bool animated = true);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   struct Section {
@@ -112,6 +131,9 @@ class TableView : public ScrollView {
   void enqueue(TableViewCell* cell);
   void clearVisible();
   void dress(TableViewCell* cell, IndexPath path);
+  friend class RowSwipe;
+  friend class TableViewCell;
+  QList<RowAction> actionsForRow(IndexPath path);
 
   TableStyle style_;
   TableViewDataSource* dataSource_ = nullptr;
@@ -130,6 +152,7 @@ class TableView : public ScrollView {
   bool separators_ = true;
   QColor separatorColor_;
   int separatorInset_ = 15;
+  RowSwipe* swipe_;
 };
 
 }  // namespace ui

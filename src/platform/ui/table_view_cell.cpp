@@ -1,10 +1,12 @@
 #include "platform/ui/table_view_cell.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/row_swipe.h"
 #include "platform/ui/style.h"
 #include "platform/ui/table_view.h"
 
@@ -171,6 +173,14 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent* event) {
   setHighlighted(false);
   TableView* t = table();
   if (tap && t && std::abs(t->contentOffset().y() - pressOffset_) <= kTapSlop) t->rowTapped(this);
+}
+
+void TableViewCell::contextMenuEvent(QContextMenuEvent* event) {
+  TableView* t = table();
+  // From the keyboard the menu opens on the row, not where the pointer happens to be.
+  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
+                                                                   : event->globalPos();
+  event->setAccepted(t && t->swipe_->showMenu(this, at));
 }
 
 }  // namespace ui

@@ -52,9 +52,12 @@ class TableViewCell : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Right-click or the Menu key: the row's actions as a menu.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   friend class TableView;
+  friend class RowSwipe;
   TableView* table() const;
 
   CellStyle style_;

@@ -203,6 +203,7 @@ ViewController* Window::visibleViewController() const {
 
 void Window::endEditing() {
   if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
+  emit editingEnded();
 }
 
 void Window::addPresentedView(ViewController* screen) {

@@ -63,12 +63,16 @@ class Window : public QWidget {
   double brightness() const;
   void setBrightness(double brightness);
 
-  // Ends text editing anywhere in the window (the keyboard goes away).
+  // Ends text editing anywhere in the window (the keyboard goes away) and tells
+  // `editingEnded`, so that views in an editing state of their own leave it too.
   void endEditing();
 
   // Presented screens, managed by ViewController's present and dismiss.
   void addPresentedView(ViewController* screen);
   void removePresentedView(ViewController* screen);
+
+ signals:
+  void editingEnded();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
