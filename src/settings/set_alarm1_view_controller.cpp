@@ -11,6 +11,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/switch.h"
 #include "settings/set_view_controller.h"
 #include "settings/time_outs.h"
 #include "ui_foundation/my_indicator_view.h"
@@ -45,6 +46,15 @@ QString alarmTimeText(qint64 minutes) {
 SetAlarm1ViewController::SetAlarm1ViewController(std::shared_ptr<TimeOuts> timeOuts)
     : timeOuts_(timeOuts ? std::move(timeOuts) : TimeOuts::shared()) {}
 
+void SetAlarm1ViewController::clickSwitchButton() {
+  DLOG("alarm push switch %d", pushSwitch_->isOn() ? 1 : 0);
+  requests_.setalarmPushWithSwithButton(
+      pushSwitch_->isOn(), deviceModel_,
+      [switchButton = QPointer<ui::Switch>(pushSwitch_)](bool on) {
+        if (switchButton) switchButton->setOn(on);
+      });
+}
+
 SetAlarm1ViewController::~SetAlarm1ViewController() {
   timeOuts_->cancel(this);
   if (myIndicatorView_) {
@@ -73,6 +83,14 @@ void SetAlarm1ViewController::viewDidLoad() {
   QPalette p = content_->palette();
   p.setColor(QPalette::Window, QColor(236, 236, 236));
   content_->setPalette(p);
+
+  // The alarm-push row is built but never shown: the user cannot reach it.
+  pushRow_ = new QWidget(content_);
+  label("AlarmSettingViewLanguage17", pushRow_);
+  pushSwitch_ = new ui::Switch(pushRow_);
+  pushSwitch_->setOn(deviceModel_->is_Push);
+  connect(pushSwitch_, &ui::Switch::valueChanged, this, [this] { clickSwitchButton(); });
+  pushRow_->hide();
 
   label("AlarmSettingViewLanguage10", content_)->setObjectName("delayHeader");
   delayLabel_ = new ui::Label(content_);

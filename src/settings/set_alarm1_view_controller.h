@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "devices/device_list_requests.h"
 #include "devices/device_model.h"
 #include "settings/alarm_setting_model.h"
 #include "settings/data_picker_view.h"
@@ -15,6 +16,7 @@ namespace ui {
 class Button;
 class Label;
 class Slider;
+class Switch;
 }  // namespace ui
 
 namespace settings {
@@ -51,6 +53,8 @@ class SetAlarm1ViewController : public BaseViewController, public DataPickerView
 
   void clickSaveButton();
   void clickButton(int tag);
+  // The hidden alarm-push switch changed.
+  void clickSwitchButton();
   // The slider moved, and the finger lifted.
   void sliderValueChange();
   void sliderEnd();
@@ -61,6 +65,8 @@ class SetAlarm1ViewController : public BaseViewController, public DataPickerView
   ui::Label* delayLabel() const { return delayLabel_; }
   ui::Button* timeButton(int tag) const { return tag == kStartTag ? startButton_ : endButton_; }
   DataPickerView* pickView() const { return pickView_; }
+  QWidget* pushRow() const { return pushRow_; }
+  ui::Switch* pushSwitch() const { return pushSwitch_; }
 
   // DataPickerViewDelegate
   void clickCancelButtonWithTag(int tag) override;
@@ -97,6 +103,9 @@ class SetAlarm1ViewController : public BaseViewController, public DataPickerView
   QWidget* content_ = nullptr;
   DataPickerView* pickView_ = nullptr;
   QPointer<MyIndicatorView> myIndicatorView_;
+  QWidget* pushRow_ = nullptr;
+  ui::Switch* pushSwitch_ = nullptr;
+  devices::DeviceListRequests requests_;
 };
 
 // "HH:mm" of a stored minute of day; outside 0–1440 "00:00", as it is saved.

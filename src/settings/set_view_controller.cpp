@@ -8,6 +8,8 @@
 #include "devices/device_list_view_model.h"
 #include "link/command.h"
 #include "link/connect_sever_manager.h"
+#include "lock_keys/open_keys_manager.h"
+#include "onboarding/first_config_view_controller.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
@@ -16,10 +18,13 @@
 #include "platform/ui/switch.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "settings/device_name_view_controller.h"
 #include "settings/settings_payloads.h"
 #include "settings/system1_update_view_controller.h"
 #include "settings/time_outs.h"
+#include "settings/time_zone_setting_view_controller.h"
 #include "ui_foundation/my_indicator_view.h"
+#include "ui_foundation/un_done_view_controller.h"
 
 namespace settings {
 
@@ -197,6 +202,19 @@ void SetViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
   const int row = path.row;
   selectTitle_ = row < titleArr_.size() ? titleArr_[row] : QString();
   switch (row) {
+    case RowName:
+      modifyDeviceNameMethod();
+      break;
+    case RowWifi: {
+      auto screen = std::make_shared<onboarding::FirstConfigViewController>();
+      screen->setIsAddDevice(false);
+      screen->setDeviceModel(deviceModel_);
+      push(screen);
+      break;
+    }
+    case RowPlaceholder:
+      push(std::make_shared<UNDoneViewController>());
+      break;
     case RowAlarm:
       if (!deviceModel_->isShare) getAlarmInfoMethod();
       break;
@@ -209,9 +227,34 @@ void SetViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
     case RowFirmware:
       getFirwareVersionMethod();
       break;
+    case RowLockKeys:
+      goToKeysManagerController();
+      break;
+    case RowTimeZone:
+      gotoTimeZoneSettingController();
+      break;
     default:
       break;
   }
+}
+
+void SetViewController::push(const std::shared_ptr<ui::ViewController>& screen) {
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+void SetViewController::modifyDeviceNameMethod() {
+  auto screen = std::make_shared<DeviceNameViewController>();
+  screen->setDevModel(deviceModel_);
+  push(screen);
+}
+
+void SetViewController::gotoTimeZoneSettingController() {
+  auto screen = std::make_shared<TimeZoneSettingViewController>(link_, timeOuts_);
+  screen->setDevModel(deviceModel_);
+  screen->setTimezoneBlock([weak = std::weak_ptr<SetViewController>(self())](const QString& text) {
+    if (auto s = weak.lock()) s->settingsModel_.timezone = text;
+  });
+  push(screen);
 }
 
 void SetViewController::clickSwitchButton(ui::Switch* button, int64_t index) {
@@ -245,6 +288,8 @@ void SetViewController::getFirwareVersionMethod() {
   connectFor(devlink::CommandCodeGetFirmwareVersion);
 }
 
+void SetViewController::goToKeysManagerController() { connectFor(devlink::CommandCodeLockPackage); }
+
 void SetViewController::connectFor(int action) {
   myIndicatorView()->startAnimating();
   cmdType_ = action;
@@ -269,6 +314,10 @@ void SetViewController::connected() {
     case devlink::CommandCodeGetRecordSetting:
     case devlink::CommandCodeGetFirmwareVersion:
       link_->sendDataWithCmd(cmdType_, {});
+      break;
+    case devlink::CommandCodeLockPackage:
+      endWait();
+      if (auto* nav = navigationController()) lock_keys::openKeysManager(*nav, deviceModel_);
       break;
     default:
       break;

@@ -77,6 +77,10 @@ class SetViewController : public BaseViewController,
   void getAlarmInfoMethod();
   void getRecordInfoMethod();
   void getFirwareVersionMethod();
+  // Opens the lock's keys once the relay session is up.
+  void goToKeysManagerController();
+  void modifyDeviceNameMethod();
+  void gotoTimeZoneSettingController();
   // Delete or leave, after the user confirms.
   void deleteDeviceMethod();
   void confirmDelete();
@@ -112,6 +116,7 @@ class SetViewController : public BaseViewController,
   class LinkEvents;
   std::shared_ptr<SetViewController> self();
   void takeLink();
+  void push(const std::shared_ptr<ui::ViewController>& screen);
   void connectFor(int action);
   void connected();
   void received(int type, const QByteArray& payload);

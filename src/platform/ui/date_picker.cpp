@@ -32,10 +32,11 @@ DatePicker::DatePicker(QWidget* parent)
 }
 
 QDateTime DatePicker::date() const {
-  return QDateTime(QDate::currentDate(), QTime(hours_->selectedRow(), minutes_->selectedRow()));
+  return QDateTime(day_, QTime(hours_->selectedRow(), minutes_->selectedRow()));
 }
 
 void DatePicker::setDate(const QDateTime& date, bool animated) {
+  day_ = date.date();
   const QTime time = date.time();
   hours_->selectRow(time.hour(), animated);
   minutes_->selectRow(time.minute(), animated);

@@ -16,9 +16,9 @@ class DatePicker : public QWidget {
  public:
   explicit DatePicker(QWidget* parent = nullptr);
 
-  // Today at the chosen hour and minute.
+  // The day last set (today at first) at the chosen hour and minute.
   QDateTime date() const;
-  // Shows the time of `date`; sends nothing.
+  // Shows the time of `date` and keeps its day; sends nothing.
   void setDate(const QDateTime& date, bool animated = false);
 
   PickerWheel* hourWheel() const { return hours_; }
@@ -33,6 +33,7 @@ class DatePicker : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QDate day_;  // the day of the last date set; the wheels hold the time
   PickerWheel* hours_;
   PickerWheel* minutes_;
 };
