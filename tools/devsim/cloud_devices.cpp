@@ -17,6 +17,9 @@ QJsonObject bodyObject(const HttpRequest& request) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
 }
 
+// A switch as either side writes it: 0/1 or false/true.
+bool flag(const QJsonValue& value) { return value.isBool() ? value.toBool() : value.toInt() != 0; }
+
 std::string html(const QJsonArray& rows) {
   return QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -111,6 +114,10 @@ void CloudDevices::install(HttpsServer& cloud, std::function<std::string()> pict
               [this](const HttpRequest& r) { return deleteDevice(r); });
   cloud.route("DELETE", "/v1/api/app/device/share/{uid}",
               [this](const HttpRequest& r) { return leaveShare(r); });
+  cloud.route("PUT", "/v1/api/user/time/zone",
+              [this](const HttpRequest& r) { return updateTimeZone(r); });
+  cloud.route("PUT", "/v1/api/device/share/name/{uid}",
+              [this](const HttpRequest& r) { return updateRemarkName(r); });
   cloud.route("GET", "/images/{name}", [this](const HttpRequest& r) { return picture(r); });
 }
 
@@ -299,8 +306,8 @@ HttpResponse CloudDevices::updateDevice(const HttpRequest& request) {
   for (auto& d : devices_) {
     if (d.id != id || d.ownerId != user->id) continue;
     if (body.contains("name")) d.name = body.value("name").toString().toStdString();
-    if (body.contains("push")) d.push = body.value("push").toInt() != 0;
-    if (body.contains("ispush")) d.offlinePush = body.value("ispush").toInt() != 0;
+    if (body.contains("push")) d.push = flag(body.value("push"));
+    if (body.contains("ispush")) d.offlinePush = flag(body.value("ispush"));
     return message("success");
   }
   return message("device not found");
@@ -314,6 +321,34 @@ HttpResponse CloudDevices::updateSharePush(const HttpRequest& request) {
   for (auto& s : shares_) {
     if (s.uid != request.params.at("uid") || s.userId != user->id) continue;
     s.status = body.value("status").toInt() != 0;
+    return message("success");
+  }
+  return message("share not found");
+}
+
+HttpResponse CloudDevices::updateTimeZone(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const QJsonObject body = bodyObject(request);
+  const std::string uid = body.value("uid").toString().toStdString();
+  std::lock_guard lock(mutex_);
+  for (auto& d : devices_) {
+    if (d.uid != uid || d.ownerId != user->id) continue;
+    d.synchro = flag(body.value("synchro"));
+    d.timeZone = body.value("time_zone").toInteger();
+    return message("success");
+  }
+  return message("device not found");
+}
+
+HttpResponse CloudDevices::updateRemarkName(const HttpRequest& request) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const QJsonObject body = bodyObject(request);
+  std::lock_guard lock(mutex_);
+  for (auto& s : shares_) {
+    if (s.uid != request.params.at("uid") || s.userId != user->id) continue;
+    s.remarkname = body.value("remarkname").toString().toStdString();
     return message("success");
   }
   return message("share not found");

@@ -50,8 +50,8 @@ enum class TokenReply {
 };
 
 // The cloud's devices: both device lists, the device access token (the relay's own token for
-// the uid), the door-lock capability, the push switches and the
-// devices' pictures. Every device's uid is in the relay's directory.
+// the uid), the door-lock capability, the push switches, names and remark names, time zones,
+// deleting and leaving, and the devices' pictures. Every device's uid is in the relay's directory.
 class CloudDevices {
  public:
   static constexpr const char* kNeighbourUser = "neighbour";
@@ -103,6 +103,8 @@ class CloudDevices {
   HttpResponse lockCapability(const HttpRequest& request);
   HttpResponse updateDevice(const HttpRequest& request);
   HttpResponse updateSharePush(const HttpRequest& request);
+  HttpResponse updateTimeZone(const HttpRequest& request);
+  HttpResponse updateRemarkName(const HttpRequest& request);
   HttpResponse deleteDevice(const HttpRequest& request);
   HttpResponse leaveShare(const HttpRequest& request);
   HttpResponse picture(const HttpRequest& request) const;

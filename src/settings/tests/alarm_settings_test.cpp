@@ -17,23 +17,8 @@ using platform::Strings;
 using platform::testing::waitUntil;
 using namespace settings::testing;
 
-class AlarmSettings : public ::testing::Test {
+class AlarmSettings : public ScreenTest {
  protected:
-  void SetUp() override {
-    settingsWorld();
-    signInDemo();
-    list_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(list_);
-    window_ = std::make_unique<ui::Window>();
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    dismissTips();
-    window_.reset();
-    account::UserLoginModel::shareManager().setToken({});
-  }
-
   // The alarm screen alone, for a stored record.
   std::shared_ptr<SetAlarm1ViewController> openAlone(const AlarmSetting_t& stored) {
     auto screen = std::make_shared<SetAlarm1ViewController>(timeOuts_);
@@ -45,10 +30,6 @@ class AlarmSettings : public ::testing::Test {
   }
 
   std::string uid_ = devsim::CloudDevices::kSecondDoorbell;
-  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
-  std::shared_ptr<ui::ViewController> list_;
-  std::shared_ptr<ui::NavigationController> nav_;
-  std::unique_ptr<ui::Window> window_;
 };
 
 TEST_F(AlarmSettings, SaveSendsTheWindowAndDelayWithTheDetectionValuesAsRead) {
@@ -59,16 +40,10 @@ TEST_F(AlarmSettings, SaveSendsTheWindowAndDelayWithTheDetectionValuesAsRead) {
   state.result = devsim::DeviceSettingsServer::Result::Silent;
   settings.setState(uid_, state);
 
-  auto root = std::make_shared<SetViewController>(nullptr, timeOuts_);
-  root->setDeviceModel(deviceModelFor(uid_));
-  ASSERT_TRUE(pushSettled(*nav_, root, root->deviceModel()->uuid));
-  ASSERT_TRUE(waitUntil([&] { return root->cellAt(0); }));
+  auto root = openRoot(deviceModelFor(uid_));
   root->getAlarmInfoMethod();
-  SetAlarm1ViewController* alarm = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    alarm = dynamic_cast<SetAlarm1ViewController*>(nav_->topViewController());
-    return alarm && alarm->isViewLoaded();
-  }));
+  SetAlarm1ViewController* alarm = waitForTop<SetAlarm1ViewController>();
+  ASSERT_TRUE(alarm);
   EXPECT_EQ(alarm->timeButton(SetAlarm1ViewController::kStartTag)->title(), "08:00");
   EXPECT_EQ(alarm->timeButton(SetAlarm1ViewController::kEndTag)->title(), "20:00");
   EXPECT_EQ(alarm->delayLabel()->text(), "30");
@@ -169,6 +144,7 @@ TEST(DataPicker, ConfirmsTheWheelsTimeOfDayInAnyZone) {
   qputenv("TZ", "Europe/Berlin");
   tzset();
   DataPickerView picker;
+  picker.datePicker()->setDate(QDateTime(QDate(2026, 3, 29), QTime(12, 0)));
   auto delegate = std::make_shared<Confirmed>();
   picker.setDelegate(delegate);
   picker.setButtonTag(11);
@@ -181,6 +157,9 @@ TEST(DataPicker, ConfirmsTheWheelsTimeOfDayInAnyZone) {
   for (const auto& c : cases) {
     picker.datePicker()->hourWheel()->selectRow(c.hour, false);
     picker.datePicker()->minuteWheel()->selectRow(c.minute, false);
+    if (c.hour == 2) {
+      EXPECT_NE(picker.datePicker()->date().toString("HH:mm"), "02:30") << "no such local time";
+    }
     picker.clickButton(DataPickerView::kConfirmTag);
     ASSERT_FALSE(delegate->times.empty());
     EXPECT_EQ(delegate->times.back(), std::make_tuple(c.minutes, c.text, 11));

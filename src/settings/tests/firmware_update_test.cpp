@@ -17,22 +17,8 @@ using platform::testing::waitUntil;
 using namespace settings::testing;
 using Update = devsim::DeviceSettingsServer::Update;
 
-class FirmwareUpdate : public ::testing::Test {
+class FirmwareUpdate : public ScreenTest {
  protected:
-  void SetUp() override {
-    settingsWorld();
-    signInDemo();
-    list_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(list_);
-    window_ = std::make_unique<ui::Window>();
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    window_.reset();
-    account::UserLoginModel::shareManager().setToken({});
-  }
-
   System1UpdateViewController* openFor(Update update) {
     auto& settings = settingsWorld().deviceSettings();
     auto state = settings.state(uid_);
@@ -40,24 +26,12 @@ class FirmwareUpdate : public ::testing::Test {
     state.newVersion = "V1.10 20261210";
     state.update = update;
     settings.setState(uid_, state);
-    root_ = std::make_shared<SetViewController>(nullptr, timeOuts_);
-    root_->setDeviceModel(deviceModelFor(uid_));
-    EXPECT_TRUE(pushSettled(*nav_, root_, root_->deviceModel()->uuid));
-    EXPECT_TRUE(waitUntil([&] { return root_->cellAt(0); }));
+    root_ = openRoot(deviceModelFor(uid_));
     root_->getFirwareVersionMethod();
-    System1UpdateViewController* screen = nullptr;
-    EXPECT_TRUE(waitUntil([&] {
-      screen = dynamic_cast<System1UpdateViewController*>(nav_->topViewController());
-      return screen && screen->isViewLoaded();
-    }));
-    return screen;
+    return waitForTop<System1UpdateViewController>();
   }
 
   std::string uid_ = devsim::CloudDevices::kSecondDoorbell;
-  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
-  std::shared_ptr<ui::ViewController> list_;
-  std::shared_ptr<ui::NavigationController> nav_;
-  std::unique_ptr<ui::Window> window_;
   std::shared_ptr<SetViewController> root_;
 };
 

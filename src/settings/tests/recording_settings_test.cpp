@@ -14,23 +14,8 @@ using platform::Strings;
 using platform::testing::waitUntil;
 using namespace settings::testing;
 
-class RecordingSettings : public ::testing::Test {
+class RecordingSettings : public ScreenTest {
  protected:
-  void SetUp() override {
-    settingsWorld();
-    signInDemo();
-    list_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(list_);
-    window_ = std::make_unique<ui::Window>();
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    dismissTips();
-    window_.reset();
-    account::UserLoginModel::shareManager().setToken({});
-  }
-
   // The root of `uid`, its record read, and the recording screen the reply opened.
   RecordingSettingsViewController* openFor(const std::string& uid, int8_t mode, int16_t duration) {
     auto& settings = settingsWorld().deviceSettings();
@@ -38,33 +23,11 @@ class RecordingSettings : public ::testing::Test {
     state.mode = mode;
     state.duration = duration;
     settings.setState(uid, state);
-    root_ = std::make_shared<SetViewController>(nullptr, timeOuts_);
-    root_->setDeviceModel(deviceModelFor(uid));
-    EXPECT_TRUE(pushSettled(*nav_, root_, root_->deviceModel()->uuid));
-    EXPECT_TRUE(waitUntil([&] { return root_->cellAt(0); }));
+    root_ = openRoot(deviceModelFor(uid));
     root_->getRecordInfoMethod();
-    RecordingSettingsViewController* screen = nullptr;
-    EXPECT_TRUE(waitUntil([&] {
-      screen = dynamic_cast<RecordingSettingsViewController*>(nav_->topViewController());
-      return screen && screen->isViewLoaded();
-    }));
-    return screen;
-  }
-  std::vector<uint8_t> lastSent(const std::string& uid, int cmd) {
-    std::vector<uint8_t> out;
-    waitUntil([&] {
-      const auto all = settingsWorld().relay().received(uid);
-      return !all.empty() && all.back().cmd == cmd;
-    });
-    const auto all = settingsWorld().relay().received(uid);
-    if (!all.empty() && all.back().cmd == cmd) out = all.back().payload;
-    return out;
+    return waitForTop<RecordingSettingsViewController>();
   }
 
-  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
-  std::shared_ptr<ui::ViewController> list_;
-  std::shared_ptr<ui::NavigationController> nav_;
-  std::unique_ptr<ui::Window> window_;
   std::shared_ptr<SetViewController> root_;
 };
 

@@ -15,25 +15,9 @@ using platform::Strings;
 using platform::testing::waitUntil;
 using namespace settings::testing;
 
-// The settings of one device pushed over a stand-in device list in the key window, signed in
-// as the demo user, with time-outs the test fires.
-class SettingsRoot : public ::testing::Test {
+// The settings of one device, whose delete or leave the test hears of.
+class SettingsRoot : public ScreenTest {
  protected:
-  void SetUp() override {
-    settingsWorld();
-    signInDemo();
-    list_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(list_);
-    window_ = std::make_unique<ui::Window>();
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    dismissTips();
-    window_.reset();
-    account::UserLoginModel::shareManager().setToken({});
-  }
-
   std::shared_ptr<SetViewController> open(const devices::DeviceModelPtr& model) {
     auto screen = std::make_shared<SetViewController>(nullptr, timeOuts_);
     screen->setDeviceModel(model);
@@ -45,14 +29,7 @@ class SettingsRoot : public ::testing::Test {
   void tap(SetViewController& screen, int row) {
     screen.didSelectRow(screen.setTableView(), {0, row});
   }
-  bool waitForTip(const QString& key) {
-    return waitUntil([&] { return topTip() == Strings::get(key); });
-  }
 
-  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
-  std::shared_ptr<ui::ViewController> list_;
-  std::shared_ptr<ui::NavigationController> nav_;
-  std::unique_ptr<ui::Window> window_;
   std::vector<QString> deleted_;
 };
 

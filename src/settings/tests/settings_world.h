@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <functional>
 #include <map>
@@ -12,12 +14,14 @@
 #include "devices/device_list_requests.h"
 #include "devices/device_model.h"
 #include "local_world.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "relay_server.h"
+#include "settings/set_view_controller.h"
 #include "settings/time_outs.h"
 
 namespace settings::testing {
@@ -108,5 +112,64 @@ inline bool dismissTips() {
   }
   return !root->presentedViewController();
 }
+
+// A stand-in device list in the key window under a navigation stack, signed in as the demo
+// user, with time-outs the test fires.
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settingsWorld();
+    signInDemo();
+    list_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(list_);
+    window_ = std::make_unique<ui::Window>();
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    dismissTips();
+    window_.reset();
+    account::UserLoginModel::shareManager().setToken({});
+  }
+
+  // The settings of `model` pushed over the list, settled and drawn.
+  std::shared_ptr<SetViewController> openRoot(const devices::DeviceModelPtr& model) {
+    auto screen = std::make_shared<SetViewController>(nullptr, timeOuts_);
+    screen->setDeviceModel(model);
+    EXPECT_TRUE(pushSettled(*nav_, screen, model->uuid));
+    EXPECT_TRUE(
+        platform::testing::waitUntil([&] { return screen->isViewLoaded() && screen->cellAt(0); }));
+    return screen;
+  }
+  // The screen of type T on top once it has loaded, or null.
+  template <class T>
+  T* waitForTop() {
+    T* top = nullptr;
+    platform::testing::waitUntil([&] {
+      top = dynamic_cast<T*>(nav_->topViewController());
+      return top && top->isViewLoaded();
+    });
+    return top;
+  }
+  bool waitForTip(const char* key) {
+    return platform::testing::waitUntil([&] { return topTip() == platform::Strings::get(key); });
+  }
+  // The payload of the last command `cmd` the relay passed on for `uid`, once it is the last.
+  std::vector<uint8_t> lastSent(const std::string& uid, int cmd) {
+    std::vector<uint8_t> out;
+    platform::testing::waitUntil([&] {
+      const auto all = settingsWorld().relay().received(uid);
+      if (all.empty() || all.back().cmd != cmd) return false;
+      out = all.back().payload;
+      return true;
+    });
+    return out;
+  }
+
+  std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();
+  std::shared_ptr<ui::ViewController> list_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::unique_ptr<ui::Window> window_;
+};
 
 }  // namespace settings::testing
