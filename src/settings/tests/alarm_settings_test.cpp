@@ -6,6 +6,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/picker_wheel.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/switch.h"
 #include "settings/set_alarm1_view_controller.h"
 #include "settings/set_view_controller.h"
 #include "settings_world.h"
@@ -127,6 +128,56 @@ TEST_F(AlarmSettings, StoredTimesOutsideTheDayShowAndSaveAsMidnight) {
     EXPECT_EQ(screen->workingModel()->endTime, c.savedEnd) << c.end;
     nav_->popViewController(false);
   }
+}
+
+TEST_F(AlarmSettings, TheHiddenPushSwitchEndsAtWhatTheCloudStores) {
+  auto& cloud = settingsWorld().cloud();
+  const char* route = "/v1/api/user/device/{device_id}";
+  auto stored = [&] {
+    for (const auto& d : settingsWorld().cloudDevices().devices())
+      if (d.uid == uid_) return d.push;
+    return false;
+  };
+  const struct {
+    const char* what;
+    std::function<void(bool)> arrange;
+    bool taken;
+  } cases[] = {
+      {"success", [](bool) {}, true},
+      {"invalid token", [](bool on) { settingsWorld().accounts().setRejectTokens(on); }, false},
+      {"not JSON",
+       [&](bool on) { cloud.setFailure("PUT", route, on ? 200 : 0, "<html>", "text/html"); },
+       false},
+      {"transport error", [&](bool on) { cloud.setDropped("PUT", route, on); }, false},
+  };
+  for (const auto& c : cases) {
+    auto screen = openAlone({});
+    EXPECT_TRUE(screen->pushRow()->isHidden());
+    const bool before = screen->pushSwitch()->isOn();
+    EXPECT_EQ(before, stored());
+    c.arrange(true);
+    screen->pushSwitch()->setOn(!before);
+    screen->clickSwitchButton();
+    const bool expected = c.taken ? !before : before;
+    EXPECT_TRUE(waitUntil([&] { return stored() == expected; })) << c.what;
+    ASSERT_TRUE(platform::testing::drainMainQueue());
+    EXPECT_TRUE(waitUntil([&] { return screen->pushSwitch()->isOn() == expected; })) << c.what;
+    c.arrange(false);
+    nav_->popViewController(false);
+  }
+
+  // Two flips in flight: the last one decides.
+  auto screen = openAlone({});
+  const bool before = screen->pushSwitch()->isOn();
+  const size_t sent = cloud.requests().size();
+  screen->pushSwitch()->setOn(!before);
+  screen->clickSwitchButton();
+  screen->pushSwitch()->setOn(before);
+  screen->clickSwitchButton();
+  ASSERT_TRUE(waitUntil([&] { return cloud.requests().size() >= sent + 2; }));
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_TRUE(waitUntil([&] { return stored() == before; }));
+  EXPECT_EQ(screen->pushSwitch()->isOn(), before);
 }
 
 struct Confirmed : DataPickerViewDelegate {

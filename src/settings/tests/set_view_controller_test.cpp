@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "link/connect_sever_manager.h"
+#include "lock_keys/keys_manager_controller.h"
+#include "onboarding/first_config_view_controller.h"
 #include "platform/strings.h"
 #include "platform/ui/switch.h"
 #include "platform/user_defaults.h"
+#include "settings/device_name_view_controller.h"
+#include "settings/time_zone_setting_view_controller.h"
 #include "settings_world.h"
 
 namespace settings {
@@ -254,6 +258,62 @@ TEST_F(SettingsRoot, OfflineSwitchKeepsTheCloudsAnswer) {
   }));
   ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_EQ(cell->switchButton()->isOn(), before);
+}
+
+TEST_F(SettingsRoot, RowTapsOpenTheirScreens) {
+  auto model = deviceModelFor(devsim::CloudDevices::kSecondDoorbell);
+  auto screen = open(model);
+  const struct {
+    int row;
+    std::function<bool(ui::ViewController*)> is;
+  } cases[] = {
+      {SetViewController::RowName,
+       [](ui::ViewController* top) { return dynamic_cast<DeviceNameViewController*>(top); }},
+      {SetViewController::RowWifi,
+       [](ui::ViewController* top) {
+         return dynamic_cast<onboarding::FirstConfigViewController*>(top);
+       }},
+      {SetViewController::RowTimeZone,
+       [](ui::ViewController* top) { return dynamic_cast<TimeZoneSettingViewController*>(top); }},
+  };
+  for (const auto& c : cases) {
+    tap(*screen, c.row);
+    ASSERT_TRUE(waitUntil([&] { return c.is(nav_->topViewController()); })) << c.row;
+    nav_->popViewController(false);
+    ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen.get(); }));
+  }
+  // The time zone screen's row text is what the root keeps.
+  EXPECT_EQ(screen->settingsModel().timezone, model->timeZoneString);
+}
+
+TEST_F(SettingsRoot, TheLockKeysRowOpensTheKeysOnceTheSessionIsUp) {
+  auto screen = open(deviceModelFor("PLLOCK00000000000001"));
+  tap(*screen, SetViewController::RowLockKeys);
+  EXPECT_TRUE(timeOuts_->pending(screen.get()));
+  ASSERT_TRUE(waitForTop<lock_keys::KeysManagerController>());
+  EXPECT_FALSE(timeOuts_->pending(screen.get()));
+  nav_->popViewController(false);
+}
+
+TEST_F(SettingsRoot, ARenameShowsOnTheRootWithoutAnotherRequest) {
+  auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell));
+  const QString before = screen->deviceModel()->name;
+  tap(*screen, SetViewController::RowName);
+  auto* rename = waitForTop<DeviceNameViewController>();
+  ASSERT_TRUE(rename);
+  rename->nameTF()->setText("Back_door_2");
+  rename->clickSaveButton();
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen.get(); }));
+  auto* row = dynamic_cast<SetTableViewCell*>(screen->cellAt(SetViewController::RowName));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->content(), "Back_door_2");
+  // Put the name back for the other tests.
+  tap(*screen, SetViewController::RowName);
+  rename = waitForTop<DeviceNameViewController>();
+  ASSERT_TRUE(rename);
+  rename->nameTF()->setText(before);
+  rename->clickSaveButton();
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen.get(); }));
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "platform/strings.h"
+#include "platform/ui/activity_indicator_view.h"
+#include "settings/device_name_view_controller.h"
+#include "settings_world.h"
+
+namespace settings {
+namespace {
+
+using platform::Strings;
+using platform::testing::waitUntil;
+using namespace settings::testing;
+
+constexpr const char* kOwnRoute = "/v1/api/user/device/{device_id}";
+constexpr const char* kShareRoute = "/v1/api/device/share/name/{uid}";
+
+class DeviceName : public ScreenTest {
+ protected:
+  void TearDown() override {
+    auto& cloud = settingsWorld().cloud();
+    for (const char* route : {kOwnRoute, kShareRoute}) {
+      cloud.setFailure("PUT", route, 0);
+      cloud.setDropped("PUT", route, false);
+    }
+    settingsWorld().accounts().setRejectTokens(false);
+    ScreenTest::TearDown();
+  }
+
+  std::shared_ptr<DeviceNameViewController> open(const devices::DeviceModelPtr& model) {
+    auto screen = std::make_shared<DeviceNameViewController>();
+    screen->setDevModel(model);
+    nav_->pushViewController(screen, false);
+    EXPECT_TRUE(waitUntil([&] { return screen->isViewLoaded(); }));
+    return screen;
+  }
+  // The own device with a record id past 31 bits, made once.
+  devices::DeviceModelPtr ownDevice() {
+    static const bool added = [] {
+      const int64_t demo =
+          settingsWorld().accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id;
+      settingsWorld().cloudDevices().add(
+          {.id = 3000000000, .ownerId = demo, .uid = kOwnUid, .name = "Shed"});
+      return true;
+    }();
+    EXPECT_TRUE(added);
+    return deviceModelFor(kOwnUid);
+  }
+  // The body of the last PUT to `path`, once it has arrived.
+  std::optional<std::string> lastPut(const std::string& path, size_t before) {
+    std::optional<std::string> body;
+    waitUntil([&] {
+      const auto seen = settingsWorld().cloud().requests();
+      for (size_t i = seen.size(); i-- > before;)
+        if (seen[i].method == "PUT" && seen[i].path == path) body = seen[i].body;
+      return body.has_value();
+    });
+    return body;
+  }
+  size_t requestCount() const { return settingsWorld().cloud().requests().size(); }
+
+  static constexpr const char* kOwnUid = "PLSETTINGSRENAME0001";
+};
+
+TEST_F(DeviceName, TypedCharactersPassOneWordCharacterAtATime) {
+  auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell));
+  const struct {
+    QString replacement;
+    bool allowed;
+  } cases[] = {
+      {"a", true},  {"7", true},  {"_", true},  {QString::fromUtf8("中"), true}, {"", true},
+      {" ", false}, {"-", false}, {".", false}, {QString::fromUtf8("😀"), false}, {"abc", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(screen->shouldChangeCharactersInRange(screen->nameTF(), 0, 0, c.replacement),
+              c.allowed)
+        << c.replacement.toStdString();
+  // The id field is not the name field: the filter leaves it alone.
+  EXPECT_TRUE(screen->shouldChangeCharactersInRange(screen->idTF(), 0, 0, "a b"));
+  EXPECT_FALSE(screen->idTF()->isEnabled());
+  EXPECT_EQ(screen->idTF()->text(), devsim::CloudDevices::kSecondDoorbell);
+}
+
+TEST_F(DeviceName, LengthIsCountedInUtf16UnitsAndAnEmptyNameDoesNothing) {
+  auto screen = open(ownDevice());
+  const QString emoji = QString::fromUtf8("😀");  // two units
+  const struct {
+    QString name;
+    bool sent;
+  } cases[] = {
+      {QString(31, 'a') + emoji, false},  // 32 characters, 33 units
+      {QString(30, 'a') + emoji, true},   // 32 units
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const size_t before = requestCount();
+    screen->nameTF()->setText(c.name);
+    screen->clickSaveButton();
+    EXPECT_EQ(screen->indicatorView()->isAnimating(), c.sent) << c.name.size();
+    if (c.sent) {
+      const auto body = lastPut("/v1/api/user/device/3000000000", before);
+      ASSERT_TRUE(body);
+      EXPECT_NE(body->find((QString(30, 'a') + emoji).toStdString()), std::string::npos);
+      ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == list_.get(); }));
+      screen = open(ownDevice());
+    } else if (!c.name.isEmpty()) {
+      EXPECT_TRUE(waitUntil(
+          [&] { return topTip() == Strings::get("ModifyDevNameLanguage8").replace("%d", "32"); }));
+      dismissTips();
+    } else {
+      ASSERT_TRUE(platform::testing::drainMainQueue());
+      EXPECT_EQ(topTip(), std::nullopt);
+    }
+  }
+}
+
+TEST_F(DeviceName, OwnAndSharedRenamesSendTheirExactBodies) {
+  // Own: the record update with the push switches as they stand, "push" as a JSON literal.
+  auto own = ownDevice();
+  own->is_Push = true;
+  own->offlinePush = false;
+  auto screen = open(own);
+  size_t before = requestCount();
+  screen->nameTF()->setText("Shed_2");
+  screen->clickSaveButton();
+  EXPECT_EQ(lastPut("/v1/api/user/device/3000000000", before),
+            "{\n    \"ispush\": 0,\n    \"name\": \"Shed_2\",\n    \"push\": true\n}\n");
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == list_.get(); }));
+  EXPECT_EQ(own->name, "Shed_2");
+  for (const auto& d : settingsWorld().cloudDevices().devices())
+    if (d.uid == kOwnUid) {
+      EXPECT_EQ(d.name, "Shed_2");
+    }
+
+  // Shared: this user's remark name.
+  auto shared = deviceModelFor(devsim::CloudDevices::kSharedDoorbell, true);
+  screen = open(shared);
+  before = requestCount();
+  screen->nameTF()->setText("Porch_2");
+  screen->clickSaveButton();
+  EXPECT_EQ(
+      lastPut(std::string("/v1/api/device/share/name/") + devsim::CloudDevices::kSharedDoorbell,
+              before),
+      "{\n    \"remarkname\": \"Porch_2\"\n}\n");
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == list_.get(); }));
+  EXPECT_EQ(shared->name, "Porch_2");
+  const int64_t demo = settingsWorld().accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id;
+  for (const auto& s : settingsWorld().cloudDevices().shares())
+    if (s.uid == devsim::CloudDevices::kSharedDoorbell && s.userId == demo) {
+      EXPECT_EQ(s.remarkname, "Porch_2");
+    }
+}
+
+TEST_F(DeviceName, FailedRenamesKeepTheOldNameAndTheScreen) {
+  auto& cloud = settingsWorld().cloud();
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    bool tip;
+  } cases[] = {
+      {"invalid token", [] { settingsWorld().accounts().setRejectTokens(true); }, true},
+      {"another word", [&] { cloud.setFailure("PUT", kOwnRoute, 200, R"({"message":"busy"})"); },
+       true},
+      {"unparsable JSON", [&] { cloud.setFailure("PUT", kOwnRoute, 200, "{oops"); }, true},
+      {"dropped", [&] { cloud.setDropped("PUT", kOwnRoute, true); }, true},
+      {"text/html", [&] { cloud.setFailure("PUT", kOwnRoute, 200, "<html></html>", "text/html"); },
+       false},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    auto model = ownDevice();
+    auto screen = open(model);
+    screen->nameTF()->setText("Renamed");
+    screen->clickSaveButton();
+    ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); })) << c.what;
+    if (c.tip) {
+      EXPECT_TRUE(waitUntil([&] { return topTip() == Strings::get("ModifyDevNameLanguage6"); }))
+          << c.what;
+    } else {
+      ASSERT_TRUE(platform::testing::drainMainQueue());
+      EXPECT_EQ(topTip(), std::nullopt) << c.what;
+    }
+    EXPECT_EQ(nav_->topViewController(), screen.get()) << c.what;
+    EXPECT_EQ(screen->nameTF()->text(), "Renamed") << c.what;
+    EXPECT_NE(model->name, "Renamed") << c.what;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(DeviceName, WithoutASessionNothingIsSent) {
+  auto screen = open(ownDevice());
+  account::UserLoginModel::shareManager().setToken({});
+  screen->nameTF()->setText("Nobody");
+  screen->clickSaveButton();
+  EXPECT_FALSE(screen->indicatorView()->isAnimating());
+  EXPECT_EQ(nav_->topViewController(), screen.get());
+}
+
+}  // namespace
+}  // namespace settings
