@@ -54,7 +54,11 @@ SetTableViewCell::SetTableViewCell(const QString& reuseIdentifier)
   arrow_->setVisible(!arrow_->image().isNull());
 }
 
-void SetTableViewCell::refreshUIWihtTitle(const QString& title) { titleLabel_->setText(title); }
+// The title's width places the value text, so a new title lays the row out again.
+void SetTableViewCell::refreshUIWihtTitle(const QString& title) {
+  titleLabel_->setText(title);
+  layoutSubviews();
+}
 
 void SetTableViewCell::setContent(const QString& content) {
   content_ = content;
@@ -67,7 +71,7 @@ void SetTableViewCell::layoutSubviews() {
   const int titleWidth = titleLabel_->sizeHint().width();
   titleLabel_->setGeometry(20, 0, titleWidth, c->height());
   int right = c->width();
-  if (arrow_->isVisible()) {
+  if (!arrow_->isHidden()) {
     const QSizeF natural = arrow_->image().size();
     const int h = c->height() / 2;
     const int w = natural.height() > 0 ? int(h * natural.width() / natural.height()) : 0;
@@ -94,6 +98,7 @@ Set1TableViewCell::Set1TableViewCell(const QString& reuseIdentifier)
 void Set1TableViewCell::refreshUIWihtTitle(const QString& title, bool pushState) {
   titleLabel_->setText(title);
   switchButton_->setOn(pushState);
+  layoutSubviews();
 }
 
 void Set1TableViewCell::setContent(const QString& content) {

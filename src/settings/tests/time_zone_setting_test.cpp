@@ -151,7 +151,7 @@ TEST_F(TimeZoneSetting, AZonePickedFromTheListIsSentAsItsOffset) {
   list->searchBarTextDidChange("st johns");
   ASSERT_TRUE(waitUntil([&] { return list->shownList().size() == 1; }));
   list->didSelectRow(list->searchTableView(), {0, 0});
-  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen && screen->linkUp(); }));
   EXPECT_EQ(zoneRow(screen)->contentLabel()->text(), "St Johns (America)");
 
   const qint64 minutes = TimeZoneList::offsetMinutesNow("America/St_Johns");
