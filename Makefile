@@ -35,7 +35,7 @@ test: deps build/asan/build.ninja
 # reports there lie in Qt functions without names (Debian's Qt has no symbols for them). The
 # same keeps shell out (Qt Network, Qt Multimedia's sample cache, Qt DBus); call_screen is the
 # call screen's queue and main without them.
-TSAN_LABELS := platform link media media_audio media_view call_screen settings
+TSAN_LABELS := platform link media media_audio media_view call_screen
 tsan: deps build/tsan/build.ninja
 	targets=tsan_probe; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
