@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/view_controller.h"
 #include "link/connect_sever_manager.h"
 #include "lock_keys/keys_manager_controller.h"
 #include "onboarding/first_config_view_controller.h"
 #include "platform/strings.h"
+#include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
 #include "platform/user_defaults.h"
 #include "settings/device_name_view_controller.h"
+#include "settings/settings_entry.h"
 #include "settings/time_zone_setting_view_controller.h"
 #include "settings_world.h"
 
@@ -314,6 +317,93 @@ TEST_F(SettingsRoot, ARenameShowsOnTheRootWithoutAnotherRequest) {
   rename->nameTF()->setText(before);
   rename->clickSaveButton();
   ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen.get(); }));
+}
+
+TEST_F(SettingsRoot, DeletedAndLeftDevicesLeaveTheDeviceList) {
+  const int64_t demo = settingsWorld().accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id;
+  settingsWorld().cloudDevices().add(
+      {.id = 3000000001, .ownerId = demo, .uid = "PLSETTINGSDELETE0002", .name = "Old shed"});
+  devices::DeviceListEntries entries;
+  entries.settings = std::make_shared<SettingsScreenEntry>();
+  auto deviceList = std::make_shared<devices::ViewController>(entries);
+  auto nav = std::make_shared<ui::NavigationController>(deviceList);
+  window_->setRootViewController(nav);
+  auto listed = [&](const QString& uid) -> devices::DeviceModelPtr {
+    for (const auto& d : deviceList->dataSource())
+      if (d->uuid == uid) return d;
+    return nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    return deviceList->isViewLoaded() && !deviceList->refreshHeader()->isRefreshing() &&
+           listed("PLSETTINGSDELETE0002");
+  }));
+  for (const QString uid : {"PLSETTINGSDELETE0002", devsim::CloudDevices::kSharedLock}) {
+    const auto model = listed(uid);
+    ASSERT_TRUE(model) << uid.toStdString();
+    const size_t rows = deviceList->dataSource().size();
+    entries.settings->pushSettings(nav.get(), model);
+    auto* screen = dynamic_cast<SetViewController*>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    screen->confirmDelete();
+    ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == deviceList.get(); }));
+    EXPECT_FALSE(listed(uid)) << uid.toStdString();
+    EXPECT_EQ(deviceList->dataSource().size(), rows - 1);
+    dismissTips();
+  }
+}
+
+TEST_F(SettingsRoot, AStoredLockAnswerIsFinalAnyOtherAsksEachTime) {
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;
+  const QString key = devices::DeviceListRequests::lockStateKey(QString::fromStdString(uid));
+  auto& defaults = platform::UserDefaults::standard();
+  auto lockQueries = [] {
+    int n = 0;
+    for (const auto& r : settingsWorld().cloud().requests()) n += r.path == "/v1/api/app/door/lock";
+    return n;
+  };
+  const struct {
+    const char* stored;
+    int queries;
+  } cases[] = {{"isLock", 0}, {"noLock", 2}};
+  for (const auto& c : cases) {
+    defaults.setString(key, c.stored);
+    const int before = lockQueries();
+    auto screen = std::make_shared<SetViewController>(nullptr, timeOuts_);
+    screen->setDeviceModel(deviceModelFor(uid));
+    for (int i = 0; i < 2; ++i) {
+      nav_->pushViewController(screen, false);
+      if (c.queries) {
+        ASSERT_TRUE(waitUntil([&] { return lockQueries() >= before + i + 1; }));
+      }
+      ASSERT_TRUE(platform::testing::drainMainQueue());
+      nav_->popViewController(false);
+    }
+    EXPECT_EQ(lockQueries() - before, c.queries) << c.stored;
+    EXPECT_EQ(screen->deviceModel()->isLock, std::string(c.stored) == "isLock") << c.stored;
+  }
+  defaults.remove(key);
+}
+
+TEST_F(SettingsRoot, SwitchWritesCarryTheWholeRecordId) {
+  const int64_t demo = settingsWorld().accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id;
+  const devsim::CloudDevice own{
+      .id = 3000000002, .ownerId = demo, .uid = "PLSETTINGSSWITCH0001", .name = "Garage"};
+  settingsWorld().cloudDevices().add(own);
+  auto screen = open(deviceModelFor(own.uid));
+  auto* cell = dynamic_cast<Set1TableViewCell*>(screen->cellAt(SetViewController::RowOfflinePush));
+  ASSERT_TRUE(cell);
+  cell->switchButton()->setOn(true);
+  screen->clickSwitchButton(cell->switchButton(), SetViewController::RowOfflinePush);
+  EXPECT_TRUE(waitUntil([&] { return screen->deviceModel()->offlinePush; }));
+  const auto seen = settingsWorld().cloud().requests();
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& r) {
+    return r.method == "PUT" && r.path == "/v1/api/user/device/3000000002";
+  }));
+  for (const auto& d : settingsWorld().cloudDevices().devices()) {
+    if (d.uid == own.uid) {
+      EXPECT_TRUE(d.offlinePush);
+    }
+  }
 }
 
 }  // namespace
