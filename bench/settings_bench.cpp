@@ -165,11 +165,12 @@ void ZoneSearchKeystroke(benchmark::State& state) {
   screen->setDevModel(std::make_shared<devices::DeviceModel>());
   nav->pushViewController(screen, false);
   spinUntil([&] { return screen->isViewLoaded(); });
+  const auto all = settings::TimeZoneList::read(settings::TimeZoneList::path());
   bool flip = false;
   for (auto _ : state) {
     // Alternating texts, so every keystroke changes what the table shows.
     const QString text = (flip = !flip) ? "ber" : "be";
-    const size_t want = settings::TimeZoneList::search(screen->shownList(), text).size();
+    const size_t want = settings::TimeZoneList::search(all, text).size();
     screen->searchBarTextDidChange(text);
     spinUntil([&] { return screen->shownList().size() == want && want > 0; });
   }
