@@ -39,6 +39,7 @@ void TimeZoneSelectedViewController::viewDidLoad() {
   });
   searchBar_ = new ui::TextField;
   searchBar_->setPlaceholderText(platform::Strings::get("SetgingViewLanguage35"));
+  searchBar_->setPlaceholderColor(QColor(120, 120, 120));
   searchBar_->setFixedHeight(kSearchBarHeight);
   searchBar_->setClearButtonEnabled(true);
   searchBar_->setStyleSheet(
