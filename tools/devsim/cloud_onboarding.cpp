@@ -78,6 +78,11 @@ HttpResponse CloudOnboarding::addDevice(const HttpRequest& request) {
       return message("busy");
     case AddReply::NotJson:
       return HttpResponse(200, "application/json", "not json");
+    case AddReply::Dropped: {
+      HttpResponse dropped;
+      dropped.drop = true;
+      return dropped;
+    }
     case AddReply::ByState:
       break;
   }

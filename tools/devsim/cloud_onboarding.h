@@ -16,8 +16,9 @@ namespace devsim {
 // device to the caller's account.
 class CloudOnboarding {
  public:
-  // How the add answers: by the device's state, or one fixed reply for tests.
-  enum class AddReply { ByState, UidExist, OtherWord, NotJson };
+  // How the add answers: by the device's state, or one fixed reply for tests (Dropped: the
+  // connection closes with no reply at all).
+  enum class AddReply { ByState, UidExist, OtherWord, NotJson, Dropped };
 
   CloudOnboarding(CloudAccounts& accounts, CloudDevices& devices);
   void install(HttpsServer& cloud);

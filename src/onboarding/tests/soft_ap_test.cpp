@@ -171,6 +171,41 @@ TEST_F(SoftApFlow, AddedToOthersIsRefused) {
   EXPECT_EQ(successes_, 0);
 }
 
+TEST_F(SoftApFlow, AnAddLeftWithoutAnswerPollsAgainAndAddsOnceAnswered) {
+  setConfig("onboarding.retryMs", "1000");
+  showList();
+  world_->onboarding().setAddReply(devsim::CloudOnboarding::AddReply::Dropped);
+  auto device = makeDevice(kUid, 1);
+  auto* screen = openHotspotScreen();
+  ASSERT_TRUE(screen);
+  enter(screen, "home", "secret");
+  QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+  // After the add that got no answer the device's online state is checked again, then it is
+  // added again.
+  const auto pollThenAdd = [&] {
+    bool added = false, polledAfter = false;
+    for (const auto& r : world_->cloud().requests()) {
+      if (r.path == "/v1/api/user/device") {
+        if (polledAfter) return true;
+        added = true;
+      } else if (added && r.path == "/v1/api/device/online") {
+        polledAfter = true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(pollThenAdd, 30000));
+  EXPECT_EQ(successes_, 0);
+  EXPECT_EQ(alert(), nullptr);
+  EXPECT_TRUE(screen->isListening());
+  EXPECT_EQ(top(), screen);
+  world_->onboarding().setAddReply(devsim::CloudOnboarding::AddReply::ByState);
+  ASSERT_TRUE(waitUntil([&] { return successes_ == 1; }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
+  ASSERT_TRUE(waitUntil([&] { return listShows(kUid); }));
+  EXPECT_EQ(successes_, 1);
+}
+
 TEST_F(SoftApFlow, NoReplyTimesOutWithTheCardAndTheButtonIdle) {
   setConfig("onboarding.tickMs", "20");
   showList();

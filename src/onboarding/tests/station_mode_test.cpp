@@ -88,8 +88,9 @@ TEST_F(StationMode, CodingReachesTheDeviceWhichRepliesAndIsAddedToTheList) {
 }
 
 TEST_F(StationMode, AnAddThatIsNotASuccessEndsWithTheFailureCard) {
-  for (auto reply :
-       {devsim::CloudOnboarding::AddReply::NotJson, devsim::CloudOnboarding::AddReply::OtherWord}) {
+  using Reply = devsim::CloudOnboarding::AddReply;
+  for (auto reply : {Reply::NotJson, Reply::OtherWord, Reply::Dropped}) {
+    SCOPED_TRACE(int(reply));
     world_->onboarding().setAddReply(reply);
     device_ = std::make_unique<devsim::SmartConfigDevice>(
         devsim::SmartConfigDevice::Options{.uid = kUid,
