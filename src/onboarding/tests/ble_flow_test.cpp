@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 
 #include "ble_radio.h"
 #include "onboarding/ble_first_config_view_controller.h"
@@ -212,6 +213,89 @@ TEST_F(BleFlow, CameraLeavingWhileChoosingClosesStep3) {
   ASSERT_TRUE(step3);
   radio().removeCameras();
   ASSERT_TRUE(waitUntil([&] { return topAs<ZbSecondBleConfigViewController>() != nullptr; }));
+}
+
+TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
+  using DropAt = devsim::BleRadio::DropAt;
+  struct Case {
+    const char* what;
+    DropAt at;
+    bool onStep2;     // the drop comes while step 2 is on top, else on step 3
+    bool configure;   // Next was tapped on step 3 before the drop
+    const char* tip;  // what step 3 shows after it, when it stays
+  };
+  const Case cases[] = {
+      {"once the link is ready", DropAt::OnReady, true, false, nullptr},
+      {"on the Wi-Fi list request", DropAt::OnListRequest, false, false, nullptr},
+      {"on the credentials", DropAt::OnConfigure, false, true, "ConfigViewLanguage26"},
+  };
+  showList();
+  addCamera();
+  ZbSecondBleConfigViewController* step2 = nullptr;
+  int drops = 0;
+  struct Seen {
+    ui::ViewController* top = nullptr;
+    bool nextEnabled = true;
+  };
+  std::optional<Seen> atDrop;
+  center().addObserver(this, names::EVENT_DISCONNECTED_PERIPHERAL_NOTIFY,
+                       [&](const platform::Notification&) {
+                         ++drops;
+                         // Once every screen has handled the notice.
+                         platform::MainQueue::async([&] {
+                           if (!atDrop && step2)
+                             atDrop = Seen{top(), step2->nextButton()->isEnabled()};
+                         });
+                       });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    radio().setDropAt(c.at);
+    drops = 0;
+    atDrop.reset();
+    step2 = openStep2();
+    ASSERT_TRUE(step2);
+    ZbThirdBleConfigViewController* step3 = nullptr;
+    if (!c.onStep2) {
+      ASSERT_TRUE(waitUntil([&] { return step2->nextButton()->isEnabled(); }));
+      step2->didSelectRow(step2->bleTableView(), {0, 0});
+      step3 = waitForTop<ZbThirdBleConfigViewController>();
+      ASSERT_TRUE(step3);
+      if (c.configure)
+        QTest::mouseClick(step3->nextButton(), Qt::LeftButton);
+      else
+        QTest::mouseClick(step3->wifiListButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitUntil([&] { return atDrop.has_value(); }));
+    EXPECT_FALSE(atDrop->nextEnabled);
+    if (c.tip) {
+      // Waiting for the camera's answer, step 3 stays until the countdown ends.
+      EXPECT_EQ(atDrop->top, step3);
+      ASSERT_TRUE(waitForAlert(c.tip));
+      EXPECT_EQ(top(), step3);
+      EXPECT_TRUE(requestsTo("POST", "/v1/api/user/device").empty());
+      EXPECT_EQ(successes_, 0);
+      tapAlertButton(0);
+      ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
+    } else {
+      // Back on step 2, the camera is linked again once it keeps the link.
+      ASSERT_TRUE(waitUntil([&] { return top() == step2; }));
+      radio().setDropAt(DropAt::Never);
+      ASSERT_TRUE(waitUntil([&] {
+        return step2->nextButton()->isEnabled() && ZbBLEManager::shareManager().peripheralState(
+                                                       kCamera) == platform::BleCentral::Connected;
+      }));
+      EXPECT_EQ(top(), step2);
+      navigation_->popToRootViewController(false);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      return ZbBLEManager::shareManager().peripheralState(kCamera) ==
+             platform::BleCentral::Disconnected;
+    }));
+    EXPECT_GE(drops, 1);
+    step2 = nullptr;
+    radio().setDropAt(DropAt::Never);
+    waitForList();
+  }
 }
 
 TEST_F(BleFlow, BluetoothStatesOnStep2) {
