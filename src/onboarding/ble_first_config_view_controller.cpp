@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "onboarding/config_screen_parts.h"
 #include "onboarding/zb_second_ble_config_view_controller.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
@@ -21,11 +22,7 @@ ConfigExplainView* BLEFirstConfigViewController::explainView() {
 
 void BLEFirstConfigViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setTitle(platform::Strings::get("ConfigViewLanguage3"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  styleConfigScreen(this);
   explainView()->setGeometry(rect());
   explainView()->show();
 }

@@ -1,6 +1,6 @@
 #include "onboarding/config_explain_view.h"
 
-#include "onboarding/first_config_view_controller.h"
+#include "onboarding/config_screen_parts.h"
 #include "platform/strings.h"
 
 namespace onboarding {

@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include "devices/view_controller.h"
-#include "onboarding/first_config_view_controller.h"
+#include "onboarding/config_screen_parts.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/navigation_controller.h"
@@ -46,10 +46,7 @@ bool ConfigFormViewController::mayRememberUnder(const QString& key) {
 
 void ConfigFormViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setTitle(platform::Strings::get("ConfigViewLanguage3"));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  styleConfigScreen(this);
 
   ssidTFView_ = new ConfigEnterView;
   ssidTFView_->setParent(this);
@@ -68,23 +65,10 @@ void ConfigFormViewController::viewDidLoad() {
   ssidTFView_->setTitleW(titleW);
   pwTFView_->setTitleW(titleW);
 
-  desLabel_ = new ui::Label(this);
-  desLabel_->setTextColor(Qt::gray);
-  desLabel_->setAlignment(Qt::AlignLeft);
-  desLabel_->setNumberOfLines(0);
-  desLabel_->setLineSpacing(10);
-  desLabel_->setText(platform::Strings::get("ConfigViewLanguage6"));
-
-  nextButton_ = new ui::Button(this);
-  nextButton_->setTitle(platform::Strings::get("ConfigViewLanguage5"));
+  desLabel_ = configDescription(this, Qt::gray, platform::Strings::get("ConfigViewLanguage6"));
+  nextButton_ = configNextButton(this, [this] { clickNextButton(); });
   nextButton_->setTitle(platform::Strings::get("ConfigViewLanguage12"), ui::Button::Selected);
-  styleConfigButton(nextButton_);
-  connect(nextButton_, &ui::Button::clicked, this, [this] { clickNextButton(); });
-
-  indictatorView_ = new ConfigIndicatorView;
-  indictatorView_->setParent(this);
-  indictatorView_->setBackgroundColor(Qt::white);
-  indictatorView_->hide();
+  indictatorView_ = configIndicator(this);
   configTipsView_ = std::make_unique<ConfigTipsView>();
   layoutViews();
 }

@@ -37,9 +37,4 @@ class FirstConfigViewController : public BaseViewController {
   ui::Button* nextButton_ = nullptr;
 };
 
-// The next button of the set-up screens: a white title on a blue pill, grey while pressed.
-void styleConfigButton(ui::Button* button);
-// Gives the button its background pictures at its laid-out size and rounds its ends.
-void roundConfigButton(ui::Button* button);
-
 }  // namespace onboarding

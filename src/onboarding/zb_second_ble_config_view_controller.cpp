@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "onboarding/first_config_view_controller.h"
+#include "onboarding/config_screen_parts.h"
 #include "onboarding/zb_ble_table_view_cell.h"
 #include "onboarding/zb_third_ble_config_view_controller.h"
 #include "platform/notification_center.h"
@@ -76,18 +76,9 @@ platform::BleCentral* ZbSecondBleConfigViewController::centeralManager() {
 
 void ZbSecondBleConfigViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setTitle(platform::Strings::get("ConfigViewLanguage3"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  styleConfigScreen(this);
 
-  desLabel_ = new ui::Label(this);
-  desLabel_->setTextColor(Qt::darkGray);
-  desLabel_->setAlignment(Qt::AlignLeft);
-  desLabel_->setNumberOfLines(0);
-  desLabel_->setText(platform::Strings::get("ConfigViewLanguage27"));
-  desLabel_->setLineSpacing(10);
+  desLabel_ = configDescription(this, Qt::darkGray, platform::Strings::get("ConfigViewLanguage27"));
 
   bleTableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
   bleTableView_->setBackgroundColor(Qt::white);
@@ -102,11 +93,8 @@ void ZbSecondBleConfigViewController::viewDidLoad() {
   stateTipLabel_->setNumberOfLines(0);
   stateTipLabel_->hide();
 
-  nextButton_ = new ui::Button(this);
-  nextButton_->setTitle(platform::Strings::get("ConfigViewLanguage5"));
+  nextButton_ = configNextButton(this, [this] { clickNextButton(); });
   nextButton_->setTitle(platform::Strings::get("ConfigViewLanguage12"), ui::Button::Selected);
-  styleConfigButton(nextButton_);
-  connect(nextButton_, &ui::Button::clicked, this, [this] { clickNextButton(); });
   nextButton_->hide();
 
   backMaskView_ = new QWidget(this);

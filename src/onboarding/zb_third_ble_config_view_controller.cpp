@@ -6,7 +6,7 @@
 
 #include "devices/global_device_models_manager.h"
 #include "devices/view_controller.h"
-#include "onboarding/first_config_view_controller.h"
+#include "onboarding/config_screen_parts.h"
 #include "onboarding/zb_ble_manager.h"
 #include "onboarding/zb_wifi_list_table_view_cell.h"
 #include "platform/dlog.h"
@@ -67,11 +67,7 @@ const ZbWifiInfoModelPtr& ZbThirdBleConfigViewController::selectwifiInfoModel() 
 void ZbThirdBleConfigViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   appName_ = devices::GlobalDeviceModelsManager::shareManager().selectedDeviceTypeName();
-  setTitle(platform::Strings::get("ConfigViewLanguage3"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  styleConfigScreen(this);
   buildViews();
 
   auto& center = platform::NotificationCenter::defaultCenter();
@@ -135,22 +131,9 @@ void ZbThirdBleConfigViewController::buildViews() {
   nextImageView_ = new ui::ImageView(ui::Image::named("next_btn_gray"), wifiListButton_);
   nextImageView_->setBackgroundColor(Qt::transparent);
 
-  desLabel_ = new ui::Label(this);
-  desLabel_->setTextColor(Qt::darkGray);
-  desLabel_->setAlignment(Qt::AlignLeft);
-  desLabel_->setNumberOfLines(0);
-  desLabel_->setLineSpacing(10);
-  desLabel_->setText(platform::Strings::get("ConfigViewLanguage25"));
-
-  nextButton_ = new ui::Button(this);
-  nextButton_->setTitle(platform::Strings::get("ConfigViewLanguage5"));
-  styleConfigButton(nextButton_);
-  connect(nextButton_, &ui::Button::clicked, this, [this] { clickNextButton(); });
-
-  indicatorView_ = new ConfigIndicatorView;
-  indicatorView_->setParent(this);
-  indicatorView_->setBackgroundColor(Qt::white);
-  indicatorView_->hide();
+  desLabel_ = configDescription(this, Qt::darkGray, platform::Strings::get("ConfigViewLanguage25"));
+  nextButton_ = configNextButton(this, [this] { clickNextButton(); });
+  indicatorView_ = configIndicator(this);
 
   maskBackView_ = new QWidget(this);
   maskBackView_->setAutoFillBackground(true);

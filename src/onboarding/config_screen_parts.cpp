@@ -1,0 +1,54 @@
+#include "onboarding/config_screen_parts.h"
+
+#include "platform/strings.h"
+#include "ui_foundation/my_image.h"
+
+namespace onboarding {
+
+void styleConfigScreen(ui::ViewController* screen) {
+  screen->setTitle(platform::Strings::get("ConfigViewLanguage3"));
+  QPalette palette = screen->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  screen->setPalette(palette);
+}
+
+void styleConfigButton(ui::Button* button) {
+  button->setTitleColor(Qt::white);
+  button->setCornerRadius(5);
+}
+
+void roundConfigButton(ui::Button* button) {
+  const QRectF size(QPointF(), button->size());
+  button->setCornerRadius(button->height() / 2.0);
+  button->setBackgroundImage(ui::Image(MyImage::createImageWithColor(QColor(18, 150, 219), size)));
+  button->setBackgroundImage(ui::Image(MyImage::createImageWithColor(Qt::gray, size)),
+                             ui::Button::Highlighted);
+}
+
+ui::Button* configNextButton(QWidget* parent, std::function<void()> clicked) {
+  auto* button = new ui::Button(parent);
+  button->setTitle(platform::Strings::get("ConfigViewLanguage5"));
+  styleConfigButton(button);
+  QObject::connect(button, &ui::Button::clicked, parent, std::move(clicked));
+  return button;
+}
+
+ui::Label* configDescription(QWidget* parent, const QColor& color, const QString& text) {
+  auto* label = new ui::Label(parent);
+  label->setTextColor(color);
+  label->setAlignment(Qt::AlignLeft);
+  label->setNumberOfLines(0);
+  label->setLineSpacing(10);
+  label->setText(text);
+  return label;
+}
+
+ConfigIndicatorView* configIndicator(QWidget* parent) {
+  auto* indicator = new ConfigIndicatorView;
+  indicator->setParent(parent);
+  indicator->setBackgroundColor(Qt::white);
+  indicator->hide();
+  return indicator;
+}
+
+}  // namespace onboarding
