@@ -3,11 +3,9 @@
 #include <QFontMetrics>
 #include <QSet>
 
-#include "devices/view_controller.h"
 #include "onboarding/config_screen_parts.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
-#include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
 
 namespace onboarding {
@@ -143,16 +141,7 @@ void ConfigFormViewController::configFinishWithTips(const QString& tips) {
   });
 }
 
-void ConfigFormViewController::backToDeiveListViewController() {
-  auto* navigation = navigationController();
-  if (!navigation) return;
-  for (const auto& screen : navigation->viewControllers()) {
-    if (dynamic_cast<devices::ViewController*>(screen.get())) {
-      navigation->popToViewController(screen.get(), true);
-      return;
-    }
-  }
-}
+void ConfigFormViewController::backToDeiveListViewController() { popToDeviceList(this); }
 
 void ConfigFormViewController::showAlert(
     const QString& message, std::vector<std::pair<QString, std::function<void()>>> buttons) {

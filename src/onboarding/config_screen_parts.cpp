@@ -1,6 +1,8 @@
 #include "onboarding/config_screen_parts.h"
 
+#include "devices/view_controller.h"
 #include "platform/strings.h"
+#include "platform/ui/navigation_controller.h"
 #include "ui_foundation/my_image.h"
 
 namespace onboarding {
@@ -49,6 +51,17 @@ ConfigIndicatorView* configIndicator(QWidget* parent) {
   indicator->setBackgroundColor(Qt::white);
   indicator->hide();
   return indicator;
+}
+
+void popToDeviceList(ui::ViewController* screen) {
+  auto* navigation = screen->navigationController();
+  if (!navigation) return;
+  for (const auto& shown : navigation->viewControllers()) {
+    if (dynamic_cast<devices::ViewController*>(shown.get())) {
+      navigation->popToViewController(shown.get(), true);
+      return;
+    }
+  }
 }
 
 }  // namespace onboarding

@@ -23,5 +23,7 @@ ui::Button* configNextButton(QWidget* parent, std::function<void()> clicked);
 ui::Label* configDescription(QWidget* parent, const QColor& color, const QString& text);
 // The white waiting panel with its countdown, hidden until a run starts.
 ConfigIndicatorView* configIndicator(QWidget* parent);
+// Back to the device list the set-up started from, when it is on the screen's stack.
+void popToDeviceList(ui::ViewController* screen);
 
 }  // namespace onboarding

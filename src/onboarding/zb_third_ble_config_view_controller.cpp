@@ -5,7 +5,6 @@
 #include <QTransform>
 
 #include "devices/global_device_models_manager.h"
-#include "devices/view_controller.h"
 #include "onboarding/config_screen_parts.h"
 #include "onboarding/zb_ble_manager.h"
 #include "onboarding/zb_wifi_list_table_view_cell.h"
@@ -534,15 +533,6 @@ void ZbThirdBleConfigViewController::showRefusedTips() {
   showTips(platform::Strings::get("ConfigViewLanguage21"));
 }
 
-void ZbThirdBleConfigViewController::backToDeiveListViewController() {
-  auto* navigation = navigationController();
-  if (!navigation) return;
-  for (const auto& screen : navigation->viewControllers()) {
-    if (dynamic_cast<devices::ViewController*>(screen.get())) {
-      navigation->popToViewController(screen.get(), true);
-      return;
-    }
-  }
-}
+void ZbThirdBleConfigViewController::backToDeiveListViewController() { popToDeviceList(this); }
 
 }  // namespace onboarding
