@@ -195,6 +195,8 @@ TEST_F(BleManagerTest, AcceptedCredentialsOncePerLinkThenStop) {
   EXPECT_EQ(
       infos(names::EVENT_CONFIG_SUCCESSFULLY_NOTIFY)[0].value(names::EVENT_CONFIG_SUCCESSFULLY_KEY),
       "PLBLECAMERA000000001");
+  // The stop frame went before the notice; the radio hears it a moment later.
+  ASSERT_TRUE(waitUntil([&] { return radio_.written("AA:00").size() >= 2; }));
   const auto written = radio_.written("AA:00");
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(QByteArray::fromStdString(written[0]), *BlePackage::configRequest(home()));
