@@ -25,12 +25,6 @@
 namespace friends {
 namespace {
 
-QString format(const char* key, const QString& argument) {
-  QString text = platform::Strings::get(key);
-  text.replace(QStringLiteral("%@"), argument);
-  return text;
-}
-
 // Whether `friUID` is exactly the decimal form of `userId`: other text never names the user.
 bool isUser(const QString& friUID, int64_t userId) {
   bool ok = false;
@@ -49,22 +43,15 @@ ui::View* greenLine(QWidget* parent) {
 
 FriendAddViewController::FriendAddViewController() = default;
 
-FriendAddViewController::~FriendAddViewController() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-  // The alert lives on the key window's overlay layer while shown, not under this screen.
-  delete myAlertView_.data();
-}
+FriendAddViewController::~FriendAddViewController() = default;
 
 std::weak_ptr<FriendAddViewController> FriendAddViewController::weakSelf() {
   return std::static_pointer_cast<FriendAddViewController>(shared_from_this());
 }
 
 void FriendAddViewController::viewDidLoad() {
-  BaseViewController::viewDidLoad();
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
-  setTitle(platform::Strings::get("FriendManagerViewLanguage2"));
+  FriendsScreen::viewDidLoad();
+  showPage("FriendManagerViewLanguage2");
 
   platform::NotificationCenter::defaultCenter().addObserver(
       this, platform::notifications::scanQRCodeResult,
@@ -211,16 +198,7 @@ void FriendAddViewController::searchFriendWithFriUid(const QString& text) {
       token,
       account::replyOnMain<FriendAddViewController>(
           weakSelf(), [](FriendAddViewController& self, const account::CloudReply& reply) {
-            if (self.header_->isRefreshing()) self.header_->endRefreshing();
-            if (reply.error) {
-              DLOG("search: %s", qPrintable(reply.error->text));
-            } else if (account::CloudListReply::is(reply.response)) {
-              self.dataSource_ = rowsOfArray(reply.data.value_or(QByteArray()));
-            } else if (reply.isJson()) {
-              DLOG("search: %s", reply.data.value_or(QByteArray()).constData());
-            }
-            if (self.dataSource_.empty()) self.tipsLabel_->show();
-            self.friTableView_->reloadData();
+            self.listReplied("search", reply);
           }));
 }
 
@@ -278,17 +256,21 @@ void FriendAddViewController::getReqAddFriList() {
       account::CloudAPIBaseURL() + QStringLiteral("/add/share/friend"), token,
       account::replyOnMain<FriendAddViewController>(
           weakSelf(), [](FriendAddViewController& self, const account::CloudReply& reply) {
-            if (self.header_->isRefreshing()) self.header_->endRefreshing();
-            if (reply.error) {
-              DLOG("requests sent: %s", qPrintable(reply.error->text));
-            } else if (account::CloudListReply::is(reply.response)) {
-              self.dataSource_ = rowsOfArray(reply.data.value_or(QByteArray()));
-              self.friTableView_->reloadData();
-            } else if (reply.isJson()) {
-              DLOG("requests sent: %s", reply.data.value_or(QByteArray()).constData());
-            }
-            if (self.dataSource_.empty()) self.tipsLabel_->show();
+            self.listReplied("requests sent", reply);
           }));
+}
+
+void FriendAddViewController::listReplied(const char* what, const account::CloudReply& reply) {
+  if (header_->isRefreshing()) header_->endRefreshing();
+  if (reply.error) {
+    DLOG("%s: %s", what, qPrintable(reply.error->text));
+  } else if (account::CloudListReply::is(reply.response)) {
+    dataSource_ = rowsOfArray(reply.data.value_or(QByteArray()));
+  } else if (reply.isJson()) {
+    DLOG("%s: %s", what, reply.data.value_or(QByteArray()).constData());
+  }
+  if (dataSource_.empty()) tipsLabel_->show();
+  friTableView_->reloadData();
 }
 
 int FriendAddViewController::numberOfRows(ui::TableView*, int) { return int(dataSource_.size()); }

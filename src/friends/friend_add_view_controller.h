@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QVariantMap>
 #include <memory>
 #include <optional>
@@ -8,13 +7,15 @@
 
 #include "devices/fri_info_model.h"
 #include "friend_manager_table_view_cell.h"
+#include "friends_screen.h"
 #include "onboarding/qr_code_view_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "shell/tab_screens.h"
-#include "ui_foundation/base_view_controller.h"
 
-class MyAlertView;
+namespace account {
+struct CloudReply;
+}  // namespace account
 
 namespace ui {
 class Button;
@@ -27,7 +28,7 @@ namespace friends {
 
 // Finds users by name (typed, or from a scanned text) and sends them friend requests. Each
 // request's tip names the user it was sent to.
-class FriendAddViewController : public BaseViewController,
+class FriendAddViewController : public FriendsScreen,
                                 public FriendAdd,
                                 public onboarding::AddFriendScreen,
                                 public onboarding::QRCodeViewControllerDelegate,
@@ -78,6 +79,8 @@ class FriendAddViewController : public BaseViewController,
 
  private:
   std::weak_ptr<FriendAddViewController> weakSelf();
+  // A list of users came (a search's or the requests sent): rows, or the tip when none.
+  void listReplied(const char* what, const account::CloudReply& reply);
   void beginRefreshing();
   void layoutViews();
 
@@ -85,7 +88,6 @@ class FriendAddViewController : public BaseViewController,
   ui::TableView* friTableView_ = nullptr;
   std::vector<devices::FriInfoModel> dataSource_;
   ui::Label* tipsLabel_ = nullptr;
-  QPointer<MyAlertView> myAlertView_;
   std::optional<devices::FriInfoModel> tmpFriModel_;
   QString searchText_;
   ui::Button* scanButton_ = nullptr;

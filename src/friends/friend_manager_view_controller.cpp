@@ -30,12 +30,6 @@ bool isSuccess(const account::CloudReply& reply) {
          account::CloudStatusReply::message(reply.data) == QLatin1String("success");
 }
 
-QString format(const char* key, const QString& argument) {
-  QString text = platform::Strings::get(key);
-  text.replace(QStringLiteral("%@"), argument);
-  return text;
-}
-
 }  // namespace
 
 // The rows one refresh collects, apart from the rows on screen until all three lists are in.
@@ -46,22 +40,15 @@ struct FriendManagerViewController::Collection {
 
 FriendManagerViewController::FriendManagerViewController() = default;
 
-FriendManagerViewController::~FriendManagerViewController() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-  // The alert lives on the key window's overlay layer while shown, not under this screen.
-  delete myAlertView_.data();
-}
+FriendManagerViewController::~FriendManagerViewController() = default;
 
 std::weak_ptr<FriendManagerViewController> FriendManagerViewController::weakSelf() {
   return std::static_pointer_cast<FriendManagerViewController>(shared_from_this());
 }
 
 void FriendManagerViewController::viewDidLoad() {
-  BaseViewController::viewDidLoad();
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
-  setTitle(platform::Strings::get("FriendManagerViewLanguage1"));
+  FriendsScreen::viewDidLoad();
+  showPage("FriendManagerViewLanguage1");
 
   editButton_ = new ui::Button;
   editButton_->setBackgroundColor(Qt::transparent);

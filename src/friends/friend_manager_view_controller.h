@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -8,11 +7,9 @@
 #include "devices/fri_info_model.h"
 #include "friend_list_rows.h"
 #include "friend_manager_table_view_cell.h"
+#include "friends_screen.h"
 #include "platform/ui/table_view.h"
 #include "shell/tab_screens.h"
-#include "ui_foundation/base_view_controller.h"
-
-class MyAlertView;
 
 namespace ui {
 class Button;
@@ -26,7 +23,7 @@ namespace friends {
 // the friends, fetched anew on every appearance, pull, confirmed change and friend-request
 // notice. Edit mode deletes any row. A refresh asked for while one runs follows it, so no
 // change is missed.
-class FriendManagerViewController : public BaseViewController,
+class FriendManagerViewController : public FriendsScreen,
                                     public FriendList,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate,
@@ -94,7 +91,6 @@ class FriendManagerViewController : public BaseViewController,
   ui::Button* editButton_ = nullptr;
   ui::Button* addFriendButton_ = nullptr;
   ui::View* line_ = nullptr;
-  QPointer<MyAlertView> myAlertView_;
   bool again_ = false;
 };
 
