@@ -32,10 +32,15 @@ void AddDeviceRequest::send(const QString& uid, Completion completion) {
   DLOG("add device %s", qUtf8Printable(uid));
   account::MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
       url(), account::UserLoginModel::shareManager().token(), body(uid, name),
-      [completion = std::move(completion)](const std::optional<QByteArray>& data,
-                                           const std::optional<account::HttpUrlResponse>&,
-                                           const std::optional<account::HttpError>& error) {
-        completion(AddDeviceAnswer::read(data, error));
+      [uid, completion = std::move(completion)](const std::optional<QByteArray>& data,
+                                                const std::optional<account::HttpUrlResponse>&,
+                                                const std::optional<account::HttpError>& error) {
+        const AddDeviceAnswer answer = AddDeviceAnswer::read(data, error);
+        DLOG("add device %s: %s", qUtf8Printable(uid),
+             answer.kind == AddDeviceAnswer::Kind::TransportError ? "no answer"
+             : answer.kind == AddDeviceAnswer::Kind::NotJson      ? "not JSON"
+                                                                  : qUtf8Printable(answer.message));
+        completion(answer);
       });
 }
 
