@@ -4,10 +4,11 @@
 # server (scripts/test-env.sh), in a home of its own under build/demo/, signed in as the demo
 # user: it clicks and types as a user would (xdotool) to open the doorbell, watch, talk,
 # record, turn the window to landscape and back, play yesterday's recordings from the history
-# panel (scale the time line to the whole day, play, drag, close back to live), and go back to
-# the list, saving a screenshot of each step in build/demo/ and checking what it can (the
+# panel (scale the time line to the whole day, play, drag, close back to live), go back to
+# the list and add the hotspot doorbell through the set-up screens and the simulated Wi-Fi
+# settings, saving a screenshot of each step in build/demo/ and checking what it can (the
 # recording is an MP4 with picture and sound; the app's log holds each request and reply; the
-# picture and panel change in the screenshots). It fails when a step fails.
+# picture, panel and list change in the screenshots). It fails when a step fails.
 set -u
 if [ "${1:-}" = "--walk" ]; then
   walk=1
@@ -211,4 +212,63 @@ shot 3 live
 
 click 25 42 # back
 shot 2 back
+
+# A new doorbell added through its hotspot: the add button, the doorbell row, the first step,
+# then the form with the home network; Next asks for the doorbell's hotspot, joined in the
+# settings window; Next again runs the set-up, and the doorbell joins the home network and is
+# added. The list, scrolled to its own devices' end, shows one more row than before.
+list_end() {
+  xdotool mousemove --window "$(window)" 187 400
+  for _ in $(seq 60); do
+    xdotool click 5
+    sleep 0.02
+  done
+  for _ in $(seq 8); do
+    xdotool click 4
+    sleep 0.02
+  done
+}
+list_end
+shot 1 list-before
+click 348 42 # add
+shot 2 choose-device
+click 187 224 # the video doorbell
+shot 2 hotspot-steps
+click 187 587 # next
+shot 2 home-network
+click 240 160 # the password field
+xdotool type --delay 30 porchlight
+click 187 587 # next: not on the doorbell's hotspot yet
+shot 2 join-hotspot
+click 120 396 # the settings
+settings=""
+for _ in $(seq 50); do
+  settings=$(xdotool search --onlyvisible --name '^Wi-Fi$' 2>/dev/null | head -n1)
+  [ -n "$settings" ] && break
+  sleep 0.1
+done
+if [ -z "$settings" ]; then
+  fail "no settings window"
+else
+  xdotool windowfocus --sync "$settings"
+  xdotool key Down # the doorbell's hotspot, under the home network
+  sleep 0.5
+  step=$((step + 1))
+  import -window "$settings" "build/demo/$(printf %02d "$step")-settings.png"
+  echo "demo: $step settings"
+  xdotool key Return
+fi
+adds=$(logged '^add device PLDEMODOORBELL000001: success')
+click 187 587 # next: the set-up runs
+shot 2 setting-up
+added=0
+for _ in $(seq 300); do # the three replies a second apart, the online check and the add
+  [ "$(logged '^add device PLDEMODOORBELL000001: success')" -gt "$adds" ] && added=1 && break
+  sleep 0.1
+done
+[ "$added" = 1 ] || fail "the doorbell was not added"
+sleep 4 # the final card, then the list
+list_end
+shot 1 list-after
+[ "$(changed list-before list-after 375x555+0+64)" -gt 1000 ] || fail "the list shows no new row"
 exit "$failed"
