@@ -14,4 +14,33 @@ std::unique_ptr<BleCentral> BleCentral::create() {
                                          quint16(radio.section(':', 1, 1).toUInt()));
 }
 
+BleCentral::PeripheralState BleCentral::peripheralState(const QString& identifier) const {
+  return known_.value(identifier).state;
+}
+
+QString BleCentral::peripheralName(const QString& identifier) const {
+  return known_.value(identifier).name;
+}
+
+void BleCentral::setState(State state) {
+  if (state == state_) return;
+  state_ = state;
+  emit stateUpdated(state);
+}
+
+void BleCentral::setPeripheralName(const QString& identifier, const QString& name) {
+  known_[identifier].name = name;
+}
+
+void BleCentral::setPeripheralState(const QString& identifier, PeripheralState state) {
+  known_[identifier].state = state;
+}
+
+QStringList BleCentral::linkedPeripherals() const {
+  QStringList linked;
+  for (auto it = known_.begin(); it != known_.end(); ++it)
+    if (it->state != Disconnected) linked << it.key();
+  return linked;
+}
+
 }  // namespace platform

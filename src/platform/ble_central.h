@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,7 +29,7 @@ class BleCentral : public QObject {
   // "ble.radio") or "bluez" (this machine's adapter).
   static std::unique_ptr<BleCentral> create();
 
-  virtual State state() const = 0;
+  State state() const { return state_; }
   virtual bool isScanning() const = 0;
   // Reports each peripheral advertising `service` once per scan.
   virtual void scanForPeripherals(const QString& service) = 0;
@@ -36,8 +37,8 @@ class BleCentral : public QObject {
   virtual void connectPeripheral(const QString& identifier) = 0;
   // Ends a connection or a connection attempt; the disconnection is reported.
   virtual void cancelPeripheralConnection(const QString& identifier) = 0;
-  virtual PeripheralState peripheralState(const QString& identifier) const = 0;
-  virtual QString peripheralName(const QString& identifier) const = 0;
+  PeripheralState peripheralState(const QString& identifier) const;
+  QString peripheralName(const QString& identifier) const;
   virtual void discoverServices(const QString& identifier, const QStringList& services) = 0;
   virtual void discoverCharacteristics(const QString& identifier, const QString& service,
                                        const QStringList& characteristics) = 0;
@@ -63,6 +64,24 @@ class BleCentral : public QObject {
   void valueUpdated(const QString& identifier, const QString& characteristic,
                     const QByteArray& value);
   void valueWritten(const QString& identifier, const QString& characteristic);
+
+ protected:
+  // What every backend keeps alike: the adapter's state, and the name and link of each
+  // peripheral it found. Reports a change of state.
+  void setState(State state);
+  bool knows(const QString& identifier) const { return known_.contains(identifier); }
+  void setPeripheralName(const QString& identifier, const QString& name);
+  void setPeripheralState(const QString& identifier, PeripheralState state);
+  // The peripherals linked or being linked.
+  QStringList linkedPeripherals() const;
+
+ private:
+  struct Known {
+    QString name;
+    PeripheralState state = Disconnected;
+  };
+  State state_ = StateUnknown;
+  QHash<QString, Known> known_;
 };
 
 }  // namespace platform

@@ -43,20 +43,18 @@ void BluezBleCentral::updateState() {
     state = StateUnauthorized;
   else if (local_.hostMode() == QBluetoothLocalDevice::HostPoweredOff)
     state = StatePoweredOff;
-  if (state == state_) return;
-  state_ = state;
+  if (state == this->state()) return;
+  setState(state);
   if (state != StatePoweredOn) {
     agent_.stop();
-    for (auto it = peripherals_.begin(); it != peripherals_.end(); ++it)
-      if ((*it)->state != Disconnected) dropLink(it.key());
+    for (const QString& identifier : linkedPeripherals()) dropLink(identifier);
   }
-  emit stateUpdated(state);
 }
 
 bool BluezBleCentral::isScanning() const { return agent_.isActive(); }
 
 void BluezBleCentral::scanForPeripherals(const QString& service) {
-  if (state_ != StatePoweredOn) return;
+  if (state() != StatePoweredOn) return;
   wanted_ = uuid16(service);
   reported_.clear();
   agent_.start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
@@ -72,16 +70,17 @@ void BluezBleCentral::found(const QBluetoothDeviceInfo& info) {
   auto& peripheral = peripherals_[identifier];
   if (!peripheral) peripheral = std::make_shared<Peripheral>();
   peripheral->info = info;
+  setPeripheralName(identifier, info.name());
   emit peripheralDiscovered(identifier, info.name());
 }
 
 void BluezBleCentral::connectPeripheral(const QString& identifier) {
   const auto peripheral = peripherals_.value(identifier);
-  if (!peripheral || peripheral->state != Disconnected) return;
+  if (!peripheral || peripheralState(identifier) != Disconnected) return;
   peripheral->controller.reset(QLowEnergyController::createCentral(peripheral->info));
   auto* controller = peripheral->controller.get();
   connect(controller, &QLowEnergyController::connected, this, [this, identifier] {
-    peripherals_.value(identifier)->state = Connected;
+    setPeripheralState(identifier, Connected);
     emit peripheralConnected(identifier);
   });
   connect(controller, &QLowEnergyController::disconnected, this,
@@ -90,8 +89,8 @@ void BluezBleCentral::connectPeripheral(const QString& identifier) {
           [this, identifier](QLowEnergyController::Error) {
             auto p = peripherals_.value(identifier);
             DLOG("link %s: %s", qPrintable(identifier), qPrintable(p->controller->errorString()));
-            if (p->state == Connecting) {
-              p->state = Disconnected;
+            if (peripheralState(identifier) == Connecting) {
+              setPeripheralState(identifier, Disconnected);
               emit peripheralFailedToConnect(identifier);
             }
           });
@@ -104,14 +103,14 @@ void BluezBleCentral::connectPeripheral(const QString& identifier) {
     }
     emit servicesDiscovered(identifier, services);
   });
-  peripheral->state = Connecting;
+  setPeripheralState(identifier, Connecting);
   controller->connectToDevice();
 }
 
 void BluezBleCentral::dropLink(const QString& identifier) {
   auto peripheral = peripherals_.value(identifier);
-  if (!peripheral || peripheral->state == Disconnected) return;
-  peripheral->state = Disconnected;
+  if (!peripheral || peripheralState(identifier) == Disconnected) return;
+  setPeripheralState(identifier, Disconnected);
   peripheral->service.reset();
   if (peripheral->controller) {
     peripheral->controller->disconnect(this);
@@ -123,16 +122,6 @@ void BluezBleCentral::dropLink(const QString& identifier) {
 
 void BluezBleCentral::cancelPeripheralConnection(const QString& identifier) {
   dropLink(identifier);
-}
-
-BleCentral::PeripheralState BluezBleCentral::peripheralState(const QString& identifier) const {
-  const auto peripheral = peripherals_.value(identifier);
-  return peripheral ? peripheral->state : Disconnected;
-}
-
-QString BluezBleCentral::peripheralName(const QString& identifier) const {
-  const auto peripheral = peripherals_.value(identifier);
-  return peripheral ? peripheral->info.name() : QString();
 }
 
 void BluezBleCentral::discoverServices(const QString& identifier, const QStringList& services) {

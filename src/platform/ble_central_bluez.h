@@ -21,14 +21,11 @@ class BluezBleCentral : public BleCentral {
   BluezBleCentral();
   ~BluezBleCentral() override;
 
-  State state() const override { return state_; }
   bool isScanning() const override;
   void scanForPeripherals(const QString& service) override;
   void stopScan() override;
   void connectPeripheral(const QString& identifier) override;
   void cancelPeripheralConnection(const QString& identifier) override;
-  PeripheralState peripheralState(const QString& identifier) const override;
-  QString peripheralName(const QString& identifier) const override;
   void discoverServices(const QString& identifier, const QStringList& services) override;
   void discoverCharacteristics(const QString& identifier, const QString& service,
                                const QStringList& characteristics) override;
@@ -42,7 +39,6 @@ class BluezBleCentral : public BleCentral {
     QBluetoothDeviceInfo info;
     std::unique_ptr<QLowEnergyController> controller;
     std::unique_ptr<QLowEnergyService> service;
-    PeripheralState state = Disconnected;
     QStringList wantedServices;
   };
   void updateState();
@@ -55,7 +51,6 @@ class BluezBleCentral : public BleCentral {
   QBluetoothUuid wanted_;
   QSet<QString> reported_;
   QHash<QString, std::shared_ptr<Peripheral>> peripherals_;
-  State state_ = StateUnknown;
   bool refused_ = false;
 };
 

@@ -16,13 +16,8 @@ SimBleCentral::SimBleCentral(const QString& host, quint16 port) {
   connect(&socket_, &QTcpSocket::readyRead, this, &SimBleCentral::readLines);
   connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
     DLOG("simulated radio: %s", qPrintable(socket_.errorString()));
-    scanning_ = false;
-    setState(StateUnsupported);
-    for (auto it = peripherals_.begin(); it != peripherals_.end(); ++it) {
-      if (it->state == Disconnected) continue;
-      it->state = Disconnected;
-      emit peripheralDisconnected(it.key());
-    }
+    setAdapterState(StateUnsupported);
+    dropLinks();
   });
   socket_.connectToHost(host, port);
 }
@@ -35,7 +30,7 @@ void SimBleCentral::send(const QString& line) {
 }
 
 void SimBleCentral::scanForPeripherals(const QString& service) {
-  if (state_ != StatePoweredOn) return;
+  if (state() != StatePoweredOn) return;
   scanning_ = true;
   send("SCAN " + service);
 }
@@ -47,24 +42,14 @@ void SimBleCentral::stopScan() {
 }
 
 void SimBleCentral::connectPeripheral(const QString& identifier) {
-  auto it = peripherals_.find(identifier);
-  if (it == peripherals_.end() || it->state != Disconnected) return;
-  it->state = Connecting;
+  if (!knows(identifier) || peripheralState(identifier) != Disconnected) return;
+  setPeripheralState(identifier, Connecting);
   send("CONNECT " + identifier);
 }
 
 void SimBleCentral::cancelPeripheralConnection(const QString& identifier) {
-  auto it = peripherals_.find(identifier);
-  if (it == peripherals_.end() || it->state == Disconnected) return;
+  if (peripheralState(identifier) == Disconnected) return;
   send("CANCEL " + identifier);
-}
-
-BleCentral::PeripheralState SimBleCentral::peripheralState(const QString& identifier) const {
-  return peripherals_.value(identifier).state;
-}
-
-QString SimBleCentral::peripheralName(const QString& identifier) const {
-  return peripherals_.value(identifier).name;
 }
 
 void SimBleCentral::discoverServices(const QString& identifier, const QStringList& services) {
@@ -96,11 +81,16 @@ void SimBleCentral::readLines() {
   }
 }
 
-void SimBleCentral::setState(State state) {
-  if (state == state_) return;
-  state_ = state;
+void SimBleCentral::setAdapterState(State state) {
   if (state != StatePoweredOn) scanning_ = false;
-  emit stateUpdated(state);
+  setState(state);
+}
+
+void SimBleCentral::dropLinks() {
+  for (const QString& identifier : linkedPeripherals()) {
+    setPeripheralState(identifier, Disconnected);
+    emit peripheralDisconnected(identifier);
+  }
 }
 
 void SimBleCentral::handle(const QString& line) {
@@ -110,29 +100,23 @@ void SimBleCentral::handle(const QString& line) {
   const QString fourth = line.section(' ', 3, 3);
   if (verb == "STATE") {
     const int state = id.toInt();
-    setState(state >= StateUnknown && state <= StatePoweredOn ? State(state) : StateUnknown);
-    if (state != StatePoweredOn)
-      for (auto it = peripherals_.begin(); it != peripherals_.end(); ++it) {
-        if (it->state == Disconnected) continue;
-        it->state = Disconnected;
-        emit peripheralDisconnected(it.key());
-      }
+    setAdapterState(state >= StateUnknown && state <= StatePoweredOn ? State(state) : StateUnknown);
+    if (state != StatePoweredOn) dropLinks();
   } else if (verb == "FOUND") {
     if (!scanning_) return;
-    auto& peripheral = peripherals_[id];
-    peripheral.name = line.section(' ', 2);
-    emit peripheralDiscovered(id, peripheral.name);
+    setPeripheralName(id, line.section(' ', 2));
+    emit peripheralDiscovered(id, peripheralName(id));
   } else if (verb == "NAME") {
-    peripherals_[id].name = line.section(' ', 2);
-    emit peripheralNameUpdated(id, peripherals_[id].name);
+    setPeripheralName(id, line.section(' ', 2));
+    emit peripheralNameUpdated(id, peripheralName(id));
   } else if (verb == "CONNECTED") {
-    peripherals_[id].state = Connected;
+    setPeripheralState(id, Connected);
     emit peripheralConnected(id);
   } else if (verb == "FAILED") {
-    peripherals_[id].state = Disconnected;
+    setPeripheralState(id, Disconnected);
     emit peripheralFailedToConnect(id);
   } else if (verb == "DISCONNECTED") {
-    peripherals_[id].state = Disconnected;
+    setPeripheralState(id, Disconnected);
     emit peripheralDisconnected(id);
   } else if (verb == "SERVICES") {
     emit servicesDiscovered(id, unlist(third));

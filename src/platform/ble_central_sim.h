@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QTcpSocket>
 
 #include "platform/ble_central.h"
@@ -20,14 +19,11 @@ class SimBleCentral : public BleCentral {
   SimBleCentral(const QString& host, quint16 port);
   ~SimBleCentral() override;
 
-  State state() const override { return state_; }
   bool isScanning() const override { return scanning_; }
   void scanForPeripherals(const QString& service) override;
   void stopScan() override;
   void connectPeripheral(const QString& identifier) override;
   void cancelPeripheralConnection(const QString& identifier) override;
-  PeripheralState peripheralState(const QString& identifier) const override;
-  QString peripheralName(const QString& identifier) const override;
   void discoverServices(const QString& identifier, const QStringList& services) override;
   void discoverCharacteristics(const QString& identifier, const QString& service,
                                const QStringList& characteristics) override;
@@ -37,20 +33,16 @@ class SimBleCentral : public BleCentral {
                   const QByteArray& value) override;
 
  private:
-  struct Peripheral {
-    QString name;
-    PeripheralState state = Disconnected;
-  };
   void send(const QString& line);
   void readLines();
   void handle(const QString& line);
-  void setState(State state);
+  void setAdapterState(State state);
+  // Every link ends, each reported.
+  void dropLinks();
 
   QTcpSocket socket_;
   QByteArray pending_;
-  State state_ = StateUnknown;
   bool scanning_ = false;
-  QHash<QString, Peripheral> peripherals_;
 };
 
 }  // namespace platform
