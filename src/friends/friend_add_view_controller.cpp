@@ -43,12 +43,6 @@ ui::View* greenLine(QWidget* parent) {
 
 FriendAddViewController::FriendAddViewController() = default;
 
-FriendAddViewController::~FriendAddViewController() = default;
-
-std::weak_ptr<FriendAddViewController> FriendAddViewController::weakSelf() {
-  return std::static_pointer_cast<FriendAddViewController>(shared_from_this());
-}
-
 void FriendAddViewController::viewDidLoad() {
   FriendsScreen::viewDidLoad();
   showPage("FriendManagerViewLanguage2");
@@ -195,11 +189,9 @@ void FriendAddViewController::searchFriendWithFriUid(const QString& text) {
       account::MyHttpManneger::urlWithQuery(
           account::CloudAPIBaseURL() + QStringLiteral("/selecte/share/friend"),
           {{QStringLiteral("name"), name}}),
-      token,
-      account::replyOnMain<FriendAddViewController>(
-          weakSelf(), [](FriendAddViewController& self, const account::CloudReply& reply) {
-            self.listReplied("search", reply);
-          }));
+      token, replyOnMain([](FriendAddViewController& self, const account::CloudReply& reply) {
+        self.listReplied("search", reply);
+      }));
 }
 
 MyAlertView* FriendAddViewController::myAlertView() {
@@ -231,22 +223,20 @@ void FriendAddViewController::applyFriToListWithFriUID(const QString& friUID,
   account::MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
       account::CloudAPIBaseURL() + QStringLiteral("/add/share/friend"), token,
       QJsonDocument(body).toJson(QJsonDocument::Indented),
-      account::replyOnMain<FriendAddViewController>(
-          weakSelf(),
-          [friUserName](FriendAddViewController& self, const account::CloudReply& reply) {
-            if (reply.error) {
-              DLOG("friend request: %s", qPrintable(reply.error->text));
-              return;
-            }
-            if (!reply.isJson()) return;
-            const auto word = account::CloudStatusReply::message(reply.data);
-            const char* tip = nullptr;
-            if (word == QLatin1String("success") || word == QLatin1String("suid exist"))
-              tip = "FriendManagerViewLanguage14";
-            else if (word == QLatin1String("friend exist"))
-              tip = "FriendManagerViewLanguage19";
-            if (tip) self.myAlertView()->showWithTips(format(tip, friUserName), true, {});
-          }));
+      replyOnMain([friUserName](FriendAddViewController& self, const account::CloudReply& reply) {
+        if (reply.error) {
+          DLOG("friend request: %s", qPrintable(reply.error->text));
+          return;
+        }
+        if (!reply.isJson()) return;
+        const auto word = account::CloudStatusReply::message(reply.data);
+        const char* tip = nullptr;
+        if (word == QLatin1String("success") || word == QLatin1String("suid exist"))
+          tip = "FriendManagerViewLanguage14";
+        else if (word == QLatin1String("friend exist"))
+          tip = "FriendManagerViewLanguage19";
+        if (tip) self.myAlertView()->showWithTips(format(tip, friUserName), true, {});
+      }));
 }
 
 void FriendAddViewController::getReqAddFriList() {
@@ -254,10 +244,9 @@ void FriendAddViewController::getReqAddFriList() {
   if (token.isNull()) return;
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       account::CloudAPIBaseURL() + QStringLiteral("/add/share/friend"), token,
-      account::replyOnMain<FriendAddViewController>(
-          weakSelf(), [](FriendAddViewController& self, const account::CloudReply& reply) {
-            self.listReplied("requests sent", reply);
-          }));
+      replyOnMain([](FriendAddViewController& self, const account::CloudReply& reply) {
+        self.listReplied("requests sent", reply);
+      }));
 }
 
 void FriendAddViewController::listReplied(const char* what, const account::CloudReply& reply) {

@@ -28,7 +28,7 @@ namespace friends {
 
 // Finds users by name (typed, or from a scanned text) and sends them friend requests. Each
 // request's tip names the user it was sent to.
-class FriendAddViewController : public FriendsScreen,
+class FriendAddViewController : public FriendsScreenOf<FriendAddViewController>,
                                 public FriendAdd,
                                 public onboarding::AddFriendScreen,
                                 public onboarding::QRCodeViewControllerDelegate,
@@ -40,7 +40,6 @@ class FriendAddViewController : public FriendsScreen,
 
  public:
   FriendAddViewController();
-  ~FriendAddViewController() override;
 
   // Before the view loads: the name under "a" (text only) is searched once it has loaded.
   void searchFriendWithFriendInfo(const QVariantMap& info) override;
@@ -78,7 +77,6 @@ class FriendAddViewController : public FriendsScreen,
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  std::weak_ptr<FriendAddViewController> weakSelf();
   // A list of users came (a search's or the requests sent): rows, or the tip when none.
   void listReplied(const char* what, const account::CloudReply& reply);
   void beginRefreshing();

@@ -40,12 +40,6 @@ struct FriendManagerViewController::Collection {
 
 FriendManagerViewController::FriendManagerViewController() = default;
 
-FriendManagerViewController::~FriendManagerViewController() = default;
-
-std::weak_ptr<FriendManagerViewController> FriendManagerViewController::weakSelf() {
-  return std::static_pointer_cast<FriendManagerViewController>(shared_from_this());
-}
-
 void FriendManagerViewController::viewDidLoad() {
   FriendsScreen::viewDidLoad();
   showPage("FriendManagerViewLanguage1");
@@ -154,8 +148,7 @@ void FriendManagerViewController::getList(const char* path, FriendKind kind,
   ++rows->outstanding;
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       account::CloudAPIBaseURL() + QLatin1String(path), token,
-      account::replyOnMain<FriendManagerViewController>(
-          weakSelf(),
+      replyOnMain(
           [rows, kind](FriendManagerViewController& self, const account::CloudReply& reply) {
             const auto arrived = listRows(reply, kind);
             rows->rows.insert(rows->rows.end(), arrived.begin(), arrived.end());
@@ -258,14 +251,13 @@ void FriendManagerViewController::addFriToFriListWithFriUID(const QString& friUI
   account::MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
       account::CloudAPIBaseURL() + QStringLiteral("/device/share/friend"), token,
       QJsonDocument(body).toJson(QJsonDocument::Indented),
-      account::replyOnMain<FriendManagerViewController>(
-          weakSelf(), [](FriendManagerViewController& self, const account::CloudReply& reply) {
-            self.myAlertView()->hide();
-            if (isSuccess(reply))
-              self.beginRefreshing();
-            else
-              DLOG("添加好友失败!");
-          }));
+      replyOnMain([](FriendManagerViewController& self, const account::CloudReply& reply) {
+        self.myAlertView()->hide();
+        if (isSuccess(reply))
+          self.beginRefreshing();
+        else
+          DLOG("添加好友失败!");
+      }));
 }
 
 void FriendManagerViewController::refuseFriApplyWithFriID(int64_t friId) {
@@ -295,14 +287,12 @@ void FriendManagerViewController::deleteWithPath(int64_t friId, const QString& p
   }
   account::MyHttpManneger::shareManneger().deleteHttpsRequestWithUrl(
       account::CloudAPIBaseURL() + path, token,
-      account::replyOnMain<FriendManagerViewController>(
-          weakSelf(),
-          [hideAlert](FriendManagerViewController& self, const account::CloudReply& reply) {
-            if (reply.error) DLOG("delete: %s", qPrintable(reply.error->text));
-            if (!isSuccess(reply)) return;
-            if (hideAlert) self.myAlertView()->hide();
-            self.beginRefreshing();
-          }));
+      replyOnMain([hideAlert](FriendManagerViewController& self, const account::CloudReply& reply) {
+        if (reply.error) DLOG("delete: %s", qPrintable(reply.error->text));
+        if (!isSuccess(reply)) return;
+        if (hideAlert) self.myAlertView()->hide();
+        self.beginRefreshing();
+      }));
 }
 
 int FriendManagerViewController::numberOfRows(ui::TableView*, int) {

@@ -23,7 +23,7 @@ namespace friends {
 // the friends, fetched anew on every appearance, pull, confirmed change and friend-request
 // notice. Edit mode deletes any row. A refresh asked for while one runs follows it, so no
 // change is missed.
-class FriendManagerViewController : public FriendsScreen,
+class FriendManagerViewController : public FriendsScreenOf<FriendManagerViewController>,
                                     public FriendList,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate,
@@ -34,7 +34,6 @@ class FriendManagerViewController : public FriendsScreen,
   static constexpr int kRowHeight = 50;
 
   FriendManagerViewController();
-  ~FriendManagerViewController() override;
 
   // A refresh begun in code: runs at once, or after the running one.
   void beginRefreshing();
@@ -76,7 +75,6 @@ class FriendManagerViewController : public FriendsScreen,
 
  private:
   struct Collection;
-  std::weak_ptr<FriendManagerViewController> weakSelf();
   void getList(const char* path, FriendKind kind, const std::shared_ptr<Collection>& rows);
   void listArrived(const std::shared_ptr<Collection>& rows);
   // The DELETE of record `friId` at `path`, whose "success" refreshes the list; `hideAlert` also
