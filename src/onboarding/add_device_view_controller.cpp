@@ -1,5 +1,6 @@
 #include "onboarding/add_device_view_controller.h"
 
+#include "onboarding/config_screen_parts.h"
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/qr_code_view_controller.h"
 #include "platform/strings.h"
@@ -62,12 +63,7 @@ void AddDeviceViewController::viewDidLoad() {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(236, 236, 236));
   setPalette(palette);
-  auto* back = new ui::Button;
-  back->setImage(ui::Image::named("back_btn_w"));
-  back->resize(44, 44);
-  connect(back, &ui::Button::clicked, this, [this] { clickBackButton(); });
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(back);
+  setBackBarButton(this, [this] { clickBackButton(); });
   addTableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
   addTableView_->setBackgroundColor(Qt::transparent);
   addTableView_->setSeparatorsShown(false);

@@ -3,6 +3,7 @@
 #include "devices/view_controller.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
 #include "ui_foundation/my_image.h"
 
 namespace onboarding {
@@ -51,6 +52,15 @@ ConfigIndicatorView* configIndicator(QWidget* parent) {
   indicator->setBackgroundColor(Qt::white);
   indicator->hide();
   return indicator;
+}
+
+void setBackBarButton(ui::ViewController* screen, std::function<void()> clicked) {
+  auto* back = new ui::Button;
+  back->setImage(ui::Image::named("back_btn_w"));
+  back->resize(44, 44);
+  QObject::connect(back, &ui::Button::clicked, screen, std::move(clicked));
+  screen->navigationItem()->setHidesBackButton(true);
+  screen->navigationItem()->setLeftBarButtonItem(back);
 }
 
 void popToDeviceList(ui::ViewController* screen) {

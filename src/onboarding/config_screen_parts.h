@@ -23,6 +23,8 @@ ui::Button* configNextButton(QWidget* parent, std::function<void()> clicked);
 ui::Label* configDescription(QWidget* parent, const QColor& color, const QString& text);
 // The white waiting panel with its countdown, hidden until a run starts.
 ConfigIndicatorView* configIndicator(QWidget* parent);
+// The white back arrow in the bar's left, in place of the bar's own, calling `clicked`.
+void setBackBarButton(ui::ViewController* screen, std::function<void()> clicked);
 // Back to the device list the set-up started from, when it is on the screen's stack.
 void popToDeviceList(ui::ViewController* screen);
 

@@ -8,6 +8,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include "onboarding/config_screen_parts.h"
 #include "onboarding/qr_code_generator.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
@@ -29,12 +30,7 @@ QRCodeViewController::~QRCodeViewController() {
 
 void QRCodeViewController::viewDidLoad() {
   setTitle(platform::Strings::get("AddDeviceLanguage2"));
-  auto* back = new ui::Button;
-  back->setImage(ui::Image::named("back_btn_w"));
-  back->resize(44, 44);
-  connect(back, &ui::Button::clicked, this, [this] { clickBackButton(); });
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(back);
+  setBackBarButton(this, [this] { clickBackButton(); });
   setCamra();
   pickView_ = new ui::ImageView(ui::Image::named("pick_bg"), this);
   scanLine_ = new ui::ImageView(ui::Image::named("line"), this);
