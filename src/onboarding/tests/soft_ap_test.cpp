@@ -8,6 +8,7 @@
 #include "onboarding/simulated_networks.h"
 #include "onboarding_stage.h"
 #include "platform/application.h"
+#include "platform/network_information.h"
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
 #include "soft_ap_device.h"
@@ -248,7 +249,11 @@ TEST_F(SoftApFlow, MovingAcceptsOnlyTheMovedDeviceAndAddsNothing) {
   EXPECT_TRUE(requestsTo("POST", "/v1/api/user/device").empty());
 }
 
-TEST_F(SoftApFlow, AStaleOnlineTimeKeepsPollingInOneChain) {
+TEST_F(SoftApFlow, AStaleOnlineTimeKeepsPollingInOneChainAcrossNetworkChanges) {
+  auto network = std::make_shared<platform::FakeNetworkInformation>();
+  network->set(platform::NetworkInformation::Reachability::Online,
+               platform::NetworkInformation::TransportMedium::WiFi);
+  platform::NetworkInformation::setShared(network);
   showList();
   world_->onboarding().setOnlineSkew(-31);
   auto device = makeDevice(kUid, 1);
@@ -259,8 +264,21 @@ TEST_F(SoftApFlow, AStaleOnlineTimeKeepsPollingInOneChain) {
   ASSERT_TRUE(waitUntil([&] { return world_->onboarding().onlineChecks(kUid) >= 3; }));
   EXPECT_TRUE(requestsTo("POST", "/v1/api/user/device").empty());
   EXPECT_EQ(screen->runningChains(), 1);
+  // The phone leaves the device's hotspot and joins its home network: the chain for the device
+  // goes on, no second one starts.
+  network->set(platform::NetworkInformation::Reachability::Disconnected,
+               platform::NetworkInformation::TransportMedium::Unknown);
+  network->set(platform::NetworkInformation::Reachability::Online,
+               platform::NetworkInformation::TransportMedium::WiFi);
+  const int checks = world_->onboarding().onlineChecks(kUid);
+  ASSERT_TRUE(waitUntil([&] { return world_->onboarding().onlineChecks(kUid) >= checks + 3; }));
+  EXPECT_EQ(screen->runningChains(), 1);
   world_->onboarding().setOnlineSkew(30);
   ASSERT_TRUE(waitUntil([&] { return successes_ == 1; }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
+  EXPECT_EQ(requestsTo("POST", "/v1/api/user/device").size(), 1u);
+  EXPECT_EQ(successes_, 1);
+  platform::NetworkInformation::setShared(nullptr);
 }
 
 TEST_F(SoftApFlow, RefusedCharactersAndTheFormMarkerNeverReachTheDevice) {
