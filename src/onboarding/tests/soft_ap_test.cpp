@@ -186,7 +186,7 @@ TEST_F(SoftApFlow, AnAddLeftWithoutAnswerPollsAgainAndAddsOnceAnswered) {
   const auto pollThenAdd = [&] {
     bool added = false, polledAfter = false;
     for (const auto& r : world_->cloud().requests()) {
-      if (r.path == "/v1/api/user/device") {
+      if (r.method == "POST" && r.path == "/v1/api/user/device") {
         if (polledAfter) return true;
         added = true;
       } else if (added && r.path == "/v1/api/device/online") {
