@@ -3,6 +3,7 @@
 #include "onboarding_stage.h"
 #include "platform/network_information.h"
 #include "platform/strings.h"
+#include "platform/user_defaults.h"
 #include "smart_config_device.h"
 #include "udp_command_responder.h"
 
@@ -197,6 +198,26 @@ TEST_F(NetConfig, NothingFoundEndsTheRunAtTheTimeOut) {
   EXPECT_EQ(screen->timeOutCount(), NetConfigViewController::kConfigTimeout);
   EXPECT_FALSE(screen->startButton()->isSelected());
   EXPECT_FALSE(screen->progressView()->isVisible());
+}
+
+TEST_F(NetConfig, PasswordMemoSkipsNamesTheAppWritesItself) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setString("userToken", "session-token");
+  auto* screen = open();
+  ASSERT_TRUE(screen);
+  struct Case {
+    const char* ssid;
+    QString remembered;  // under the name afterwards
+  };
+  for (const Case& c :
+       {Case{"userToken", "session-token"}, Case{"password", ""}, Case{"upstairs", "guessme"}}) {
+    screen->ssidTF()->setText(c.ssid);
+    screen->pwdTF()->setText("guessme");
+    QTest::mouseClick(screen->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen->startButton()->isSelected()) << c.ssid;
+    QTest::mouseClick(screen->startButton(), Qt::LeftButton);  // stops the run
+    EXPECT_EQ(defaults.string(c.ssid), c.remembered) << c.ssid;
+  }
 }
 
 TEST_F(NetConfig, NoGatewayShowsTheSetUpFailure) {
