@@ -2,10 +2,14 @@
 // play, stop, the restart after a drag, the frames and the way back to live.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimeZone>
+#include <optional>
 
 #include "account/app_messages.h"
+#include "device_video_stream.h"
 #include "link/command.h"
+#include "link/p2p_datagram.h"
 #include "link/recording_info.h"
 #include "live/live_func_view.h"
 #include "live/time_line_view.h"
@@ -22,6 +26,7 @@ namespace {
 
 using devlink::FH61RecM_RECINFO_t;
 using platform::testing::drainMainQueue;
+using platform::testing::fingerPause;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
@@ -64,6 +69,7 @@ class HistoryPlayback : public LiveFixture {
     panel()->setAnimationTime(0.05);
   }
   void TearDown() override {
+    if (held_) world().p2pDevice(kDoorbell)->streamer()->setSettings(*held_);
     if (panel()->isShowing()) close();
     LiveFixture::TearDown();
     device()->resetHandlers();
@@ -128,6 +134,31 @@ class HistoryPlayback : public LiveFixture {
     const int64_t from = screen->playbackPicturesShown();
     return waitUntil([&] { return screen->playbackPicturesShown() >= from + count; });
   }
+  // From here on the device sends nothing of its own: the test writes the recording's frames.
+  void holdTheDevicesStream() {
+    auto* streamer = world().p2pDevice(kDoorbell)->streamer();
+    held_ = streamer->settings();
+    auto held = *held_;
+    held.stalled = true;
+    streamer->setSettings(held);
+  }
+  // Writes the next `count` frames of `video` on the P2P stream channel, as the device does.
+  void sendFrames(devsim::DeviceVideoStream& video, int count) {
+    auto& session = world().p2pDevice(kDoorbell)->session();
+    for (int i = 0; i < count; ++i) {
+      for (const auto& m : video.nextStreamMessages()) {
+        const auto bytes = devlink::encodeMessage(uint16_t(m.cmd), m.payload);
+        int written = -1;  // -1: the channel is full for now
+        ASSERT_TRUE(waitUntil([&] {
+          written =
+              session.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
+                            unsigned(bytes.size()));
+          return written != -1;
+        }));
+        ASSERT_GE(written, 0);
+      }
+    }
+  }
   bool arrowsShown() {
     return panel()->previousDayButton()->isVisibleTo(panel()) &&
            panel()->nextDayButton()->isVisibleTo(panel());
@@ -135,6 +166,7 @@ class HistoryPlayback : public LiveFixture {
 
   std::vector<QString> tips;
   size_t mark_ = 0;
+  std::optional<devsim::StreamSettings> held_;
 };
 
 QString tip(int count) { return QStringLiteral("%1 recordings on this day").arg(count); }
@@ -243,6 +275,85 @@ TEST_F(HistoryPlayback, FramesAreDrawnAndMoveTheTimeLine) {
   EXPECT_GE(screen->playbackLastTime(), 3600u);
   ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
   EXPECT_EQ(screen->picturesShown(), livePictures);
+}
+
+// The recording's frames as the device writes them, 15 a second from 01:00:10.100: the first 14
+// fall in one second, the 15th in the next.
+constexpr int kFramesInTheFirstSecond = 14;
+
+uint64_t tenPastOne() { return kDay + 3610 * kSecondUs + 100'000; }
+
+// Every frame of a second after the first leaves the time line where it is; the next second
+// moves it.
+TEST_F(HistoryPlayback, FramesOfOneSecondMoveTheTimeLineOnce) {
+  device()->setRecordings(
+      devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
+  openOn();
+  holdTheDevicesStream();
+  mark();
+  playAt(3600);
+  ASSERT_TRUE(waitUntil([&] {
+    return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
+  }));
+  devsim::DeviceVideoStream video(device()->resolution(), tenPastOne());
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, 1));
+  ASSERT_TRUE(waitUntil([&] { return timeLine()->selectedTime() == 3610; }));
+  // A finger holds the time line elsewhere: the next frames of that second leave it there.
+  const QPoint from = timeLine()->rect().center();
+  const QPoint to = from + QPoint(-100, 0);
+  QTest::mousePress(timeLine(), Qt::LeftButton, {}, from);
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    fingerPause(10);
+    QTest::mouseMove(timeLine(), from + (to - from) * i / kSteps, 16);
+  }
+  const int held = timeLine()->selectedTime();
+  ASSERT_NE(held, 3610);
+
+  const int64_t pictures = screen->playbackPicturesShown();
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, kFramesInTheFirstSecond - 1));
+  // A frame's move follows its picture, so all but the last have been handed to main by now.
+  ASSERT_TRUE(waitUntil(
+      [&] { return screen->playbackPicturesShown() >= pictures + kFramesInTheFirstSecond - 1; }));
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_EQ(screen->playbackPicturesShown(), pictures + kFramesInTheFirstSecond - 1);
+  EXPECT_EQ(timeLine()->selectedTime(), held) << "a frame of 01:00:10 moved the time line again";
+  EXPECT_EQ(screen->playbackLastTime(), 3610u);
+
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, 1));
+  ASSERT_TRUE(waitUntil([&] { return timeLine()->selectedTime() == 3611; }));
+  QTest::mouseRelease(timeLine(), Qt::LeftButton, {}, to, 16);
+}
+
+// The counters start again at every stop: the first frame after it is decoded, not drawn,
+// whether the play that follows is the opening one or a later one.
+TEST_F(HistoryPlayback, TheFirstFrameAfterAStopIsNotDrawnOnEveryPlay) {
+  device()->setRecordings(
+      devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
+  openOn();
+  holdTheDevicesStream();
+  for (const char* play : {"the opening play", "a play after a stop"}) {
+    SCOPED_TRACE(play);
+    mark();
+    playAt(3600);
+    ASSERT_TRUE(waitUntil([&] {
+      return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
+    }));
+    const int64_t pictures = screen->playbackPicturesShown();
+    devsim::DeviceVideoStream video(device()->resolution(), tenPastOne());
+    ASSERT_NO_FATAL_FAILURE(sendFrames(video, kFramesInTheFirstSecond + 1));
+    // The last frame's second shows once every frame before it has been handled.
+    ASSERT_TRUE(waitUntil([&] { return timeLine()->selectedTime() == 3611; }));
+    EXPECT_EQ(screen->playVideoCount(), kFramesInTheFirstSecond + 1);
+    EXPECT_EQ(screen->playbackPicturesShown(), pictures + kFramesInTheFirstSecond);
+
+    panel()->playBtn()->click();
+    ASSERT_TRUE(waitUntil([&] {
+      return screen->playbackState() == 2 && !panel()->isPlaySelected() &&
+             !sent(devlink::CommandCodeStopPlayback).empty();
+    }));
+    EXPECT_EQ(screen->playVideoCount(), 0);
+  }
 }
 
 // Two drags within a second while playing: a stop each, one restart from the second position.
