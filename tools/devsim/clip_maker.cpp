@@ -56,7 +56,7 @@ std::string makeClip(const ClipOptions& options) {
   check(avformat_alloc_output_context2(&format, nullptr, options.mov ? "mov" : "mp4",
                                        QFile::encodeName(path).constData()),
         "no muxer");
-  TestPatternEncoder video({options.width, options.height, options.fps, 1, 1000000, 0});
+  TestPatternEncoder video({options.width, options.height, options.fps, 1, 1000000, options.grain});
   const int frames = int(std::lround(options.seconds * options.fps));
   std::vector<EncodedFrame> pictures;
   for (int i = 0; i < frames; ++i) pictures.push_back(video.next());

@@ -13,6 +13,7 @@ struct ClipOptions {
   int toneHz = 440;   // a sine tone on the AAC track; 0: no sound track
   bool mov = false;   // QuickTime instead of MP4
   int clockwise = 0;  // degrees the player turns the picture (the display matrix); 0: none
+  int grain = 0;      // luma noise amplitude: camera-like detail, which costs what it decodes
 };
 
 // A clip as the devices keep them: the moving test pattern in H.264 and, unless turned off, a
