@@ -8,8 +8,15 @@
 #include <cmath>
 
 #include "clip_maker.h"
+#include "clip_server.h"
+#include "events/alarm_log_manager_view_controller.h"
 #include "events/clip_duration.h"
+#include "events/clip_files.h"
+#include "events/event_list1_view_controller.h"
+#include "events/event_list_table_view_cell.h"
 #include "events/play_rec_video_view_controller.h"
+#include "events_world.h"
+#include "link/connect_sever_manager.h"
 #include "media/view/eagl_view.h"
 #include "media_library/photos_manager.h"
 #include "platform/application.h"
@@ -21,6 +28,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/window.h"
+#include "ui_foundation/circle_progress_view.h"
 #include "ui_foundation/select_mask_view.h"
 
 extern "C" {
@@ -230,6 +238,56 @@ TEST_F(ClipPlayerScreen, TurnsWhileShownAndIsPortraitAgainOnLeaving) {
   EXPECT_TRUE(platform::Application::shared().allowRotation());
   screen_->clickBaseBackButton();
   EXPECT_FALSE(platform::Application::shared().allowRotation());
+}
+
+// From the messages tab: play fetches the newest event's clip while its ring shows; play on the
+// stored clip then presents the player, which plays that file.
+TEST(EventToPlayer, PlayFetchesWithTheRingThenPlayOpensThePlayerOnTheStoredClip) {
+  testing::signInDemoWithDevices();
+  auto tab = std::make_shared<AlarmLogManagerViewController>();
+  auto window = std::make_unique<ui::Window>();
+  window->setRootViewController(std::make_shared<ui::NavigationController>(tab));
+  window->show();
+  auto list = tab->eventListVC();
+  ASSERT_TRUE(waitUntil([&] { return !list->isRefreshing() && !list->model().isEmpty(); }));
+  const auto event = list->model().eventAt(0, 0);
+  ASSERT_TRUE(event && event->clipName());
+  const std::string clip = devsim::makeClip({.seconds = 2, .width = 320, .height = 240, .fps = 10});
+  testing::eventsWorld().clips().setClip(event->uid.toStdString(), event->starttime, {clip, false});
+
+  list->clickPlayButtonWithIndexPath(ui::IndexPath{0, 0});
+  EXPECT_TRUE(list->cellAt({0, 0})->progressView()->isVisible()) << "the ring while it fetches";
+  ASSERT_TRUE(waitUntil([&] {
+    auto* row = list->cellAt({0, 0});
+    return row && row->playButton()->isVisible() && row->playButton()->isSelected();
+  }));
+  const auto stored = ClipFiles::getLocalVideoPathWithFileName(*event->clipName());
+  ASSERT_TRUE(stored);
+
+  list->clickPlayButtonWithIndexPath(ui::IndexPath{0, 0});
+  std::shared_ptr<PlayRecVideoViewController> player;
+  ASSERT_TRUE(waitUntil([&] {
+    auto* nav = dynamic_cast<ui::NavigationController*>(tab->presentedViewController());
+    player =
+        nav ? std::dynamic_pointer_cast<PlayRecVideoViewController>(nav->viewControllers().front())
+            : nullptr;
+    return player && player->playerStatus();
+  }));
+  EXPECT_EQ(player->videoPath(), *stored);
+  ASSERT_TRUE(waitUntil([&] { return player->player()->picturesShown() >= 5; }));
+  EXPECT_GT(player->player()->soundPlayedUs(), 0);
+
+  player->clickBaseBackButton();
+  ASSERT_TRUE(waitUntil([&] { return !tab->presentedViewController(); }));
+  player.reset();
+  // Leaving the tab hands the device link back.
+  tab->beginAppearanceTransition(false, false);
+  tab->endAppearanceTransition();
+  DownloadFileManager::shareManager()->drain();
+  ASSERT_TRUE(
+      waitUntil([] { return !devlink::ConnectSeverManager::shareManager()->isconnected(); }));
+  window.reset();
+  QDir(ClipFiles::folder()).removeRecursively();
 }
 
 TEST(ClipDuration, PlayableFromOneWholeSecond) {
