@@ -53,7 +53,8 @@ class FriendsThroughTheShell : public shell_testing::ShellStage {
     session.setToken({});
     session.setUsername({});
     session.setUser_id(0);
-    account::UserLoginModel::markSignedOut();
+    for (const char* key : {account::kUsernameKey, account::kUserTokenKey, account::kUserIdKey})
+      defaults().remove(key);
     forgetPushTokens();
     ShellStage::TearDown();
   }
