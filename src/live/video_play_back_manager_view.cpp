@@ -250,12 +250,19 @@ void VideoPlayBackManagerView::drawVideoPlayBackManagerViewVideoTimeToFirstPosit
 }
 
 void VideoPlayBackManagerView::modifyPlayButtonWithState(uint64_t state) {
-  platform::MainQueue::async([panel = QPointer<VideoPlayBackManagerView>(this), state] {
+  const auto apply = [panel = QPointer<VideoPlayBackManagerView>(this), state] {
     if (!panel) return;
     if (state == 1) panel->playBtn_->setSelected(true);
     if (state == 2) panel->playBtn_->setSelected(false);
     panel->setPlaySelected(panel->playBtn_->isSelected());
-  });
+  };
+  // On main the state is current now: queued, it would land after a tap that follows and undo
+  // it (a stop showing as playing, or the reverse).
+  if (platform::MainQueue::isMain()) {
+    apply();
+  } else {
+    platform::MainQueue::async(apply);
+  }
 }
 
 void VideoPlayBackManagerView::hadStopGetPBVideoData() {

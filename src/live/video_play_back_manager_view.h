@@ -87,8 +87,8 @@ class VideoPlayBackManagerView : public ui::View {
   // These two may be called from any thread (the time line queues its work on main).
   void drawVideoPlayBackManagerViewVideoTimeWithTime(int time);
   void drawVideoPlayBackManagerViewVideoTimeToFirstPosition();
-  // May be called from any thread: 1 selects the play button, 2 unselects it; the day arrows
-  // are hidden exactly while it is selected.
+  // May be called from any thread, on main applied at once: 1 selects the play button, 2
+  // unselects it; the day arrows are hidden exactly while it is selected.
   void modifyPlayButtonWithState(uint64_t state);
   void hiddenDateBtn(bool hidden);
   // May be called from any thread: unselects the play button.

@@ -208,6 +208,22 @@ TEST_F(PlaybackPanel, TheOwnerDrivesThePlayButtonFromAnyThread) {
   EXPECT_TRUE(arrowsShown());
 }
 
+// On main the owner's state shows at once, so a tap right after it stands: the state handed in
+// before the tap never lands after it.
+TEST_F(PlaybackPanel, OnMainTheOwnersStateShowsAtOnceAndATapAfterItStands) {
+  open();
+  drawList({7200});
+  for (const uint64_t state : {uint64_t(1), uint64_t(2)}) {
+    SCOPED_TRACE(state);
+    panel.modifyPlayButtonWithState(state);
+    EXPECT_EQ(panel.isPlaySelected(), state == 1);
+    QTest::mouseClick(panel.playBtn(), Qt::LeftButton);
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(panel.playBtn()->isSelected(), state != 1);
+    EXPECT_EQ(panel.isPlaySelected(), state != 1);
+  }
+}
+
 TEST_F(PlaybackPanel, ATimeLineDragIsReportedWithTheDateAndLeavesTheCard) {
   open();
   drawList({7200});
