@@ -15,6 +15,7 @@
 
 #include "onboarding/avahi_service_browser.h"
 #include "onboarding/smart_config_discover_mdns.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/wait.h"
 
 namespace onboarding {
@@ -44,13 +45,20 @@ class AvahiInOwnNetwork : public ::testing::Test {
         "avahi.conf",
         "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
         "[wide-area]\nenable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n");
+    platform::testing::endWithThisProcess(dbus_);
     dbus_.start("dbus-daemon", {"--config-file=" + dir_.filePath("bus.conf"), "--nofork"});
     ASSERT_TRUE(platform::testing::waitUntil([&] { return QFile::exists(bus); }));
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + bus).toUtf8());
     avahi_.setProcessChannelMode(QProcess::MergedChannels);
-    avahi_.start(
-        QStandardPaths::findExecutable("avahi-daemon", {"/usr/sbin"}),
-        {"-f", dir_.filePath("avahi.conf"), "--no-drop-root", "--no-chroot", "--no-rlimits"});
+    platform::testing::endWithThisProcess(avahi_);
+    // The daemon's pid file and socket sit at a fixed place: a mount of its own keeps another
+    // test program's daemon (or the machine's) from refusing this one.
+    avahi_.start("unshare",
+                 {"--mount", "--propagation", "private", "sh", "-c",
+                  "mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon && "
+                  "exec \"$0\" \"$@\"",
+                  QStandardPaths::findExecutable("avahi-daemon", {"/usr/sbin"}), "-f",
+                  dir_.filePath("avahi.conf"), "--no-drop-root", "--no-chroot", "--no-rlimits"});
     ASSERT_TRUE(platform::testing::waitUntil([&] {
       log_ += QString::fromUtf8(avahi_.readAll());
       return log_.contains("Server startup complete");

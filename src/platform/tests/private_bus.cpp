@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 
+#include "platform/testing/child_process.h"
 namespace platform::testing {
 
 PrivateBus::PrivateBus() {
@@ -26,6 +27,7 @@ PrivateBus::PrivateBus() {
                  .arg(dir_.path())
                  .toUtf8());
   file.close();
+  endWithThisProcess(daemon_);
   daemon_.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
   if (!daemon_.waitForStarted()) return;
   while (!daemon_.canReadLine() && daemon_.waitForReadyRead()) {

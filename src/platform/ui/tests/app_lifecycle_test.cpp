@@ -12,6 +12,7 @@
 
 #include "platform/application.h"
 #include "platform/notification_center.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/screen_lock_watcher.h"
 #include "platform/ui/tray_icon.h"
@@ -44,6 +45,7 @@ struct Transitions {
 class ScreenSaverBus {
  public:
   ScreenSaverBus() {
+    platform::testing::endWithThisProcess(daemon_);
     daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
     if (!daemon_.waitForReadyRead(10000)) return;
     const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();

@@ -10,6 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/notification_center.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen_lock_watcher.h"
@@ -148,6 +149,7 @@ TEST(WillResignActive, MinimisingTheKeyWindowResignsAFocusChangeDoesNot) {
 
 TEST(WillResignActive, TheSessionsScreenSaverTurningOnResigns) {
   QProcess bus;
+  platform::testing::endWithThisProcess(bus);
   bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                             QStringLiteral("--print-address")});
   ASSERT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
