@@ -13,6 +13,13 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
+// The maker's help page (plain HTTP) and the public host whose reach the help page watches,
+// under these keys of ConfigValues::extra.
+inline constexpr const char* kHelpUrlKey = "help.url";
+inline constexpr const char* kDefaultHelpUrl = "http://127.0.0.1:6446/rcode/index.html";
+inline constexpr const char* kHelpWatchedHostKey = "help.watchedHost";
+inline constexpr const char* kDefaultHelpWatchedHost = "127.0.0.1";
+
 // Where the app finds its servers and devices. The defaults point at the simulated world.
 struct ConfigValues {
   std::string cloudBaseUrl = "https://127.0.0.1:6443/v1/api/";

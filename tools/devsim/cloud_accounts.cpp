@@ -39,6 +39,10 @@ void CloudAccounts::install(HttpsServer& cloud) {
   cloud.route("POST", "/v1/api/user/facebook/app/login",
               [this](const HttpRequest& r) { return facebookLogin(r); });
   cloud.route("GET", "/v1/api/user", [this](const HttpRequest& r) { return user(r); });
+  cloud.route("PUT", "/v1/api/user/email", [this](const HttpRequest& r) { return email(r); });
+  cloud.route("PUT", "/v1/api/user/password",
+              [this](const HttpRequest& r) { return changePassword(r); });
+  cloud.route("POST", "/v1/api/user/logout", [this](const HttpRequest& r) { return logout(r); });
 }
 
 CloudAccount CloudAccounts::add(CloudAccount account) {
@@ -177,6 +181,42 @@ HttpResponse CloudAccounts::user(const HttpRequest& request) {
   }
   if (shape != UserReply::Empty) rows.append(record(*account));
   return HttpResponse::html(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString());
+}
+
+HttpResponse CloudAccounts::email(const HttpRequest& request) {
+  const auto account = userForToken(request.header("token"));
+  if (!account) return invalidToken();
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  const std::string address = text(body, "email");
+  if (address.empty()) return message("email error");
+  std::lock_guard lock(mutex_);
+  for (auto& a : accounts_)
+    if (a.id == account->id) a.email = address;
+  return message("success");
+}
+
+HttpResponse CloudAccounts::changePassword(const HttpRequest& request) {
+  const auto account = userForToken(request.header("token"));
+  if (!account) return invalidToken();
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  if (text(body, "oldpassword") != account->password) return message("oldpassword error");
+  setPassword(account->username, text(body, "password"));
+  return message("success");
+}
+
+HttpResponse CloudAccounts::logout(const HttpRequest& request) {
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  const std::string token = text(body, "token");
+  std::lock_guard lock(mutex_);
+  for (auto& a : accounts_) {
+    if (token.empty() || a.token != token || a.username != text(body, "username")) continue;
+    a.token = randomHex(32);  // the session is over: the old token opens nothing any more
+    return message("success");
+  }
+  return message("token error");
 }
 
 }  // namespace devsim

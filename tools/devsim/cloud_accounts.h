@@ -33,8 +33,8 @@ enum class UserReply {
   IdAsText,     // [the caller's record with "id" as decimal text]
 };
 
-// The cloud's accounts: sign-in by account, WeChat or Facebook, the user record and adding a
-// device. Other cloud routes find the caller with userForToken().
+// The cloud's accounts: sign-in by account, WeChat or Facebook, the user record, its e-mail and
+// password, logout and adding a device. Other cloud routes find the caller with userForToken().
 class CloudAccounts {
  public:
   static constexpr const char* kDemoUser = "demo";
@@ -68,6 +68,12 @@ class CloudAccounts {
   HttpResponse weChatLogin(const HttpRequest& request);
   HttpResponse facebookLogin(const HttpRequest& request);
   HttpResponse user(const HttpRequest& request);
+  // PUT "/user/email": the caller's new address.
+  HttpResponse email(const HttpRequest& request);
+  // PUT "/user/password": "oldpassword" must be the caller's password; "password" replaces it.
+  HttpResponse changePassword(const HttpRequest& request);
+  // POST "/user/logout" (no "Token" header): the body's token ends.
+  HttpResponse logout(const HttpRequest& request);
   static HttpResponse session(const CloudAccount& account);
   CloudAccount& byThirdParty(std::string CloudAccount::*field, const std::string& value,
                              const std::string& name);

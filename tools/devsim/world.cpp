@@ -16,6 +16,7 @@
 #include "cloud_registration.h"
 #include "device_settings_server.h"
 #include "doorbell_press.h"
+#include "help_server.h"
 #include "lan_device.h"
 #include "lock_key_store.h"
 #include "platform/config.h"
@@ -95,6 +96,7 @@ World::World(Options options) : options_(std::move(options)) {
   onboarding_ = std::make_unique<CloudOnboarding>(*accounts_, *cloudDevices_);
   onboarding_->install(*cloud_);
   pushTokens_ = std::make_unique<CloudPushTokens>(*accounts_);
+  helpServer_ = std::make_unique<HelpServer>();
   pushTokens_->install(*cloud_);
   pushServer_ =
       std::make_unique<PushServer>(certificates_.serverCertPem, certificates_.serverKeyPem);
@@ -187,6 +189,7 @@ void World::start() {
   options_.providerPort = providerServer_->start(options_.cloudHost, options_.providerPort);
   options_.pushPort = pushServer_->start(options_.cloudHost, options_.pushPort);
   options_.bleRadioPort = bleRadio_->start("127.0.0.1", options_.bleRadioPort);
+  options_.helpPort = helpServer_->start(options_.cloudHost, options_.helpPort);
   bleRadio_->setOnJoined([this](const std::string& uid) { onboarding_->deviceJoined(uid); });
   for (const auto& device : cloudDevices_->devices()) {
     auto& p2p = addP2PDevice({device.uid, "127.0.0.1", false}, devices_.find(device.uid));
@@ -211,6 +214,12 @@ void World::stop() {
   providerServer_->stop();
   pushServer_->stop();
   bleRadio_->stop();
+  helpServer_->stop();
+}
+
+std::string World::helpUrl() const {
+  return "http://" + options_.cloudHost + ":" + std::to_string(options_.helpPort) +
+         "/rcode/index.html";
 }
 
 std::string World::pushUrl() const {
@@ -270,6 +279,7 @@ void World::applyToConfig() const {
   values.pushUrl = pushUrl();
   values.trust[options_.cloudHost + ":" + std::to_string(options_.pushPort)] = options_.caFile;
   values.extra["ble.radio"] = "127.0.0.1:" + std::to_string(options_.bleRadioPort);
+  values.extra[platform::kHelpUrlKey] = helpUrl();
   platform::Config::set(values);
 }
 

@@ -30,6 +30,7 @@ class DeviceSettingsServer;
 class PushServer;
 class CloudRegistration;
 class DoorbellPresses;
+class HelpServer;
 class LanDevice;
 class LockKeyStore;
 class ProvisionedDevice;
@@ -63,6 +64,7 @@ class World {
     std::string lanDeviceUid = "PLLANDEV000000000001";
     std::string lanDeviceToken = "lan-device-token";
     uint16_t bleRadioPort = 0;  // the simulated Bluetooth LE radio, on 127.0.0.1
+  uint16_t helpPort = 0;      // the maker's help pages (plain HTTP), on cloudHost
     // Draws the device pictures the cloud serves (PNG bytes by kind and uid); without it the
     // cloud has none.
     std::function<std::string(int kind, const std::string& uid)> devicePicture;
@@ -119,6 +121,8 @@ class World {
   ProvisionedDevice& provisionedDevice() { return *provisioned_; }
   // Cameras set up over Bluetooth LE; one that joins its home network is online in the cloud.
   BleRadio& bleRadio() { return *bleRadio_; }
+  HelpServer& helpServer() { return *helpServer_; }
+  std::string helpUrl() const;
 
   RendezvousServer& rendezvous1() { return *rendezvous_[0]; }
   RendezvousServer& rendezvous2() { return *rendezvous_[1]; }
@@ -158,6 +162,7 @@ class World {
   std::unique_ptr<ClipServer> clips_;
   std::unique_ptr<DoorbellPresses> presses_;
   std::unique_ptr<LockKeyStore> lockKeys_;
+  std::unique_ptr<HelpServer> helpServer_;
 };
 
 }  // namespace devsim

@@ -326,6 +326,9 @@ int main(int argc, char** argv) {
   options.pushPort = static_cast<uint16_t>(QUrl(QString::fromStdString(config.pushUrl)).port(6445));
   options.providerPort =
       static_cast<uint16_t>(QUrl(QString::fromStdString(config.wechatApiUrl)).port(6444));
+  options.helpPort = static_cast<uint16_t>(
+      QUrl(QString::fromStdString(config.text(platform::kHelpUrlKey, platform::kDefaultHelpUrl)))
+          .port(6446));
   std::vector<std::string> p2pDevices;
   DeviceSwitches switches;
   int pressEverySeconds = 0;
