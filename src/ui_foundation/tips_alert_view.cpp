@@ -73,6 +73,17 @@ void TipsAlertView::showTipsWithContent(const QString& content, std::function<vo
   showTipsWithContent(content);
 }
 
+bool TipsAlertView::showTipsThen(const QString& content, std::function<void()> followUp) {
+  ui::Window* key = ui::Window::keyWindow();
+  if (!key || isShow_ || qobject_cast<TipsAlertView*>(key->topmostSubview())) {
+    if (followUp) followUp();
+    return false;
+  }
+  completion_ = std::move(followUp);
+  showTipsWithContent(content);
+  return true;
+}
+
 void TipsAlertView::showTipsWithContent(const QString& content) {
   ui::Window* key = ui::Window::keyWindow();
   if (!key || qobject_cast<TipsAlertView*>(key->topmostSubview())) return;

@@ -24,6 +24,10 @@ class TipsAlertView : public QWidget {
   void showTipsWithContent(const QString& content);
   // Keeps `completion` (unless empty) for the next hide, even when this show is dropped.
   void showTipsWithContent(const QString& content, std::function<void()> completion);
+  // Shows `content` and runs `followUp` when it hides. A show that is dropped (another tip is
+  // on top, or this one is still up or fading out) keeps nothing and runs `followUp` at once,
+  // so the caller's next step never waits for a hide that will not come. True when shown.
+  bool showTipsThen(const QString& content, std::function<void()> followUp);
   // Starts the 0.3 s fade at once. (This hides QWidget::hide on purpose: it is the tip's.)
   void hide();
   void updateHideTimer(ui::RunLoopTimer* timer);
