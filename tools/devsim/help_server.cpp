@@ -13,8 +13,9 @@ namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
 
 std::string link(const std::string& href, int top, const std::string& text) {
-  return "<a href=\"" + href + "\" style=\"display:block;position:absolute;left:0;right:0;top:" +
-         std::to_string(top) + "px;height:" + std::to_string(HelpServer::kLinkHeight) +
+  return "<a href=\"" + href +
+         "\" style=\"display:block;position:absolute;left:0;right:0;top:" + std::to_string(top) +
+         "px;height:" + std::to_string(HelpServer::kLinkHeight) +
          "px;background:#e8f4fb;color:#1296db;font:20px sans-serif\">" + text + "</a>";
 }
 
@@ -24,11 +25,11 @@ std::string page(const std::string& title, const std::string& body) {
 }
 
 std::string indexPage() {
-  return page(HelpServer::kIndexTitle,
-              link("/rcode/second.html", HelpServer::kSecondLinkTop, "Adding a device") +
-                  link(HelpServer::kOtherHostUrl, HelpServer::kOtherHostLinkTop,
-                       "The maker's shop") +
-                  link("file:///etc/hostname", HelpServer::kInsecureLinkTop, "A local file"));
+  return page(
+      HelpServer::kIndexTitle,
+      link("/rcode/second.html", HelpServer::kSecondLinkTop, "Adding a device") +
+          link(HelpServer::kOtherHostUrl, HelpServer::kOtherHostLinkTop, "The maker's shop") +
+          link("file:///etc/hostname", HelpServer::kInsecureLinkTop, "A local file"));
 }
 
 }  // namespace

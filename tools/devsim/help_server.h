@@ -23,10 +23,10 @@ enum class HelpMode {
 // `slowMs` late. Links are large blocks at fixed places, so a test can click them.
 class HelpServer {
  public:
-  static constexpr int kLinkHeight = 120;       // each link block's height in CSS pixels
-  static constexpr int kSecondLinkTop = 0;      // the link to the second page
-  static constexpr int kOtherHostLinkTop = 160; // the link to another host
-  static constexpr int kInsecureLinkTop = 320;  // a link of a scheme the page must not follow
+  static constexpr int kLinkHeight = 120;        // each link block's height in CSS pixels
+  static constexpr int kSecondLinkTop = 0;       // the link to the second page
+  static constexpr int kOtherHostLinkTop = 160;  // the link to another host
+  static constexpr int kInsecureLinkTop = 320;   // a link of a scheme the page must not follow
   static constexpr const char* kIndexTitle = "Porchlight help";
   static constexpr const char* kSecondTitle = "Porchlight help: devices";
   static constexpr const char* kOtherHostUrl = "https://example.invalid/elsewhere.html";
