@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+namespace ui {
+class ViewController;
+}
+
+namespace profile {
+
+// The list of the user's share groups that the Me menu's share row pushes; null while the
+// sharing screens are not part of the app.
+std::shared_ptr<ui::ViewController> makeShareGroupManagerViewController();
+
+}  // namespace profile

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "account/app_messages.h"
+#include "platform/strings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "profile/modify_password_view_controller.h"
+#include "profile/tests/profile_stage.h"
+
+namespace profile {
+namespace {
+
+using testing::ProfileStage;
+using testing::waitUntil;
+
+constexpr const char* kRoute = "/v1/api/user/password";
+
+class PasswordChange : public ProfileStage {
+ protected:
+  void SetUp() override {
+    ProfileStage::SetUp();
+    account::AppMessages::setPresenter([this](const QString& m) { messages << m; });
+    root = std::make_shared<ui::ViewController>();
+    show(root);
+    screen = std::make_shared<ModifyPasswordViewController>();
+    pushAndSettle(screen);
+  }
+  void TearDown() override {
+    account::AppMessages::setPresenter({});
+    ProfileStage::TearDown();
+  }
+  // Types `text` key by key into the emptied field, then presses the step button.
+  void enter(const QString& text) {
+    auto* field = screen->textField();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    screen->clickRightButton();
+  }
+  void waitIdle() {
+    ASSERT_TRUE(waitUntil([&] { return !screen->wizard().busy(); }));
+  }
+  bool tipShows(const char* key) {
+    return screen->tipsAlertView()->isShow() &&
+           screen->tipsAlertView()->tipsLabel()->text() == platform::Strings::get(key);
+  }
+  void dismissTip() {
+    screen->tipsAlertView()->hide();
+    ASSERT_TRUE(waitUntil([&] { return !screen->tipsAlertView()->isShow(); }));
+  }
+  std::string shownTitle() const { return screen->titleLabel()->text().toStdString(); }
+  std::string titleOf(const char* key) const { return platform::Strings::get(key).toStdString(); }
+
+  QStringList messages;
+  std::shared_ptr<ui::ViewController> root;
+  std::shared_ptr<ModifyPasswordViewController> screen;
+};
+
+TEST_F(PasswordChange, KeystrokesThatAreNotOneWordCharacterAreRefused) {
+  auto* field = screen->textField();
+  field->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+  QTest::keyClicks(field, "ab_1");
+  EXPECT_EQ(field->text(), "ab_1");
+  for (const char* key : {" ", "@", "-"}) {
+    QTest::keyClicks(field, key);
+    EXPECT_EQ(field->text(), "ab_1") << key;
+  }
+  EXPECT_EQ(messages.size(), 3);
+  EXPECT_EQ(messages.value(0), platform::Strings::get("RegisterViewLanguage20"));
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), "ab_");
+}
+
+TEST_F(PasswordChange, ThreeStepsThenTheNewPasswordSignsInAndTheOldOneDoesNot) {
+  enter("");
+  EXPECT_TRUE(tipShows("ModifyPWDViewLanguage4"));
+  EXPECT_EQ(seen("PUT", kRoute), 0);
+  dismissTip();
+
+  enter("porchlight1");
+  EXPECT_FALSE(screen->rightButton()->isEnabled());  // one request at a time
+  waitIdle();
+  EXPECT_EQ(screen->step(), 1);
+  EXPECT_EQ(shownTitle(), titleOf("ModifyPWDViewLanguage7"));
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(all("PUT", kRoute)[0].body)).object(),
+            (QJsonObject{{"password", "porchlight1"}, {"oldpassword", "porchlight1"}}));
+
+  enter("short");  // 5 characters: refused before the cloud sees it
+  EXPECT_TRUE(tipShows("RegisterViewLanguage27"));
+  EXPECT_EQ(screen->step(), 1);
+  dismissTip();
+  enter("brandnew_22");
+  EXPECT_EQ(screen->step(), 2);
+  enter("brandnew_22");
+  waitIdle();
+  EXPECT_TRUE(tipShows("ModifyPWDViewLanguage12"));
+  dismissTip();
+  ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root.get(); }));
+  EXPECT_EQ(world->accounts().userNamed("demo")->password, "brandnew_22");
+  EXPECT_TRUE(world->accounts().find("demo"));
+  // The sign-in data on the device stays as it was.
+  EXPECT_EQ(account::UserLoginModel::shareManager().password(), "porchlight1");
+}
+
+TEST_F(PasswordChange, AWrongOldPasswordStaysOnStepZero) {
+  enter("notmypassword");
+  waitIdle();
+  EXPECT_EQ(screen->step(), 0);
+  EXPECT_TRUE(tipShows("ModifyPWDViewLanguage6"));
+}
+
+TEST_F(PasswordChange, RepliesThatAreNotJsonOnlyEndTheWait) {
+  world->cloud().setFailure("PUT", kRoute, 200, R"({"message":"success"})", "text/html");
+  enter("porchlight1");
+  waitIdle();
+  EXPECT_EQ(screen->step(), 0);
+  EXPECT_FALSE(screen->tipsAlertView()->isShow());
+  EXPECT_TRUE(screen->rightButton()->isEnabled());
+}
+
+TEST_F(PasswordChange, TheChangeAnsweredOldPasswordErrorGoesBackToStepZero) {
+  enter("porchlight1");
+  waitIdle();
+  enter("brandnew_22");
+  // Someone changed the password meanwhile.
+  world->accounts().setPassword("demo", "elsewhere_1");
+  enter("brandnew_22");
+  waitIdle();
+  EXPECT_TRUE(tipShows("ModifyPWDViewLanguage6"));
+  EXPECT_EQ(screen->step(), 0);
+  dismissTip();
+  EXPECT_EQ(shownTitle(), titleOf("ModifyPWDViewLanguage4"));
+}
+
+TEST_F(PasswordChange, AMismatchShowsStepOneEvenWhenItsTipCannotShow) {
+  for (bool otherTipUp : {false, true}) {
+    SCOPED_TRACE(otherTipUp ? "another tip is up" : "the screen's own tip is fading");
+    screen = std::make_shared<ModifyPasswordViewController>();
+    pushAndSettle(screen);
+    enter("porchlight1");
+    waitIdle();
+    enter("brandnew_22");
+    TipsAlertView other;
+    if (otherTipUp) {
+      other.showTipsWithContent("other");
+    } else {
+      screen->tipsAlertView()->showTipsWithContent("earlier");
+      screen->tipsAlertView()->hide();  // within its 0.3 s fade
+    }
+    enter("brandnew_23");
+    EXPECT_EQ(screen->step(), 1);
+    EXPECT_EQ(shownTitle(), titleOf("ModifyPWDViewLanguage7"));
+    EXPECT_EQ(screen->textField()->text(), "brandnew_22");
+    if (otherTipUp) other.hide();
+    ASSERT_TRUE(waitUntil([&] { return !screen->tipsAlertView()->isShow() && !other.isShow(); }));
+  }
+}
+
+TEST_F(PasswordChange, ASuccessWhoseTipIsDroppedStillLeaves) {
+  enter("porchlight1");
+  waitIdle();
+  enter("brandnew_22");
+  world->cloud().setDelay("PUT", kRoute, 200);
+  enter("brandnew_22");
+  TipsAlertView other;
+  other.showTipsWithContent("other");
+  ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root.get(); }));
+}
+
+}  // namespace
+}  // namespace profile
