@@ -11,6 +11,8 @@
 #include "platform/config.h"
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
+#include "profile/my_view_controller.h"
+#include "profile/web_view_controller.h"
 #include "settings/settings_entry.h"
 #include "shell/call_kit_manager.h"
 #include "shell/call_manager.h"
@@ -60,6 +62,10 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
     return std::make_shared<friends::FriendManagerViewController>();
   };
   services.screens.friendAdd = [] { return std::make_shared<friends::FriendAddViewController>(); };
+  services.screens.meRoot = [friendList = services.screens.friendList] {
+    return std::make_shared<profile::MyViewController>(
+        friendList, [] { return std::make_shared<profile::WebViewController>(); });
+  };
   services.systemCalls = shell::CallKitManager::instance();
   services.inAppCalls = shell::CallManager::instance();
   services.startCrashReporter = [] {

@@ -5,10 +5,12 @@
 
 #include "app_root.h"
 #include "platform/ui/tray_icon.h"
+#include "profile/web_engine_setup.h"
 #include "quit_on_signal.h"
 #include "url_forwarding.h"
 
 int main(int argc, char** argv) {
+  profile::prepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName("porchlight");
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "profile/web_engine_setup.h"
 #include "screen_registry.h"
 
 // screens <dir> [name-prefix...]: renders every registered screen (or those whose names start
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   // Screens that store settings write them to a scratch home, not the user's.
   QTemporaryDir home;
   qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
+  profile::prepareWebEngine();
   QApplication app(argc, argv);
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (!out.mkpath(".")) {
