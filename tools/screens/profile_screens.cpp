@@ -1,7 +1,6 @@
 // The Me tab and its screens against a simulated cloud started in process: the Me tab with its
 // logout indicator, the user information for an account and for a third-party sign-in, the
 // three password steps, About and the help page loaded, loading and covered.
-#include <QTest>
 #include <memory>
 
 #include "account/user_login_model.h"
@@ -84,17 +83,18 @@ screens::Registrar info4("profile_user_info_third_party", [](screens::Stage& sta
 std::shared_ptr<profile::ModifyPasswordViewController> password(screens::Stage& stage, int step) {
   signIn();
   auto screen = onStack(stage, std::make_shared<profile::ModifyPasswordViewController>());
+  // What typing leaves in the field when editing ends.
+  auto type = [&](const QString& text) {
+    screen->textField()->setText(text);
+    screen->textFieldDidEndEditing(screen->textField());
+  };
   const char* values[] = {"porchlight1", "brandnew_22"};
   for (int i = 0; i < step; ++i) {
-    screen->textField()->setFocus();
-    QTest::keyClicks(screen->textField(), values[i]);
+    type(values[i]);
     screen->clickRightButton();
     for (int n = 0; n < 100 && screen->wizard().busy(); ++n) screens::spin(50);
   }
-  if (step == 2) {
-    screen->textField()->setFocus();
-    QTest::keyClicks(screen->textField(), "brand");
-  }
+  if (step == 2) screen->textField()->setText("brand");
   stage.settle();
   return screen;
 }
