@@ -224,7 +224,8 @@ void WebViewController::progressed(int percent) {
   progress_ = percent / 100.0;
   progressView_->update();
   if (percent < 100) return;
-  // A moment at full, then the bar swells to 1.5 times its height and goes.
+  // A moment at full, then the bar swells to 1.5 times its height and goes; it keeps that height
+  // for later loads.
   QPointer<WebViewController> weak(this);
   QTimer::singleShot(kHideDelayMs, this, [weak] {
     if (!weak) return;
@@ -232,7 +233,7 @@ void WebViewController::progressed(int percent) {
     grow->setDuration(kGrowMs);
     grow->setEasingCurve(QEasingCurve::OutQuad);
     grow->setStartValue(qreal(weak->progressHeight_));
-    grow->setEndValue(qreal(weak->progressHeight_) * 1.5);
+    grow->setEndValue(kBarHeight * 1.5);
     QObject::connect(grow, &QVariantAnimation::valueChanged, weak, [weak](const QVariant& v) {
       weak->progressView_->setGeometry(0, 0, weak->width(), qRound(v.toReal()));
     });

@@ -3,8 +3,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <atomic>
 
 #include "account/app_messages.h"
+#include "account/my_http_manneger.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -54,6 +56,18 @@ class PasswordChange : public ProfileStage {
     screen->tipsAlertView()->hide();
     ASSERT_TRUE(waitUntil([&] { return !screen->tipsAlertView()->isShow(); }));
   }
+  // Signs in through the cloud's own route; true when it hands out a session.
+  bool signsIn(const QString& password) {
+    auto result = std::make_shared<std::atomic<int>>(-1);
+    account::MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
+        account::CloudAPIBaseURL() + "/user/login",
+        QJsonDocument(QJsonObject{{"username", "demo"}, {"password", password}}).toJson(),
+        [result](const std::optional<QByteArray>& data, const auto&, const auto& error) {
+          *result = !error && data && QJsonDocument::fromJson(*data).object().contains("token");
+        });
+    EXPECT_TRUE(waitUntil([&] { return *result >= 0; }));
+    return *result == 1;
+  }
   std::string shownTitle() const { return screen->titleLabel()->text().toStdString(); }
   std::string titleOf(const char* key) const { return platform::Strings::get(key).toStdString(); }
 
@@ -72,7 +86,9 @@ TEST_F(PasswordChange, KeystrokesThatAreNotOneWordCharacterAreRefused) {
     QTest::keyClicks(field, key);
     EXPECT_EQ(field->text(), "ab_1") << key;
   }
-  EXPECT_EQ(messages.size(), 3);
+  field->insert("abc");  // a paste: three characters in one edit
+  EXPECT_EQ(field->text(), "ab_1");
+  EXPECT_EQ(messages.size(), 4);
   EXPECT_EQ(messages.value(0), platform::Strings::get("RegisterViewLanguage20"));
   QTest::keyClick(field, Qt::Key_Backspace);
   EXPECT_EQ(field->text(), "ab_");
@@ -103,8 +119,8 @@ TEST_F(PasswordChange, ThreeStepsThenTheNewPasswordSignsInAndTheOldOneDoesNot) {
   EXPECT_TRUE(tipShows("ModifyPWDViewLanguage12"));
   dismissTip();
   ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root.get(); }));
-  EXPECT_EQ(world->accounts().userNamed("demo")->password, "brandnew_22");
-  EXPECT_TRUE(world->accounts().find("demo"));
+  EXPECT_TRUE(signsIn("brandnew_22"));
+  EXPECT_FALSE(signsIn("porchlight1"));
   // The sign-in data on the device stays as it was.
   EXPECT_EQ(account::UserLoginModel::shareManager().password(), "porchlight1");
 }
