@@ -1,7 +1,7 @@
 // The help page: from the Me menu's help row tapped in code to the page finished, the first
-// open of the run (the web engine starts) and later ones, against a bare QWebEngineView loading
-// the same page in the same run; and the memory the first open adds. The page comes from the
-// simulated world's help server on loopback; window on the offscreen platform, no GPU.
+// open of the run (the web engine starts) and later ones (p50), against a bare QWebEngineView
+// loading the same page in the same run; and the memory the first open adds. The page comes from
+// the simulated world's help server on loopback; window on the offscreen platform, no GPU.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QWebEngineView>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
@@ -71,9 +73,10 @@ struct MeTab {
   std::shared_ptr<profile::WebViewController> page;
 };
 
-bool bareLoad() {
-  QWebEngineView view;
-  view.resize(375, 667);
+// A bare view made in an open window of the same size, as the help page is made in the app's.
+bool bareLoad(QWidget& window) {
+  QWebEngineView view(&window);
+  view.resize(window.size());
   view.show();
   QSignalSpy finished(&view, &QWebEngineView::loadFinished);
   view.load(QUrl(QString::fromStdString(world().helpUrl())));
@@ -94,28 +97,33 @@ void BM_HelpRowFirstOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_HelpRowFirstOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_HelpRowLaterOpens(benchmark::State& state) {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Later opens of the help row and loads of the bare view, taken in turns so that the machine's
+// changing load falls on both alike.
+void BM_HelpRowAgainstBareView(benchmark::State& state) {
   MeTab tab;
+  ui::Window bareWindow;
+  bareWindow.show();
+  std::vector<double> help, bare;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
     if (!tab.open()) state.SkipWithError("the help page did not load");
-    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    help.push_back(timer.nsecsElapsed() / 1e6);
     tab.close();
+    timer.restart();
+    if (!bareLoad(bareWindow)) state.SkipWithError("the page did not load");
+    bare.push_back(timer.nsecsElapsed() / 1e6);
   }
+  state.counters["help_p50_ms"] = median(help);
+  state.counters["bare_p50_ms"] = median(bare);
+  state.counters["ratio"] = median(help) / median(bare);
 }
-BENCHMARK(BM_HelpRowLaterOpens)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The baseline: a bare view in the engine's default profile, made and loaded the same way.
-void BM_BareWebViewLoad(benchmark::State& state) {
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    if (!bareLoad()) state.SkipWithError("the page did not load");
-    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-  }
-}
-BENCHMARK(BM_BareWebViewLoad)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelpRowAgainstBareView)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

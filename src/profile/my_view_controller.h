@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "account/user_info_fetch.h"
+#include "platform/ui/button.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "shell/tab_screens.h"
 
 namespace ui {
-class Button;
 class ImageView;
 class Label;
 }  // namespace ui
