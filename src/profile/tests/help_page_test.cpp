@@ -129,6 +129,12 @@ TEST_F(HelpPage, AServerThatIsDownGivesTheCoverAndATapRetries) {
   EXPECT_EQ(page->title(), devsim::HelpServer::kIndexTitle);
 }
 
+TEST_F(HelpPage, AServerErrorGivesTheCover) {
+  server().setMode(devsim::HelpMode::Error);
+  ASSERT_TRUE(open(false));
+  EXPECT_NE(page->netExceptionViewShown(), nullptr);
+}
+
 TEST_F(HelpPage, AStalledServerGivesTheCoverAtTheTimeOut) {
   WebViewController::setLoadTimeoutMs(1500);
   server().setMode(devsim::HelpMode::Stall);

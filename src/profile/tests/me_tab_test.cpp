@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "friends/friend_manager_view_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -118,7 +120,9 @@ TEST_F(MeTab, TheMenuRowsAndTheTabBar) {
 TEST_F(MeTab, TheHeaderOpensTheUserInformationWithTheRecordOrWithout) {
   account::UserLoginModel::shareManager().setToken(QString());
   showMe();
-  me->clickTap();
+  ASSERT_TRUE(waitUntil([&] { return me->headerBand() != nullptr; }));
+  QTest::mouseClick(me->headerBand(), Qt::LeftButton, {}, QPoint(200, 60));
+  ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 2; }));
   auto* info = dynamic_cast<UserInfo1ViewController*>(nav->topViewController());
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->userInfoModel(), nullptr);
