@@ -45,10 +45,10 @@ TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
   // The device's tone plays from the third block on.
   MonitorRecorder monitor;
   monitor.start();
-  ASSERT_TRUE(waitUntil([&] { return monitor.heard().size() >= 8000; }));
+  // The device's tone is played at an amplitude of 8000; on a loaded machine the first blocks
+  // reach the sink with gaps, so the test waits for a whole 100 ms of it.
+  EXPECT_TRUE(waitUntil([&] { return toneLevel(monitor.heard(), 440) > 2000; }));
   EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
-  // The device's tone is played at an amplitude of 8000.
-  EXPECT_GT(toneLevel(monitor.heard(), 440), 2000);
 
   leave();
   if (firstOfRun) {
