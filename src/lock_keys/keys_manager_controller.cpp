@@ -10,6 +10,7 @@
 #include "link/connect_sever_manager.h"
 #include "link/connect_sever_manager_delegate.h"
 #include "lock_keys/key_battery_view.h"
+#include "lock_keys/key_rename_view_controller.h"
 #include "lock_keys/keys_manager_table_view_cell.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/style.h"
 #include "ui_foundation/my_alert_view.h"
+#include "ui_foundation/my_image.h"
 
 namespace lock_keys {
 namespace {
@@ -26,6 +28,10 @@ namespace {
 constexpr uint8_t kDoorLockEventTypeAddUser = 0x12;
 constexpr uint8_t kDoorLockEventTypeRemoveUser = 0x13;
 constexpr int kBatteryBarHeight = 44;
+constexpr int kAddButtonHeight = 60;
+const QColor kDeleteColor(193, 0, 96);
+constexpr qint64 kAddKeyViewType = 1;
+constexpr qint64 kRenameOfferViewType = 2;
 
 std::shared_ptr<devlink::ConnectSeverManager> manager() {
   return devlink::ConnectSeverManager::shareManager();
@@ -70,6 +76,9 @@ KeysManagerController::~KeysManagerController() {
   timeOutTimer_.cancel();
   for (auto& pending : pendingDeletes_) pending.guard.cancel();
   delete myAlertView_.data();
+  // The popups may still sit in the window's overlay layer.
+  addKeyView_.reset();
+  alertTipsView_.reset();
   // Dropped without the back button (the stack replaced): the lock's session goes with it.
   if (!left_ && devModel_ && manager()->connectUID() == devModel_->uuid.toStdString()) {
     manager()->disConnectSeverWithSocketFd(0);
@@ -121,6 +130,21 @@ void KeysManagerController::viewDidLoad() {
   tableView_->setSectionFooterHeight(1);
   tableView_->registerCell(KeysManagerTableViewCell::getString(),
                            [] { return new KeysManagerTableViewCell(); });
+  addButton_ = new ui::Button(this);
+  addButton_->setTitle(platform::Strings::get("KeyManagerViewLanguage6"));
+  addButton_->setTitleColor(Qt::white);
+  connect(addButton_, &ui::Button::clicked, this, [this] { clcikAddKeyButton(); });
+  const std::shared_ptr<AddKeyViewDelegate> delegate(shared_from_this(), this);
+  addKeyView_ = std::make_unique<AddKeyView>();
+  addKeyView_->setDelegate(delegate);
+  addKeyView_->setLeftBtnTitle(platform::Strings::get("ConfigViewLanguage12"));
+  addKeyView_->setRightBtnTile(platform::Strings::get("ConfigViewLanguage1"));
+  addKeyView_->setViewType(kAddKeyViewType);
+  alertTipsView_ = std::make_unique<AddKeyView>();
+  alertTipsView_->setDelegate(delegate);
+  alertTipsView_->setLeftBtnTitle(platform::Strings::get("ConfigViewLanguage12"));
+  alertTipsView_->setRightBtnTile(platform::Strings::get("KeyManagerViewLanguage8"));
+  alertTipsView_->setViewType(kRenameOfferViewType);
   refresh_ = new ui::RefreshControl(tableView_);
   connect(refresh_, &ui::RefreshControl::valueChanged, this, [this] { getKeysList(); });
   platform::NotificationCenter::defaultCenter().addObserver(
@@ -132,7 +156,15 @@ void KeysManagerController::resizeEvent(QResizeEvent* event) {
   BaseViewController::resizeEvent(event);
   if (!battery_) return;
   battery_->setGeometry(0, 0, width(), kBatteryBarHeight);
-  tableView_->setGeometry(0, kBatteryBarHeight, width(), height() - kBatteryBarHeight);
+  addButton_->setGeometry(0, height() - kAddButtonHeight, width(), kAddButtonHeight);
+  tableView_->setGeometry(0, kBatteryBarHeight, width(),
+                          height() - kBatteryBarHeight - kAddButtonHeight);
+  const QRectF frame(QPointF(), addButton_->size());
+  addButton_->setBackgroundImage(
+      ui::Image(MyImage::createImageWithColor(QColor(209, 0, 104), frame)));
+  addButton_->setBackgroundImage(
+      ui::Image(MyImage::createImageWithColor(QColor(143, 41, 63), frame)),
+      ui::Button::Highlighted);
 }
 
 void KeysManagerController::viewWillAppear(bool animated) {
@@ -256,7 +288,65 @@ void KeysManagerController::removeRow(uint16_t userID) {
 
 void KeysManagerController::offerRename(const KeyModel& model) {
   modifyModel_ = model;
-  showAlertTipsWithTips(platform::Strings::get("KeyManagerViewLanguage24"));
+  shownTips_ = platform::Strings::get("KeyManagerViewLanguage24");
+  alertTipsView_->showTipsViewWithTips(shownTips_);
+}
+
+QList<ui::RowAction> KeysManagerController::trailingActionsForRow(ui::TableView*,
+                                                                  ui::IndexPath path) {
+  if (path.section < 0 || path.section >= int(dataSource_.size())) return {};
+  return {{platform::Strings::get("KeyManagerViewLanguage7"), ui::RowAction::Style::Destructive,
+           [this](ui::IndexPath at) {
+             if (at.section < int(dataSource_.size())) {
+               deleteUserWithUserID(dataSource_[size_t(at.section)].userID);
+             }
+           },
+           kDeleteColor}};
+}
+
+void KeysManagerController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
+  table->deselectRow(path);
+  if (path.section < 0 || path.section >= int(dataSource_.size())) return;
+  const KeyModel& model = dataSource_[size_t(path.section)];
+  pushRename(model.userID, model.userName);
+}
+
+void KeysManagerController::pushRename(uint16_t userID, const QString& name) {
+  auto* nav = navigationController();
+  if (!nav) return;
+  auto rename = std::make_shared<KeyRenameViewController>();
+  rename->setKeyUserName(name);
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  rename->setModifyBlock([weak, userID](const QString& newName) {
+    KeyModel::storeName(userID, newName);
+    auto screen = weak.lock();
+    if (!screen) return;
+    auto* self = static_cast<KeysManagerController*>(screen.get());
+    for (KeyModel& m : self->dataSource_) {
+      if (m.userID == userID) m.userName = newName;
+    }
+    if (self->modifyModel_ && self->modifyModel_->userID == userID) {
+      self->modifyModel_->userName = newName;
+    }
+    self->reload();
+  });
+  nav->pushViewController(rename, true);
+}
+
+void KeysManagerController::clcikAddKeyButton() { addKeyView_->showAddKeyView(); }
+
+void KeysManagerController::didClickRightButtonWithView(AddKeyView* view) {
+  if (view->viewType() == kRenameOfferViewType) {
+    if (modifyModel_) pushRename(modifyModel_->userID, modifyModel_->userName);
+    return;
+  }
+  if (view->viewType() != kAddKeyViewType) return;
+  const auto authority = uint16_t(view->auth());
+  if (view->additionType() == 2) {
+    addUserWithAuthAndPwdString(authority, view->pwdString());
+  } else {
+    addUserWithAuth(authority);
+  }
 }
 
 void KeysManagerController::didRevData(std::span<const uint8_t> payload, int type) {

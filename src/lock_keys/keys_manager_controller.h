@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "lock_keys/add_key_view.h"
 #include "lock_keys/key_model.h"
 #include "lock_keys/lock_package.h"
 #include "platform/main_queue.h"
@@ -21,8 +22,9 @@ namespace devices {
 class DeviceModel;
 }
 namespace ui {
+class Button;
 class RefreshControl;
-}
+}  // namespace ui
 class MyAlertView;
 
 namespace lock_keys {
@@ -34,7 +36,8 @@ class KeyBatteryView;
 // the screen's state lives.
 class KeysManagerController : public BaseViewController,
                               public ui::TableViewDataSource,
-                              public ui::TableViewDelegate {
+                              public ui::TableViewDelegate,
+                              public AddKeyViewDelegate {
   Q_OBJECT
 
  public:
@@ -61,6 +64,11 @@ class KeysManagerController : public BaseViewController,
   QString shownTips() const { return shownTips_; }
   // The key user most recently added, offered for a name.
   std::optional<KeyModel> modifyModel() const { return modifyModel_; }
+  ui::Button* addButton() const { return addButton_; }
+  AddKeyView* addKeyView() const { return addKeyView_.get(); }
+  // The rename offer after an add.
+  AddKeyView* alertTipsView() const { return alertTipsView_.get(); }
+  void clcikAddKeyButton();
 
   void getKeysList();
   // The add flow: enrolment at the lock, or a password user (exactly six digits). False when
@@ -82,6 +90,11 @@ class KeysManagerController : public BaseViewController,
   int numberOfRows(ui::TableView*, int) override { return 1; }
   ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override;
   int heightForRow(ui::TableView*, ui::IndexPath) override { return 50; }
+  QList<ui::RowAction> trailingActionsForRow(ui::TableView*, ui::IndexPath path) override;
+  void didSelectRow(ui::TableView* table, ui::IndexPath path) override;
+
+  // AddKeyViewDelegate
+  void didClickRightButtonWithView(AddKeyView* view) override;
 
  protected:
   void viewDidLoad() override;
@@ -102,6 +115,8 @@ class KeysManagerController : public BaseViewController,
   void endRead();
   void restartRead();
   void offerRename(const KeyModel& model);
+  // The rename screen for one user: the name goes under the ID it was opened for.
+  void pushRename(uint16_t userID, const QString& name);
   // False (with a tip) when the link refused the frame.
   bool send(const QByteArray& frame);
   void showAlertTipsWithTips(const QString& tips);
@@ -127,6 +142,9 @@ class KeysManagerController : public BaseViewController,
   ui::TableView* tableView_ = nullptr;
   ui::RefreshControl* refresh_ = nullptr;
   KeyBatteryView* battery_ = nullptr;
+  ui::Button* addButton_ = nullptr;
+  std::unique_ptr<AddKeyView> addKeyView_;
+  std::unique_ptr<AddKeyView> alertTipsView_;
   QPointer<MyAlertView> myAlertView_;
 };
 

@@ -53,8 +53,12 @@ class KeysManagerScreen : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The screen goes now, not in the next test's loop, where it would close that test's new
+    // session to the same lock.
     window_.reset();
+    nav_.reset();
     screen_.reset();
+    ASSERT_TRUE(platform::testing::drainMainQueue());
     devlink::ConnectSeverManager::shareManager()->disConnectSeverWithSocketFd(0);
     ASSERT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
     ASSERT_TRUE(
