@@ -26,8 +26,45 @@ uint16_t sum(uint8_t type, uint16_t len, std::span<const uint8_t> data) {
 
 }  // namespace
 
-LockKeyStore::LockKeyStore(std::string uid, Push push)
-    : uid_(std::move(uid)), push_(std::move(push)) {}
+LockKeyStore::LockKeyStore(std::string uid, Push push, Send send)
+    : uid_(std::move(uid)), push_(std::move(push)), send_(std::move(send)) {}
+
+LockKeyStore::~LockKeyStore() {
+  {
+    std::lock_guard lock(timerMutex_);
+    stopping_ = true;
+  }
+  timerWake_.notify_all();
+  if (timer_.joinable()) timer_.join();
+}
+
+void LockKeyStore::later(int ms, std::function<void()> job) {
+  std::lock_guard lock(timerMutex_);
+  if (stopping_) return;
+  jobs_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), std::move(job));
+  if (!timer_.joinable()) timer_ = std::thread([this] { runTimer(); });
+  timerWake_.notify_all();
+}
+
+void LockKeyStore::runTimer() {
+  std::unique_lock lock(timerMutex_);
+  while (!stopping_) {
+    if (jobs_.empty()) {
+      timerWake_.wait(lock);
+      continue;
+    }
+    const auto due = jobs_.begin()->first;
+    if (std::chrono::steady_clock::now() < due) {
+      timerWake_.wait_until(lock, due);
+      continue;
+    }
+    auto job = std::move(jobs_.begin()->second);
+    jobs_.erase(jobs_.begin());
+    lock.unlock();
+    job();
+    lock.lock();
+  }
+}
 
 std::vector<uint8_t> LockKeyStore::frame(uint8_t type, const std::vector<uint8_t>& data) {
   const auto len = uint16_t(data.size() + 2);
@@ -119,16 +156,25 @@ void LockKeyStore::pushEvent(const char* eventType, int kind, uint16_t id) {
 }
 
 std::vector<DeviceMessage> LockKeyStore::reply(std::vector<uint8_t> data) {
-  bool bad = false, doubled = false;
+  LockKeySwitches s;
   {
     std::lock_guard lock(mutex_);
-    bad = switches_.badChecksums;
-    doubled = switches_.doubled;
+    s = switches_;
   }
-  auto bytes = frame(kAnswer, data);
-  if (bad) bytes.back() ^= 0x5A;
+  auto bytes = frame(s.asInstruction ? kInstruction : kAnswer, data);
+  if (s.badChecksums) bytes.back() ^= 0x5A;
+  if (s.packageLen) {
+    bytes[7] = hi(*s.packageLen);
+    bytes[8] = lo(*s.packageLen);
+  }
   std::vector<DeviceMessage> out{{125, bytes}};
-  if (doubled) out.push_back({125, bytes});
+  if (s.doubled) out.push_back({125, bytes});
+  if (s.slowMs > 0 && send_) {
+    for (auto& message : out) {
+      later(s.slowMs, [this, payload = std::move(message.payload)] { send_(payload); });
+    }
+    return {};
+  }
   return out;
 }
 
@@ -152,15 +198,18 @@ std::vector<DeviceMessage> LockKeyStore::answer(std::span<const uint8_t> payload
   const std::vector<uint8_t> copy(data.begin(), data.end());
   auto answerData = answerTo(copy);
   if (answerData.empty()) return {};
+  const uint8_t result = answerData[1];
   auto out = reply(std::move(answerData));
   bool pushAdd = false;
+  int enrolAfterMs = -1;
   {
     std::lock_guard lock(mutex_);
     pushAdd = switches_.pushAfterPasswordAdd;
+    enrolAfterMs = switches_.enrolAfterMs;
   }
-  if (code == 0xCD && pushAdd && out.front().payload[10] >= 1 && out.front().payload[10] <= 150) {
-    pushEvent("12", 1, out.front().payload[10]);
-  }
+  if (code == 0xCD && pushAdd && result >= 1 && result <= 150) pushEvent("12", 1, result);
+  // The lock waits for the finger or card; the new user is pushed when it is there.
+  if (code == 0xC0 && result == 0x00 && enrolAfterMs >= 0) later(enrolAfterMs, [this] { enrol(); });
   return out;
 }
 
@@ -179,7 +228,7 @@ std::vector<uint8_t> LockKeyStore::answerTo(const std::vector<uint8_t>& d) {
       if (d.size() != 6) return {};
       const uint16_t id = u16(d, 1);
       const auto it = users_.find(id);
-      if (it == users_.end()) return {};
+      if (it == users_.end() || id == switches_.lostUserInfo) return {};
       std::vector<uint8_t> out{0xCF, 0x00, 0x00, hi(id), lo(id), it->second.keyType};
       out.insert(out.end(), it->second.digits.begin(), it->second.digits.end());
       return out;
@@ -191,7 +240,9 @@ std::vector<uint8_t> LockKeyStore::answerTo(const std::vector<uint8_t>& d) {
       if (d.size() != 5) return {};
       if (d[2] < 1 || d[2] > 3) return {0xC0, 0xF0};
       if (!lowestFreeLocked()) return {0xC0, 0xF3};
-      return {0xC0, 0x00};  // enrolment goes on at the lock
+      // Enrolment goes on at the lock.
+      if (switches_.longResults) return {0xC0, 0x00, 0, 0, 0, 0};
+      return {0xC0, 0x00};
     }
     case 0xCD: {
       if (d.size() != 9) return {};
@@ -213,7 +264,9 @@ std::vector<uint8_t> LockKeyStore::answerTo(const std::vector<uint8_t>& d) {
       if (d.size() != 5) return {};
       const uint16_t id = u16(d, 1);
       if (id == 0 || id > kMaxUser) return {0xC1, 0xF0};
-      return {0xC1, uint8_t(users_.erase(id) ? 0x00 : 0x01)};
+      const auto result = uint8_t(users_.erase(id) ? 0x00 : 0x01);
+      if (switches_.longResults) return {0xC1, result, 0, 0, 0, 0};
+      return {0xC1, result};
     }
     default:
       return {};

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulated_device.h"
@@ -16,11 +20,17 @@ namespace devsim {
 
 // How the lock misbehaves; switches for tests.
 struct LockKeySwitches {
-  std::set<uint8_t> silentCodes = {};  // instructions the lock does not answer
-  int userNumOffset = 0;               // added to the count in the list answer
-  bool badChecksums = false;           // answers with a wrong checksum
-  bool doubled = false;                // every answer sent twice
-  bool pushAfterPasswordAdd = false;   // the lock also pushes the user a password add made
+  std::set<uint8_t> silentCodes = {};       // instructions the lock does not answer
+  int userNumOffset = 0;                    // added to the count in the list answer
+  bool badChecksums = false;                // answers with a wrong checksum
+  bool doubled = false;                     // every answer sent twice
+  bool pushAfterPasswordAdd = false;        // the lock also pushes the user a password add made
+  uint16_t lostUserInfo = 0;                // this user's details are never answered
+  bool longResults = false;                 // C0 and C1 answers in their long form (packageLen 8)
+  bool asInstruction = false;               // answers framed as type 1, the app's own
+  std::optional<uint16_t> packageLen = {};  // written into every answer in place of the true one
+  int slowMs = 0;                           // every answer this much later, by the relay
+  int enrolAfterMs = 3000;                  // an accepted C0 enrols at the lock then; < 0 never
 };
 
 // The key users of a door lock behind its device, answering lock messages (124) with the
@@ -36,8 +46,11 @@ class LockKeyStore {
   static constexpr const char* kSeededLock = "PLLOCK00000000000001";
   // Key pushes go through `push`: a remote push's JSON text to the lock's owner.
   using Push = std::function<void(const std::string& payloadJson)>;
+  // Later answers (slow ones) go out through `send`: a 125 payload to the app's session.
+  using Send = std::function<void(std::vector<uint8_t> payload)>;
 
-  LockKeyStore(std::string uid, Push push);
+  LockKeyStore(std::string uid, Push push, Send send = {});
+  ~LockKeyStore();
 
   // Seeds users 1 (fingerprint), 3 (password) and 16 (0x80) and the power byte 0xD0.
   void seed();
@@ -65,13 +78,23 @@ class LockKeyStore {
   uint16_t lowestFreeLocked() const;
   void pushEvent(const char* eventType, int kind, uint16_t id);
   std::vector<DeviceMessage> reply(std::vector<uint8_t> data);
+  // Runs `job` on the store's timer thread after `ms`.
+  void later(int ms, std::function<void()> job);
+  void runTimer();
 
   const std::string uid_;
   const Push push_;
+  const Send send_;
   mutable std::mutex mutex_;
   std::map<uint16_t, User> users_;
   uint8_t power_ = 0xD0;
   LockKeySwitches switches_;
+
+  std::mutex timerMutex_;
+  std::condition_variable timerWake_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread timer_;
 };
 
 }  // namespace devsim

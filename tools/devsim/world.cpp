@@ -128,7 +128,10 @@ World::World(Options options) : options_(std::move(options)) {
   });
   lockKeys_ = std::make_unique<LockKeyStore>(
       LockKeyStore::kSeededLock,
-      [this](const std::string& json) { push(CloudAccounts::kDemoUser, "remote", json); });
+      [this](const std::string& json) { push(CloudAccounts::kDemoUser, "remote", json); },
+      [this](std::vector<uint8_t> payload) {
+        relay_->sendMessage(LockKeyStore::kSeededLock, 125, std::move(payload));
+      });
   lockKeys_->seed();
   lockKeys_->install(*devices_.find(LockKeyStore::kSeededLock));
   // The control routes behind "devsim ctl lock-enrol|lock-add|lock-remove": a key changed at

@@ -12,6 +12,7 @@
 
 #include "local_world.h"
 #include "lock_keys/lock_package.h"
+#include "platform/testing/wait.h"
 
 namespace lock_keys {
 namespace {
@@ -39,7 +40,16 @@ TEST(SimulatedLock, FramesAreOurCodecsBytes) {
 class SimulatedLockAnswers : public ::testing::Test {
  protected:
   SimulatedLockAnswers()
-      : store_("PLLOCK", [this](const std::string& json) { pushes_.push_back(json); }) {
+      : store_(
+            "PLLOCK",
+            [this](const std::string& json) {
+              std::lock_guard lock(mutex_);
+              pushes_.push_back(json);
+            },
+            [this](std::vector<uint8_t> payload) {
+              std::lock_guard lock(mutex_);
+              sentLater_.push_back(std::move(payload));
+            }) {
     store_.seed();
     store_.install(device_);
   }
@@ -57,8 +67,15 @@ class SimulatedLockAnswers : public ::testing::Test {
     return answer ? answer->answer : 0xEE;
   }
 
+  size_t pushCount() {
+    std::lock_guard lock(mutex_);
+    return pushes_.size();
+  }
+
   devsim::SimulatedDevice device_{"PLLOCK", "token"};
+  std::mutex mutex_;
   std::vector<std::string> pushes_;
+  std::vector<std::vector<uint8_t>> sentLater_;
   devsim::LockKeyStore store_;
 };
 
@@ -120,6 +137,55 @@ TEST_F(SimulatedLockAnswers, Switches) {
   store_.setPower(0xFF);
   store_.setSwitches({});
   EXPECT_EQ(std::get<TimeAndPowerAnswer>(ask(getSystemTimeAndPowerInfo())).level, 127);
+
+  using S = devsim::LockKeySwitches;
+  struct Case {
+    const char* what;
+    void (*set)(S&);
+    QByteArray instruction;
+    LockDrop drop;
+  };
+  const Case drops[] = {
+      {"a lost user's details", [](S& s) { s.lostUserInfo = 3; }, getkeyUserRegisterWithUserID(3),
+       LockDrop::Empty},
+      {"long C1", [](S& s) { s.longResults = true; }, deleteUserWithUserID(16), LockDrop::NoAction},
+      {"long C0", [](S& s) { s.longResults = true; }, addUserWithAuth(1), LockDrop::NoAction},
+      {"type 1", [](S& s) { s.asInstruction = true; }, getSystemTimeAndPowerInfo(),
+       LockDrop::NotAnswer},
+      {"packageLen 0", [](S& s) { s.packageLen = 0; }, getSystemTimeAndPowerInfo(),
+       LockDrop::ZeroLength},
+      {"packageLen 1", [](S& s) { s.packageLen = 1; }, getSystemTimeAndPowerInfo(),
+       LockDrop::LengthUnderThree},
+      {"packageLen past the end", [](S& s) { s.packageLen = 200; }, getSystemTimeAndPowerInfo(),
+       LockDrop::PastEnd},
+  };
+  for (const Case& c : drops) {
+    S switches;
+    switches.enrolAfterMs = -1;
+    c.set(switches);
+    store_.setSwitches(switches);
+    const auto reading = ask(c.instruction);
+    ASSERT_TRUE(std::holds_alternative<LockDrop>(reading)) << c.what;
+    EXPECT_EQ(std::get<LockDrop>(reading), c.drop) << c.what;
+  }
+  store_.setSwitches({.badChecksums = true});
+  EXPECT_EQ(std::get<TimeAndPowerAnswer>(ask(getSystemTimeAndPowerInfo())).level, 127)
+      << "the app does not enforce the checksum";
+}
+
+TEST_F(SimulatedLockAnswers, SlowAnswersAndEnrolmentComeLater) {
+  store_.setSwitches({.slowMs = 1, .enrolAfterMs = 1});
+  EXPECT_TRUE(device_.handle(CommandCodeLockPackage, bytes(addUserWithAuth(1))).empty());
+  ASSERT_TRUE(platform::testing::waitOffMain([&] {
+    std::lock_guard lock(mutex_);
+    return !sentLater_.empty() && !pushes_.empty();
+  }));
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(
+      std::get<ResultAnswer>(readLockAnswer(CommandCodeLockPackageReply, sentLater_[0])).answer,
+      0x00);
+  EXPECT_NE(pushes_[0].find("\"type\":5"), std::string::npos);
+  EXPECT_EQ(store_.users().count(2), 1u) << "the lowest free ID";
 }
 
 // What "devsim ctl lock-…" posts to a running world.
