@@ -228,6 +228,7 @@ void AddKeyView::showTipsViewWithTips(const QString& tips) {
 }
 
 void AddKeyView::showAnimated() {
+  ui::finishAnimations(this);  // a hide still fading ends first
   showing_ = true;
   ui::Window* key = ui::Window::keyWindow();
   if (key) {
@@ -238,7 +239,7 @@ void AddKeyView::showAnimated() {
   raise();
   show();
   backAlpha_ = 0.1;
-  ui::animateLook(this, {0, 1}, {1, 1}, kAnimationMs);
+  update();
   ui::animateLook(tipsBackView_, {0, 1.5}, {1, 1}, kAnimationMs);
   observeKeyboard(true);
 }
@@ -271,17 +272,17 @@ void AddKeyView::showAlertViewTipsWithString(const QString& text) {
   alertBackView_->setGeometry(rect());
   alertBackView_->raise();
   alertBackView_->show();
+  alertShowing_ = true;
   ui::animateLook(alertBackView_, {0, 1.5}, {1, 1}, kAnimationMs);
 }
 
 void AddKeyView::hideAlertViewTips() {
   tipsTimer_->invalidate();
+  alertShowing_ = false;
   ui::animateLook(alertBackView_, {1, 1}, {0, 1}, kAnimationMs, [this](bool finished) {
     if (finished) alertBackView_->hide();
   });
 }
-
-bool AddKeyView::isAlertShowing() const { return alertBackView_->isVisible(); }
 
 void AddKeyView::endEditing() {
   if (pwdTF_->isEditing()) pwdTF_->resignFirstResponder();

@@ -58,7 +58,7 @@ class AddKeyView : public QWidget, private ui::TextFieldDelegate {
   void hide();
   void showAlertViewTipsWithString(const QString& text);
   void hideAlertViewTips();
-  bool isAlertShowing() const;
+  bool isAlertShowing() const { return alertShowing_; }
 
   void clickLeftButton();
   void clickRightButton();
@@ -80,6 +80,7 @@ class AddKeyView : public QWidget, private ui::TextFieldDelegate {
   ui::Label* tipsLabel() const { return tipsLabel_; }
   ui::Label* addKeyTipsLabel() const { return addKeyTipsLabel_; }
   ui::Label* alertLabel() const { return alertViewLabel_; }
+  QWidget* alertLayer() const { return alertBackView_; }
   ui::RunLoopTimer* tipsTimer() const { return tipsTimer_; }
 
  protected:
@@ -106,6 +107,7 @@ class AddKeyView : public QWidget, private ui::TextFieldDelegate {
   qint64 additionType_ = 0;
   QString pwdString_;
   bool showing_ = false;
+  bool alertShowing_ = false;
   qreal tipsWidth_ = 0;
   qreal panelHeightFactor_ = 1;
   qreal backAlpha_ = 0;
