@@ -2,15 +2,21 @@
 // device settings open it: after their connect.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QTest>
 
 #include "cloud_events.h"
 #include "devices/device_model.h"
 #include "link/connect_sever_manager.h"
 #include "local_world.h"
 #include "lock_key_store.h"
+#include "lock_keys/add_key_view.h"
 #include "lock_keys/key_battery_view.h"
+#include "lock_keys/key_rename_view_controller.h"
 #include "lock_keys/keys_manager_controller.h"
 #include "lock_keys/lock_package.h"
 #include "lock_keys/open_keys_manager.h"
@@ -18,8 +24,12 @@
 #include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "relay_server.h"
@@ -28,6 +38,7 @@ namespace lock_keys {
 namespace {
 
 using platform::testing::waitUntil;
+namespace mouse = platform::testing::window_mouse;
 constexpr const char* kUid = devsim::LockKeyStore::kSeededLock;
 
 devsim::World& world() {
@@ -287,6 +298,152 @@ TEST_F(KeysManagerScreen, DroppedWithItsStackItStillClosesTheSession) {
   nav_.reset();
   screen_.reset();
   EXPECT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
+}
+
+// Through the screen's own controls, as a user adds, names and deletes keys.
+class KeysManagerByHand : public KeysManagerScreen {
+ protected:
+  void tap(QWidget* w) {
+    ASSERT_TRUE(waitUntil([&] { return w->isVisible(); }));
+    mouse::click(w);
+  }
+  // The rename screen on top of the key list, its push over (the list is out of sight).
+  KeyRenameViewController* renameScreen() {
+    KeyRenameViewController* rename = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      rename = dynamic_cast<KeyRenameViewController*>(nav_->topViewController());
+      return rename && rename->isVisible() && !screen_->isVisible();
+    }));
+    return rename;
+  }
+  void rename(const QString& name) {
+    KeyRenameViewController* screen = renameScreen();
+    ASSERT_TRUE(screen);
+    screen->renameTF()->setFocus();
+    screen->renameTF()->selectAll();
+    QTest::keyClicks(screen->renameTF(), name);
+    tap(screen->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen_.get(); }));
+  }
+  ui::TableViewCell* rowOf(uint16_t userID) {
+    const auto& data = screen_->dataSource();
+    for (size_t i = 0; i < data.size(); ++i) {
+      if (data[i].userID == userID) return screen_->tableView()->cellForRow({int(i), 0});
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(KeysManagerByHand, APasswordUserAddedAndNamedKeepsItsNameUnderItsOwnID) {
+  platform::UserDefaults::standard().remove("username0002");
+  platform::UserDefaults::standard().remove("username0007");
+  open();
+  tap(screen_->addButton());
+  AddKeyView* popup = screen_->addKeyView();
+  tap(popup->typeButton(21));
+  QTest::keyClicks(popup->passwordField(), "123456");
+  tap(popup->rightButton());
+  ASSERT_TRUE(waitUntil([&] { return rows().size() == 4; }));
+  EXPECT_EQ(sentFrames().back(), "EE01FFFFFFFF01000BCDFF0101020304050601EE");
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));
+
+  AddKeyView* offer = screen_->alertTipsView();
+  ASSERT_TRUE(waitUntil([&] { return offer->isShowing(); }));
+  EXPECT_EQ(offer->tipsLabel()->text(), t("KeyManagerViewLanguage24"));
+  tap(offer->rightButton());
+  ASSERT_TRUE(renameScreen());
+  // A key added while the rename screen is open does not take the name.
+  push(kUid, "12", "01", 7);
+  EXPECT_EQ(screen_->modifyModel()->userID, 7);
+  tap(offer->leftButton());  // its own offer, declined
+  ASSERT_TRUE(waitUntil([&] { return !offer->isShowing(); }));
+  rename("Alice");
+  platform::UserDefaults::standard().reload();
+  EXPECT_EQ(platform::UserDefaults::standard().string("username0002"), "Alice");
+  EXPECT_TRUE(platform::UserDefaults::standard().string("username0007").isEmpty());
+  EXPECT_EQ(screen_->dataSource()[1].userName, "Alice");
+}
+
+TEST_F(KeysManagerByHand, ATappedRowIsRenamedUnderItsID) {
+  platform::UserDefaults::standard().remove("username0010");
+  open();
+  tap(rowOf(16));
+  rename("Garage");
+  platform::UserDefaults::standard().reload();
+  EXPECT_EQ(platform::UserDefaults::standard().string("username0010"), "Garage");
+  EXPECT_EQ(screen_->dataSource()[2].userName, "Garage");
+}
+
+TEST_F(KeysManagerByHand, EnrolmentAtTheLockAddsOneRow) {
+  devsim::LockKeySwitches switches;
+  switches.enrolAfterMs = 0;
+  world().lockKeys().setSwitches(switches);
+  open();
+  tap(screen_->addButton());
+  tap(screen_->addKeyView()->rightButton());
+  ASSERT_TRUE(waitUntil([&] { return world().lockKeys().users().size() == 4; }));
+  EXPECT_EQ(sentFrames().back(), hex(addUserWithAuth(1)));
+  // The lock's push, as the push service hands it over; the read after it keeps one row.
+  push(kUid, "12", "00", 2);
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));
+  screen_->refreshControl()->beginRefreshing();
+  screen_->getKeysList();
+  ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+  EXPECT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));
+}
+
+TEST_F(KeysManagerByHand, DeleteByDragOrByMenuAsksTheLockAndReadsAgain) {
+  open();
+  ui::TableView* table = screen_->tableView();
+  const std::pair<uint16_t, std::function<void(ui::TableViewCell*)>> cases[] = {
+      {3,
+       [&](ui::TableViewCell* cell) {
+         QWindow* window = table->window()->windowHandle();
+         QPoint at = cell->mapTo(table->window(), QPoint(300, 25));
+         QTest::mousePress(window, Qt::LeftButton, {}, at);
+         for (int i = 0; i < 10; ++i) {
+           platform::testing::fingerPause(16);
+           at.rx() -= 20;
+           QTest::mouseMove(window, at);
+         }
+         QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+         ui::Button* del = table->findChild<ui::Button*>("rowAction");
+         ASSERT_TRUE(del);
+         EXPECT_EQ(del->title(), t("KeyManagerViewLanguage7"));
+         EXPECT_EQ(del->backgroundColor(), QColor(193, 0, 96));
+         tap(del);
+       }},
+      {16,
+       [&](ui::TableViewCell* cell) {
+         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 10),
+                                 cell->mapToGlobal(QPoint(30, 10)));
+         QCoreApplication::sendEvent(cell, &event);
+         QMenu* menu = nullptr;
+         ASSERT_TRUE(waitUntil([&] {
+           menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+           return menu != nullptr;
+         }));
+         ASSERT_EQ(menu->actions().size(), 1);
+         menu->actions()[0]->trigger();
+         menu->close();
+       }},
+  };
+  for (const auto& [id, remove] : cases) {
+    const size_t before = sentFrames().size();
+    remove(rowOf(id));
+    ASSERT_TRUE(waitUntil([&] { return sentFrames().size() > before; }));
+    EXPECT_EQ(sentFrames()[before], hex(deleteUserWithUserID(id)));
+    ASSERT_TRUE(waitUntil([&] { return screen_->shownTips() == t("KeyManagerViewLanguage31"); }));
+    EXPECT_TRUE(waitUntil([&] {
+      const auto sent = sentFrames();
+      return std::find(sent.begin() + qsizetype(before), sent.end(), hex(getKeysList())) !=
+             sent.end();
+    })) << "a new read";
+    ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+    const auto now = rows();
+    EXPECT_EQ(std::count(now.begin(), now.end(), id), 0);
+    EXPECT_EQ(world().lockKeys().users().count(id), 0u);
+  }
 }
 
 TEST(KeyBattery, LevelsPastAHundredShowAsAHundred) {
