@@ -127,6 +127,8 @@ void AddKeyView::buildForm() {
     typeButtons_[i] = b;
     typeCaptions_[i] =
         label(addKeyView_, t(i == 0 ? "KeyManagerViewLanguage20" : "KeyManagerViewLanguage21"));
+    typeCaptions_[i]->setFont(ui::Style::systemFont(15));
+    typeCaptions_[i]->setAdjustsFontSizeToFitWidth(true);
   }
   addKeyTipsLabel_ = label(addKeyView_, t("KeyManagerViewLanguage22"));
   addKeyTipsLabel_->setTextColor(kGrey);
@@ -185,7 +187,10 @@ void AddKeyView::layoutForm() {
   const qreal centres[2] = {kGap + b / 2, w - (kGap + b / 2)};
   for (int i = 0; i < 2; ++i) {
     typeButtons_[i]->setGeometry(QRectF(centres[i] - 15, typeTop, 30, 30).toRect());
-    typeCaptions_[i]->setGeometry(QRectF(centres[i] - b / 2, typeTop + 40, b, 20).toRect());
+    // As wide as the room beside the panel's edge allows, centred under the button.
+    const qreal captionWidth = 2 * (kGap + b / 2);
+    typeCaptions_[i]->setGeometry(
+        QRectF(centres[i] - captionWidth / 2, typeTop + 40, captionWidth, 20).toRect());
   }
   const qreal tipsTop = typeTop + 60;
   const qreal tipsHeight = std::max<qreal>(0, addKeyView_->height() - tipsTop);

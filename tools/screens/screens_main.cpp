@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,16 @@ int main(int argc, char** argv) {
       stage.window().activateWindow();
       stage.settle();
       const QString file = out.filePath(name + ".png");
-      if (stage.window().grab().save(file)) {
+      QPixmap shot = stage.window().grab();
+      // A popup (a context menu) is a window of its own: painted in where it shows, then closed.
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        QPainter painter(&shot);
+        painter.drawPixmap(stage.window().mapFromGlobal(popup->mapToGlobal(QPoint())),
+                           popup->grab());
+        painter.end();
+        popup->close();
+      }
+      if (shot.save(file)) {
         std::printf("%s\n", qPrintable(file));
       } else {
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
