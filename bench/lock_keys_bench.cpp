@@ -29,8 +29,9 @@ namespace {
 constexpr int kUsers = 150;
 constexpr const char* kUid = devsim::LockKeyStore::kSeededLock;
 
+// Runs main until `done`; polls, since some of what it waits for (the link's flag) posts nothing.
 void spinUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // The world, a lock with 150 users and its relay session, as the lock's settings leave it.
@@ -47,7 +48,22 @@ struct Lock {
     device->deviceAccessToken = QString::fromStdString(world->devices().find(kUid)->token());
     link->connectSeverWithDevUid(kUid, device->deviceAccessToken.toStdString(), false);
     spinUntil([&] { return link->isconnected(); });
+    window.setRootViewController(nav);
+    window.show();
   }
+
+  // One key screen for every run: a screen that goes closes the lock's session with it.
+  lock_keys::KeysManagerController& screen() {
+    if (!screen_) screen_ = lock_keys::openKeysManager(*nav, device);
+    return *screen_;
+  }
+
+  std::shared_ptr<ui::NavigationController> nav =
+      std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  ui::Window window;
+
+ private:
+  std::shared_ptr<lock_keys::KeysManagerController> screen_;
 };
 
 Lock& lock() {
@@ -57,12 +73,9 @@ Lock& lock() {
 
 void KeyScreenFullRead(benchmark::State& state) {
   Lock& l = lock();
-  auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-  ui::Window window;
-  window.setRootViewController(nav);
-  window.show();
-  auto screen = lock_keys::openKeysManager(*nav, l.device);
-  uint8_t power = 0xD0;
+  lock_keys::KeysManagerController* screen = &l.screen();
+  // The lock's power byte as last set; it outlives one run of this function, as the screen does.
+  static uint8_t power = 0xD0;
   auto settle = [&] {
     // The power answer ends the read's traffic; each read asks a level of its own to wait for.
     spinUntil([&] {
@@ -92,7 +105,7 @@ BENCHMARK(KeyScreenFullRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 class Answers : public devlink::ConnectSeverManagerDelegate {
  public:
   void didRevData(const uint8_t*, int, int type) override {
-    if (type != CommandCodeLockPackageReply) return;
+    if (type != lock_keys::CommandCodeLockPackageReply) return;
     std::lock_guard lock(mutex_);
     ++count_;
     arrived_.notify_all();
@@ -124,7 +137,7 @@ void BareLockRoundTrips(benchmark::State& state) {
   for (auto _ : state) {
     for (const QByteArray& frame : frames) {
       l.link->sendDataWithCmd(
-          CommandCodeLockPackage,
+          lock_keys::CommandCodeLockPackage,
           {reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size())});
       answers->waitFor(++expected);
     }
