@@ -10,7 +10,7 @@
 #include <QTimeZone>
 
 #include "clip_maker.h"
-#include "media_library/clip_duration.h"
+#include "events/clip_duration.h"
 #include "media_library/clip_library.h"
 
 extern "C" {
@@ -56,7 +56,7 @@ void BM_LibraryRebuild(benchmark::State& state) {
   const QTimeZone zone = QTimeZone::systemTimeZone();
   const media_library::ClipLibrary::Reader reader{
       [&](const QString& name) -> std::optional<QString> { return dir.filePath(name); },
-      &media_library::clipDuration};
+      &events::clipDuration};
   for (auto _ : state) {
     auto groups = media_library::ClipLibrary::build(f.names, zone, reader);
     benchmark::DoNotOptimize(groups);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media_library/clip_duration.h"
+#include "events/clip_duration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryDir dir;
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
   f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
   f.close();
-  (void)media_library::clipDuration(path);
+  (void)events::clipDuration(path);
   return 0;
 }

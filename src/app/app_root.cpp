@@ -6,6 +6,7 @@
 #include "friends/friend_add_view_controller.h"
 #include "friends/friend_manager_view_controller.h"
 #include "live/live_room_entry.h"
+#include "media_library/local_video_manager_view_controller.h"
 #include "onboarding/onboarding_entry.h"
 #include "onboarding/simulated_networks.h"
 #include "platform/config.h"
@@ -56,7 +57,8 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
   services.notifications = platform::UserNotifications::shared();
   services.screens.deviceList = makeDeviceList;
   services.screens.messagesRoot = [] {
-    return std::make_shared<events::AlarmLogManagerViewController>();
+    return std::make_shared<events::AlarmLogManagerViewController>(
+        &media_library::LocalVideoManagerViewController::withDelegate);
   };
   services.screens.friendList = [] {
     return std::make_shared<friends::FriendManagerViewController>();

@@ -1,7 +1,6 @@
 #include "alarm_log_manager_view_controller.h"
 
 #include "event_list1_view_controller.h"
-#include "local_video_manager_view_controller.h"
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
@@ -28,8 +27,8 @@ class AlarmLogManagerViewController::Players : public EventList1ViewControllerDe
   AlarmLogManagerViewController& screen_;
 };
 
-AlarmLogManagerViewController::AlarmLogManagerViewController()
-    : players_(std::make_shared<Players>(*this)) {}
+AlarmLogManagerViewController::AlarmLogManagerViewController(LibraryMaker makeLibrary)
+    : makeLibrary_(std::move(makeLibrary)), players_(std::make_shared<Players>(*this)) {}
 
 AlarmLogManagerViewController::~AlarmLogManagerViewController() { DLOG("dealloc"); }
 
@@ -41,12 +40,10 @@ std::shared_ptr<EventList1ViewController> AlarmLogManagerViewController::eventLi
   return eventListVC_;
 }
 
-std::shared_ptr<LocalVideoManagerViewController> AlarmLogManagerViewController::localVMVC() {
-  if (!localVMVC_) {
-    localVMVC_ = std::make_shared<LocalVideoManagerViewController>();
-    localVMVC_->setDelegate(
-        std::static_pointer_cast<LocalVideoManagerViewControllerDelegate>(players_));
-  }
+std::shared_ptr<ui::ViewController> AlarmLogManagerViewController::localVMVC() {
+  if (!localVMVC_)
+    localVMVC_ =
+        makeLibrary_(std::static_pointer_cast<LocalVideoManagerViewControllerDelegate>(players_));
   return localVMVC_;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "devices/device_list_entries.h"
+#include "local_video_model.h"
 #include "ui_foundation/base_view_controller.h"
 
 namespace ui {
@@ -13,8 +15,6 @@ class SegmentedControl;
 namespace events {
 
 class EventList1ViewController;
-class LocalVideoManagerViewController;
-struct LocalVideoModel;
 
 // The Messages tab's root: the event list and the clip library as two pages under a segmented
 // control in the navigation bar; either page's clip opens the player over the tab.
@@ -23,12 +23,16 @@ class AlarmLogManagerViewController : public BaseViewController {
 
  public:
   static constexpr int kSegmentTag = 1000;
+  // The clip library page, made once; its clips play through the delegate. The library sits
+  // above this folder, so whoever builds the tab hands it in.
+  using LibraryMaker = std::function<std::shared_ptr<ui::ViewController>(
+      std::weak_ptr<LocalVideoManagerViewControllerDelegate>)>;
 
-  AlarmLogManagerViewController();
+  explicit AlarmLogManagerViewController(LibraryMaker makeLibrary);
   ~AlarmLogManagerViewController() override;
 
   std::shared_ptr<EventList1ViewController> eventListVC();
-  std::shared_ptr<LocalVideoManagerViewController> localVMVC();
+  std::shared_ptr<ui::ViewController> localVMVC();
   ui::ViewController* currentVC() const { return currentVC_.get(); }
   ui::SegmentedControl* segmentedControl() const { return segment_; }
 
@@ -50,9 +54,10 @@ class AlarmLogManagerViewController : public BaseViewController {
                              const std::shared_ptr<ui::ViewController>& to);
   void layoutPages();
 
+  LibraryMaker makeLibrary_;
   std::shared_ptr<Players> players_;
   std::shared_ptr<EventList1ViewController> eventListVC_;
-  std::shared_ptr<LocalVideoManagerViewController> localVMVC_;
+  std::shared_ptr<ui::ViewController> localVMVC_;
   std::shared_ptr<ui::ViewController> currentVC_;
   ui::SegmentedControl* segment_ = nullptr;
 };

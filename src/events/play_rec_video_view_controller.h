@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "local_video_manager_view_controller.h"
+#include "local_video_model.h"
 #include "ui_foundation/base_view_controller.h"
 
 class SelectMaskView;

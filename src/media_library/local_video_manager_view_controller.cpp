@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QTimeZone>
 
-#include "clip_duration.h"
 #include "clip_library.h"
 #include "devices/image_cache/pok_image_cache.h"
+#include "events/clip_duration.h"
 #include "events/clip_files.h"
 #include "platform/background_pool.h"
 #include "platform/main_queue.h"
@@ -25,6 +25,13 @@ constexpr const char* kCell = "LocalVideoCollectionViewCell";
 }
 
 LocalVideoManagerViewController::LocalVideoManagerViewController() = default;
+
+std::shared_ptr<LocalVideoManagerViewController> LocalVideoManagerViewController::withDelegate(
+    std::weak_ptr<LocalVideoManagerViewControllerDelegate> delegate) {
+  auto library = std::make_shared<LocalVideoManagerViewController>();
+  library->setDelegate(std::move(delegate));
+  return library;
+}
 
 LocalVideoManagerViewController::~LocalVideoManagerViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -80,7 +87,7 @@ void LocalVideoManagerViewController::getLocalRecVideoFiles() {
     if (weak.expired()) return;
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
     auto groups = ClipLibrary::build(
-        names, zone, {&events::ClipFiles::getRECVideoPathWithFileName, &clipDuration});
+        names, zone, {&events::ClipFiles::getRECVideoPathWithFileName, &events::clipDuration});
     platform::MainQueue::async([weak, rebuild, groups = std::move(groups)]() mutable {
       auto self = weak.lock();
       if (!self || rebuild != self->rebuild_) return;

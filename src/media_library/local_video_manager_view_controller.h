@@ -15,12 +15,7 @@ class RefreshControl;
 
 namespace media_library {
 
-class LocalVideoManagerViewControllerDelegate {
- public:
-  virtual ~LocalVideoManagerViewControllerDelegate() = default;
-  virtual void playRecordVideoWithVideoPath(const QString& /*path*/) {}
-  virtual void playRecordVideoWithVideoModel(const LocalVideoModel& /*model*/) {}
-};
+using events::LocalVideoManagerViewControllerDelegate;
 
 // The clips kept in the clip folder, by day, newest first. Rebuilt from the folder on each
 // appearance (not when coming back from the player), on a pull and when a download stores a
@@ -34,6 +29,9 @@ class LocalVideoManagerViewController : public BaseViewController,
  public:
   LocalVideoManagerViewController();
   ~LocalVideoManagerViewController() override;
+  // The Messages tab's library page.
+  static std::shared_ptr<LocalVideoManagerViewController> withDelegate(
+      std::weak_ptr<LocalVideoManagerViewControllerDelegate> delegate);
 
   void setDelegate(std::weak_ptr<LocalVideoManagerViewControllerDelegate> delegate) {
     delegate_ = std::move(delegate);

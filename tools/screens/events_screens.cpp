@@ -15,11 +15,11 @@
 #include "events/alarm_log_manager_view_controller.h"
 #include "events/clip_files.h"
 #include "events/event_list1_view_controller.h"
-#include "events/local_video_manager_view_controller.h"
 #include "events/play_rec_video_view_controller.h"
 #include "events/qv_photo_browse_view_controller.h"
 #include "https_server.h"
 #include "local_world.h"
+#include "media_library/local_video_manager_view_controller.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
@@ -74,7 +74,8 @@ const QString& demoClip() {
 std::shared_ptr<events::AlarmLogManagerViewController> showTab(screens::Stage& stage,
                                                                const std::string& user) {
   signInAs(user);
-  auto tab = std::make_shared<events::AlarmLogManagerViewController>();
+  auto tab = std::make_shared<events::AlarmLogManagerViewController>(
+      &media_library::LocalVideoManagerViewController::withDelegate);
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(tab));
   return tab;
 }
@@ -119,9 +120,8 @@ screens::Registrar library("events_library", [](screens::Stage& stage) {
             {.seconds = 12, .width = 320, .height = 240, .fps = 10, .mov = true});
   auto tab = showTab(stage, devsim::CloudAccounts::kDemoUser);
   waitForList(stage, *tab->eventListVC());
-  tab->selectViewControllerWithIndex(1);
-  tab->localVMVC()->reloadVideos();
-  stage.settle();
+  tab->selectViewControllerWithIndex(1);  // the library rebuilds as it appears
+  stage.settle(1500);
 });
 
 screens::Registrar browser("events_snapshot_browser", [](screens::Stage& stage) {

@@ -217,7 +217,7 @@ TEST_F(ClipPlayerScreen, TapsToggleTheBarsOnlyWhilePlayingAndTheTimerHidesThem) 
 
 TEST_F(ClipPlayerScreen, AModelsDurationIsCutAndItsMenuSharesAndSaves) {
   open({.seconds = 3, .width = 160, .height = 120, .fps = 5, .toneHz = 0},
-       LocalVideoModel{{}, 59.9});
+       LocalVideoModel{.fileName = {}, .date = {}, .filePath = {}, .duration = 59.9});
   EXPECT_EQ(screen_->totalLabel()->text(), "00:59");
   auto sheet = std::make_shared<FakeShareSheet>();
   platform::ShareSheet::setShared(sheet);
@@ -244,7 +244,11 @@ TEST_F(ClipPlayerScreen, TurnsWhileShownAndIsPortraitAgainOnLeaving) {
 // stored clip then presents the player, which plays that file.
 TEST(EventToPlayer, PlayFetchesWithTheRingThenPlayOpensThePlayerOnTheStoredClip) {
   testing::signInDemoWithDevices();
-  auto tab = std::make_shared<AlarmLogManagerViewController>();
+  // A stand-in library page: the clip library itself sits above this folder.
+  auto tab = std::make_shared<AlarmLogManagerViewController>(
+      [](std::weak_ptr<LocalVideoManagerViewControllerDelegate>) {
+        return std::make_shared<BaseViewController>();
+      });
   auto window = std::make_unique<ui::Window>();
   window->setRootViewController(std::make_shared<ui::NavigationController>(tab));
   window->show();
@@ -290,24 +294,25 @@ TEST(EventToPlayer, PlayFetchesWithTheRingThenPlayOpensThePlayerOnTheStoredClip)
   QDir(ClipFiles::folder()).removeRecursively();
 }
 
-TEST(ClipDuration, PlayableFromOneWholeSecond) {
+TEST(ClipDuration, PlayableFromOneSecond) {
   QTemporaryDir dir;
-  const std::pair<double, int64_t> cases[] = {{0.5, 0}, {1.0, 1}, {2.5, 2}};
-  for (const auto& [seconds, whole] : cases) {
+  const std::pair<double, bool> cases[] = {{0.5, false}, {1.0, true}, {2.5, true}};
+  for (const auto& [seconds, playable] : cases) {
     const QString path = dir.filePath(QString::number(seconds) + ".mp4");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(
         devsim::makeClip({.seconds = seconds, .width = 160, .height = 120, .fps = 10})));
     file.close();
-    EXPECT_EQ(clipDurationSeconds(path), whole) << seconds;
+    EXPECT_NEAR(clipDuration(path).value_or(-1), seconds, 0.05) << seconds;
+    EXPECT_EQ(isPlayableClip(path), playable) << seconds;
   }
   const QString junk = dir.filePath("junk.mp4");
   QFile file(junk);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("not a clip");
   file.close();
-  EXPECT_EQ(clipDurationSeconds(junk), 0);
+  EXPECT_FALSE(clipDuration(junk));
   EXPECT_FALSE(isPlayableClip(junk));
 }
 

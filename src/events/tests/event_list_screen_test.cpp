@@ -11,7 +11,7 @@
 #include "events/clip_files.h"
 #include "events/event_list1_view_controller.h"
 #include "events/event_texts.h"
-#include "events/local_video_manager_view_controller.h"
+#include "events/local_video_model.h"
 #include "events_world.h"
 #include "https_server.h"
 #include "link/connect_sever_manager.h"
@@ -257,7 +257,11 @@ TEST_F(EventListScreen, PagingAsksTheNextPageOnlyAfterOneThatBroughtEvents) {
 }
 
 TEST_F(EventListScreen, TheMessagesTabSwitchesPagesAndBringsEventsToTheFront) {
-  auto tab = std::make_shared<AlarmLogManagerViewController>();
+  // A stand-in page: the clip library itself sits above this folder.
+  auto tab = std::make_shared<AlarmLogManagerViewController>(
+      [](std::weak_ptr<LocalVideoManagerViewControllerDelegate>) {
+        return std::make_shared<BaseViewController>();
+      });
   window_ = std::make_unique<ui::Window>();
   window_->setRootViewController(std::make_shared<ui::NavigationController>(tab));
   window_->show();

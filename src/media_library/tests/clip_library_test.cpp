@@ -6,7 +6,7 @@
 #include <QTimeZone>
 
 #include "clip_fixture.h"
-#include "media_library/clip_duration.h"
+#include "events/clip_duration.h"
 #include "platform/testing/wait.h"
 
 namespace media_library {
@@ -24,8 +24,9 @@ class ClipFolder : public ::testing::Test {
 
   static std::vector<LocalVideoListModel> rebuild() {
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
-    return ClipLibrary::build(names, QTimeZone::systemTimeZone(),
-                              {&events::ClipFiles::getRECVideoPathWithFileName, &clipDuration});
+    return ClipLibrary::build(
+        names, QTimeZone::systemTimeZone(),
+        {&events::ClipFiles::getRECVideoPathWithFileName, &events::clipDuration});
   }
 };
 
@@ -148,10 +149,10 @@ TEST_F(ClipFolder, TheHeaderGivesTheLengthWithoutDecoding) {
   putClip("b.mov", clipBytes(1.5, true));
   putClip("c.mp4", QByteArray(4096, '\0'));
   const QDir folder(events::ClipFiles::folder());
-  EXPECT_DOUBLE_EQ(clipDuration(folder.filePath("a.mp4")).value_or(-1), 2.0);
-  EXPECT_DOUBLE_EQ(clipDuration(folder.filePath("b.mov")).value_or(-1), 1.5);
-  EXPECT_FALSE(clipDuration(folder.filePath("c.mp4")));
-  EXPECT_FALSE(clipDuration(folder.filePath("missing.mp4")));
+  EXPECT_DOUBLE_EQ(events::clipDuration(folder.filePath("a.mp4")).value_or(-1), 2.0);
+  EXPECT_DOUBLE_EQ(events::clipDuration(folder.filePath("b.mov")).value_or(-1), 1.5);
+  EXPECT_FALSE(events::clipDuration(folder.filePath("c.mp4")));
+  EXPECT_FALSE(events::clipDuration(folder.filePath("missing.mp4")));
 }
 
 }  // namespace

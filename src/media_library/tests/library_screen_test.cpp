@@ -6,6 +6,7 @@
 
 #include "clip_fixture.h"
 #include "devices/image_cache/pok_image_cache.h"
+#include "events/alarm_log_manager_view_controller.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -158,6 +159,22 @@ TEST_F(LibraryScreen, CancelKeepsTheClip) {
   ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == screen_.get(); }));
   EXPECT_EQ(names().size(), 2);
   EXPECT_TRUE(QFile::exists(QDir(events::ClipFiles::folder()).filePath("1709582400_1.mp4")));
+}
+
+TEST_F(LibraryScreen, TheMessagesTabShowsThisLibraryAndPlaysItsClips) {
+  auto tab = std::make_shared<events::AlarmLogManagerViewController>(
+      &LocalVideoManagerViewController::withDelegate);
+  window_ = std::make_unique<ui::Window>();
+  window_->setRootViewController(std::make_shared<ui::NavigationController>(tab));
+  window_->show();
+  auto library = std::dynamic_pointer_cast<LocalVideoManagerViewController>(tab->localVMVC());
+  ASSERT_NE(library, nullptr);
+  tab->selectViewControllerWithIndex(1);
+  ASSERT_TRUE(waitUntil([&] { return library->dataSource().size() == 2; }));
+  // The tab hears the clip (its player draws with OpenGL, which the clip player's own tests
+  // cover on the X display).
+  library->didClickPlayButtonWithIndexPath({0, 0});
+  EXPECT_TRUE(library->isToSubVC());
 }
 
 }  // namespace
