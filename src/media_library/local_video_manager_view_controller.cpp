@@ -7,6 +7,7 @@
 #include "devices/image_cache/pok_image_cache.h"
 #include "events/clip_duration.h"
 #include "events/clip_files.h"
+#include "local_view_head_collection_reusable_view.h"
 #include "platform/background_pool.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
@@ -15,14 +16,37 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/style.h"
-#include "platform/ui/table_view_cell.h"
+#include "qv_collection_view_flow_layout.h"
 
 namespace media_library {
 
 namespace {
-constexpr const char* kCell = "LocalVideoCollectionViewCell";
+
+const QColor kLightGrey(240, 240, 242);
+
+// Two columns that fill the width exactly: 20-point insets and a 20-point gap.
+std::unique_ptr<QvCollectionViewFlowLayout> clipGridLayout() {
+  auto layout = std::make_unique<QvCollectionViewFlowLayout>();
+  const double width = ui::Screen::size().width();
+  const double item = (width - 60) / 2;
+  layout->itemSize = QSizeF(item, item * 0.75);
+  layout->headerReferenceSize = QSizeF(width, 30);
+  layout->minimumLineSpacing = 10;
+  layout->minimumInteritemSpacing = 20;
+  layout->sectionInset = QMarginsF(20, 10, 20, 10);
+  return layout;
 }
+
+void fill(QWidget* view, const QColor& color) {
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Window, color);
+  view->setPalette(palette);
+  view->setAutoFillBackground(true);
+}
+
+}  // namespace
 
 LocalVideoManagerViewController::LocalVideoManagerViewController() = default;
 
@@ -39,15 +63,17 @@ LocalVideoManagerViewController::~LocalVideoManagerViewController() {
 
 void LocalVideoManagerViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  table_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-  table_->setDataSource(this);
-  table_->setDelegate(this);
-  table_->setRowHeight(56);
-  table_->setBackgroundColor(ui::Style::background());
-  table_->registerCell(
-      kCell, [] { return new ui::TableViewCell(ui::TableViewCell::CellStyle::Subtitle, kCell); });
-  table_->setGeometry(rect());
-  header_ = new ui::RefreshControl(table_);
+  grid_ = new ui::CollectionView(clipGridLayout(), this);
+  grid_->setDataSource(this);
+  grid_->setDelegate(this);
+  grid_->setBackgroundColor(ui::Style::surface());
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->registerCell(LocalVideoCollectionViewCell::getString(),
+                      [] { return new LocalVideoCollectionViewCell; });
+  grid_->registerHeader(LocalViewHeadCollectionReusableView::getString(),
+                        [] { return new LocalViewHeadCollectionReusableView; });
+  grid_->setGeometry(rect());
+  header_ = new ui::RefreshControl(grid_);
   connect(header_, &ui::RefreshControl::valueChanged, this, [this] { getLocalRecVideoFiles(); });
   std::weak_ptr<LocalVideoManagerViewController> weak =
       std::static_pointer_cast<LocalVideoManagerViewController>(shared_from_this());
@@ -72,12 +98,12 @@ void LocalVideoManagerViewController::viewWillAppear(bool animated) {
 
 void LocalVideoManagerViewController::resizeEvent(QResizeEvent* event) {
   BaseViewController::resizeEvent(event);
-  if (table_) table_->setGeometry(rect());
+  if (grid_) grid_->setGeometry(rect());
 }
 
 void LocalVideoManagerViewController::getLocalRecVideoFiles() {
   dataSource_.clear();
-  if (table_) table_->reloadData();
+  if (grid_) grid_->reloadData();
   const quint64 rebuild = ++rebuild_;
   // The zone is read afresh for every rebuild: a zone change shows at the next one.
   const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -98,7 +124,7 @@ void LocalVideoManagerViewController::getLocalRecVideoFiles() {
 
 void LocalVideoManagerViewController::install(std::vector<LocalVideoListModel> groups) {
   dataSource_ = std::move(groups);
-  if (table_) table_->reloadData();
+  if (grid_) grid_->reloadData();
   if (header_ && header_->isRefreshing()) header_->endRefreshing();
   if (rebuilt_) rebuilt_();
 }
@@ -110,30 +136,38 @@ const LocalVideoModel* LocalVideoManagerViewController::clipAt(ui::IndexPath pat
   return &clips[size_t(path.row)];
 }
 
-int LocalVideoManagerViewController::numberOfRows(ui::TableView*, int section) {
+int LocalVideoManagerViewController::numberOfItems(ui::CollectionView*, int section) {
   if (section < 0 || size_t(section) >= dataSource_.size()) return 0;
   return int(dataSource_[size_t(section)].videoFiles.size());
 }
 
-ui::TableViewCell* LocalVideoManagerViewController::cellForRow(ui::TableView* table,
-                                                               ui::IndexPath path) {
-  auto* cell = table->dequeueReusableCell(kCell);
-  const LocalVideoModel* clip = clipAt(path);
-  cell->textLabel()->setText(clip ? ClipLibrary::durationText(clip->duration) : QString());
-  cell->detailTextLabel()->setText(clip ? clip->fileName : QString());
+ui::CollectionViewCell* LocalVideoManagerViewController::cellForItem(ui::CollectionView* view,
+                                                                     ui::IndexPath path) {
+  auto* cell = static_cast<LocalVideoCollectionViewCell*>(
+      view->dequeueReusableCell(LocalVideoCollectionViewCell::getString()));
+  fill(cell, kLightGrey);
+  cell->setIndexPath(path);
+  cell->setDelegate(this);
+  if (const LocalVideoModel* clip = clipAt(path); clip && !clip->filePath.isEmpty())
+    cell->refreshUIWithVideoFileModel(*clip);
   return cell;
 }
 
-QWidget* LocalVideoManagerViewController::viewForHeader(ui::TableView* table, int section) {
-  auto* label = new ui::Label(table);
-  if (section >= 0 && size_t(section) < dataSource_.size())
-    label->setText("  " + dataSource_[size_t(section)].groupName);
-  return label;
+ui::CollectionReusableView* LocalVideoManagerViewController::viewForHeader(ui::CollectionView* view,
+                                                                           int section) {
+  auto* header = static_cast<LocalViewHeadCollectionReusableView*>(
+      view->dequeueReusableHeader(LocalViewHeadCollectionReusableView::getString()));
+  fill(header, kLightGrey);
+  header->titleLabel()->setText(section >= 0 && size_t(section) < dataSource_.size()
+                                    ? dataSource_[size_t(section)].groupName
+                                    : QString());
+  return header;
 }
 
-void LocalVideoManagerViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
-  table->deselectRow(path);
-  didClickPlayButtonWithIndexPath(path);
+void LocalVideoManagerViewController::didEndDisplayingCell(ui::CollectionView*,
+                                                           ui::CollectionViewCell* cell,
+                                                           ui::IndexPath) {
+  static_cast<LocalVideoCollectionViewCell*>(cell)->cancelThumbnail();
 }
 
 void LocalVideoManagerViewController::didClickPlayButtonWithIndexPath(ui::IndexPath path) {
@@ -177,7 +211,7 @@ void LocalVideoManagerViewController::deleteClip(const QString& fileName) {
     if (clips.empty()) dataSource_.erase(group);
     break;
   }
-  if (table_) table_->reloadData();
+  if (grid_) grid_->reloadData();
 }
 
 }  // namespace media_library

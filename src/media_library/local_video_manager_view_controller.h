@@ -5,8 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "local_video_collection_view_cell.h"
 #include "local_video_model.h"
-#include "platform/ui/table_view.h"
+#include "platform/ui/collection_view.h"
 #include "ui_foundation/base_view_controller.h"
 
 namespace ui {
@@ -22,8 +23,9 @@ using events::LocalVideoManagerViewControllerDelegate;
 // clip. A rebuild reads the folder off the main thread into a list of its own, which replaces
 // the shown one in one step on the main thread; only the newest rebuild started gets there.
 class LocalVideoManagerViewController : public BaseViewController,
-                                        public ui::TableViewDataSource,
-                                        public ui::TableViewDelegate {
+                                        public ui::CollectionViewDataSource,
+                                        public ui::CollectionViewDelegate,
+                                        public LocalVideoCollectionViewCellDelegate {
   Q_OBJECT
 
  public:
@@ -39,21 +41,21 @@ class LocalVideoManagerViewController : public BaseViewController,
   void getLocalRecVideoFiles();
   const std::vector<LocalVideoListModel>& dataSource() const { return dataSource_; }
   bool isToSubVC() const { return isToSubVC_; }
-  ui::TableView* videoCollectionView() const { return table_; }
+  ui::CollectionView* videoCollectionView() const { return grid_; }
   // Each finished rebuild, once its list is shown (tests, screenshots).
   void setRebuildObserver(std::function<void()> observer) { rebuilt_ = std::move(observer); }
 
-  void didClickPlayButtonWithIndexPath(ui::IndexPath path);
+  void didClickPlayButtonWithIndexPath(ui::IndexPath path) override;
   // Asks before deleting; the alert names the clip, so a rebuild meanwhile cannot turn the
   // answer onto another one.
-  void didClickDeleteButtonWithIndexPath(ui::IndexPath path);
+  void didClickDeleteButtonWithIndexPath(ui::IndexPath path) override;
 
-  int numberOfSections(ui::TableView*) override { return int(dataSource_.size()); }
-  int numberOfRows(ui::TableView*, int section) override;
-  ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override;
-  QWidget* viewForHeader(ui::TableView* table, int section) override;
-  int heightForHeader(ui::TableView*, int) override { return 30; }
-  void didSelectRow(ui::TableView* table, ui::IndexPath path) override;
+  int numberOfSections(ui::CollectionView*) override { return int(dataSource_.size()); }
+  int numberOfItems(ui::CollectionView*, int section) override;
+  ui::CollectionViewCell* cellForItem(ui::CollectionView* view, ui::IndexPath path) override;
+  ui::CollectionReusableView* viewForHeader(ui::CollectionView* view, int section) override;
+  void didEndDisplayingCell(ui::CollectionView*, ui::CollectionViewCell* cell,
+                            ui::IndexPath) override;
 
  protected:
   void viewDidLoad() override;
@@ -69,7 +71,7 @@ class LocalVideoManagerViewController : public BaseViewController,
   std::vector<LocalVideoListModel> dataSource_;
   bool isToSubVC_ = false;
   quint64 rebuild_ = 0;  // the newest rebuild started
-  ui::TableView* table_ = nullptr;
+  ui::CollectionView* grid_ = nullptr;
   ui::RefreshControl* header_ = nullptr;
   std::function<void()> rebuilt_;
 };

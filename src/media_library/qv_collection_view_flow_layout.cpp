@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/ui/collection_view.h"
+
 namespace media_library {
 
 std::vector<LayoutAttributes> QvCollectionViewFlowLayout::pin(
@@ -36,6 +38,18 @@ std::vector<LayoutAttributes> QvCollectionViewFlowLayout::pin(
     header.zIndex = 1;
   }
   return elements;
+}
+
+std::vector<LayoutAttributes> QvCollectionViewFlowLayout::layoutAttributesForElementsInRect(
+    const QRectF& rect) const {
+  Flow flow;
+  flow.numberOfItems = [this](int section) { return numberOfItems(section); };
+  flow.item = [this](int section, int item) { return *layoutAttributesForItem(section, item); };
+  flow.header = [this](int section) { return layoutAttributesForHeader(section); };
+  flow.sectionInset = sectionInset;
+  const double offset = collectionView() ? collectionView()->contentOffset().y() : 0;
+  return pin(ui::CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect), flow, offset,
+             navHeight);
 }
 
 }  // namespace media_library

@@ -1,26 +1,19 @@
 #pragma once
 
 #include <QMarginsF>
-#include <QRectF>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/ui/collection_view_layout.h"
+
 namespace media_library {
 
-// One element of a grid's layout: a cell or a section header.
-struct LayoutAttributes {
-  enum class Kind { Cell, Header };
-  Kind kind = Kind::Cell;
-  int section = 0;
-  int item = 0;
-  QRectF frame;
-  int zIndex = 0;
-};
+using ui::LayoutAttributes;
 
 // The sticky day headers: each header stays at the top of the visible grid while its section's
 // cells scroll beneath it, and the next section's header pushes it away.
-class QvCollectionViewFlowLayout {
+class QvCollectionViewFlowLayout : public ui::CollectionViewFlowLayout {
  public:
   // What the plain flow layout answers.
   struct Flow {
@@ -34,6 +27,12 @@ class QvCollectionViewFlowLayout {
   // there added and every header pinned for the grid's vertical offset.
   static std::vector<LayoutAttributes> pin(std::vector<LayoutAttributes> elements, const Flow& flow,
                                            double contentOffsetY, double navHeight);
+
+  std::vector<LayoutAttributes> layoutAttributesForElementsInRect(
+      const QRectF& rect) const override;
+
+  // How far below the top of the visible grid a header pins.
+  double navHeight = 0;
 };
 
 }  // namespace media_library

@@ -1,0 +1,181 @@
+#include "platform/ui/collection_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace ui {
+namespace {
+
+constexpr int kOverdraw = 88;  // elements made beyond the visible edges, against blank flashes
+
+}  // namespace
+
+CollectionView::CollectionView(std::unique_ptr<CollectionViewFlowLayout> layout, QWidget* parent)
+    : ScrollView(parent), layout_(std::move(layout)) {
+  layout_->setCollectionView(this);
+}
+
+CollectionView::~CollectionView() {
+  // The owner that acts as delegate is usually gone by now.
+  delegate_ = nullptr;
+  clearVisible();
+}
+
+void CollectionView::setBackgroundColor(const QColor& color) {
+  QPalette palette = viewport()->palette();
+  palette.setColor(QPalette::Window, color);
+  viewport()->setPalette(palette);
+  viewport()->setAutoFillBackground(true);
+}
+
+void CollectionView::registerCell(const QString& identifier,
+                                  std::function<CollectionViewCell*()> make) {
+  cellFactories_[identifier] = std::move(make);
+}
+
+void CollectionView::registerHeader(const QString& identifier,
+                                    std::function<CollectionReusableView*()> make) {
+  headerFactories_[identifier] = std::move(make);
+}
+
+template <typename View>
+View* CollectionView::dequeue(QHash<QString, QList<CollectionReusableView*>>& pools,
+                              const QHash<QString, std::function<View*()>>& factories,
+                              const QString& id) {
+  auto& pool = pools[id];
+  if (!pool.isEmpty()) {
+    auto* view = static_cast<View*>(pool.takeLast());
+    view->prepareForReuse();
+    return view;
+  }
+  if (auto it = factories.find(id); it != factories.end()) return (*it)();
+  return nullptr;
+}
+
+CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier) {
+  return dequeue(cellPool_, cellFactories_, identifier);
+}
+
+CollectionReusableView* CollectionView::dequeueReusableHeader(const QString& identifier) {
+  return dequeue(headerPool_, headerFactories_, identifier);
+}
+
+void CollectionView::setAside(CollectionReusableView* view,
+                              QHash<QString, QList<CollectionReusableView*>>& pools) {
+  view->hide();
+  if (view->reuseIdentifier().isEmpty())
+    view->deleteLater();
+  else
+    pools[view->reuseIdentifier()].append(view);
+}
+
+void CollectionView::clearVisible() {
+  for (auto it = cells_.begin(); it != cells_.end(); ++it) {
+    setAside(it.value(), cellPool_);
+    if (delegate_) delegate_->didEndDisplayingCell(this, it.value(), it.key());
+  }
+  cells_.clear();
+  for (auto* header : std::as_const(headers_)) setAside(header, headerPool_);
+  headers_.clear();
+}
+
+int CollectionView::numberOfItems(int section) const {
+  return section >= 0 && section < numberOfSections() ? itemsPerSection_[size_t(section)] : 0;
+}
+
+void CollectionView::reloadData() {
+  clearVisible();
+  itemsPerSection_.clear();
+  const int sections = dataSource_ ? std::max(0, dataSource_->numberOfSections(this)) : 0;
+  for (int s = 0; s < sections; ++s)
+    itemsPerSection_.push_back(std::max(0, dataSource_->numberOfItems(this, s)));
+  layout_->prepareLayout(itemsPerSection_, viewport()->size());
+  const QSizeF size = layout_->collectionViewContentSize();
+  setContentSize(
+      QSize(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height())))));
+  layoutVisible();
+}
+
+QList<IndexPath> CollectionView::indexPathsForVisibleItems() const {
+  const QRect visible(contentOffset(), viewport()->size());
+  QList<IndexPath> out;
+  for (auto it = cells_.begin(); it != cells_.end(); ++it)
+    if (it.value()->geometry().intersects(visible)) out.append(it.key());
+  return out;
+}
+
+void CollectionView::layoutVisible() {
+  if (!dataSource_) return;
+  const QRectF rect = QRectF(contentOffset(), viewport()->size())
+                          .adjusted(-kOverdraw, -kOverdraw, kOverdraw, kOverdraw);
+  auto elements = layout_->layoutAttributesForElementsInRect(rect);
+  std::set<IndexPath> wantedCells;
+  std::set<int> wantedHeaders;
+  for (const auto& e : elements) {
+    if (e.kind == LayoutAttributes::Kind::Cell)
+      wantedCells.insert(IndexPath{e.section, e.item});
+    else
+      wantedHeaders.insert(e.section);
+  }
+  // Elements that left are set aside first so the new ones can reuse them.
+  for (auto it = cells_.begin(); it != cells_.end();) {
+    if (wantedCells.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    CollectionViewCell* cell = it.value();
+    const IndexPath path = it.key();
+    it = cells_.erase(it);
+    setAside(cell, cellPool_);
+    if (delegate_) delegate_->didEndDisplayingCell(this, cell, path);
+  }
+  for (auto it = headers_.begin(); it != headers_.end();) {
+    if (wantedHeaders.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    setAside(it.value(), headerPool_);
+    it = headers_.erase(it);
+  }
+  std::stable_sort(elements.begin(), elements.end(),
+                   [](const auto& a, const auto& b) { return a.zIndex < b.zIndex; });
+  for (const auto& e : elements) {
+    CollectionReusableView* view = nullptr;
+    if (e.kind == LayoutAttributes::Kind::Cell) {
+      const IndexPath path{e.section, e.item};
+      CollectionViewCell* cell = cells_.value(path);
+      if (!cell) {
+        cell = dataSource_->cellForItem(this, path);
+        if (!cell) continue;
+        cell->setParent(contentView());
+        cells_.insert(path, cell);
+        if (delegate_) delegate_->willDisplayCell(this, cell, path);
+      }
+      view = cell;
+    } else {
+      view = headers_.value(e.section);
+      if (!view) {
+        view = dataSource_->viewForHeader(this, e.section);
+        if (!view) continue;
+        view->setParent(contentView());
+        headers_.insert(e.section, view);
+      }
+    }
+    view->setGeometry(e.frame.toRect());
+    view->show();
+    if (e.zIndex > 0) view->raise();
+  }
+}
+
+void CollectionView::resizeEvent(QResizeEvent* event) {
+  ScrollView::resizeEvent(event);
+  reloadData();
+}
+
+void CollectionView::scrollContentsBy(int dx, int dy) {
+  ScrollView::scrollContentsBy(dx, dy);
+  layoutVisible();
+}
+
+}  // namespace ui
