@@ -16,16 +16,20 @@ namespace media_library {
 
 namespace {
 
+void onPool(std::function<void()> work) {
+  platform::BackgroundPool::global().async(std::move(work));
+}
+
 LocalVideoCollectionViewCell::Runner& runner() {
-  static LocalVideoCollectionViewCell::Runner run = [](std::function<void()> work) {
-    platform::BackgroundPool::global().async(std::move(work));
-  };
+  static LocalVideoCollectionViewCell::Runner run = onPool;
   return run;
 }
 
 }  // namespace
 
-void LocalVideoCollectionViewCell::setThumbnailRunner(Runner run) { runner() = std::move(run); }
+void LocalVideoCollectionViewCell::setThumbnailRunner(Runner run) {
+  runner() = run ? std::move(run) : onPool;
+}
 
 LocalVideoCollectionViewCell::LocalVideoCollectionViewCell()
     : ui::CollectionViewCell(getString()),

@@ -8,11 +8,14 @@
 #include "devices/image_cache/pok_image_cache.h"
 #include "events/alarm_log_manager_view_controller.h"
 #include "media_library/local_video_manager_view_controller.h"
+#include "media_library/local_view_head_collection_reusable_view.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "ui_foundation/my_image.h"
@@ -88,6 +91,21 @@ TEST_F(LibraryScreen, OverlappingRebuildsShowOneList) {
       platform::notifications::DownloadVideoFileSuccessfully);
   ASSERT_TRUE(waitUntil([&] { return !screen_->dataSource().empty(); }));
   EXPECT_EQ(names(), QStringList({"1709755200_1.mp4", "1709668800_1.mp4", "1709582400_1.mp4"}));
+}
+
+TEST_F(LibraryScreen, TheGridShowsEachDayUnderItsHeaderWithThumbnails) {
+  open();
+  auto* grid = screen_->videoCollectionView();
+  ASSERT_EQ(grid->numberOfSections(), 2);
+  auto* header = static_cast<LocalViewHeadCollectionReusableView*>(grid->headerForSection(1));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->titleLabel()->text(), "2024-03-04");
+  auto* cell = static_cast<LocalVideoCollectionViewCell*>(grid->cellForItem({1, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->size(), QSize(158, 118));
+  EXPECT_EQ(cell->durationLabel()->text(), "0:01");
+  ASSERT_TRUE(waitUntil([&] { return !cell->thumImageView()->image().isNull(); }));
+  EXPECT_EQ(cell->thumImageView()->image().size(), QSizeF(100, 56));
 }
 
 TEST_F(LibraryScreen, ComingBackFromThePlayerKeepsTheList) {
