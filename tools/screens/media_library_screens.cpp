@@ -1,5 +1,5 @@
-// The clip library ("other" first, then days newest first; empty) and the photo saver's access
-// prompt. Each picture runs in a home of its own, so the clips other areas store don't show.
+// The clip library ("other" first, then days newest first, with their thumbnails; a day's header
+// pinned mid-scroll; empty) and the photo saver's access prompt. Each picture runs in a home of its own, so the clips other areas store don't show.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,13 +34,15 @@ void storeClip(const QString& name, double seconds, int width, int height) {
         {.seconds = seconds, .width = width, .height = height, .fps = 10, .toneHz = 0})));
 }
 
-void showLibrary(screens::Stage& stage) {
+std::shared_ptr<media_library::LocalVideoManagerViewController> showLibrary(
+    screens::Stage& stage) {
   auto library = std::make_shared<media_library::LocalVideoManagerViewController>();
   bool built = false;
   library->setRebuildObserver([&built] { built = true; });
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(library));
   for (int i = 0; i < 100 && !built; ++i) screens::spin(50);
-  stage.settle();
+  stage.settle(1500);  // the thumbnails come from the background pool
+  return library;
 }
 
 screens::Registrar days("media_library_days", [](screens::Stage& stage) {
@@ -50,6 +52,18 @@ screens::Registrar days("media_library_days", [](screens::Stage& stage) {
   storeClip("1797031800000000_PLCAM000000000000001.mp4", 12, 160, 120);
   storeClip("1796980000_1.mp4", 3, 160, 90);
   showLibrary(stage);
+});
+
+screens::Registrar pinned("media_library_header_pinned", [](screens::Stage& stage) {
+  OwnHome home;
+  for (int i = 0; i < 7; ++i) {
+    storeClip(QString("%1_1.mp4").arg(1797066300 - i * 600), 5 + i, 160, i % 2 ? 90 : 120);
+    storeClip(QString("%1_1.mp4").arg(1796980000 - i * 600), 20 + i, 160, 90);
+  }
+  auto library = showLibrary(stage);
+  // The first day's last line under its pinned header; the next day's header below.
+  library->videoCollectionView()->setContentOffset(QPoint(0, 300));
+  stage.settle(1500);
 });
 
 screens::Registrar empty("media_library_empty", [](screens::Stage& stage) {
