@@ -3,10 +3,12 @@
 #include "account/login_view_controller.h"
 #include "devices/view_controller.h"
 #include "events/alarm_log_manager_view_controller.h"
+#include "events/event_list1_view_controller.h"
 #include "friends/friend_add_view_controller.h"
 #include "friends/friend_manager_view_controller.h"
 #include "live/live_room_entry.h"
 #include "media_library/local_video_manager_view_controller.h"
+#include "media_library/qv_photo_browse_view_controller.h"
 #include "onboarding/onboarding_entry.h"
 #include "onboarding/simulated_networks.h"
 #include "platform/config.h"
@@ -49,6 +51,8 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
 AppRoot::AppRoot(const QVariantMap& launchOptions) {
   onboarding::SimulatedNetworks::installFromConfig();
   account::LoginViewController::setDeviceListFactory(makeDeviceList);
+  events::EventList1ViewController::setPhotoBrowserOpener(
+      &media_library::QvPhotoBrowseViewController::open);
   live::CallKitManager::install(shell::CallKitManager::instance());
   AppDelegate::Services services;
   services.push = std::make_shared<WebSocketPushService>(

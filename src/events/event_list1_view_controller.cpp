@@ -14,12 +14,12 @@
 #include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/refresh_footer.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tab_bar_controller.h"
-#include "qv_photo_browse_view_controller.h"
 #include "ui_foundation/circle_progress_view.h"
 
 namespace events {
@@ -82,9 +82,36 @@ class EventList1ViewController::RowActions : public EventListTableViewCellDelega
   EventList1ViewController& screen_;
 };
 
+// The browser holds its delegate weakly.
+class EventList1ViewController::BrowserAnswers : public QvPhotoBrowseViewControllerDelegate {
+ public:
+  explicit BrowserAnswers(EventList1ViewController& screen) : screen_(screen) {}
+  QWidget* getCurrentImageViewFrameWithIndexPath(const ui::IndexPath& path,
+                                                 double* yPointOffet) override {
+    return screen_.getCurrentImageViewFrameWithIndexPath(path, yPointOffet);
+  }
+
+ private:
+  EventList1ViewController& screen_;
+};
+
+namespace {
+
+PhotoBrowserOpener& photoBrowserOpener() {
+  static PhotoBrowserOpener opener;
+  return opener;
+}
+
+}  // namespace
+
+void EventList1ViewController::setPhotoBrowserOpener(PhotoBrowserOpener opener) {
+  photoBrowserOpener() = std::move(opener);
+}
+
 EventList1ViewController::EventList1ViewController(std::shared_ptr<DownloadFileManager> downloads)
     : downloads_(std::move(downloads)),
       rowActions_(std::make_shared<RowActions>(*this)),
+      browserAnswers_(std::make_shared<BrowserAnswers>(*this)),
       timer_([](int ms, std::function<void()> fire) {
         platform::MainQueue::after(ms, std::move(fire));
       }),
@@ -340,9 +367,35 @@ void EventList1ViewController::clickProgressViewWithIndexPath(std::optional<ui::
 
 void EventList1ViewController::clickThumpImageView(int64_t index) {
   const auto events = model_.allEvents();
-  if (events.empty()) return;
-  auto browser = std::make_shared<QvPhotoBrowseViewController>(events, index);
-  presentViewController(browser, false);
+  if (index < 0 || size_t(index) >= events.size() || !photoBrowserOpener()) return;
+  const auto& path = events[size_t(index)]->indexPath;
+  auto* row = path ? cellAt(*path) : nullptr;
+  photoBrowserOpener()(
+      events, index, row ? row->thumpImageView() : nullptr,
+      std::static_pointer_cast<QvPhotoBrowseViewControllerDelegate>(browserAnswers_));
+}
+
+QWidget* EventList1ViewController::getCurrentImageViewFrameWithIndexPath(const ui::IndexPath& path,
+                                                                         double* yPointOffet) {
+  if (!eventTableView_) return nullptr;
+  auto visible = eventTableView_->indexPathsForVisibleRows();
+  if (visible.isEmpty()) return nullptr;
+  std::sort(visible.begin(), visible.end());
+  ui::IndexPath shown = path;
+  double offset = 0;
+  if (path < visible.first()) {
+    shown = visible.first();
+    offset = -400.0;
+  } else if (visible.last() < path) {
+    shown = visible.last();
+    offset = 400.0;
+  } else if (!visible.contains(path)) {
+    return nullptr;
+  }
+  auto* row = cellAt(shown);
+  if (!row) return nullptr;
+  if (yPointOffet) *yPointOffet = offset;
+  return row->thumpImageView();
 }
 
 void EventList1ViewController::didRevRecDataSize(uint32_t received, uint32_t size,

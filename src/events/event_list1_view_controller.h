@@ -9,6 +9,7 @@
 #include "event_list_model.h"
 #include "event_list_table_view_cell.h"
 #include "platform/ui/table_view.h"
+#include "qv_photo_browse_view_controller_delegate.h"
 #include "ui_foundation/base_view_controller.h"
 
 namespace ui {
@@ -63,7 +64,13 @@ class EventList1ViewController : public BaseViewController,
   // Row actions.
   void clickPlayButtonWithIndexPath(std::optional<ui::IndexPath> path);
   void clickProgressViewWithIndexPath(std::optional<ui::IndexPath> path, CircleProgressView* ring);
+  // Opens the snapshot browser on every listed event, at `index`.
   void clickThumpImageView(int64_t index);
+  // How the snapshot browser is opened; without one a thumbnail opens nothing.
+  static void setPhotoBrowserOpener(PhotoBrowserOpener opener);
+  // The browser's question: the thumbnail of `path` when its row is visible, else that of the
+  // first visible row 400 points up or the last one 400 points down; null with no row visible.
+  QWidget* getCurrentImageViewFrameWithIndexPath(const ui::IndexPath& path, double* yPointOffet);
   // Download reports, on the main thread.
   void didRevRecDataSize(uint32_t received, uint32_t size, const QString& clipName);
   void downloadFileSuccessfully(const QString& clipName);
@@ -90,6 +97,7 @@ class EventList1ViewController : public BaseViewController,
  private:
   class Reports;
   class RowActions;
+  class BrowserAnswers;
 
   void getEventlistWithPage(const EventListModel::Request& request);
   void handleReply(const EventListModel::Request& request, const std::optional<QByteArray>& data,
@@ -102,6 +110,7 @@ class EventList1ViewController : public BaseViewController,
   std::shared_ptr<DownloadFileManager> downloads_;
   std::shared_ptr<Reports> reports_;
   std::shared_ptr<RowActions> rowActions_;
+  std::shared_ptr<BrowserAnswers> browserAnswers_;
   std::weak_ptr<EventList1ViewControllerDelegate> delegate_;
   Timer timer_;
   EventListModel model_;

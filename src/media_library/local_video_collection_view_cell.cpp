@@ -1,6 +1,9 @@
 #include "local_video_collection_view_cell.h"
 
+#include <thread>
+
 #include "clip_library.h"
+#include "devices/image_cache/pok_image_cache.h"
 #include "platform/background_pool.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"

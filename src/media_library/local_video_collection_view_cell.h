@@ -31,8 +31,8 @@ class LocalVideoCollectionViewCell : public ui::CollectionViewCell {
 
  public:
   static QString getString() { return QStringLiteral("LocalVideoCollectionViewCell"); }
-  // Where thumbnails are made: the app's background pool, unless a test or benchmark hands in
-  // another runner (none: the pool again).
+  // Where thumbnails are made: a background pool of their own, unless a test or benchmark
+  // hands in another runner (none: the pool again).
   using Runner = std::function<void(std::function<void()>)>;
   static void setThumbnailRunner(Runner runner);
 

@@ -4,13 +4,17 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QUrl>
+#include <QUuid>
 #include <mutex>
 
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -58,6 +62,27 @@ void ShareSheet::share(const QString& filePath, const QString& activity, Complet
   }
   DLOG("share %s by %s: %d", qPrintable(filePath), qPrintable(activity), done ? 1 : 0);
   if (completion) MainQueue::async([completion, done, activity] { completion(done, activity); });
+}
+
+void ShareSheet::shareImage(const QImage& image, const QString& activity, Completion completion) {
+  auto report = [completion, activity](bool done) {
+    if (completion) MainQueue::async([completion, done, activity] { completion(done, activity); });
+  };
+  if (image.isNull()) return report(false);
+  if (activity == kCopyPath) {
+    auto* clipboard = QGuiApplication::clipboard();
+    if (clipboard) clipboard->setImage(image);
+    return report(clipboard != nullptr);
+  }
+  const QDir folder(QDir(Paths::documents()).filePath("Shared"));
+  const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
+  QSaveFile file(path);
+  if (!folder.mkpath(".") || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
+      !file.commit()) {
+    DLOG("share picture: cannot write %s", qPrintable(path));
+    return report(false);
+  }
+  share(path, activity, std::move(completion));
 }
 
 }  // namespace platform

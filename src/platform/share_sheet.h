@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +27,9 @@ class ShareSheet {
   virtual QStringList activities() const { return {kOpenFolder, kCopyPath}; }
   // Shares `filePath` by `activity`; the completion runs on the main thread.
   virtual void share(const QString& filePath, const QString& activity, Completion completion);
+  // A picture: copying puts the picture itself on the clipboard; any other activity shares it
+  // as a PNG file written for it under the documents folder's "Shared".
+  void shareImage(const QImage& image, const QString& activity, Completion completion);
 };
 
 }  // namespace platform

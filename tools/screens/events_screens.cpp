@@ -16,10 +16,10 @@
 #include "events/clip_files.h"
 #include "events/event_list1_view_controller.h"
 #include "events/play_rec_video_view_controller.h"
-#include "events/qv_photo_browse_view_controller.h"
 #include "https_server.h"
 #include "local_world.h"
 #include "media_library/local_video_manager_view_controller.h"
+#include "media_library/qv_photo_browse_view_controller.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
@@ -128,8 +128,11 @@ screens::Registrar browser("events_snapshot_browser", [](screens::Stage& stage) 
   auto tab = showTab(stage, devsim::CloudAccounts::kDemoUser);
   auto list = tab->eventListVC();
   waitForList(stage, *list);
+  events::EventList1ViewController::setPhotoBrowserOpener(
+      &media_library::QvPhotoBrowseViewController::open);
   list->clickThumpImageView(0);
   stage.settle(1500);
+  events::EventList1ViewController::setPhotoBrowserOpener({});
 });
 
 screens::Registrar fileError("events_file_error", [](screens::Stage& stage) {

@@ -51,6 +51,8 @@ class ClipCell : public ::testing::Test {
     putClip("2_1.mp4", clipBytes(1.0, false, 120));
     cell_.resize(157, 118);
   }
+  // Nothing is written once the test is over.
+  void TearDown() override { PokImageCache::shareImageCache().flush(); }
   static LocalVideoModel clip(const QString& name, double duration = 1.0) {
     return {name, "other", QDir(events::ClipFiles::folder()).filePath(name), duration};
   }

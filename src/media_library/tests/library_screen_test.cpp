@@ -9,6 +9,7 @@
 #include "events/alarm_log_manager_view_controller.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "media_library/local_view_head_collection_reusable_view.h"
+#include "platform/background_pool.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/testing/wait.h"
@@ -39,6 +40,8 @@ class LibraryScreen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { platform::testing::useTemporaryHome(); }
   void SetUp() override {
+    LocalVideoCollectionViewCell::setThumbnailRunner(
+        [this](std::function<void()> job) { thumbnails_->async(std::move(job)); });
     QDir(events::ClipFiles::folder()).removeRecursively();
     putClip("1709668800_1.mp4", clipBytes(1.0));
     putClip("1709582400_1.mp4", clipBytes(1.0));
@@ -46,6 +49,10 @@ class LibraryScreen : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     screen_.reset();
+    // No thumbnail is made, nor written, once the test is over.
+    thumbnails_.reset();
+    LocalVideoCollectionViewCell::setThumbnailRunner(nullptr);
+    PokImageCache::shareImageCache().flush();
     QDir(events::ClipFiles::folder()).removeRecursively();
   }
 
@@ -74,6 +81,7 @@ class LibraryScreen : public ::testing::Test {
   }
 
   testing::Zone zone_{"UTC"};
+  std::optional<platform::BackgroundPool> thumbnails_{std::in_place, 2u};
   std::shared_ptr<Player> player_ = std::make_shared<Player>();
   std::shared_ptr<LocalVideoManagerViewController> screen_;
   std::unique_ptr<ui::Window> window_;

@@ -84,7 +84,7 @@ int CollectionView::numberOfItems(int section) const {
   return section >= 0 && section < numberOfSections() ? itemsPerSection_[size_t(section)] : 0;
 }
 
-void CollectionView::reloadData() {
+void CollectionView::reloadData(std::optional<QPoint> offset) {
   clearVisible();
   itemsPerSection_.clear();
   const int sections = dataSource_ ? std::max(0, dataSource_->numberOfSections(this)) : 0;
@@ -92,8 +92,11 @@ void CollectionView::reloadData() {
     itemsPerSection_.push_back(std::max(0, dataSource_->numberOfItems(this, s)));
   layout_->prepareLayout(itemsPerSection_, viewport()->size());
   const QSizeF size = layout_->collectionViewContentSize();
+  reloading_ = true;
   setContentSize(
       QSize(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height())))));
+  if (offset) setContentOffset(*offset);
+  reloading_ = false;
   layoutVisible();
 }
 
@@ -138,8 +141,12 @@ void CollectionView::layoutVisible() {
     setAside(it.value(), headerPool_);
     it = headers_.erase(it);
   }
-  std::stable_sort(elements.begin(), elements.end(),
-                   [](const auto& a, const auto& b) { return a.zIndex < b.zIndex; });
+  const QRectF visible(contentOffset(), viewport()->size());
+  std::stable_sort(elements.begin(), elements.end(), [&](const auto& a, const auto& b) {
+    const bool aShown = a.frame.intersects(visible);
+    const bool bShown = b.frame.intersects(visible);
+    return a.zIndex != b.zIndex ? a.zIndex < b.zIndex : aShown && !bShown;
+  });
   for (const auto& e : elements) {
     CollectionReusableView* view = nullptr;
     if (e.kind == LayoutAttributes::Kind::Cell) {
@@ -175,7 +182,7 @@ void CollectionView::resizeEvent(QResizeEvent* event) {
 
 void CollectionView::scrollContentsBy(int dx, int dy) {
   ScrollView::scrollContentsBy(dx, dy);
-  layoutVisible();
+  if (!reloading_) layoutVisible();
 }
 
 }  // namespace ui

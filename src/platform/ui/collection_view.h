@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/collection_view_layout.h"
 #include "platform/ui/scroll_view.h"
@@ -83,14 +84,17 @@ class CollectionView : public ScrollView {
   CollectionViewCell* dequeueReusableCell(const QString& identifier);
   CollectionReusableView* dequeueReusableHeader(const QString& identifier);
 
-  void reloadData();
+  // Lays everything out afresh; with `offset`, the content is moved there (as far as its new
+  // size allows) before any cell is handed out.
+  void reloadData(std::optional<QPoint> offset = std::nullopt);
   int numberOfSections() const { return int(itemsPerSection_.size()); }
   int numberOfItems(int section) const;
   // The item's cell while it is on screen, else null.
   CollectionViewCell* cellForItem(IndexPath path) const { return cells_.value(path); }
   CollectionReusableView* headerForSection(int section) const { return headers_.value(section); }
   QList<IndexPath> indexPathsForVisibleItems() const;
-  // Lays the visible elements out again for the current offset.
+  // Lays the visible elements out again for the current offset; cells on screen are handed
+  // out before those of the margin around it.
   void layoutVisible();
 
  protected:
@@ -109,6 +113,7 @@ class CollectionView : public ScrollView {
   CollectionViewDataSource* dataSource_ = nullptr;
   CollectionViewDelegate* delegate_ = nullptr;
   std::vector<int> itemsPerSection_;
+  bool reloading_ = false;
   QMap<IndexPath, CollectionViewCell*> cells_;
   QMap<int, CollectionReusableView*> headers_;
   QHash<QString, QList<CollectionReusableView*>> cellPool_, headerPool_;

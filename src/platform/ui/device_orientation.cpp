@@ -53,7 +53,11 @@ void DeviceOrientation::setOrientation(InterfaceOrientation orientation) {
       orientation > InterfaceOrientationLandscapeLeft) {
     return;
   }
+  const bool turned = device != orientation;
   device = orientation;
+  if (turned)
+    platform::NotificationCenter::defaultCenter().post(
+        DeviceOrientation::kDeviceOrientationDidChangeNotification);
   attemptRotationToDeviceOrientation();
 }
 

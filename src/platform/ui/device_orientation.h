@@ -30,6 +30,9 @@ class DeviceOrientation {
       "UIApplicationDidChangeStatusBarOrientationNotification";
   static constexpr const char* kStatusBarOrientationUserInfoKey =
       "UIApplicationStatusBarOrientationUserInfoKey";
+  // Posted on main whenever the device is turned, whether or not the interface follows.
+  static constexpr const char* kDeviceOrientationDidChangeNotification =
+      "UIDeviceOrientationDidChangeNotification";
 
   static void setOrientation(InterfaceOrientation orientation);
   static InterfaceOrientation orientation();
