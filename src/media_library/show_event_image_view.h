@@ -80,6 +80,7 @@ class ShowEventImageView : public QWidget,
   ui::CollectionView* imageCollectionView() const { return strip_; }
   ui::Label* countLabel() const { return countLabel_; }
   SelectMaskView* selectMaskView() const { return menu_; }
+  TipsAlertView* tipsAlertView() const { return tips_; }
   QWidget* backView() const { return backView_; }
   QWidget* subBackView() const { return subBackView_; }
   QGraphicsProxyWidget* contentLayer() const { return proxy_; }

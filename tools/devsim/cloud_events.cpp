@@ -26,7 +26,7 @@ std::string CloudEvents::lockRecord(const std::string& eventType, const std::str
 void CloudEvents::install(HttpsServer& cloud, std::function<std::string()> base) {
   base_ = std::move(base);
   cloud.route("GET", kRoute, [this](const HttpRequest& r) { return page(r); });
-  cloud.route("GET", "/snapshots/{name}", [this](const HttpRequest& r) { return snapshot(r); });
+  cloud.route("GET", kSnapshotRoute, [this](const HttpRequest& r) { return snapshot(r); });
 }
 
 CloudEvent CloudEvents::add(CloudEvent event, bool atEnd) {
@@ -38,7 +38,7 @@ CloudEvent CloudEvents::add(CloudEvent event, bool atEnd) {
   // safe to load from two threads at once.
   std::string jpeg = event.snapshot && painter_ ? painter_(event.uid, event.id) : std::string();
   std::lock_guard lock(mutex_);
-  if (!jpeg.empty()) snapshots_[event.uid + "_" + event.id] = std::move(jpeg);
+  if (!jpeg.empty()) snapshots_[event.uid + "_" + event.id] = {std::move(jpeg), event.serve};
   if (atEnd)
     events_.push_back(event);
   else
@@ -108,7 +108,18 @@ HttpResponse CloudEvents::snapshot(const HttpRequest& request) const {
   const auto it =
       dot == std::string::npos ? snapshots_.end() : snapshots_.find(name.substr(0, dot));
   if (it == snapshots_.end()) return HttpResponse(404, "text/plain", "no such snapshot");
-  return HttpResponse(200, "image/jpeg", it->second);
+  switch (it->second.serve) {
+    case SnapshotServe::Picture:
+      break;
+    case SnapshotServe::Failing:
+      return HttpResponse(500, "text/plain", "snapshot store unavailable");
+    case SnapshotServe::ZeroSize:
+      return HttpResponse(200, "image/jpeg", "");
+    case SnapshotServe::Corrupt:
+      // A JPEG's start and then noise: the decoder gives up.
+      return HttpResponse(200, "image/jpeg", it->second.jpeg.substr(0, 64) + std::string(256, 'x'));
+  }
+  return HttpResponse(200, "image/jpeg", it->second.jpeg);
 }
 
 void CloudEvents::seedDemo(int64_t userId, const std::string& doorbellUid) {

@@ -12,6 +12,9 @@
 
 namespace devsim {
 
+// How the cloud serves a record's snapshot (a slow one: the cloud's delay on kSnapshotRoute).
+enum class SnapshotServe { Picture, Failing, ZeroSize, Corrupt };
+
 // One event record the cloud keeps for a user.
 struct CloudEvent {
   int64_t ownerId = 0;
@@ -25,6 +28,7 @@ struct CloudEvent {
   uint64_t starttime = 0;  // microseconds, the device's own terms
   uint64_t endtime = 0;
   bool snapshot = false;  // img points at a JPEG served under /snapshots/
+  SnapshotServe serve = SnapshotServe::Picture;
 };
 
 // The cloud's event records: pages of the user's events, newest first, as "text/html"; the
@@ -33,6 +37,7 @@ struct CloudEvent {
 class CloudEvents {
  public:
   static constexpr const char* kRoute = "/v1/api/user/deviceses/event_record";
+  static constexpr const char* kSnapshotRoute = "/snapshots/{name}";
   // A JPEG by uid and record id.
   using SnapshotPainter = std::function<std::string(const std::string& uid, const std::string& id)>;
 
@@ -67,7 +72,11 @@ class CloudEvents {
   mutable std::mutex mutex_;
   std::vector<CloudEvent> events_;
   std::vector<int> pagesAsked_;
-  std::map<std::string, std::string> snapshots_;  // JPEG by "<uid>_<id>"
+  struct Snapshot {
+    std::string jpeg;
+    SnapshotServe serve;
+  };
+  std::map<std::string, Snapshot> snapshots_;  // by "<uid>_<id>"
   int64_t nextId_ = 9001;
 };
 

@@ -1,5 +1,6 @@
 // The clip library ("other" first, then days newest first, with their thumbnails; a day's header
-// pinned mid-scroll; empty) and the photo saver's access prompt. Each picture runs in a home of its own, so the clips other areas store don't show.
+// pinned mid-scroll; empty) and the photo saver's access prompt. Each picture runs in a home of its
+// own, so the clips other areas store don't show.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,8 +35,7 @@ void storeClip(const QString& name, double seconds, int width, int height) {
         {.seconds = seconds, .width = width, .height = height, .fps = 10, .toneHz = 0})));
 }
 
-std::shared_ptr<media_library::LocalVideoManagerViewController> showLibrary(
-    screens::Stage& stage) {
+std::shared_ptr<media_library::LocalVideoManagerViewController> showLibrary(screens::Stage& stage) {
   auto library = std::make_shared<media_library::LocalVideoManagerViewController>();
   bool built = false;
   library->setRebuildObserver([&built] { built = true; });
