@@ -64,6 +64,18 @@ void EventListCollectionViewCell1::layoutPage() {
   indicator_->setGeometry(-10, 0, backView_->width(), backView_->height());
 }
 
+QRect EventListCollectionViewCell1::onPage(const QRectF& frame) const {
+  const QSize size = frame.size().toSize();
+  return QRect(QPoint((int(screenWidth_) - size.width()) / 2,
+                      (int(screenHeight_) - size.height()) / 2),
+               size);
+}
+
+void EventListCollectionViewCell1::placeImage(const QRect& frame) {
+  ui::finishAnimations(zoom_->imageView());
+  zoom_->setZoomViewFrame(frame);
+}
+
 void EventListCollectionViewCell1::updateDeviceOrientation(qint64 orientation) {
   if (orientation != 1 && orientation != 3 && orientation != 4) return;
   curDeviceOrientation_ = orientation;
@@ -86,12 +98,14 @@ void EventListCollectionViewCell1::refreshUIWithModel(const events::DeviceEventM
   startRect_ = startRect;
   // Whatever the cell showed before is not this page's.
   loader_.cancel();
+  loading_ = false;
   picture_ = QImage();
   zoom_->setZoomScale(1.0);
   const auto url = snapshotUrl(model);
   if (!url) {
     indicator_->stopAnimating();
     showPlaceholder(false);
+    emit pageShown();
     return;
   }
   const QString onDisk = platform::WebImageManager::shared().diskPathFor(*url);
@@ -103,7 +117,9 @@ void EventListCollectionViewCell1::refreshUIWithModel(const events::DeviceEventM
   status.isFirstOpen = false;
   indicator_->startAnimating();
   zoom_->imageView()->setImage(ui::Image(placeholder()));
+  loading_ = true;
   loader_.setImageWithURL(*url, [this](const QImage& image) {
+    loading_ = false;
     indicator_->stopAnimating();
     changeImageViewSize(image);
   });
@@ -113,13 +129,13 @@ void EventListCollectionViewCell1::showExistsImage(const QImage& picture) {
   picture_ = picture;
   auto* view = zoom_->imageView();
   view->setImage(ui::Image(picture));
-  const QRect target = SnapshotPageGeometry::fitFrame(picture.size(), pageSize()).toRect();
+  const QRect target = onPage(SnapshotPageGeometry::fitFrame(picture.size(), pageSize()));
   auto& status = QvGlobalStatus::shareManager();
   if (status.isFirstOpen) {
     status.isFirstOpen = false;
     zoom_->updateImageViewFromFrame(startRect_, target);
   } else {
-    view->setGeometry(target);
+    placeImage(target);
   }
   setZoomable(true);
   status.isPlaceholderFirstOpen = false;
@@ -135,7 +151,7 @@ void EventListCollectionViewCell1::changeImageViewSize(const QImage& picture) {
     zoom_->imageView()->setImage(ui::Image(picture));
     const double w = startRect_.width();
     const QRect small(0, 0, int(w), int(w * picture.height() / picture.width()));
-    const QRect target = SnapshotPageGeometry::fitFrame(picture.size(), pageSize()).toRect();
+    const QRect target = onPage(SnapshotPageGeometry::fitFrame(picture.size(), pageSize()));
     setZoomable(true);
     zoom_->updateImageViewFromFrame(small.translated(target.center() - small.center()), target);
   }
@@ -147,13 +163,11 @@ void EventListCollectionViewCell1::showPlaceholder(bool grow) {
   const QImage picture = placeholder();
   zoom_->imageView()->setImage(ui::Image(picture));
   setZoomable(false);
-  const QRect target = SnapshotPageGeometry::placeholderFrame(picture.size(), pageSize()).toRect();
-  if (grow) {
+  const QRect target = onPage(SnapshotPageGeometry::placeholderFrame(picture.size(), pageSize()));
+  if (grow)
     zoom_->updateImageViewFromFrame(startRect_, target);
-  } else {
-    ui::finishAnimations(zoom_->imageView());
-    zoom_->imageView()->setGeometry(target);
-  }
+  else
+    placeImage(target);
 }
 
 void EventListCollectionViewCell1::handleDoubleTap(QPointF inViewport) {

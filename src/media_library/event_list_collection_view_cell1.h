@@ -55,6 +55,8 @@ class EventListCollectionViewCell1 : public ui::CollectionViewCell {
   ui::ActivityIndicatorView* indicatoerView() const { return indicator_; }
   QWidget* backView() const { return backView_; }
   bool isZoomable() const { return zoomable_; }
+  // A download for this page is under way.
+  bool isLoading() const { return loading_; }
   QSizeF pageSize() const { return {screenWidth_, screenHeight_}; }
 
   void handleSingleTap();
@@ -71,6 +73,9 @@ class EventListCollectionViewCell1 : public ui::CollectionViewCell {
   void showPlaceholder(bool grow);
   void setZoomable(bool zoomable);
   void layoutPage();
+  // A frame of the Part's geometry on whole points, centred as the zoom view centres.
+  QRect onPage(const QRectF& frame) const;
+  void placeImage(const QRect& frame);
 
   EventListCollectionViewCellDelegate* delegate_ = nullptr;
   qint64 index_ = 0;
@@ -80,6 +85,7 @@ class EventListCollectionViewCell1 : public ui::CollectionViewCell {
   double screenHeight_;
   qint64 curDeviceOrientation_ = 0;
   bool zoomable_ = false;
+  bool loading_ = false;
   QImage picture_;
   QWidget* backView_;
   ImageZoomScrollView* zoom_;

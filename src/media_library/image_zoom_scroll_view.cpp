@@ -37,7 +37,8 @@ void ImageZoomScrollView::regainZoomScaleWitnAnimated(bool animated) {
 }
 
 void ImageZoomScrollView::updateImageViewFromFrame(const QRect& from, const QRect& to) {
-  imageView_->setGeometry(from);
+  ui::finishAnimations(imageView_);
+  setZoomViewFrame(from);
   ui::animateFrame(imageView_, to, 300);
 }
 

@@ -8,6 +8,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QTest>
+#include <set>
 
 #include "cloud_events.h"
 #include "local_world.h"
@@ -103,8 +104,9 @@ class SnapshotBrowser : public ::testing::Test {
                   : kind == Kind::Corrupt  ? devsim::SnapshotServe::Corrupt
                                            : devsim::SnapshotServe::Picture;
     event = world().cloudEvents().add(event);
-    QString url = QString::fromStdString(world().cloudBaseUrl() + "/snapshots/" + event.uid + "_" +
-                                         event.id + ".jpg");
+    QUrl served(QString::fromStdString(world().cloudBaseUrl()));
+    served.setPath(QString::fromStdString("/snapshots/" + event.uid + "_" + event.id + ".jpg"));
+    QString url = served.toString();
     if (kind == Kind::FileUrl) {
       // A picture that is there to be read, were file: addresses loaded.
       const QString path = QDir(platform::Paths::documents()).filePath("private.png");
@@ -141,10 +143,8 @@ class SnapshotBrowser : public ::testing::Test {
   // The page's picture where it came to rest.
   QRect restingFrame(qint64 item) {
     auto* view = page(item)->imageZoomView()->imageView();
-    EXPECT_TRUE(waitUntil([&] {
-      ui::finishAnimations(view);
-      return !page(item)->indicatoerView()->isVisible();
-    }));
+    EXPECT_TRUE(waitUntil([&] { return !page(item)->isLoading(); }));
+    ui::finishAnimations(view);
     return view->geometry();
   }
 
@@ -187,6 +187,86 @@ TEST_F(SnapshotBrowser, AnEmptyListOrAStartOutsideItOpensNothing) {
     browser_->showPhotoBrowseViewController();
     EXPECT_EQ(ui::currentViewController(), opener_.get()) << count << " " << start;
   }
+}
+
+// 320 × 240 fitted to 375 × 667; the 160 × 128 placeholder keeps its size, centred.
+const QRect kFitted(0, 193, 375, 281);
+const QRect kPlaceholder(107, 269, 160, 128);
+
+TEST_F(SnapshotBrowser, EachKindOfSnapshotGetsItsPage) {
+  struct Case {
+    Kind kind;
+    bool picture;
+    QRect frame;
+  } cases[] = {
+      {Kind::Served, true, kFitted},        {Kind::Failing, false, kPlaceholder},
+      {Kind::ZeroSize, false, kPlaceholder}, {Kind::Corrupt, false, kPlaceholder},
+      {Kind::FileUrl, false, kPlaceholder},  {Kind::DataUrl, false, kPlaceholder},
+      {Kind::NoImg, false, kPlaceholder},    {Kind::Lock, false, kPlaceholder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    open({record(Kind::Served, 0), record(c.kind, 1)}, 1);
+    EXPECT_EQ(restingFrame(1), c.frame);
+    EXPECT_EQ(page(1)->getImage().isNull(), !c.picture);
+    EXPECT_EQ(page(1)->isZoomable(), c.picture);
+    browser_->hidePhotoBrowseViewController();
+    ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == opener_.get(); }));
+  }
+}
+
+TEST_F(SnapshotBrowser, ASlowPageShowsThePlaceholderAndTurnsUntilItsPictureGrows) {
+  world().cloud().setDelay("GET", devsim::CloudEvents::kSnapshotRoute, 800);
+  const auto models = records(2);
+  open(models, 0);
+  world().cloud().setDelay("GET", devsim::CloudEvents::kSnapshotRoute, 0);
+  ASSERT_NE(page(0), nullptr);
+  EXPECT_TRUE(page(0)->isLoading());
+  EXPECT_TRUE(page(0)->getImage().isNull()) << "the placeholder is not the page's picture";
+  EXPECT_EQ(restingFrame(0), kFitted);
+  EXPECT_FALSE(page(0)->getImage().isNull());
+  // On disk now: the next opening shows it at once, with no download.
+  browser_->hidePhotoBrowseViewController();
+  ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == opener_.get(); }));
+  open(models, 0);
+  EXPECT_FALSE(page(0)->isLoading());
+  EXPECT_FALSE(page(0)->getImage().isNull());
+  EXPECT_EQ(restingFrame(0), kFitted);
+}
+
+TEST_F(SnapshotBrowser, APageWithoutASnapshotDropsWhatTheReusedCellShowed) {
+  auto models = records(3);
+  models.push_back(record(Kind::Lock, 3));
+  open(models, 0);
+  // Both cells made so far zoomed in, so the door-lock page gets a zoomed one.
+  for (int item : {0, 1}) {
+    ASSERT_EQ(restingFrame(item), kFitted);
+    page(item)->handleDoubleTap(QPointF(187, 333));
+    ASSERT_TRUE(waitUntil([&] { return page(item)->imageZoomView()->zoomScale() == 3.0; }));
+  }
+  const std::set<EventListCollectionViewCell1*> zoomed{page(0), page(1)};
+  paged().imageCollectionView()->setContentOffset(QPoint(3 * 395, 0));
+  auto* first = page(3);
+  ASSERT_TRUE(zoomed.contains(first));
+  EXPECT_EQ(first->imageZoomView()->zoomScale(), 1.0);
+  EXPECT_EQ(restingFrame(3), kPlaceholder);
+  EXPECT_TRUE(first->getImage().isNull());
+  EXPECT_FALSE(first->isZoomable());
+  EXPECT_FALSE(first->indicatoerView()->isVisible());
+  // A double tap on the placeholder does nothing.
+  first->handleDoubleTap(QPointF(187, 333));
+  EXPECT_EQ(first->imageZoomView()->zoomScale(), 1.0);
+}
+
+TEST_F(SnapshotBrowser, ADoubleTapZoomsToThreeAndBack) {
+  open(records(1), 0);
+  ASSERT_EQ(restingFrame(0), kFitted);
+  auto* zoom = page(0)->imageZoomView();
+  page(0)->handleDoubleTap(QPointF(100, 300));
+  ASSERT_TRUE(waitUntil([&] { return zoom->zoomScale() == 3.0; }));
+  page(0)->handleDoubleTap(QPointF(100, 300));
+  ASSERT_TRUE(waitUntil([&] { return zoom->zoomScale() == 1.0; }));
+  EXPECT_EQ(zoom->imageView()->geometry(), kFitted);
 }
 
 }  // namespace

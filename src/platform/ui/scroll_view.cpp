@@ -267,6 +267,16 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
   return QScrollArea::eventFilter(watched, event);
 }
 
+void ScrollView::setZoomViewFrame(const QRect& frame) {
+  if (!zoomView_) return;
+  zoom_ = 1;
+  zoomBase_ = frame.size();
+  layingOut_ = true;
+  widget()->resize(frame.size().expandedTo(viewport()->size()));
+  zoomView_->setGeometry(frame);
+  layingOut_ = false;
+}
+
 void ScrollView::applyZoom(qreal scale, QPointF focus) {
   scale = std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_));
   const QPointF content = (QPointF(contentOffset()) + focus) / zoom_;

@@ -48,6 +48,9 @@ class ScrollView : public QScrollArea {
   // Zoom: the content view shows `zoomView` scaled between the two limits; a pinch on the view
   // zooms it about the pinch. Resizing the zoom view while at 1x gives it a new natural size.
   void setZoomView(QWidget* view);
+  // Back at 1x with the zoom view at `frame` (content coordinates), its size the natural one
+  // from now on; a later relayout centres it as usual.
+  void setZoomViewFrame(const QRect& frame);
   QWidget* zoomView() const { return zoomView_; }
   qreal minimumZoomScale() const { return minZoom_; }
   qreal maximumZoomScale() const { return maxZoom_; }
