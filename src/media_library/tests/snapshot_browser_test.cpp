@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
+#include <QScroller>
+#include <QSignalSpy>
 #include <QTest>
 #include <set>
 
@@ -23,6 +25,7 @@
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/device_orientation.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
@@ -113,8 +116,9 @@ class SnapshotBrowser : public ::testing::Test {
       QImage(64, 48, QImage::Format_RGB32).save(path);
       url = QUrl::fromLocalFile(path).toString();
     } else if (kind == Kind::DataUrl) {
-      url = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8Dw"
-            "HwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+      url =
+          "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8Dw"
+          "HwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
     }
     if (kind != Kind::NoImg) model->img = url.toUtf8().toBase64();
     return model;
@@ -164,8 +168,11 @@ TEST_F(SnapshotBrowser, OpensAtTheTappedEventAndCountsPages) {
   struct Step {
     int offset;
     const char* shown;
-  } steps[] = {{4 * 395 + 200, "5/10"}, {5 * 395 - 1, "5/10"}, {5 * 395, "6/10"},
-               {5 * 395 - 1, "5/10"}, {0, "1/10"}};
+  } steps[] = {{4 * 395 + 200, "5/10"},
+               {5 * 395 - 1, "5/10"},
+               {5 * 395, "6/10"},
+               {5 * 395 - 1, "5/10"},
+               {0, "1/10"}};
   for (const auto& step : steps) {
     paged().imageCollectionView()->setContentOffset(QPoint(step.offset, 0));
     EXPECT_EQ(counter(), step.shown) << step.offset;
@@ -199,7 +206,7 @@ TEST_F(SnapshotBrowser, EachKindOfSnapshotGetsItsPage) {
     bool picture;
     QRect frame;
   } cases[] = {
-      {Kind::Served, true, kFitted},        {Kind::Failing, false, kPlaceholder},
+      {Kind::Served, true, kFitted},         {Kind::Failing, false, kPlaceholder},
       {Kind::ZeroSize, false, kPlaceholder}, {Kind::Corrupt, false, kPlaceholder},
       {Kind::FileUrl, false, kPlaceholder},  {Kind::DataUrl, false, kPlaceholder},
       {Kind::NoImg, false, kPlaceholder},    {Kind::Lock, false, kPlaceholder},
@@ -267,6 +274,145 @@ TEST_F(SnapshotBrowser, ADoubleTapZoomsToThreeAndBack) {
   page(0)->handleDoubleTap(QPointF(100, 300));
   ASSERT_TRUE(waitUntil([&] { return zoom->zoomScale() == 1.0; }));
   EXPECT_EQ(zoom->imageView()->geometry(), kFitted);
+}
+
+TEST_F(SnapshotBrowser, TurnsItsContentForLandscapeAndKeepsThePage) {
+  open(records(10), 4);
+  auto* layer = paged().contentLayer();
+  struct Step {
+    int orientation;
+    int turned, rotation;
+    double itemWidth;
+  } steps[] = {
+      {3, 3, 90, 687}, {2, 3, 90, 687},  {5, 3, 90, 687},
+      {3, 3, 90, 687}, {4, 4, -90, 687}, {1, 1, 0, 395},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.orientation);
+    paged().updateViewWithDeviceOrientation(step.orientation);
+    EXPECT_EQ(paged().curDevOrientation(), step.turned);
+    EXPECT_EQ(paged().itemWidth(), step.itemWidth);
+    ASSERT_TRUE(waitUntil([&] { return layer->rotation() == step.rotation; }));
+    EXPECT_EQ(paged().selectedIndex(), 4);
+    EXPECT_EQ(paged().imageCollectionView()->contentOffset().x(), int(4 * step.itemWidth));
+    EXPECT_EQ(counter(), "5/10");
+    ASSERT_NE(page(4), nullptr);
+    EXPECT_EQ(page(4)->pageSize(), QSizeF(step.itemWidth - 20, step.itemWidth == 395 ? 667 : 375));
+  }
+  // The device itself turning reaches the browser while it shows.
+  ui::DeviceOrientation::setOrientation(ui::InterfaceOrientationLandscapeRight);
+  EXPECT_EQ(paged().curDevOrientation(), 3);
+  ui::DeviceOrientation::setOrientation(ui::InterfaceOrientationPortrait);
+  EXPECT_EQ(paged().curDevOrientation(), 1);
+}
+
+TEST_F(SnapshotBrowser, ClosingInLandscapeEndsInPortrait) {
+  open(records(3), 1);
+  paged().updateViewWithDeviceOrientation(3);
+  page(1)->handleSingleTap();
+  ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == opener_.get(); }));
+  EXPECT_EQ(paged().curDevOrientation(), 1);
+  EXPECT_EQ(paged().itemWidth(), 395);
+  ASSERT_TRUE(waitUntil([&] { return paged().contentLayer()->rotation() == 0; }));
+  EXPECT_FALSE(paged().isShowing());
+  EXPECT_FALSE(window_->isStatusBarHidden());
+}
+
+TEST_F(SnapshotBrowser, ATapFliesThePictureToWhereTheOpenerSaysItsThumbnailIs) {
+  const auto models = records(3);
+  struct Case {
+    double offset;
+    int y;
+  } cases[] = {{0, 100 + 20}, {-400, 100 - 400 + 20}, {400, 100 + 400 + 20}};
+  for (const auto& c : cases) {
+    opener_->yOffset = c.offset;
+    open(models, 2);
+    ASSERT_EQ(restingFrame(2), kFitted);
+    auto* picture = page(2)->imageZoomView()->imageView();
+    page(2)->handleSingleTap();
+    EXPECT_FALSE(window_->isStatusBarHidden()) << "shown again as the closing starts";
+    ASSERT_FALSE(opener_->asked.empty());
+    EXPECT_EQ(opener_->asked.back(), *models[2]->indexPath);
+    ui::finishAnimations(picture);
+    EXPECT_EQ(picture->geometry(), QRect(20, c.y, 120, 90)) << c.offset;
+    ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == opener_.get(); }));
+  }
+}
+
+TEST_F(SnapshotBrowser, ADragAlongTheStripPagesByOne) {
+  open(records(10), 4);
+  ASSERT_EQ(restingFrame(4), kFitted);
+  auto* surface = paged().findChild<QGraphicsView*>()->viewport();
+  QSignalSpy moved(&paged(), &ShowEventImageView::pageChanged);
+  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(300, 500));
+  for (int x = 290; x >= 100; x -= 10) QTest::mouseMove(surface, QPoint(x, 500), 30);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(100, 500), 30);
+  auto* scroller = QScroller::scroller(paged().imageCollectionView()->viewport());
+  ASSERT_TRUE(waitUntil([&] { return scroller->state() == QScroller::Inactive; }));
+  EXPECT_EQ(paged().imageCollectionView()->contentOffset(), QPoint(5 * 395, 0));
+  EXPECT_EQ(counter(), "6/10");
+  // Turned a quarter clockwise, the page's width runs down the screen: a drag up pages on.
+  paged().updateViewWithDeviceOrientation(3);
+  ASSERT_TRUE(waitUntil([&] { return paged().contentLayer()->rotation() == 90; }));
+  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(187, 560));
+  for (int y = 550; y >= 360; y -= 10) QTest::mouseMove(surface, QPoint(187, y), 30);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(187, 360), 30);
+  ASSERT_TRUE(waitUntil([&] { return scroller->state() == QScroller::Inactive; }));
+  EXPECT_EQ(paged().imageCollectionView()->contentOffset(), QPoint(6 * 687, 0));
+  EXPECT_EQ(counter(), "7/10");
+}
+
+TEST_F(SnapshotBrowser, AMenuComesAfterAPressOfASecond) {
+  open(records(2), 0);
+  auto* surface = paged().findChild<QGraphicsView*>()->viewport();
+  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(187, 600));
+  QTest::qWait(900);  // the press itself: 0.9 s
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(187, 600));
+  EXPECT_FALSE(paged().selectMaskView()->isMenuShown());
+  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(187, 600));
+  ASSERT_TRUE(waitUntil([&] { return paged().selectMaskView()->isMenuShown(); }));
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(187, 600));
+}
+
+TEST_F(SnapshotBrowser, SavesAndSharesOnlyThePagesOwnPicture) {
+  platform::UserDefaults::standard().setInteger(PhotosManager::kAccessKey,
+                                                PhotosManager::Authorized);
+  auto sheet = std::make_shared<ShareFake>();
+  platform::ShareSheet::setShared(sheet);
+  const auto tip = [&] { return paged().tipsAlertView()->tipsLabel()->text(); };
+  const auto saved = [] { return QDir(PhotosManager::albumPath()).entryList(QDir::Files).size(); };
+  struct Case {
+    Kind kind;
+    qint64 item;
+    const char* tip;
+    qsizetype saves, shares;
+  } cases[] = {
+      {Kind::Failing, 1, "HistoryViewLanguage43", 0, 0},
+      {Kind::Failing, 0, "HistoryViewLanguage45", 0, 0},
+      {Kind::Served, 1, "HistoryViewLanguage42", 1, 0},
+      {Kind::Served, 0, "HistoryViewLanguage44", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tip);
+    open({record(c.kind, 0)}, 0);
+    restingFrame(0);
+    const auto before = saved();
+    const auto sharedBefore = sheet->shared.size();
+    paged().didSelectedMenuItem(c.item);
+    ASSERT_TRUE(waitUntil([&] { return tip() == platform::Strings::get(c.tip); }));
+    PhotosManager::shareManager().drain();
+    EXPECT_EQ(saved() - before, c.saves);
+    ASSERT_EQ(sheet->shared.size() - sharedBefore, c.shares);
+    if (c.shares) {
+      QImage file(sheet->shared.last());
+      EXPECT_EQ(file.size(), QSize(320, 240)) << "the picture itself, not the placeholder";
+    }
+    paged().tipsAlertView()->hide();
+    ASSERT_TRUE(waitUntil([&] { return !paged().tipsAlertView()->isShow(); }));
+    browser_->hidePhotoBrowseViewController();
+    ASSERT_TRUE(waitUntil([&] { return ui::currentViewController() == opener_.get(); }));
+  }
+  platform::ShareSheet::setShared(nullptr);
 }
 
 }  // namespace

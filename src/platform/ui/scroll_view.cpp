@@ -78,10 +78,12 @@ void ScrollView::scrollerStateChanged(QScroller::State state) {
   const bool dragging = state == QScroller::Dragging;
   if (dragging && !tracking_) {
     tracking_ = true;
+    dragStart_ = contentOffset();
     Tracking::begin();
     emit willBeginDragging();
   } else if (!dragging && tracking_) {
     tracking_ = false;
+    if (paging_ && state == QScroller::Scrolling) settleOnNextPage();
     emit didEndDragging();
     Tracking::end();
   }
@@ -133,6 +135,26 @@ void ScrollView::setBounces(bool bounces) {
       QScrollerProperties::HorizontalOvershootPolicy,
       QVariant::fromValue(bounces ? QScrollerProperties::OvershootWhenScrollable : policy));
   scroller_->setScrollerProperties(properties);
+}
+
+void ScrollView::settleOnNextPage() {
+  // As the phone pages: a drag moves one page at most, in its direction; a nudge of a few
+  // points goes back.
+  constexpr int kNudge = 8;
+  // Where the released drag is heading (the offset itself may not have caught up yet).
+  const QPoint now = scroller_->finalPosition().toPoint();
+  auto page = [&](int start, int at, int length, int content) {
+    if (length <= 0) return at;
+    const int from = (start + length / 2) / length;
+    const int step = at > start + kNudge ? 1 : at < start - kNudge ? -1 : 0;
+    const int last = std::max(0, (content - length + length - 1) / length);
+    return std::clamp(from + step, 0, last) * length;
+  };
+  const QSize view = viewport()->size();
+  const QSize content = contentSize();
+  scroller_->scrollTo(QPointF(page(dragStart_.x(), now.x(), view.width(), content.width()),
+                              page(dragStart_.y(), now.y(), view.height(), content.height())),
+                      250);
 }
 
 void ScrollView::updateSnapPoints() {

@@ -90,6 +90,8 @@ class ScrollView : public QScrollArea {
   void handOver(const QMouseEvent& event, QPointF inWindow);
   void scrollerStateChanged(QScroller::State state);
   void updateSnapPoints();
+  // A paging view's released drag: on to the next page in its direction, or back.
+  void settleOnNextPage();
   void layoutZoom();
   // Zoom `scale` keeping the content point under `focus` (a viewport point) where it is.
   void applyZoom(qreal scale, QPointF focus);
@@ -98,6 +100,7 @@ class ScrollView : public QScrollArea {
   QScroller* scroller_;
   bool paging_ = false;
   bool tracking_ = false;
+  QPoint dragStart_;
   int insetTop_ = 0;
   qreal overscrollTop_ = 0;
   qreal overscrollBottom_ = 0;

@@ -235,6 +235,7 @@ TEST(ScrollView, PagingStopsOnWholePagesAndZoomStaysInItsLimits) {
       },
       5000))
       << scroll.contentOffset().x();
+  EXPECT_EQ(scroll.contentOffset().x(), 300) << "one page per drag";
 
   auto* picture = new ui::View;
   picture->resize(300, 300);
