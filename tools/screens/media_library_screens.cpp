@@ -1,18 +1,27 @@
 // The clip library ("other" first, then days newest first, with their thumbnails; a day's header
-// pinned mid-scroll; empty) and the photo saver's access prompt. Each picture runs in a home of its
+// pinned mid-scroll; empty), the snapshot browser (a picture, a placeholder, zoomed, turned, its
+// menu) and the photo saver's access prompt. Each picture runs in a home of its
 // own, so the clips other areas store don't show.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "clip_maker.h"
+#include "device_picture.h"
 #include "events/clip_files.h"
+#include "media_library/event_list_collection_view_cell1.h"
+#include "media_library/image_zoom_scroll_view.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "media_library/photos_manager.h"
+#include "media_library/qv_photo_browse_view_controller.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
+#include "platform/web_image_manager.h"
 #include "screen_registry.h"
+#include "ui_foundation/select_mask_view.h"
 
 namespace {
 
@@ -69,6 +78,66 @@ screens::Registrar pinned("media_library_header_pinned", [](screens::Stage& stag
 screens::Registrar empty("media_library_empty", [](screens::Stage& stage) {
   OwnHome home;
   showLibrary(stage);
+});
+
+// Snapshots already on disk, so the pages show without a network.
+std::vector<events::DeviceEventModelPtr> snapshots(int count) {
+  std::vector<events::DeviceEventModelPtr> out;
+  for (int i = 0; i < count; ++i) {
+    auto model = std::make_shared<events::DeviceEventModel>();
+    model->type = 1;
+    const QString url = QString("https://127.0.0.1:1/snapshots/screens_%1.jpg").arg(i);
+    const std::string jpeg = devsim::eventSnapshotJpeg("PLDOORBELL0000000001", std::to_string(i));
+    const QString path = platform::WebImageManager::shared().diskPathFor(QUrl(url));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(jpeg.data(), qint64(jpeg.size()));
+    model->img = url.toUtf8().toBase64();
+    out.push_back(model);
+  }
+  return out;
+}
+
+// The browser over a screen with a thumbnail, on page 2 of 5 (or a door-lock page there).
+std::shared_ptr<media_library::QvPhotoBrowseViewController> showBrowser(screens::Stage& stage,
+                                                                        bool lockPage = false) {
+  auto opener = std::make_shared<ui::ViewController>();
+  stage.window().setRootViewController(opener);
+  auto* thumbnail = new ui::ImageView(opener.get());
+  thumbnail->setGeometry(20, 120, 120, 90);
+  auto models = snapshots(5);
+  if (lockPage) models[1]->type = 5;
+  auto browser = std::make_shared<media_library::QvPhotoBrowseViewController>();
+  browser->setDataSource(models);
+  browser->setStartIndex(1);
+  browser->setStartImageView(thumbnail);
+  browser->showPhotoBrowseViewController();
+  stage.settle(900);
+  return browser;
+}
+
+screens::Registrar browserShown("media_library_browser",
+                                [](screens::Stage& stage) { showBrowser(stage); });
+
+screens::Registrar browserPlaceholder("media_library_browser_placeholder",
+                                      [](screens::Stage& stage) { showBrowser(stage, true); });
+
+screens::Registrar browserZoomed("media_library_browser_zoomed", [](screens::Stage& stage) {
+  auto browser = showBrowser(stage);
+  browser->eventImageView()->cellAt(1)->handleDoubleTap(QPointF(120, 300));
+  stage.settle(900);
+});
+
+screens::Registrar browserLandscape("media_library_browser_landscape", [](screens::Stage& stage) {
+  auto browser = showBrowser(stage);
+  browser->eventImageView()->updateViewWithDeviceOrientation(3);
+  stage.settle(900);
+});
+
+screens::Registrar browserMenu("media_library_browser_menu", [](screens::Stage& stage) {
+  auto browser = showBrowser(stage);
+  browser->eventImageView()->selectMaskView()->showMenuView();
+  stage.settle(900);
 });
 
 screens::Registrar prompt("media_library_access_prompt", [](screens::Stage& stage) {
