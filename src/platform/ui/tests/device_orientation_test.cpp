@@ -170,9 +170,16 @@ TEST(WillResignActive, TheSessionsScreenSaverTurningOnResigns) {
     QPointer<QObject> marker = new QObject;
     watched.connect(QString(), ui::ScreenLockWatcher::kPath, ui::ScreenLockWatcher::kInterface,
                     QStringLiteral("Marker"), marker, SLOT(deleteLater()));
-    send(ui::ScreenLockWatcher::kSignal, {false});
-    send("Marker", {});
-    ASSERT_TRUE(waitUntil([&] { return marker.isNull(); }, 10000));
+    // Match rules reach the bus from Qt's D-Bus thread, later than `connect` returns: signals
+    // sent before are lost, so both go again until the marker is in.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          if (marker.isNull()) return true;
+          send(ui::ScreenLockWatcher::kSignal, {false});
+          send("Marker", {});
+          return false;
+        },
+        10000));
     EXPECT_EQ(resigned.count, 0) << "the screen saver going off";
     send(ui::ScreenLockWatcher::kSignal, {true});
     EXPECT_TRUE(waitUntil([&] { return resigned.count == 1; }, 10000));
