@@ -45,15 +45,21 @@ namespace {
 
 QTemporaryDir* temporaryHome = nullptr;
 
-// libpulse's threaded main loop runs while Qt holds a connection to the sound server.
-bool soundServerConnected() {
+bool hasThreadNamed(const QByteArray& name) {
   const QDir tasks("/proc/self/task");
   for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile comm(tasks.filePath(task + "/comm"));
-    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "threaded-ml") return true;
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
   }
   return false;
 }
+
+// libpulse's threaded main loop runs while Qt holds a connection to the sound server.
+bool soundServerConnected() { return hasThreadNamed("threaded-ml"); }
+
+// Qt's X11 connection has a reader thread. Closing at exit, Qt frees the events that thread
+// queued after a join through its own futex, which the thread sanitizer cannot see.
+bool displayConnected() { return hasThreadNamed("QXcbEventQueue"); }
 
 void runEventsFor(int ms) {
   QElapsedTimer clock;
@@ -109,7 +115,11 @@ void useTemporaryHome() {
 }
 
 int endTestRun(int result) {
-  if (!soundServerConnected()) return result;
+  bool skipQtTeardown = soundServerConnected();
+#if PORCHLIGHT_TSAN
+  skipQtTeardown = skipQtTeardown || displayConnected();
+#endif
+  if (!skipQtTeardown) return result;
 #if PORCHLIGHT_ASAN
   __lsan_do_leak_check();
 #endif
