@@ -57,12 +57,15 @@ void ClipServer::install(const std::string& uid) {
     if (set.silent) return replies;
     auto transfer = std::make_shared<Transfer>();
     {
+      // Started under the lock, so the thread finds itself listed with its handle when it ends.
       std::lock_guard lock(mutex_);
       transfers_[uid] = transfer;
       transfer->askedBefore = asked_[uid];
+      transfer->thread = std::thread([this, uid, request, transfer] {
+        serve(uid, request, transfer);
+        finished(uid, transfer);
+      });
     }
-    transfer->thread =
-        std::thread([this, uid, request, transfer] { serve(uid, request, transfer); });
     if (set.p2p) replies.push_back({devlink::CommandCodeP2PReady, {}});
     return replies;
   });
@@ -126,6 +129,16 @@ void ClipServer::endTransfer(const std::string& uid) {
     else
       running->thread.join();
   }
+}
+
+// A transfer that ran to its end leaves the list itself; one another thread took off the list
+// is joined there.
+void ClipServer::finished(const std::string& uid, const std::shared_ptr<Transfer>& transfer) {
+  std::lock_guard lock(mutex_);
+  auto it = transfers_.find(uid);
+  if (it == transfers_.end() || it->second != transfer) return;
+  transfers_.erase(it);
+  transfer->thread.detach();
 }
 
 void ClipServer::clientAsked(const std::string& uid) {

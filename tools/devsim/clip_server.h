@@ -79,6 +79,7 @@ class ClipServer {
   bool sendP2P(const std::string& uid, const std::vector<uint8_t>& block,
                const ClipSwitches& switches, const Transfer& transfer);
   void endTransfer(const std::string& uid);
+  void finished(const std::string& uid, const std::shared_ptr<Transfer>& transfer);
 
   World& world_;
   mutable std::mutex mutex_;
