@@ -1,17 +1,40 @@
 #include "recording_probe.h"
 
-#include <QProcess>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+
+extern char** environ;
 
 namespace live::testing {
 
+// Not QProcess: once Qt 6.4's QProcess has started a child, the thread sanitizer no longer
+// reports races of the thread that started it, and later reports with stale accesses of its.
 QStringList streamsOf(const QString& file) {
-  QProcess probe;
-  probe.start(QStringLiteral("ffprobe"),
-              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-               QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
-               QStringLiteral("csv=p=0"), file});
-  probe.waitForFinished(30000);
-  return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const QByteArray path = QFile::encodeName(file);
+  const char* argv[] = {
+      "ffprobe", "-v",      "error",          "-show_entries", "stream=codec_name",
+      "-of",     "csv=p=0", path.constData(), nullptr};
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawnp(&pid, "ffprobe", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  QByteArray text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  close(out[0]);
+  if (spawned == 0) waitpid(pid, nullptr, 0);
+  return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
 }
 
 }  // namespace live::testing
