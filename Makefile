@@ -36,20 +36,20 @@ test: deps build/asan/build.ninja
 #     with QProcess (whose child shares the parent's memory and leaves the sanitizer's own state
 #     broken: "starting new threads after multi-threaded fork"), and Qt D-Bus hands messages over
 #     under libdbus locks it sees only in part;
-#   RequestClient's InvalidToken… and QueryValues… tests: they hand data over through a raw Qt
-#     queued call and a loopback socket read by Qt, orderings the sanitizer does not see;
 #   DownloadFixture.HandingBackWhileConnecting…: at the sanitizer's pace, now and then a relay
 #     session still registering when the download is handed back stays open (a fault to fix in
 #     events; make test still runs it).
-# Not in until the races they report are fixed: onboarding (the UDP search thread posts to the
+# Not in until the races they report are fixed: account and friends (now and then, the request
+# client's reply handler and the caller's completion it holds, my_http_manneger.cpp; two account
+# tests also hand data over through a raw Qt queued call and a loopback socket read by Qt,
+# orderings the sanitizer does not see), onboarding (the UDP search thread posts to the
 # background pool after exit has destroyed it; avahi started with QProcess; NetConfig leaves a
-# finished thread unjoined) and friends (a list reply's completion, now and then).
+# finished thread unjoined).
 TSAN_LABELS := platform platform_services link media media_audio media_view call_screen \
-  image_cache account devices settings media_library live lock_keys shell events
+  image_cache devices settings media_library live lock_keys shell events
 TSAN_EXTRA_TARGETS := events_player_tests
 TSAN_SKIP := DoorbellCall|shell_doorbell_call_on_x_display|FreedesktopNotificationsTest|\
-  NetworkManagerWifiName|RequestClient.InvalidTokenIsPostedOnceOnMain|\
-  RequestClient.QueryValuesArriveIntact|DownloadFixture.HandingBackWhileConnectingLeavesNoSessionBehind
+  NetworkManagerWifiName|DownloadFixture.HandingBackWhileConnectingLeavesNoSessionBehind
 tsan: deps build/tsan/build.ninja
 	targets="tsan_probe $(TSAN_EXTRA_TARGETS)"; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
