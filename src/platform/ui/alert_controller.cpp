@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/style.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -13,6 +14,7 @@ namespace {
 constexpr int kCardWidth = 270;
 constexpr int kPadding = 20;
 constexpr int kButtonHeight = 44;
+constexpr int kFieldHeight = 28;
 
 }  // namespace
 
@@ -27,6 +29,18 @@ AlertController::AlertController(const QString& title, const QString& message) :
 }
 
 void AlertController::addAction(AlertAction action) { actions_.push_back(std::move(action)); }
+
+TextField* AlertController::addTextField() {
+  auto* field = new TextField(this);
+  field->hide();
+  textFields_.push_back(field);
+  return field;
+}
+
+void AlertController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  if (!textFields_.empty()) textFields_.front()->setFocus();
+}
 
 Button* AlertController::buttonAt(int index) const {
   return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[index] : nullptr;
@@ -51,6 +65,10 @@ void AlertController::viewDidLoad() {
   messageLabel->setAlignment(Qt::AlignHCenter);
   messageLabel->setNumberOfLines(0);
   messageLabel->setVisible(!message_.isEmpty());
+  for (TextField* field : textFields_) {
+    field->setParent(card_);
+    field->show();
+  }
   for (int i = 0; i < static_cast<int>(actions_.size()); ++i) {
     const AlertAction& action = actions_[i];
     auto* button = new Button(card_);
@@ -84,6 +102,11 @@ void AlertController::layoutCard() {
     const int h = label->sizeThatFits({inner, 0}).height();
     label->setGeometry(kPadding, y, inner, h);
     y += h + 4;
+  }
+  for (TextField* field : textFields_) {
+    y += 4;
+    field->setGeometry(kPadding, y, inner, kFieldHeight);
+    y += kFieldHeight;
   }
   y += kPadding - 4;
   const int n = static_cast<int>(buttons_.size());

@@ -10,6 +10,7 @@
 namespace ui {
 
 class Button;
+class TextField;
 
 // One button of an alert: its title, look and what it does once the alert is gone.
 struct AlertAction {
@@ -32,6 +33,10 @@ class AlertController : public ViewController {
   AlertController(const QString& title, const QString& message);
 
   void addAction(AlertAction action);
+  // An empty field under the message, made now so the caller can set it up (its delegate,
+  // placeholder) before the alert is shown; it takes the focus when the alert appears.
+  TextField* addTextField();
+  const std::vector<TextField*>& textFields() const { return textFields_; }
   const std::vector<AlertAction>& actions() const { return actions_; }
   QString message() const { return message_; }
   // The button of action `index`, once the view is loaded.
@@ -39,6 +44,7 @@ class AlertController : public ViewController {
 
  protected:
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -50,6 +56,7 @@ class AlertController : public ViewController {
   std::vector<AlertAction> actions_;
   std::vector<Button*> buttons_;
   std::vector<QWidget*> separators_;
+  std::vector<TextField*> textFields_;
   QWidget* card_ = nullptr;
   bool tapped_ = false;
 };
