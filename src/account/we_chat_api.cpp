@@ -1,5 +1,12 @@
 #include "account/we_chat_api.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSaveFile>
 #include <QUrlQuery>
 
 #include "account/external_browser.h"
@@ -7,6 +14,7 @@
 #include "account/provider_services.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
+#include "platform/paths.h"
 
 namespace account {
 WeChatApi& WeChatApi::shared() {
@@ -19,6 +27,40 @@ void WeChatApi::setShared(std::shared_ptr<WeChatApi> api) {
 
 bool WeChatApi::registerApp(const QString& appId) {
   DLOG("WeChat app id %s", qPrintable(appId));
+  return true;
+}
+
+bool WeChatApi::sendReq(const SendMessageToWXReq& req) {
+  DLOG("no WeChat to send a message to scene %d", req.scene);
+  return false;
+}
+
+QString BrowserWeChatApi::albumPath() {
+  QString name = QCoreApplication::applicationName();
+  if (name.isEmpty()) name = QStringLiteral("Porchlight");
+  return QDir(platform::Paths::pictures()).filePath(name);
+}
+
+bool BrowserWeChatApi::sendReq(const SendMessageToWXReq& req) {
+  const QByteArray& png = req.message.mediaObject.imageData;
+  if (png.isEmpty()) return false;
+  const QDir album(albumPath());
+  if (!album.mkpath(".")) return false;
+  const QString stem = QStringLiteral("wechat-%1-%2")
+                           .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"))
+                           .arg(req.scene);
+  QString path = album.filePath(stem + ".png");
+  for (int n = 2; QFile::exists(path); ++n) path = album.filePath(QStringLiteral("%1-%2.png").arg(stem).arg(n));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+    DLOG("share picture not written: %s", qUtf8Printable(file.errorString()));
+    return false;
+  }
+  if (auto* clipboard = QGuiApplication::clipboard()) {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    clipboard->setMimeData(data);
+  }
   return true;
 }
 

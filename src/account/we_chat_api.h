@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -32,6 +33,22 @@ struct WXRequest {
   QString openID;
 };
 
+// An image message: the picture's bytes, and the same bytes as its thumbnail.
+struct WXImageObject {
+  QByteArray imageData;
+};
+struct WXMediaMessage {
+  QByteArray thumbData;
+  WXImageObject mediaObject;
+};
+// Where a message goes.
+enum WXScene { WXSceneSession = 0, WXSceneTimeline = 1, WXSceneFavorite = 2 };
+struct SendMessageToWXReq {
+  bool bText = false;
+  WXMediaMessage message;
+  int scene = WXSceneSession;
+};
+
 // The receiver of what the WeChat app sends back.
 class WXApiDelegate {
  public:
@@ -52,6 +69,8 @@ class WeChatApi {
   virtual bool isWXAppInstalled() const = 0;
   virtual bool sendAuthReq(const QString& scope, const QString& state) = 0;
   virtual bool handleOpenURL(const QUrl& url, WXApiDelegate* delegate) = 0;
+  // Hands a message to WeChat; true when it was taken. The default takes none.
+  virtual bool sendReq(const SendMessageToWXReq& req);
 
   static WeChatApi& shared();
   static void setShared(std::shared_ptr<WeChatApi> api);
@@ -65,6 +84,11 @@ class BrowserWeChatApi : public WeChatApi {
   bool isWXAppInstalled() const override;
   bool sendAuthReq(const QString& scope, const QString& state) override;
   bool handleOpenURL(const QUrl& url, WXApiDelegate* delegate) override;
+  // Without a WeChat app the picture is handed on as the user would: its PNG bytes, unchanged,
+  // go into the photo album under a new name and onto the clipboard.
+  bool sendReq(const SendMessageToWXReq& req) override;
+  // Where the album's pictures go (the photo library's stand-in).
+  static QString albumPath();
 };
 
 }  // namespace account

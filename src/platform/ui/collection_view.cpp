@@ -1,5 +1,6 @@
 #include "platform/ui/collection_view.h"
 
+#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -8,8 +9,36 @@ namespace ui {
 namespace {
 
 constexpr int kOverdraw = 88;  // elements made beyond the visible edges, against blank flashes
+constexpr int kTapSlop = 10;   // a press that moves further, or scrolls further, is a drag
 
 }  // namespace
+
+CollectionView* CollectionViewCell::collection() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* c = qobject_cast<CollectionView*>(w)) return c;
+  return nullptr;
+}
+
+void CollectionViewCell::mousePressEvent(QMouseEvent* event) {
+  pressed_ = true;
+  pressAt_ = event->position().toPoint();
+  CollectionView* c = collection();
+  pressOffset_ = c ? c->contentOffset() : QPoint();
+}
+
+void CollectionViewCell::mouseMoveEvent(QMouseEvent* event) {
+  if (pressed_ && (event->position().toPoint() - pressAt_).manhattanLength() > kTapSlop)
+    pressed_ = false;
+}
+
+void CollectionViewCell::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const bool tap = pressed_ && rect().contains(at) && (at - pressAt_).manhattanLength() <= kTapSlop;
+  pressed_ = false;
+  CollectionView* c = collection();
+  if (tap && c && (c->contentOffset() - pressOffset_).manhattanLength() <= kTapSlop)
+    c->itemTapped(this);
+}
 
 CollectionView::CollectionView(std::unique_ptr<CollectionViewFlowLayout> layout, QWidget* parent)
     : ScrollView(parent), layout_(std::move(layout)) {
@@ -64,6 +93,7 @@ CollectionReusableView* CollectionView::dequeueReusableHeader(const QString& ide
 void CollectionView::setAside(CollectionReusableView* view,
                               QHash<QString, QList<CollectionReusableView*>>& pools) {
   view->hide();
+  if (auto* cell = qobject_cast<CollectionViewCell*>(view)) cell->setSelected(false);
   if (view->reuseIdentifier().isEmpty())
     view->deleteLater();
   else
@@ -90,6 +120,7 @@ void CollectionView::reloadData(std::optional<QPoint> offset) {
   const int sections = dataSource_ ? std::max(0, dataSource_->numberOfSections(this)) : 0;
   for (int s = 0; s < sections; ++s)
     itemsPerSection_.push_back(std::max(0, dataSource_->numberOfItems(this, s)));
+  if (selected_ && selected_->row >= numberOfItems(selected_->section)) selected_.reset();
   layout_->prepareLayout(itemsPerSection_, viewport()->size());
   const QSizeF size = layout_->collectionViewContentSize();
   reloading_ = true;
@@ -157,6 +188,7 @@ void CollectionView::layoutVisible() {
         if (!cell) continue;
         cell->setParent(contentView());
         cells_.insert(path, cell);
+        cell->setSelected(selected_ == path);
         if (delegate_) delegate_->willDisplayCell(this, cell, path);
       }
       view = cell;
@@ -173,6 +205,26 @@ void CollectionView::layoutVisible() {
     view->show();
     if (e.zIndex > 0) view->raise();
   }
+}
+
+void CollectionView::selectItem(IndexPath path) {
+  if (selected_) deselectItem(*selected_);
+  if (path.row < 0 || path.row >= numberOfItems(path.section)) return;
+  selected_ = path;
+  if (auto* cell = cellForItem(path)) cell->setSelected(true);
+}
+
+void CollectionView::deselectItem(IndexPath path) {
+  if (selected_ == path) selected_.reset();
+  if (auto* cell = cellForItem(path)) cell->setSelected(false);
+}
+
+void CollectionView::itemTapped(CollectionViewCell* cell) {
+  const IndexPath none{-1, -1};
+  const IndexPath path = cells_.key(cell, none);
+  if (path == none) return;
+  selectItem(path);
+  if (delegate_) delegate_->didSelectItem(this, path);
 }
 
 void CollectionView::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHash>
 #include <QMap>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -34,11 +35,26 @@ class CollectionReusableView : public QWidget {
   QString reuseIdentifier_;
 };
 
+// A grid's item. A tap on it (not a drag) selects its item and tells the grid's delegate.
 class CollectionViewCell : public CollectionReusableView {
   Q_OBJECT
 
  public:
   using CollectionReusableView::CollectionReusableView;
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected) { selected_ = selected; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  CollectionView* collection() const;
+  bool selected_ = false;
+  bool pressed_ = false;
+  QPoint pressAt_;
+  QPoint pressOffset_;
 };
 
 class CollectionViewDataSource {
@@ -61,11 +77,13 @@ class CollectionViewDelegate {
   virtual void willDisplayCell(CollectionView*, CollectionViewCell*, IndexPath) {}
   // The cell left the screen and waits for reuse.
   virtual void didEndDisplayingCell(CollectionView*, CollectionViewCell*, IndexPath) {}
+  virtual void didSelectItem(CollectionView*, IndexPath) {}
 };
 
 // A grid of sections of cells placed by a flow layout. Cells and headers are made only while
 // on screen and reused by identifier as they scroll in and out; the layout is asked again on
-// every scroll, in either direction, so it may move elements with the offset.
+// every scroll, in either direction, so it may move elements with the offset. One item at a
+// time may be selected.
 class CollectionView : public ScrollView {
   Q_OBJECT
 
@@ -96,6 +114,11 @@ class CollectionView : public ScrollView {
   // Lays the visible elements out again for the current offset; cells on screen are handed
   // out before those of the margin around it.
   void layoutVisible();
+  std::optional<IndexPath> indexPathForSelectedItem() const { return selected_; }
+  void selectItem(IndexPath path);
+  void deselectItem(IndexPath path);
+  // A tap that landed on a cell: selects its item and tells the delegate.
+  void itemTapped(CollectionViewCell* cell);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -114,6 +137,7 @@ class CollectionView : public ScrollView {
   CollectionViewDelegate* delegate_ = nullptr;
   std::vector<int> itemsPerSection_;
   bool reloading_ = false;
+  std::optional<IndexPath> selected_;
   QMap<IndexPath, CollectionViewCell*> cells_;
   QMap<int, CollectionReusableView*> headers_;
   QHash<QString, QList<CollectionReusableView*>> cellPool_, headerPool_;
