@@ -17,6 +17,7 @@
 #include "profile/my_view_controller.h"
 #include "profile/web_view_controller.h"
 #include "settings/settings_entry.h"
+#include "sharing/transfer_screen_entry.h"
 #include "shell/call_kit_manager.h"
 #include "shell/call_manager.h"
 #include "shell/push_event_handler.h"
@@ -54,6 +55,7 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
   events::EventList1ViewController::setPhotoBrowserOpener(
       &media_library::QvPhotoBrowseViewController::open);
   live::CallKitManager::install(shell::CallKitManager::instance());
+  live::TransferEntry::install(std::make_shared<sharing::TransferScreenEntry>());
   AppDelegate::Services services;
   services.push = std::make_shared<WebSocketPushService>(
       QUrl(QString::fromStdString(platform::Config::get().pushUrl)),

@@ -53,6 +53,8 @@ struct TabScreens {
   Factory friendList;
   // A screen that is a FriendAdd.
   Factory friendAdd;
+  // The share group list the Me tab opens.
+  Factory shareGroups;
 
   // The stand-ins filled in where a factory is missing.
   TabScreens completed() const;

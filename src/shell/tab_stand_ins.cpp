@@ -11,6 +11,7 @@
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
+#include "sharing/share_group_manager_view_controller.h"
 #include "shell/square_view_controller.h"
 
 namespace {
@@ -31,7 +32,8 @@ ui::Button* rowButton(const char* key, const QColor& background, QWidget* parent
 
 }  // namespace
 
-MeTabStandIn::MeTabStandIn(TabScreens::Factory friendList) : friendList_(std::move(friendList)) {}
+MeTabStandIn::MeTabStandIn(TabScreens::Factory friendList, TabScreens::Factory shareGroups)
+    : friendList_(std::move(friendList)), shareGroups_(std::move(shareGroups)) {}
 
 void MeTabStandIn::setDelegate(std::weak_ptr<MyViewControllerDelegate> delegate) {
   delegate_ = std::move(delegate);
@@ -46,6 +48,13 @@ void MeTabStandIn::viewDidLoad() {
   friendsButton_ = rowButton("MyViewLanguage3", ui::Style::surface(), this);
   logoutButton_ = rowButton("MyViewLanguage5", ui::Style::danger(), this);
   layout->addWidget(friendsButton_);
+  if (shareGroups_) {
+    shareGroupsButton_ = rowButton("MyViewLanguage4", ui::Style::surface(), this);
+    layout->addWidget(shareGroupsButton_);
+    connect(shareGroupsButton_, &ui::Button::clicked, this, [this] {
+      if (auto* nav = navigationController()) nav->pushViewController(shareGroups_(), true);
+    });
+  }
   layout->addStretch();
   layout->addWidget(logoutButton_);
   connect(friendsButton_, &ui::Button::clicked, this,
@@ -78,9 +87,11 @@ TabScreens TabScreens::completed() const {
     out.friendList = [] { return std::make_shared<friends::FriendManagerViewController>(); };
   if (!out.friendAdd)
     out.friendAdd = [] { return std::make_shared<friends::FriendAddViewController>(); };
+  if (!out.shareGroups)
+    out.shareGroups = [] { return std::make_shared<sharing::ShareGroupManagerViewController>(); };
   if (!out.meRoot)
-    out.meRoot = [friendList = out.friendList] {
-      return std::make_shared<MeTabStandIn>(friendList);
+    out.meRoot = [friendList = out.friendList, shareGroups = out.shareGroups] {
+      return std::make_shared<MeTabStandIn>(friendList, shareGroups);
     };
   return out;
 }

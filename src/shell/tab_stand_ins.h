@@ -8,12 +8,12 @@
 
 // The least Me tab the tab bar needs until the profile area brings its own.
 
-// The Me tab's root: a friends row and a logout button.
+// The Me tab's root: a friends row, a share groups row and a logout button.
 class MeTabStandIn : public BaseViewController, public MeRoot {
   Q_OBJECT
 
  public:
-  explicit MeTabStandIn(TabScreens::Factory friendList);
+  MeTabStandIn(TabScreens::Factory friendList, TabScreens::Factory shareGroups = {});
 
   void setDelegate(std::weak_ptr<MyViewControllerDelegate> delegate) override;
   void goToFriendManagerViewController() override;
@@ -21,6 +21,7 @@ class MeTabStandIn : public BaseViewController, public MeRoot {
   void logout();
 
   ui::Button* friendsButton() const { return friendsButton_; }
+  ui::Button* shareGroupsButton() const { return shareGroupsButton_; }
   ui::Button* logoutButton() const { return logoutButton_; }
 
  protected:
@@ -28,7 +29,9 @@ class MeTabStandIn : public BaseViewController, public MeRoot {
 
  private:
   TabScreens::Factory friendList_;
+  TabScreens::Factory shareGroups_;
   std::weak_ptr<MyViewControllerDelegate> delegate_;
   ui::Button* friendsButton_ = nullptr;
+  ui::Button* shareGroupsButton_ = nullptr;
   ui::Button* logoutButton_ = nullptr;
 };
