@@ -135,6 +135,11 @@ void CloudDevices::share(CloudShare share) {
   shares_.push_back(std::move(share));
 }
 
+void CloudDevices::unshare(const std::string& uid, int64_t userId) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(shares_, [&](const CloudShare& s) { return s.uid == uid && s.userId == userId; });
+}
+
 void CloudDevices::setTokenReply(const std::string& uid, TokenReply reply) {
   std::lock_guard lock(mutex_);
   tokenReplies_[uid] = reply;

@@ -86,6 +86,8 @@ class CloudDevices {
 
   CloudDevice add(CloudDevice device);
   void share(CloudShare share);
+  // Ends every share of `uid` with `userId`.
+  void unshare(const std::string& uid, int64_t userId);
   // Removes every own device and share of the user.
   void clear(int64_t userId);
   std::vector<CloudDevice> devices() const;

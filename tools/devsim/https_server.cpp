@@ -33,6 +33,14 @@ std::string percentDecode(const std::string& in, bool plusIsBlank) {
   return out;
 }
 
+// The path's segments as sent, each decoded on its own: an escaped "/" stays inside its
+// segment.
+std::vector<std::string> targetSegments(const std::string& target) {
+  std::vector<std::string> parts = splitPath(target.substr(0, target.find('?')));
+  for (auto& part : parts) part = percentDecode(part, false);
+  return parts;
+}
+
 }  // namespace
 
 std::string HttpRequest::header(const std::string& lowerName) const {
@@ -104,7 +112,7 @@ HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);
-    const auto parts = splitPath(request.path);
+    const auto parts = targetSegments(request.target);
     for (const auto& r : routes_) {
       if (r.method != request.method || r.segments.size() != parts.size()) continue;
       std::map<std::string, std::string> params;

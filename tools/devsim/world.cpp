@@ -11,6 +11,7 @@
 #include "cloud_devices.h"
 #include "cloud_events.h"
 #include "cloud_friends.h"
+#include "cloud_shares.h"
 #include "cloud_onboarding.h"
 #include "cloud_push_tokens.h"
 #include "cloud_registration.h"
@@ -112,6 +113,12 @@ World::World(Options options) : options_(std::move(options)) {
         push(user, "remote", payload);
       });
   friends_->install(*cloud_);
+  shares_ = std::make_unique<CloudShares>(
+      *accounts_, *cloudDevices_, *friends_, devices_, options_.lanDeviceUid,
+      [this](const std::string& user, const std::string& payload) {
+        return push(user, "remote", payload);
+      });
+  shares_->install(*cloud_);
   // The control route behind "devsim ctl friend-request": FROM asks TO, by user name.
   cloud_->route("POST", "/devsim/friend-request/{from}/{to}", [this](const HttpRequest& r) {
     const auto from = accounts_->userNamed(r.params.at("from"));

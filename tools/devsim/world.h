@@ -26,6 +26,7 @@ class CloudDevices;
 class CloudFriends;
 class CloudOnboarding;
 class CloudPushTokens;
+class CloudShares;
 class DeviceSettingsServer;
 class PushServer;
 class CloudRegistration;
@@ -94,6 +95,8 @@ class World {
   CloudAccounts& accounts() { return *accounts_; }
   CloudDevices& cloudDevices() { return *cloudDevices_; }
   CloudFriends& friends() { return *friends_; }
+  // Share groups and the live-view hand-over.
+  CloudShares& shares() { return *shares_; }
   CloudRegistration& registration() { return *registration_; }
   CloudOnboarding& onboarding() { return *onboarding_; }
   CloudPushTokens& pushTokens() { return *pushTokens_; }
@@ -153,6 +156,7 @@ class World {
   std::unique_ptr<CloudAccounts> accounts_;
   std::unique_ptr<CloudDevices> cloudDevices_;
   std::unique_ptr<CloudFriends> friends_;
+  std::unique_ptr<CloudShares> shares_;
   std::unique_ptr<CloudRegistration> registration_;
   std::unique_ptr<CloudOnboarding> onboarding_;
   std::unique_ptr<CloudPushTokens> pushTokens_;
