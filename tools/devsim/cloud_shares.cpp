@@ -37,7 +37,10 @@ CloudShares::CloudShares(CloudAccounts& accounts, CloudDevices& devices, CloudFr
       devices_(devices),
       friends_(friends),
       directory_(directory),
-      notify_(std::move(notify)) {
+      doorbellUid_(std::move(doorbellUid)),
+      notify_(std::move(notify)) {}
+
+void CloudShares::seed() {
   const auto demo = accounts_.userNamed(CloudAccounts::kDemoUser);
   auto friendOf = [&](const char* username, const char* realName, int64_t id) {
     CloudAccount account;
@@ -54,7 +57,7 @@ CloudShares::CloudShares(CloudAccounts& accounts, CloudDevices& devices, CloudFr
   friendOf(kBen, "Ben", 0);
   friendOf(kChen, "Chen", kChenId);
   if (demo)
-    add({demo->id, "Anna", doorbellUid, {anna.id}, {"See_video", "Video_intercom"}, 480, 1200});
+    add({demo->id, "Anna", doorbellUid_, {anna.id}, {"See_video", "Video_intercom"}, 480, 1200});
 }
 
 void CloudShares::install(HttpsServer& cloud) {

@@ -71,11 +71,12 @@ class CloudShares {
   // Sends a push (a JSON object's text) to a user's bound remote token; false when none.
   using Notify = std::function<bool(const std::string& username, const std::string& payload)>;
 
-  // Seeds Anna, Ben and Chen as the demo user's friends and the group "Anna" (Anna) on the
-  // demo user's doorbell `doorbellUid`.
   CloudShares(CloudAccounts& accounts, CloudDevices& devices, CloudFriends& friends,
               DeviceDirectory& directory, std::string doorbellUid, Notify notify);
   void install(HttpsServer& cloud);
+  // Adds Anna, Ben and Chen as the demo user's friends and the group "Anna" (Anna) on the demo
+  // user's doorbell. The demo world has them; tests of other areas start without.
+  void seed();
 
   std::vector<ShareGroup> groups() const;
   // Stores a group as the create route would, without its checks; its members get the device.
@@ -109,6 +110,7 @@ class CloudShares {
   CloudDevices& devices_;
   CloudFriends& friends_;
   DeviceDirectory& directory_;
+  std::string doorbellUid_;
   Notify notify_;
   mutable std::mutex mutex_;
   std::vector<ShareGroup> groups_;

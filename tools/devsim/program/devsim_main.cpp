@@ -26,6 +26,7 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_onboarding.h"
+#include "cloud_shares.h"
 #include "device_picture.h"
 #include "doorbell_press.h"
 #include "platform/config.h"
@@ -412,6 +413,7 @@ int main(int argc, char** argv) {
   devsim::World world(options);
   try {
     world.start();
+    world.shares().seed();
     // The demo's devices keep two days of recordings, up to one still running.
     const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
