@@ -50,7 +50,8 @@ bool BrowserWeChatApi::sendReq(const SendMessageToWXReq& req) {
                            .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"))
                            .arg(req.scene);
   QString path = album.filePath(stem + ".png");
-  for (int n = 2; QFile::exists(path); ++n) path = album.filePath(QStringLiteral("%1-%2.png").arg(stem).arg(n));
+  for (int n = 2; QFile::exists(path); ++n)
+    path = album.filePath(QStringLiteral("%1-%2.png").arg(stem).arg(n));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
     DLOG("share picture not written: %s", qUtf8Printable(file.errorString()));

@@ -14,7 +14,8 @@ namespace sharing {
 // and lets go of it there.
 template <class Screen>
 account::HttpCompletionHandler replyHoldingScreen(
-    std::shared_ptr<Screen> screen, std::function<void(Screen&, const account::CloudReply&)> handle) {
+    std::shared_ptr<Screen> screen,
+    std::function<void(Screen&, const account::CloudReply&)> handle) {
   return [screen = std::move(screen), handle = std::move(handle)](
              const std::optional<QByteArray>& data,
              const std::optional<account::HttpUrlResponse>& response,
@@ -30,6 +31,5 @@ account::HttpCompletionHandler replyHoldingScreen(
 
 // A list reply's array: only a "text/html" body that parses as a JSON array.
 std::optional<QJsonArray> listArray(const account::CloudReply& reply);
-
 
 }  // namespace sharing

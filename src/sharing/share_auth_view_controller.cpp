@@ -14,7 +14,8 @@
 namespace sharing {
 
 ShareAuthTableViewCell::ShareAuthTableViewCell()
-    : ui::TableViewCell(CellStyle::Default, getString()), titleLabel_(new ui::Label(contentView())) {
+    : ui::TableViewCell(CellStyle::Default, getString()),
+      titleLabel_(new ui::Label(contentView())) {
   titleLabel_->setBackgroundColor(Qt::transparent);
   titleLabel_->setTextColor(Qt::black);
   titleLabel_->setAlignment(Qt::AlignLeft);

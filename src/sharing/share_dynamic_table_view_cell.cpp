@@ -47,8 +47,8 @@ void ShareDynamicTableViewCell::layoutSubviews() {
   const int left = 8 + 2 * side + 10;
   for (int i = 0; i < 3; ++i) {
     // The lines keep the offsets of an 80-point thumbnail; their heights follow the thumbnail.
-    lines_[i]->setGeometry(left, top + qRound(80.0 * i / 3), std::max(0, content.width() - 8 - left),
-                           side / 3);
+    lines_[i]->setGeometry(left, top + qRound(80.0 * i / 3),
+                           std::max(0, content.width() - 8 - left), side / 3);
   }
   separator_->setGeometry(0, content.height() - 1, content.width(), 1);
 }

@@ -93,8 +93,8 @@ void ShareGroupManagerViewController::listArrived(const account::CloudReply& rep
   } else if (const auto rows = listArray(reply)) {
     dataSource_.clear();
     for (const QJsonValue& row : *rows)
-      dataSource_.push_back(
-          std::make_shared<ShareDeviceInfoModel>(ShareDeviceInfoModel::initWithDictionary(row.toObject())));
+      dataSource_.push_back(std::make_shared<ShareDeviceInfoModel>(
+          ShareDeviceInfoModel::initWithDictionary(row.toObject())));
   } else {
     // An error object, or a list that does not parse: the groups on screen stay.
     DLOG("share groups: %s", reply.data ? reply.data->left(200).constData() : "");
@@ -177,8 +177,8 @@ void ShareGroupManagerViewController::modifyShareGroupNameWithModel(const Row& m
 
 void ShareGroupManagerViewController::showTipsWithString(const QString& tips) {
   auto alert = ui::AlertController::alertControllerWithTitle(QString(), tips);
-  alert->addAction({platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default,
-                    nullptr});
+  alert->addAction(
+      {platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, nullptr});
   ui::Window* window = ui::Window::keyWindow();
   ui::ViewController* root = window ? window->rootViewController() : nullptr;
   (root ? root : this)->presentViewController(alert, true);

@@ -108,8 +108,8 @@ QString minuteText(int64_t minutes) {
 QString windowText(int64_t start, int64_t end) {
   QString endText = minuteText(end);
   if (end <= start)
-    endText += QLatin1Char('(') + platform::Strings::get("ShareSettingViewLanguage8") +
-               QLatin1Char(')');
+    endText +=
+        QLatin1Char('(') + platform::Strings::get("ShareSettingViewLanguage8") + QLatin1Char(')');
   return minuteText(start) + QLatin1Char('-') + endText;
 }
 

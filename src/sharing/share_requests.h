@@ -18,16 +18,16 @@ struct ShareRequests {
   // stay as they are, a blank becomes %20.
   static QString escape(const QString& value);
 
-  static QString groupListUrl();                         // GET
-  static QString groupRowsUrl(const QString& group);     // GET
-  static QString deviceRowsUrl(const QString& uid);      // GET
-  static QString friendListUrl();                        // GET
-  static QString allSharesUrl();                         // GET
-  static QString createUrl();                            // POST
-  static QString changeUrl(const QString& group);        // PUT
-  static QString renameUrl(const QString& group);        // PUT
-  static QString deleteUrl(const QString& group);        // DELETE
-  static QString transferUrl();                          // POST
+  static QString groupListUrl();                      // GET
+  static QString groupRowsUrl(const QString& group);  // GET
+  static QString deviceRowsUrl(const QString& uid);   // GET
+  static QString friendListUrl();                     // GET
+  static QString allSharesUrl();                      // GET
+  static QString createUrl();                         // POST
+  static QString changeUrl(const QString& group);     // PUT
+  static QString renameUrl(const QString& group);     // PUT
+  static QString deleteUrl(const QString& group);     // DELETE
+  static QString transferUrl();                       // POST
 
   // The create and change body: exactly "duid", "suids", "group_name", "starttime", "endtime"
   // (decimal texts), "per" and "status" 0; pretty-printed.

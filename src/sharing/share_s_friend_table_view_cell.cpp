@@ -40,9 +40,8 @@ void ShareSFriendTableViewCell::clickSelectButton() {
   selectBtn_->setSelected(!selectBtn_->isSelected());
   const bool state = selectBtn_->isSelected();
   const ui::IndexPath path = indexPath_;
-  delegate_.call([&](ShareSFriendTableViewCellDelegate& d) {
-    d.didClickSelectButtonWithIndex(path, state);
-  });
+  delegate_.call(
+      [&](ShareSFriendTableViewCellDelegate& d) { d.didClickSelectButtonWithIndex(path, state); });
 }
 
 void ShareSFriendTableViewCell::layoutSubviews() {
@@ -54,8 +53,8 @@ void ShareSFriendTableViewCell::layoutSubviews() {
   const int selectX = content.width() - 20 - select;
   selectBtn_->setGeometry(selectX, (content.height() - select) / 2, select, select);
   const int nameX = 20 + icon + 20;
-  nameLabel_->setGeometry(nameX, (content.height() - select) / 2,
-                          std::max(0, selectX - 20 - nameX), select);
+  nameLabel_->setGeometry(nameX, (content.height() - select) / 2, std::max(0, selectX - 20 - nameX),
+                          select);
 }
 
 }  // namespace sharing

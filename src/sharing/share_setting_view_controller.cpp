@@ -145,7 +145,8 @@ void ShareSettingViewController::groupRowsArrived(const account::CloudReply& rep
   model.group_name = shareGroupModel_.group_name;
   for (const QJsonValue& value : *rows) {
     const auto row = ShareDeviceInfoModel::initWithDictionary(value.toObject());
-    const auto device = devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(row.duid);
+    const auto device =
+        devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(row.duid);
     const QString name = device ? device->name : QString();
     platform::MainQueue::async([weak = std::weak_ptr(self()), name] {
       if (auto s = weak.lock()) {
@@ -209,7 +210,8 @@ void ShareSettingViewController::getShareToFriDeviceList() {
               s.shareSetModel_ = model;
             }
             for (const QString& member : s.shareSetModel_->friUidArr)
-              if (auto* friendModel = s.getFriModelWithFriUID(member)) friendModel->isSelected = true;
+              if (auto* friendModel = s.getFriModelWithFriUID(member))
+                friendModel->isSelected = true;
             s.tableView_->reloadData();
           }));
 }

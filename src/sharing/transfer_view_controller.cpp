@@ -76,7 +76,8 @@ void TransferViewController::viewDidLoad() {
   friTableView_->setDataSource(this);
   friTableView_->setDelegate(this);
 
-  indicatorView_ = new ui::ActivityIndicatorView(ui::ActivityIndicatorView::IndicatorStyle::WhiteLarge, this);
+  indicatorView_ =
+      new ui::ActivityIndicatorView(ui::ActivityIndicatorView::IndicatorStyle::WhiteLarge, this);
   indicatorView_->setColor(Qt::gray);
   indicatorView_->setHidesWhenStopped(true);
   layoutViews();
@@ -91,9 +92,9 @@ void TransferViewController::resizeEvent(QResizeEvent* event) {
 void TransferViewController::layoutViews() {
   const QRect button(0, height() - kButtonHeight, width(), kButtonHeight);
   transferButton_->setGeometry(button);
-  transferButton_->setBackgroundImage(
-      ui::Image(MyImage::createImageWithColor(QColor(18, 150, 219), QRectF(QPointF(), button.size()))),
-      ui::Button::Normal);
+  transferButton_->setBackgroundImage(ui::Image(MyImage::createImageWithColor(
+                                          QColor(18, 150, 219), QRectF(QPointF(), button.size()))),
+                                      ui::Button::Normal);
   transferButton_->setBackgroundImage(
       ui::Image(MyImage::createImageWithColor(Qt::gray, QRectF(QPointF(), button.size()))),
       ui::Button::Highlighted);

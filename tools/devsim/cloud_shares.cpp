@@ -12,10 +12,9 @@ namespace devsim {
 namespace {
 
 HttpResponse message(const std::string& word) {
-  return HttpResponse::json(
-      QJsonDocument(QJsonObject{{"message", QString::fromStdString(word)}})
-          .toJson(QJsonDocument::Compact)
-          .toStdString());
+  return HttpResponse::json(QJsonDocument(QJsonObject{{"message", QString::fromStdString(word)}})
+                                .toJson(QJsonDocument::Compact)
+                                .toStdString());
 }
 
 bool isDigits(const QString& text) {
@@ -212,7 +211,8 @@ HttpResponse CloudShares::allShares(const HttpRequest& request) {
 std::string CloudShares::readBody(const HttpRequest& request, int64_t owner,
                                   ShareGroup& out) const {
   QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(request.body), &error);
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body), &error);
   const QJsonObject body = doc.object();
   const QStringList keys = {"duid", "suids", "group_name", "starttime", "endtime", "per", "status"};
   if (!doc.isObject() || body.size() != keys.size()) return "parameter error";
@@ -297,7 +297,8 @@ HttpResponse CloudShares::rename(const HttpRequest& request) {
   const auto user = accounts_.userForToken(request.header("token"));
   if (!user) return CloudAccounts::invalidToken();
   const std::string name = request.params.at("name");
-  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
   if (!body["group_name"].isString() || body["group_name"].toString().isEmpty())
     return message("parameter error");
   const std::string newName = body["group_name"].toString().toStdString();
@@ -335,8 +336,8 @@ HttpResponse CloudShares::transfer(const HttpRequest& request) {
   if (!user) return CloudAccounts::invalidToken();
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(request.body));
   const QJsonObject body = doc.object();
-  if (!doc.isObject() || body.size() != 3 || !body["duid"].isString() ||
-      !body["suid"].isDouble() || !body["status"].isDouble() || body["status"].toDouble() != 0)
+  if (!doc.isObject() || body.size() != 3 || !body["duid"].isString() || !body["suid"].isDouble() ||
+      !body["status"].isDouble() || body["status"].toDouble() != 0)
     return message("parameter error");
   const std::string duid = body["duid"].toString().toStdString();
   const int64_t suid = body["suid"].toInteger(-1);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -30,7 +30,7 @@ struct ShareGroup {
 
 // How the share lists give a member's "suid"; the odd forms are switches for tests.
 enum class SuidForm {
-  Mixed,   // a number for ids beyond 32 bits, decimal text for the others
+  Mixed,  // a number for ids beyond 32 bits, decimal text for the others
   Number,
   Text,
 };
