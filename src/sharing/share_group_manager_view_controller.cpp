@@ -184,7 +184,29 @@ void ShareGroupManagerViewController::showTipsWithString(const QString& tips) {
   (root ? root : this)->presentViewController(alert, true);
 }
 
-void ShareGroupManagerViewController::endEditing() {}
+void ShareGroupManagerViewController::endEditing() {
+  if (groupTabelView_) groupTabelView_->closeRowActions();
+}
+
+QList<ui::RowAction> ShareGroupManagerViewController::trailingActionsForRow(ui::TableView*,
+                                                                            ui::IndexPath path) {
+  if (path.section < 0 || size_t(path.section) >= dataSource_.size()) return {};
+  const Row model = dataSource_[size_t(path.section)];
+  ui::RowAction remove{platform::Strings::get("ShareManagerLanguage2"),
+                       ui::RowAction::Style::Default,
+                       [weak = weakSelf(), model](ui::IndexPath) {
+                         if (auto s = weak.lock()) {
+                           s->endEditing();
+                           s->deleteShareGroupWithModel(model);
+                         }
+                       },
+                       Qt::red};
+  ui::RowAction rename{platform::Strings::get("ShareManagerLanguage5"),
+                       ui::RowAction::Style::Default, [weak = weakSelf(), model](ui::IndexPath) {
+                         if (auto s = weak.lock()) s->showRenameAlert(model);
+                       }};
+  return {remove, rename};
+}
 
 ui::TableViewCell* ShareGroupManagerViewController::cellForRow(ui::TableView* table,
                                                                ui::IndexPath path) {

@@ -49,6 +49,8 @@ class ShareGroupManagerViewController : public BaseViewController,
   int heightForFooter(ui::TableView*, int) override;
   QWidget* viewForFooter(ui::TableView*, int) override;
   void didSelectRow(ui::TableView* table, ui::IndexPath path) override;
+  // Delete (red) at the trailing edge, then rename.
+  QList<ui::RowAction> trailingActionsForRow(ui::TableView* table, ui::IndexPath path) override;
 
  protected:
   void viewDidLoad() override;
