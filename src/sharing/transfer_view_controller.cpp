@@ -1,5 +1,6 @@
 #include "sharing/transfer_view_controller.h"
 
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QResizeEvent>
 
@@ -22,6 +23,16 @@ namespace sharing {
 namespace {
 
 constexpr int kButtonHeight = 60;
+
+// Takes every touch that reaches it.
+class TouchShield : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
 
 // A user id the cloud can take: whole, positive and decimal, nothing around it.
 std::optional<int64_t> userId(const QString& text) {
@@ -77,7 +88,10 @@ void TransferViewController::viewDidLoad() {
   friTableView_->setDelegate(this);
 
   indicatorView_ =
-      new ui::ActivityIndicatorView(ui::ActivityIndicatorView::IndicatorStyle::WhiteLarge, this);
+      new ui::ActivityIndicatorView(ui::ActivityIndicatorView::IndicatorStyle::WhiteLarge);
+  touchShield_ = new TouchShield(this);
+  touchShield_->hide();
+  indicatorView_->setParent(touchShield_);
   indicatorView_->setColor(Qt::gray);
   indicatorView_->setHidesWhenStopped(true);
   layoutViews();
@@ -99,8 +113,9 @@ void TransferViewController::layoutViews() {
       ui::Image(MyImage::createImageWithColor(Qt::gray, QRectF(QPointF(), button.size()))),
       ui::Button::Highlighted);
   friTableView_->setGeometry(0, 0, width(), button.top());
-  indicatorView_->setGeometry(rect());
-  indicatorView_->raise();
+  touchShield_->setGeometry(rect());
+  touchShield_->raise();
+  indicatorView_->setGeometry(touchShield_->rect());
 }
 
 ui::TableViewCell* TransferViewController::cellForRow(ui::TableView* table, ui::IndexPath path) {
@@ -166,7 +181,7 @@ void TransferViewController::clickTransferButton() {
     myAlertView()->showWithTips(shownTips_, true, {});
     return;
   }
-  indicatorView_->startAnimating();
+  setBusy(true);
   transferDeviceToFriendWithDeviceUuid(devModel_ ? devModel_->uuid : QString(), *id);
 }
 
@@ -182,7 +197,7 @@ void TransferViewController::transferDeviceToFriendWithDeviceUuid(const QString&
 }
 
 void TransferViewController::replied(const account::CloudReply& reply) {
-  if (indicatorView_->isAnimating()) indicatorView_->stopAnimating();
+  if (indicatorView_->isAnimating()) setBusy(false);
   if (reply.error) DLOG("error %s", qUtf8Printable(reply.error->text));
   DLOG("response.MIMEType %s", reply.response ? qUtf8Printable(reply.response->mimeType) : "");
   const TransferOutcome outcome = transferOutcome(reply);
@@ -194,6 +209,16 @@ void TransferViewController::replied(const account::CloudReply& reply) {
     auto s = weak.lock();
     if (s && s->transferFinishBlock_) s->transferFinishBlock_(success);
   });
+}
+
+void TransferViewController::setBusy(bool busy) {
+  touchShield_->setVisible(busy);
+  if (busy) {
+    touchShield_->raise();
+    indicatorView_->startAnimating();
+  } else {
+    indicatorView_->stopAnimating();
+  }
 }
 
 void TransferViewController::backToDeviceListViewController() {

@@ -75,6 +75,7 @@ class TransferViewController : public BaseViewController,
   void choose(ui::IndexPath path);
   void replied(const account::CloudReply& reply);
   void layoutViews();
+  void setBusy(bool busy);
 
   devices::DeviceModelPtr devModel_;
   std::vector<devices::FriInfoModel> dataSource_;
@@ -86,6 +87,7 @@ class TransferViewController : public BaseViewController,
   ui::TableView* friTableView_ = nullptr;
   ui::Button* transferButton_ = nullptr;
   ui::ActivityIndicatorView* indicatorView_ = nullptr;
+  QWidget* touchShield_ = nullptr;  // lies over the screen while the indicator spins
   QPointer<MyAlertView> myAlertView_;
 };
 
