@@ -38,7 +38,7 @@ ui::CollectionViewCell* ShareCollectionViewHelper::cellForItem(ui::CollectionVie
 }
 
 void ShareCollectionViewHelper::didSelectItem(ui::CollectionView*, ui::IndexPath path) {
-  DLOG("didSelectItem:%d", path.row);
+  DLOG("didSelectItemAtIndexPath:%d", path.row);
 }
 
 }  // namespace sharing
