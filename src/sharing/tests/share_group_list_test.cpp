@@ -1,11 +1,10 @@
 // The share group list: fetching on every appearance, the rows' rename and delete by slide and
 // by menu, and group names that only survive the trip when escaped.
-// The slides go through the window as a real pointer's do, where the table watches for them.
-#define QTEST_QPA_MOUSE_HANDLING
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/refresh_control.h"
@@ -51,19 +50,19 @@ class GroupList : public testing::SharingStage {
                          0});
   }
 
-  // A finger's leftward slide over a row, which opens its actions.
+  // A finger's leftward slide over a row, through the window where the table watches for it.
   void slideOpen(int section) {
+    namespace mouse = platform::testing::window_mouse;
     ui::TableView* table = list->groupTabelView();
-    QWidget* w = table->window();
-    const QPoint at =
-        table->viewport()->mapTo(w, QPoint(300, table->rectForRow({section, 0}).center().y()));
-    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    QWidget* viewport = table->viewport();
+    const QPoint at(300, table->rectForRow({section, 0}).center().y() - table->contentOffset().y());
+    mouse::press(viewport, at);
     platform::testing::fingerPause(16);
     for (int i = 1; i <= 10; ++i) {
-      QTest::mouseMove(w, at + QPoint(-200, 0) * i / 10, 16);
+      mouse::move(viewport, at + QPoint(-200, 0) * i / 10, 16);
       platform::testing::fingerPause(16);
     }
-    QTest::mouseRelease(w, Qt::LeftButton, {}, at + QPoint(-200, 0), 16);
+    mouse::release(viewport, at + QPoint(-200, 0), 16);
     ASSERT_EQ(table->indexPathForOpenRow(), (ui::IndexPath{section, 0}));
   }
   ui::Button* actionButton(const char* key) {
@@ -74,8 +73,7 @@ class GroupList : public testing::SharingStage {
   void clickAction(const char* key) {
     ui::Button* button = actionButton(key);
     ASSERT_TRUE(button) << key;
-    QWidget* w = button->window();
-    QTest::mouseClick(w, Qt::LeftButton, {}, button->mapTo(w, QPoint(10, 10)));
+    platform::testing::window_mouse::click(button, QPoint(10, 10));
   }
   // The row's context menu, as a right-click opens it, and its entry `key`.
   void menuChoose(int section, const char* key) {

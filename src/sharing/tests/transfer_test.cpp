@@ -1,9 +1,9 @@
 // The live-view hand-over: opened through the live screen's entry with the friends the device
 // is shared with, as the live screen opens it, against the simulated cloud and push service.
-#define QTEST_QPA_MOUSE_HANDLING
 #include "cloud_push_tokens.h"
 #include "live/live_net_view_model.h"
 #include "live/transfer_entry.h"
+#include "platform/testing/window_mouse.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
 #include "platform/user_defaults.h"
@@ -99,9 +99,7 @@ class Transfer : public testing::SharingStage {
   }
   // Clicks at the transfer button's place in the window, where whatever lies on top takes it.
   void pressTransfer() {
-    ui::Button* button = screen->transferButton();
-    QTest::mouseClick(button->window(), Qt::LeftButton, {},
-                      button->mapTo(button->window(), button->rect().center()));
+    platform::testing::window_mouse::click(screen->transferButton());
   }
 
   devices::DeviceModelPtr doorbell;
