@@ -19,6 +19,7 @@
 #include "sharing/share_manager_table_view_cell.h"
 #include "sharing/share_manager_view_controller.h"
 #include "sharing/share_requests.h"
+#include "sharing/share_rows.h"
 #include "sharing/share_screen_parts.h"
 #include "sharing/share_setting_view_controller.h"
 
@@ -90,11 +91,10 @@ void ShareGroupManagerViewController::listArrived(const account::CloudReply& rep
   endRefreshing();
   if (reply.error) {
     DLOG("share groups: %s", qUtf8Printable(reply.error->text));
-  } else if (const auto rows = listArray(reply)) {
+  } else if (const auto rows = shareRows(reply)) {
     dataSource_.clear();
-    for (const QJsonValue& row : *rows)
-      dataSource_.push_back(std::make_shared<ShareDeviceInfoModel>(
-          ShareDeviceInfoModel::initWithDictionary(row.toObject())));
+    for (const ShareDeviceInfoModel& row : *rows)
+      dataSource_.push_back(std::make_shared<ShareDeviceInfoModel>(row));
   } else {
     // An error object, or a list that does not parse: the groups on screen stay.
     DLOG("share groups: %s", reply.data ? reply.data->left(200).constData() : "");

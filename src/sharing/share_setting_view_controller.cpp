@@ -18,6 +18,7 @@
 #include "sharing/share_group_manager_view_controller.h"
 #include "sharing/share_permission.h"
 #include "sharing/share_requests.h"
+#include "sharing/share_rows.h"
 #include "sharing/share_s_set_table_view_cell.h"
 #include "sharing/share_screen_parts.h"
 #include "sharing/share_time_view_controller.h"
@@ -138,13 +139,12 @@ void ShareSettingViewController::getFriendList() {
 }
 
 void ShareSettingViewController::groupRowsArrived(const account::CloudReply& reply) {
-  const auto rows = listArray(reply);
+  const auto rows = shareRows(reply);
   if (!rows) return logReply("group rows", reply);
   ShareSetModel& model = *shareSetModel_;
   model.friUidArr.clear();
   model.group_name = shareGroupModel_.group_name;
-  for (const QJsonValue& value : *rows) {
-    const auto row = ShareDeviceInfoModel::initWithDictionary(value.toObject());
+  for (const ShareDeviceInfoModel& row : *rows) {
     const auto device =
         devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(row.duid);
     const QString name = device ? device->name : QString();
@@ -167,22 +167,19 @@ void ShareSettingViewController::groupRowsArrived(const account::CloudReply& rep
 }
 
 void ShareSettingViewController::deviceRowsArrived(const account::CloudReply& reply) {
-  const auto rows = listArray(reply);
+  const auto rows = shareRows(reply);
   if (!rows) return logReply("device rows", reply);
   sharedWith_.clear();
-  for (const QJsonValue& value : *rows)
-    sharedWith_.append(ShareDeviceInfoModel::initWithDictionary(value.toObject()).suid);
+  for (const ShareDeviceInfoModel& row : *rows) sharedWith_.append(row.suid);
 }
 
 void ShareSettingViewController::friendsArrived(const account::CloudReply& reply) {
-  const auto rows = listArray(reply);
+  const auto rows = friendRows(reply);
   if (!rows) return logReply("friends", reply);
   ShareSetModel shared;
   shared.friUidArr = sharedWith_;
   dataSource_.clear();
-  for (const QJsonValue& value : *rows) {
-    auto friendModel = devices::FriInfoModel::initWithDictionary(value.toObject());
-    friendModel.isFriend = true;
+  for (devices::FriInfoModel friendModel : *rows) {
     if (isModify_) {
       friendModel.isSelected = shareSetModel_->checkSuidIsExistWithFri_uid(friendModel.friUID);
       dataSource_.push_back(friendModel);
