@@ -239,6 +239,8 @@ screens::Registrar transferChosen("sharing_transfer_chosen", [](screens::Stage& 
 screens::Registrar transferBusy("sharing_transfer_busy", [](screens::Stage& stage) {
   auto screen = transfer(stage);
   stage.settle();
+  // A slow answer of a type that shows no tip, so no later picture gets one.
+  world().cloud().setFailure("POST", devsim::CloudShares::kTransferRoute, 200, "", "text/html");
   world().cloud().setDelay("POST", devsim::CloudShares::kTransferRoute, 3000);
   screen->didSelectRow(screen->friTableView(), {0, 2});
   screen->clickTransferButton();
