@@ -106,7 +106,7 @@ void ShareGroups(benchmark::State& state) {
       settings->setIsModify(true);
       settings->setShareGroupModel(group);
       nav->pushViewController(settings, false);
-      spinUntil([&] { return settings->dataSource().size() == size_t(kFriends); });
+      spinUntil([&] { return settings->dataSource().size() >= size_t(kFriends); });
       window.repaint();
       change.push_back(t.nsecsElapsed() / 1e6);
       changeBare.push_back(bareGets(
