@@ -52,8 +52,13 @@ void seed(devsim::World& world) {
     world.friends().befriend(demo.id, friends.back());
   }
   for (int g = 0; g < kGroups; ++g) {
-    devsim::ShareGroup group{demo.id, "Group " + std::to_string(g),
-                             devsim::CloudDevices::kSecondDoorbell, {}, {"See_video"}, 0, 0};
+    devsim::ShareGroup group{demo.id,
+                             "Group " + std::to_string(g),
+                             devsim::CloudDevices::kSecondDoorbell,
+                             {},
+                             {"See_video"},
+                             0,
+                             0};
     for (int m = 0; m <= g % 10; ++m) group.members.push_back(friends[size_t((g + m) % kFriends)]);
     world.shares().add(group);
   }
@@ -109,8 +114,8 @@ void ShareGroups(benchmark::State& state) {
       spinUntil([&] { return settings->dataSource().size() >= size_t(kFriends); });
       window.repaint();
       change.push_back(t.nsecsElapsed() / 1e6);
-      changeBare.push_back(bareGets(
-          {sharing::ShareRequests::groupRowsUrl("Group 9"), sharing::ShareRequests::friendListUrl()}));
+      changeBare.push_back(bareGets({sharing::ShareRequests::groupRowsUrl("Group 9"),
+                                     sharing::ShareRequests::friendListUrl()}));
       nav->popToRootViewController(false);
       QCoreApplication::processEvents();
     }

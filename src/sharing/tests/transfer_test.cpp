@@ -98,9 +98,7 @@ class Transfer : public testing::SharingStage {
     signIn(demo);
   }
   // Clicks at the transfer button's place in the window, where whatever lies on top takes it.
-  void pressTransfer() {
-    platform::testing::window_mouse::click(screen->transferButton());
-  }
+  void pressTransfer() { platform::testing::window_mouse::click(screen->transferButton()); }
 
   devices::DeviceModelPtr doorbell;
   std::shared_ptr<TransferViewController> screen;
