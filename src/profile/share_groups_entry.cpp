@@ -1,14 +1,11 @@
 #include "profile/share_groups_entry.h"
 
-#include "platform/dlog.h"
+#include "sharing/share_group_manager_view_controller.h"
 
 namespace profile {
 
 std::shared_ptr<ui::ViewController> makeShareGroupManagerViewController() {
-  static bool told = false;
-  if (!told) DLOG("the share groups are not part of this build");
-  told = true;
-  return nullptr;
+  return std::make_shared<sharing::ShareGroupManagerViewController>();
 }
 
 }  // namespace profile

@@ -8,8 +8,7 @@ class ViewController;
 
 namespace profile {
 
-// The list of the user's share groups that the Me menu's share row pushes; null while the
-// sharing screens are not part of the app.
+// The list of the user's share groups that the Me menu's share row pushes.
 std::shared_ptr<ui::ViewController> makeShareGroupManagerViewController();
 
 }  // namespace profile

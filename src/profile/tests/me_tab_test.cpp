@@ -10,6 +10,7 @@
 #include "profile/my_view_controller.h"
 #include "profile/tests/profile_stage.h"
 #include "profile/user_info1_view_controller.h"
+#include "sharing/share_group_manager_view_controller.h"
 
 namespace profile {
 namespace {
@@ -97,9 +98,12 @@ TEST_F(MeTab, TheMenuRowsAndTheTabBar) {
   popAndSettle();
   EXPECT_FALSE(tabs->isTabBarHidden());
 
-  // The share groups are not in this build: the row pushes nothing.
   me->didSelectRow(table, {0, MyViewController::ShareGroups});
-  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  ASSERT_TRUE(waitUntil([&] {
+    return dynamic_cast<sharing::ShareGroupManagerViewController*>(nav->topViewController()) &&
+           nav->topViewController()->appearance() == ui::ViewController::Appearance::Appeared;
+  }));
+  popAndSettle();
 
   me->didSelectRow(table, {0, MyViewController::Help});
   EXPECT_EQ(helpOpened, 1);
