@@ -5,6 +5,9 @@
 #include <QTest>
 #include <set>
 
+#include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
+
 namespace {
 
 using ui::CollectionViewFlowLayout;
@@ -28,6 +31,7 @@ struct Grid : ui::CollectionViewDataSource, ui::CollectionViewDelegate {
   std::vector<int> items{3, 0, 200};
   int madeCells = 0, madeHeaders = 0;
   std::set<IndexPath> ended;
+  std::vector<IndexPath> selected;
   int numberOfSections(ui::CollectionView*) override { return int(items.size()); }
   int numberOfItems(ui::CollectionView*, int section) override { return items[size_t(section)]; }
   ui::CollectionViewCell* cellForItem(ui::CollectionView* view, IndexPath path) override {
@@ -51,6 +55,7 @@ struct Grid : ui::CollectionViewDataSource, ui::CollectionViewDelegate {
   void didEndDisplayingCell(ui::CollectionView*, ui::CollectionViewCell*, IndexPath p) override {
     ended.insert(p);
   }
+  void didSelectItem(ui::CollectionView*, IndexPath p) override { selected.push_back(p); }
 };
 
 std::unique_ptr<CollectionViewFlowLayout> clipLayout(
@@ -162,6 +167,71 @@ TEST_F(CollectionView, ReloadSetsEveryShownCellAside) {
   ASSERT_NE(view->cellForItem({0, 0}), nullptr);
   EXPECT_TRUE(view->cellForItem({0, 0})->isVisible());
   EXPECT_EQ(view->cellForItem({0, 1}), nullptr);
+}
+
+TEST_F(CollectionView, ATapSelectsItsItemAndADragDoesNot) {
+  namespace mouse = platform::testing::window_mouse;
+  std::vector<QPoint> dragUp;
+  for (int i = 1; i <= 20; ++i) dragUp.push_back(QPoint(0, -10 * i));
+  struct Case {
+    const char* name;
+    std::vector<QPoint> moves;  // from the press, in turn
+    bool selects;
+  } cases[] = {
+      {"still", {}, true},
+      {"a tremble within the slop", {{3, 2}, {5, 4}}, true},
+      {"out of the slop and back", {{40, 0}, {0, 0}}, false},
+      {"a drag up the grid", dragUp, false},
+  };
+  for (const auto& c : cases) {
+    view.reset();
+    grid = Grid();
+    open(clipLayout());
+    QWidget* cell = view->cellForItem({2, 1});
+    ASSERT_NE(cell, nullptr) << c.name;
+    const QPoint at = cell->rect().center();
+    // Input arrives over time, as from a finger: the loop runs between the events.
+    mouse::press(cell, at);
+    platform::testing::fingerPause(16);
+    for (QPoint by : c.moves) {
+      mouse::move(cell, at + by, 16);
+      platform::testing::fingerPause(16);
+    }
+    mouse::release(cell, at + (c.moves.empty() ? QPoint() : c.moves.back()), 16);
+    if (c.selects) {
+      ASSERT_TRUE(platform::testing::waitUntil([&] { return !grid.selected.empty(); })) << c.name;
+      EXPECT_EQ(grid.selected, (std::vector<IndexPath>{{2, 1}})) << c.name;
+      EXPECT_EQ(view->indexPathForSelectedItem(), (IndexPath{2, 1})) << c.name;
+      EXPECT_TRUE(view->cellForItem({2, 1})->isSelected()) << c.name;
+    } else {
+      // The scroller hands a press on in the next turn of the loop; many turns pass here.
+      platform::testing::quietFor(100);
+      EXPECT_TRUE(grid.selected.empty()) << c.name;
+      EXPECT_FALSE(view->indexPathForSelectedItem()) << c.name;
+    }
+  }
+}
+
+TEST_F(CollectionView, SelectionFollowsTheItemThroughReuseAndReload) {
+  open(clipLayout());
+  view->selectItem({0, 1});
+  EXPECT_TRUE(view->cellForItem({0, 1})->isSelected());
+  view->setContentOffset(QPoint(0, 8000));
+  EXPECT_EQ(view->cellForItem({0, 1}), nullptr);
+  for (IndexPath p : view->indexPathsForVisibleItems())
+    EXPECT_FALSE(view->cellForItem(p)->isSelected()) << "a reused cell comes back unselected";
+  view->setContentOffset(QPoint(0, 0));
+  EXPECT_TRUE(view->cellForItem({0, 1})->isSelected());
+  view->deselectItem({0, 1});
+  EXPECT_FALSE(view->indexPathForSelectedItem());
+  EXPECT_FALSE(view->cellForItem({0, 1})->isSelected());
+
+  view->selectItem({2, 5});
+  grid.items = {3, 0, 4};
+  view->reloadData();
+  EXPECT_FALSE(view->indexPathForSelectedItem()) << "the item is gone";
+  view->selectItem({1, 0});
+  EXPECT_FALSE(view->indexPathForSelectedItem()) << "no such item";
 }
 
 }  // namespace
