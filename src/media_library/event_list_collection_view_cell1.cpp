@@ -66,9 +66,9 @@ void EventListCollectionViewCell1::layoutPage() {
 
 QRect EventListCollectionViewCell1::onPage(const QRectF& frame) const {
   const QSize size = frame.size().toSize();
-  return QRect(QPoint((int(screenWidth_) - size.width()) / 2,
-                      (int(screenHeight_) - size.height()) / 2),
-               size);
+  return QRect(
+      QPoint((int(screenWidth_) - size.width()) / 2, (int(screenHeight_) - size.height()) / 2),
+      size);
 }
 
 void EventListCollectionViewCell1::placeImage(const QRect& frame) {
