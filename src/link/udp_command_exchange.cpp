@@ -19,7 +19,6 @@ namespace devlink {
 namespace {
 
 constexpr int kDefaultTimeOutSeconds = 120;
-constexpr int kSendIntervalMs = 10;
 constexpr int kReceivePollMs = 100;
 constexpr std::size_t kUidOffset = 8;
 constexpr std::size_t kUidField = 32;

@@ -17,6 +17,8 @@ namespace devlink {
 class UdpCommandExchange {
  public:
   static constexpr std::size_t kAnswerSize = 40;  // i32 cmd, i32 len, char[32] uid
+  // The request is repeated at this pace; a time-out is counted in requests sent.
+  static constexpr int kSendIntervalMs = 10;
   enum Result { Answered = 0, BadArguments = -1, TimedOut = -2, Stopped = -3 };
 
   // `onAnswer` runs on "revUDPData" with the answering device's uid.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <array>
+#include <chrono>
 
 #include "link/connect_sever_manager.h"
 #include "onboarding/config_form_view_controller.h"
@@ -49,12 +50,15 @@ NetConfigViewController::~NetConfigViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   mDnsTimer_.cancel();
   configurationTimer_.cancel();
-  devlink::ConnectSeverManager::shareManager()->stopUDPSendData();
   joinQuery();
 }
 
 QString NetConfigViewController::newDeviceName() {
   return QString::number(qint64(QDateTime::currentMSecsSinceEpoch() / 100));
+}
+
+int NetConfigViewController::queryTimeOut(int elapsed) {
+  return std::max(1, kConfigTimeout - elapsed);
 }
 
 bool NetConfigViewController::isQueryableAddress(const QString& address) {
@@ -113,11 +117,11 @@ void NetConfigViewController::viewDidLoad() {
       std::static_pointer_cast<NetConfigViewController>(shared_from_this());
   auto& center = platform::NotificationCenter::defaultCenter();
   center.addObserver(this, platform::notifications::deviceFound,
-                     [weak](const platform::Notification& n) {
+                     [weak, runs = run_](const platform::Notification& n) {
                        const QString address =
                            n.userInfo.value(platform::notifications::deviceFoundKey).toString();
-                       platform::MainQueue::async([weak, address] {
-                         if (auto self = weak.lock()) self->configurationSuccess(address);
+                       platform::MainQueue::async([weak, address, run = runs->load()] {
+                         if (auto self = weak.lock()) self->configurationSuccess(run, address);
                        });
                      });
   center.addObserver(this, platform::notifications::registerDeviceSuccess,
@@ -220,6 +224,7 @@ void NetConfigViewController::continueStartAction() {
   activityBackView_->show();
   activity_->startAnimating();
   searching_ = true;
+  ++*run_;
   startTransmitting();
   timeOutCount_ = 0;
   progressView_->setValue(0);
@@ -263,22 +268,24 @@ void NetConfigViewController::configTimeOut() {
   }
 }
 
-void NetConfigViewController::configurationSuccess(const QString& address) {
-  // Only while searching, and only an address the query can reach: anything else would stop
-  // the run for nothing, or start a query that outlives it.
-  if (!searching_ || !isQueryableAddress(address)) {
+void NetConfigViewController::configurationSuccess(int run, const QString& address) {
+  // Only while searching in the run that found it, and only an address the query can reach:
+  // anything else would stop the run for nothing, or start a query that outlives it.
+  if (!searching_ || run != run_->load() || !isQueryableAddress(address)) {
     DLOG("device found at \"%s\" ignored", qUtf8Printable(address));
     return;
   }
   stopConfigurationSuccess();
   joinQuery();
-  const int timeOut = std::max(1, kConfigTimeout - timeOutCount_);
+  const int timeOut = queryTimeOut(timeOutCount_);
   ++queries_;
-  query_ = std::thread([ip = address.toStdString(), timeOut] {
+  queryState_ = std::make_shared<Query>();
+  query_ = std::thread([ip = address.toStdString(), timeOut, state = queryState_] {
     std::array<uint8_t, 40> request{};
     request[0] = 100;  // cmd, little-endian
     request[4] = 8;    // len
-    devlink::ConnectSeverManager::shareManager()->sendData(request, ip, timeOut);
+    if (!state->stop) devlink::ConnectSeverManager::shareManager()->sendData(request, ip, timeOut);
+    state->ended = true;
   });
 }
 
@@ -314,7 +321,7 @@ void NetConfigViewController::removeIndicatorView() {
 }
 
 void NetConfigViewController::stopConfiguration() {
-  devlink::ConnectSeverManager::shareManager()->stopUDPSendData();
+  joinQuery();
   searching_ = false;
   mDnsTimer_.cancel();
   removeIndicatorView();
@@ -327,10 +334,16 @@ void NetConfigViewController::stopConfiguration() {
 }
 
 void NetConfigViewController::joinQuery() {
-  if (query_.joinable()) {
-    devlink::ConnectSeverManager::shareManager()->stopUDPSendData();
-    query_.join();
+  if (!query_.joinable()) return;
+  // A stop ends only an exchange already running: one asked for just before the query's
+  // exchange starts would be lost, so it is repeated until the query has ended.
+  auto manager = devlink::ConnectSeverManager::shareManager();
+  queryState_->stop = true;
+  while (!queryState_->ended) {
+    manager->stopUDPSendData();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  query_.join();
 }
 
 }  // namespace onboarding

@@ -42,11 +42,16 @@ class NetConfigViewController : public ui::ViewController,
   bool isSearching() const { return searching_; }
   int queries() const { return queries_.load(); }
   int timeOutCount() const { return timeOutCount_; }
+  // Whether this run's sender is still sending.
+  bool isTransmitting() const { return firstTimeConfig_ && firstTimeConfig_->isTransmitting(); }
 
   // The device name of a run: the time in tenths of a second since 1970.
   static QString newDeviceName();
   // Only a dotted IPv4 address can be queried.
   static bool isQueryableAddress(const QString& address);
+  // Seconds the query for the uid may take once `elapsed` of the run's seconds have passed:
+  // what is left of the run, but never less than 1 s.
+  static int queryTimeOut(int elapsed);
 
  protected:
   void viewDidLoad() override;
@@ -58,7 +63,7 @@ class NetConfigViewController : public ui::ViewController,
   void continueStartAction();
   void startTransmitting();
   void configTimeOut();
-  void configurationSuccess(const QString& address);
+  void configurationSuccess(int run, const QString& address);
   void registerDeviceSuccess();
   void stopConfigurationSuccess();
   void stopConfiguration();
@@ -84,6 +89,14 @@ class NetConfigViewController : public ui::ViewController,
   platform::TimerHandle configurationTimer_;
   int timeOutCount_ = 0;
   bool searching_ = false;
+  // Counts runs; read where "deviceFound" is posted, so a find queued from one run is dropped
+  // by the next.
+  std::shared_ptr<std::atomic<int>> run_ = std::make_shared<std::atomic<int>>(0);
+  struct Query {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+  };
+  std::shared_ptr<Query> queryState_;
   std::thread query_;
   std::atomic<int> queries_{0};
 };

@@ -40,8 +40,7 @@ void UdpCommandResponder::receive() {
   socket_.async_receive_from(
       asio::buffer(buffer_), peer_, [this](boost::system::error_code ec, std::size_t n) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec && n >= 8) {
-          ++requests_;
+        if (!ec && n >= 8 && ++requests_ > unanswered_) {
           // i32 cmd (the request's plus one), i32 len, then the uid in a 32-byte field.
           std::vector<uint8_t> answer(40, 0);
           devlink::putLittleEndian(answer.data(),

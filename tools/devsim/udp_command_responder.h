@@ -27,6 +27,9 @@ class UdpCommandResponder {
   uint16_t port() const { return port_; }
 
   void setAnswer(Answer answer) { answer_ = answer; }
+  // Answers late: the first `count` requests go unanswered. The exchange repeats its request
+  // at a fixed pace, so a count stands for the time the device keeps it waiting.
+  void setUnansweredRequests(int count) { unanswered_ = count; }
   // Requests received so far.
   int requests() const { return requests_.load(); }
 
@@ -42,6 +45,7 @@ class UdpCommandResponder {
   uint16_t port_ = 0;
   std::atomic<Answer> answer_{Answer::Uid};
   std::atomic<int> requests_{0};
+  std::atomic<int> unanswered_{0};
 };
 
 }  // namespace devsim

@@ -1,3 +1,4 @@
+#include "link/udp_command_exchange.h"
 #include "onboarding/net_config_view_controller.h"
 #include "onboarding/smart_config_discover_mdns.h"
 #include "onboarding_stage.h"
@@ -108,9 +109,13 @@ class NetConfig : public OnboardingStage {
     platform::ConfigValues values = configured_;
     values.udpCommandPort = responder_->start("127.0.0.1", 0);
     configured_ = values;
+    setConfig("onboarding.gateway", "127.0.0.1");
+    startDevice();
+  }
+  // A fresh device on a port of its own, which the screen then sends to.
+  void startDevice() {
     device_ = std::make_unique<devsim::SmartConfigDevice>(
         devsim::SmartConfigDevice::Options{.homeSsid = "home", .homeKey = "secret"});
-    setConfig("onboarding.gateway", "127.0.0.1");
     setConfig("onboarding.smartConfigPort", std::to_string(device_->start()));
     // Joined, the device announces itself under the name it was given.
     auto* device = device_.get();
@@ -217,6 +222,80 @@ TEST_F(NetConfig, PasswordMemoSkipsNamesTheAppWritesItself) {
     ASSERT_TRUE(screen->startButton()->isSelected()) << c.ssid;
     QTest::mouseClick(screen->startButton(), Qt::LeftButton);  // stops the run
     EXPECT_EQ(defaults.string(c.ssid), c.remembered) << c.ssid;
+  }
+}
+
+TEST_F(NetConfig, AFindQueuedInTheLastRunLeavesTheNextRunGoing) {
+  device_.reset();
+  auto* screen = open();
+  ASSERT_TRUE(screen);
+  screen->pwdTF()->setText("secret");
+  QTest::mouseClick(screen->startButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen->isTransmitting());
+  // Found in this run, handled on the main queue only after the next run has started.
+  platform::NotificationCenter::defaultCenter().post(
+      platform::notifications::deviceFound, nullptr,
+      {{platform::notifications::deviceFoundKey, "127.0.0.1"}});
+  QTest::mouseClick(screen->startButton(), Qt::LeftButton);  // stops the run
+  // Only the next run's stream reaches a device, so the device it finds carries that run's name.
+  startDevice();
+  QTest::mouseClick(screen->startButton(), Qt::LeftButton);  // and starts the next at once
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_TRUE(screen->isSearching());
+  EXPECT_TRUE(screen->isTransmitting());
+  EXPECT_EQ(screen->queries(), 0);
+  // The second run goes on to find the device itself.
+  ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 30000));
+  EXPECT_EQ(alert()->message(), platform::Strings::get("setVCLanguage18"));
+  EXPECT_EQ(screen->queries(), 1);
+}
+
+TEST_F(NetConfig, TheQueryWaitsAtLeastOneSecondAndTakesALateAnswer) {
+  struct Elapsed {
+    int seconds;
+    int timeOut;
+  };
+  for (const Elapsed& e : {Elapsed{0, 120}, {100, 20}, {119, 1}, {120, 1}, {150, 1}})
+    EXPECT_EQ(NetConfigViewController::queryTimeOut(e.seconds), e.timeOut) << e.seconds;
+
+  // The query found at the very end of a run: requests go out every interval, so a device
+  // silent for half a second's worth of them still counts, and one never answering is asked
+  // for a whole second's worth before the query gives up.
+  const int timeOut =
+      NetConfigViewController::queryTimeOut(NetConfigViewController::kConfigTimeout);
+  const int perSecond = 1000 / devlink::UdpCommandExchange::kSendIntervalMs;
+  std::vector<uint8_t> request(40, 0);
+  request[0] = 100;
+  request[4] = 8;
+  struct Case {
+    const char* what;
+    devsim::UdpCommandResponder::Answer answer;
+    int result;
+    int answers;
+  };
+  const Case cases[] = {
+      {"answers after half a second", devsim::UdpCommandResponder::Answer::Uid,
+       devlink::UdpCommandExchange::Answered, 1},
+      {"never answers", devsim::UdpCommandResponder::Answer::Silent,
+       devlink::UdpCommandExchange::TimedOut, 0},
+  };
+  for (const Case& c : cases) {
+    devsim::UdpCommandResponder device(kUid);
+    configured_.udpCommandPort = device.start("127.0.0.1", 0);
+    platform::Config::set(configured_);
+    device.setAnswer(c.answer);
+    device.setUnansweredRequests(perSecond / 2);
+    std::vector<std::string> uids;
+    devlink::UdpCommandExchange exchange([&](const std::string& uid) { uids.push_back(uid); });
+    ASSERT_GE(exchange.createUDPClient(), 0);
+    EXPECT_EQ(exchange.sendData(request, "127.0.0.1", timeOut), c.result) << c.what;
+    EXPECT_EQ(int(uids.size()), c.answers) << c.what;
+    if (c.answers) {
+      EXPECT_EQ(uids[0], kUid);
+      EXPECT_GT(device.requests(), perSecond / 2) << c.what;
+    } else {
+      EXPECT_TRUE(waitUntil([&] { return device.requests() >= perSecond; })) << c.what;
+    }
   }
 }
 
