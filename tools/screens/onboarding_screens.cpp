@@ -1,6 +1,10 @@
 // Adding a device: the kind choice, the first Wi-Fi screen, the hotspot and station-mode forms
-// idle, running and ended, the settings question, the add-device menu, the QR scanner over a
-// camera picture and over black, and generated QR codes.
+// idle, running and ended, the settings question and the simulated settings window it opens,
+// the network set-up screen searching, after a find and timed out, the add-device menu, the QR
+// scanner over a camera picture and over black, and generated QR codes.
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
 #include <QPainter>
 #include <memory>
 
@@ -12,7 +16,14 @@
 #include "onboarding/second_ap_config_view_controller.h"
 #include "onboarding/second_config_view_controller.h"
 #include "onboarding/select_device_view_controller.h"
+#include "onboarding/service_browser.h"
+#include "onboarding/simulated_networks.h"
+#include "platform/config.h"
+#include "platform/network_information.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/wifi_name.h"
@@ -86,6 +97,34 @@ screens::Registrar softApSettings("onboarding_soft_ap_join_hotspot", [](screens:
   stage.settle();
 });
 
+screens::Registrar softApSettingsWindow(
+    "onboarding_soft_ap_settings_window", [](screens::Stage& stage) {
+      platform::SystemSettings::setShared(std::make_shared<SimulatedNetworks>(
+          QStringList{"Home network", "Bellkora-3F2A", "Upstairs"}));
+      auto screen = form<SecondApConfigViewController>(stage);
+      screen->clickNextButton();
+      stage.settle();
+      if (auto* question = dynamic_cast<ui::AlertController*>(screen->presentedViewController()))
+        question->buttonAt(0)->click();
+      stage.settle();
+      // The settings window is a window of its own: painted over the screen that opened it.
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QInputDialog*>(window);
+        if (!dialog || !dialog->isVisible()) continue;
+        auto* shown = new QLabel(&stage.window());
+        shown->setPixmap(dialog->grab());
+        shown->setFrameStyle(QFrame::Box);
+        shown->adjustSize();
+        shown->move((stage.window().width() - shown->width()) / 2,
+                    (stage.window().height() - shown->height()) / 3);
+        shown->show();
+        dialog->close();
+      }
+      platform::SystemSettings::setShared(nullptr);
+      platform::WifiName::setShared(nullptr);
+      stage.settle();
+    });
+
 screens::Registrar softApRefused("onboarding_soft_ap_refused_character", [](screens::Stage& stage) {
   onWifi("Bellkora-3F2A");
   auto screen = form<SecondApConfigViewController>(stage);
@@ -111,6 +150,70 @@ screens::Registrar netConfig("onboarding_net_config", [](screens::Stage& stage) 
   onWifi("Home network");
   auto screen = push<NetConfigViewController>(stage);
   screen->pwdTF()->setText("correct horse");
+  stage.settle();
+});
+
+// Finds nothing: the pictures show the screen's own states.
+class QuietBrowser : public ServiceBrowser {
+ public:
+  void startBrowsing(const QString&, Resolved) override {}
+  void stop() override {}
+};
+
+// A network set-up run on Wi-Fi, its coding sent to a loopback port nobody reads; the world is
+// put back when the picture is taken.
+class NetConfigRun {
+ public:
+  explicit NetConfigRun(screens::Stage& stage, int tickMs = 1000)
+      : saved_(platform::Config::get()) {
+    platform::ConfigValues values = saved_;
+    values.extra["onboarding.gateway"] = "127.0.0.1";
+    values.extra["onboarding.mdnsInterface"] = "lo";
+    values.extra["onboarding.tickMs"] = std::to_string(tickMs);
+    platform::Config::set(values);
+    ServiceBrowser::setFactory([] { return std::make_unique<QuietBrowser>(); });
+    network_->set(platform::NetworkInformation::Reachability::Site,
+                  platform::NetworkInformation::TransportMedium::WiFi);
+    platform::NetworkInformation::setShared(network_);
+    onWifi("Home network");
+    screen_ = push<NetConfigViewController>(stage);
+    screen_->pwdTF()->setText("correct horse");
+    screen_->clickStartButton();
+  }
+  ~NetConfigRun() {
+    platform::Config::set(saved_);
+    ServiceBrowser::setFactory(nullptr);
+    platform::NetworkInformation::setShared(nullptr);
+  }
+  NetConfigViewController& screen() { return *screen_; }
+
+ private:
+  platform::ConfigValues saved_;
+  std::shared_ptr<platform::FakeNetworkInformation> network_ =
+      std::make_shared<platform::FakeNetworkInformation>();
+  std::shared_ptr<NetConfigViewController> screen_;
+};
+
+screens::Registrar netConfigSearching("onboarding_net_config_searching", [](screens::Stage& stage) {
+  NetConfigRun run(stage);
+  screens::spin(3200);  // a few seconds into the run
+});
+
+screens::Registrar netConfigFound("onboarding_net_config_found", [](screens::Stage& stage) {
+  NetConfigRun run(stage);
+  stage.settle();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(platform::notifications::deviceFound, nullptr,
+              {{platform::notifications::deviceFoundKey, "127.0.0.1"}});
+  stage.settle();
+  center.post(platform::notifications::registerDeviceSuccess);
+  stage.settle();
+});
+
+screens::Registrar netConfigFailed("onboarding_net_config_failed", [](screens::Stage& stage) {
+  NetConfigRun run(stage, 1);
+  for (int waited = 0; !run.screen().presentedViewController() && waited < 10000; waited += 50)
+    screens::spin(50);
   stage.settle();
 });
 
