@@ -1,10 +1,8 @@
 #include "event_list_collection_view_cell1.h"
 
 #include <QFile>
-#include <QJsonValue>
 #include <QUrl>
 
-#include "account/my_http_manneger.h"
 #include "image_zoom_scroll_view.h"
 #include "platform/dlog.h"
 #include "platform/ui/activity_indicator_view.h"
@@ -15,20 +13,11 @@
 #include "platform/ui/screen.h"
 #include "qv_global_status.h"
 #include "snapshot_page_geometry.h"
+#include "snapshot_url.h"
 
 namespace media_library {
 
 namespace {
-
-// The snapshot's address, when it is one this page may load.
-std::optional<QUrl> snapshotUrl(const events::DeviceEventModel& model) {
-  if (model.img.isEmpty() || model.type == 5) return std::nullopt;
-  const auto text = account::MyHttpManneger::base64DeoderWithString(QJsonValue(model.img));
-  if (!text) return std::nullopt;
-  const QUrl url(*text);
-  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return std::nullopt;
-  return url;
-}
 
 QImage placeholder() {
   return ui::Image::named(EventListCollectionViewCell1::kPlaceholder).toImage();
