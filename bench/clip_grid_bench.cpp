@@ -1,0 +1,133 @@
+// The clip library's grid with 1,000 clips (names hard-linked to four made clips, as in
+// media_library_bench): every frame of a scroll from top to bottom while the thumbnails are
+// still being made on the background pool. Baseline: the same scroll with every thumbnail
+// already in the image cache. Frames are painted through the window's backing store on the
+// offscreen platform, as the app's main thread paints them.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <latch>
+#include <memory>
+
+#include "clip_maker.h"
+#include "devices/image_cache/pok_image_cache.h"
+#include "events/clip_files.h"
+#include "media_library/local_video_manager_view_controller.h"
+#include "platform/background_pool.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "ui_foundation/my_image.h"
+
+namespace {
+
+constexpr int kClips = 1000;
+constexpr int kStep = 24;  // points per frame: a brisk flick
+
+// A home of its own, its clip folder holding the 1,000 clips.
+struct Library {
+  QTemporaryDir home;
+  QStringList paths;
+  Library() {
+    qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
+    const QDir folder(events::ClipFiles::folder());
+    if (!QDir().mkpath(folder.path())) std::abort();
+    QStringList made;
+    for (int i = 0; i < 4; ++i) {
+      const QString path = home.filePath(QString("made%1.bin").arg(i));
+      QFile file(path);
+      if (!file.open(QIODevice::WriteOnly)) std::abort();
+      const std::string clip = devsim::makeClip(
+          {.seconds = 2.0 + i, .width = 320, .height = 180, .fps = 10, .toneHz = 0});
+      file.write(clip.data(), qint64(clip.size()));
+      made << path;
+    }
+    for (int i = 0; i < kClips; ++i) {
+      const QString path =
+          folder.filePath(QString("%1_%2.mp4").arg(1709600000 + i * 600).arg(i % 3));
+      if (::link(QFile::encodeName(made[i % 4]).constData(), QFile::encodeName(path).constData()) !=
+          0)
+        std::abort();
+      paths << path;
+    }
+  }
+};
+
+Library& library() {
+  static Library l;
+  return l;
+}
+
+// Scrolls the grid from top to bottom one step per frame; returns the frame times in ms.
+std::vector<double> scrollThrough(ui::Window& window, ui::CollectionView& grid) {
+  std::vector<double> frames;
+  const int end = std::max(0, grid.contentSize().height() - grid.height());
+  for (int y = 0; y <= end; y += kStep) {
+    QElapsedTimer t;
+    t.start();
+    grid.setContentOffset({0, y});
+    window.repaint();
+    QCoreApplication::processEvents();  // finished thumbnails land between frames
+    frames.push_back(t.nsecsElapsed() / 1e6);
+  }
+  return frames;
+}
+
+void report(benchmark::State& state, std::vector<double> frames) {
+  if (frames.empty()) return;
+  std::sort(frames.begin(), frames.end());
+  double sum = 0;
+  for (double f : frames) sum += f;
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["worst_ms"] = frames.back();
+  state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  state.counters["mean_ms"] = sum / frames.size();
+  state.counters["over_16ms"] = static_cast<double>(
+      std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
+}
+
+// The library on screen with its list in; scrolled through once.
+void openAndScroll(benchmark::State& state) {
+  ui::Window window;
+  auto screen = std::make_shared<media_library::LocalVideoManagerViewController>();
+  bool rebuilt = false;
+  screen->setRebuildObserver([&] { rebuilt = true; });
+  window.setRootViewController(std::make_shared<ui::NavigationController>(screen));
+  window.show();
+  while (!rebuilt) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  window.repaint();
+  state.counters["clips"] = [&] {
+    size_t n = 0;
+    for (const auto& group : screen->dataSource()) n += group.videoFiles.size();
+    return double(n);
+  }();
+  report(state, scrollThrough(window, *screen->videoCollectionView()));
+}
+
+// The first scroll in this program: no thumbnail is in the cache yet.
+void ClipGridScrollWhileThumbnailsLoad(benchmark::State& state) {
+  library();
+  for (auto _ : state) openAndScroll(state);
+}
+BENCHMARK(ClipGridScrollWhileThumbnailsLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void ClipGridScrollThumbnailsCachedBaseline(benchmark::State& state) {
+  auto& l = library();
+  std::latch done(kClips);
+  for (const QString& path : l.paths)
+    platform::BackgroundPool::global().async([&, path] {
+      benchmark::DoNotOptimize(MyImage::getImageFilePath(path, PokImageCache::shareImageCache()));
+      done.count_down();
+    });
+  done.wait();
+  for (auto _ : state) openAndScroll(state);
+}
+BENCHMARK(ClipGridScrollThumbnailsCachedBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
