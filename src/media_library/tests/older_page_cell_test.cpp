@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+
 #include "media_library/event_list_collection_view_cell.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/label.h"
@@ -11,6 +14,22 @@ using platform::testing::waitUntil;
 using State = ui::GestureRecognizer::State;
 
 const QRectF kRest(0, 0, 375, 667);
+
+// Animation time that moves only when the test moves it.
+class SteppedAnimationDriver : public QAnimationDriver {
+ public:
+  SteppedAnimationDriver() { install(); }
+  ~SteppedAnimationDriver() override { uninstall(); }
+  qint64 elapsed() const override { return now_; }
+  void advanceTo(qint64 ms) {
+    QCoreApplication::processEvents();  // the animation timer starts on the event loop
+    now_ = ms;
+    advance();
+  }
+
+ private:
+  qint64 now_ = 0;
+};
 
 class OlderPageCell : public ::testing::Test {
  protected:
@@ -113,6 +132,32 @@ TEST_F(OlderPageCell, TheCloseAnimationEndsWithThePictureBackAtFullSize) {
   EXPECT_DOUBLE_EQ(cell_.transformScale(), 1.0);
   // The page faded out comes back for the cell's next use.
   EXPECT_TRUE(waitUntil([&] { return !cell_.backView()->isHidden(); }));
+}
+
+TEST_F(OlderPageCell, TheCloseAnimationShrinksThePictureTowardsTheEnd) {
+  const struct {
+    QPointF end;
+    double scale;
+  } cases[] = {
+      // On the page's vertical centre line: almost nothing.
+      {{187.5, 100}, double(0.02f)},
+      // Elsewhere: a picture as wide as the page ends 100 points wide.
+      {{60, 100}, 100.0 / 375},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end.x());
+    cell_.refreshUIWithModel({}, 0, {});
+    SteppedAnimationDriver clock;
+    cell_.endRefreshUIWithEndCenter(c.end);
+    clock.advanceTo(1);
+    clock.advanceTo(151);
+    // Half way, in scale and in place.
+    EXPECT_NEAR(cell_.transformScale(), (1 + c.scale) / 2, 0.01);
+    EXPECT_NEAR(cell_.imageCenter().x(), (187.5 + c.end.x()) / 2, 1);
+    clock.advanceTo(400);
+    EXPECT_FALSE(cell_.isAnimating());
+    EXPECT_DOUBLE_EQ(cell_.transformScale(), 1.0);
+  }
 }
 
 TEST_F(OlderPageCell, TheCounterTakesItsTextButStaysHidden) {
