@@ -57,10 +57,6 @@ bool hasThreadNamed(const QByteArray& name) {
 // libpulse's threaded main loop runs while Qt holds a connection to the sound server.
 bool soundServerConnected() { return hasThreadNamed("threaded-ml"); }
 
-// Qt's X11 connection has a reader thread. Closing at exit, Qt frees the events that thread
-// queued after a join through its own futex, which the thread sanitizer cannot see.
-bool displayConnected() { return hasThreadNamed("QXcbEventQueue"); }
-
 void runEventsFor(int ms) {
   QElapsedTimer clock;
   clock.start();
@@ -117,7 +113,11 @@ void useTemporaryHome() {
 int endTestRun(int result) {
   bool skipQtTeardown = soundServerConnected();
 #if PORCHLIGHT_TSAN
-  skipQtTeardown = skipQtTeardown || displayConnected();
+  // Test programs keep their simulated world for the whole run; its server threads may still
+  // draw a picture while Qt's exit teardown frees what they use. And closing its X11 connection,
+  // Qt frees the events its reader thread queued after a join through its own futex, which the
+  // sanitizer cannot see.
+  skipQtTeardown = true;
 #endif
   if (!skipQtTeardown) return result;
 #if PORCHLIGHT_ASAN

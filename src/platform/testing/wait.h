@@ -31,9 +31,8 @@ void useTemporaryHome();
 // Returns the tests' result for main to return. A process connected to the sound server ends
 // here instead, skipping the teardown of Qt's global objects: Qt 6.4's PulseAudio engine
 // disconnects then without its main loop's lock, which now and then crashes a process whose
-// tests all passed. Under the thread sanitizer a process connected to the X display ends here
-// too (see displayConnected in wait.cpp). The leak check still runs, and a thread sanitizer run
-// that reported still fails.
+// tests all passed. Under the thread sanitizer every process ends here (see wait.cpp). The leak
+// check still runs, and a thread sanitizer run that reported still fails.
 int endTestRun(int result);
 
 }  // namespace platform::testing
