@@ -1,7 +1,5 @@
 #include "event_list_table_view_cell.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QUrl>
 
 #include "account/my_http_manneger.h"
@@ -13,6 +11,7 @@
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -54,7 +53,7 @@ EventListTableViewCell::EventListTableViewCell(double thumbWidth)
   deviceLabel_->setNumberOfLines(0);
   thumpImageView_ = new ui::ImageView(content);
   thumpImageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
-  thumpImageView_->installEventFilter(this);
+  new ui::TapGestureRecognizer(thumpImageView_, [this](ui::GestureRecognizer&) { clickTap(); });
   playButton_ = new ui::Button(content);
   playButton_->setBackgroundColor(Qt::transparent);
   playButton_->setBackgroundImage(ui::Image::named("event_play_noraml"), ui::Button::Normal);
@@ -168,14 +167,6 @@ void EventListTableViewCell::updateProgressViewWithProgress(double progress, boo
   playButton_->setVisible(hidden);
   progressView_->setProgress(progress);
   playButton_->setSelected(hidden && progress == 1.0);
-}
-
-bool EventListTableViewCell::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == thumpImageView_ && event->type() == QEvent::MouseButtonRelease) {
-    clickTap();
-    return true;
-  }
-  return ui::TableViewCell::eventFilter(watched, event);
 }
 
 void EventListTableViewCell::clickTap() {

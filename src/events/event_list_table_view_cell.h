@@ -71,7 +71,6 @@ class EventListTableViewCell : public ui::TableViewCell {
  protected:
   void layoutSubviews() override;
   void prepareForReuse() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showSnapshot(const DeviceEventModelPtr& event);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "events/event_list_table_view_cell.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
 #include "ui_foundation/circle_progress_view.h"
 
 namespace events {
@@ -46,6 +49,27 @@ TEST(EventRow, RingAndPlayButtonFollowTheProgress) {
     EXPECT_EQ(!row.playButton()->isHidden(), c.playShown) << c.progress << c.hidden;
     EXPECT_EQ(row.playButton()->isSelected(), c.playSelected) << c.progress << c.hidden;
   }
+}
+
+// The click lands where the user sees the snapshot: the row's own picture, shown in a window.
+TEST(EventRow, ATapOnTheSnapshotReachesTheDelegate) {
+  struct Taps : EventListTableViewCellDelegate {
+    int count = 0;
+    void clickThumpImageView(const QImage&, const QRect&, int64_t,
+                             std::optional<ui::IndexPath>) override {
+      ++count;
+    }
+  };
+  auto taps = std::make_shared<Taps>();
+  EventListTableViewCell row(215);
+  row.setDelegate(taps);
+  row.refreshUIWithModel(event(5));
+  row.resize(375, 215);
+  row.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+  const QPoint centre = row.thumpImageView()->mapTo(&row, row.thumpImageView()->rect().center());
+  QTest::mouseClick(row.windowHandle(), Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(waitUntil([&] { return taps->count == 1; }));
 }
 
 }  // namespace
