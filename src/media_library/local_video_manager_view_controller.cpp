@@ -9,6 +9,7 @@
 #include "events/clip_files.h"
 #include "local_view_head_collection_reusable_view.h"
 #include "platform/background_pool.h"
+#include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -124,6 +125,9 @@ void LocalVideoManagerViewController::getLocalRecVideoFiles() {
 
 void LocalVideoManagerViewController::install(std::vector<LocalVideoListModel> groups) {
   dataSource_ = std::move(groups);
+  size_t clips = 0;
+  for (const auto& day : dataSource_) clips += day.videoFiles.size();
+  DLOG("media library: %zu clips in %zu days", clips, dataSource_.size());
   if (grid_) grid_->reloadData();
   if (header_ && header_->isRefreshing()) header_->endRefreshing();
   if (rebuilt_) rebuilt_();

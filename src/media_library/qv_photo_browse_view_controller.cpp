@@ -42,6 +42,8 @@ void QvPhotoBrowseViewController::open(
 
 void QvPhotoBrowseViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
+  DLOG("snapshot browser: picture %lld of %zu", static_cast<long long>(startIndex_ + 1),
+       dataSource_.size());
   auto* window = ui::Window::keyWindow();
   statusBarHeight_ = window && !window->isStatusBarHidden() ? ui::Style::kStatusBarHeight : 0;
   setAttribute(Qt::WA_TranslucentBackground);

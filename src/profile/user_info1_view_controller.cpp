@@ -64,6 +64,7 @@ void UserInfo1ViewController::viewDidLoad() {
   palette.setColor(QPalette::Window, Qt::white);
   setPalette(palette);
   setTitle(platform::Strings::get("UserInfoViewLanguage1"));
+  DLOG("user information shown");
 
   if (account::UserLoginModel::storedLoginKind() == account::LoginKind::ThirdParty)
     dataSource_.removeAll(platform::Strings::get(kPasswordKey));

@@ -249,6 +249,7 @@ void WebViewController::finished(bool ok) {
   if (!loading_) return;
   loading_ = false;
   loadTimer_.stop();
+  DLOG("help page: %s", ok ? "loaded" : "failed");
   if (!ok) {
     failed();
     return;

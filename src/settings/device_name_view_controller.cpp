@@ -171,6 +171,7 @@ void DeviceNameViewController::replied(const account::CloudReply& reply, const Q
     showTipsWithContent(Strings::get("ModifyDevNameLanguage6"));
     return;
   }
+  DLOG("renamed %s to %s", qPrintable(devModel_->uuid), qPrintable(name));
   devModel_->name = name;
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
