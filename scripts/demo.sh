@@ -6,7 +6,9 @@
 # record, turn the window to landscape and back, play yesterday's recordings from the history
 # panel (scale the time line to the whole day, play, drag, close back to live), go back to
 # the list and add the hotspot doorbell through the set-up screens and the simulated Wi-Fi
-# settings, saving a screenshot of each step in build/demo/ and checking what it can (the
+# settings, rename the front door and open its time zone screen, open an event's snapshot and
+# the library (Messages tab), tap share groups and open About, help and the user's information
+# (Me tab), saving a screenshot of each step in build/demo/ and checking what it can (the
 # recording is an MP4 with picture and sound; the app's log holds each request and reply; the
 # picture, panel and list change in the screenshots). It fails when a step fails.
 set -u
@@ -271,4 +273,78 @@ sleep 4 # the final card, then the list
 list_end
 shot 1 list-after
 [ "$(changed list-before list-after 375x555+0+64)" -gt 1000 ] || fail "the list shows no new row"
+
+# The front door's settings from its name bar in the list: the new name typed over the old one
+# (it opens selected) and saved, the list showing it; the time zone screen reaches the device.
+xdotool mousemove --window "$(window)" 187 400
+for _ in $(seq 60); do
+  xdotool click 4 # back to the list's top
+  sleep 0.02
+done
+shot 1 list-top
+click 90 330 # the front door's name bar
+shot 2 device-settings
+click 100 87 # device name
+shot 2 device-name
+renames=$(logged '^renamed PLLANDEV000000000001 to Porch_door')
+xdotool windowfocus --sync "$(window)"
+xdotool type --delay 30 Porch_door
+click 340 42 # save
+await_log '^renamed PLLANDEV000000000001 to Porch_door' "$renames" || fail "the name was not saved"
+shot 2 renamed
+zones=$(logged '^time zone: connected')
+click 100 395 # time zone
+await_log '^time zone: connected' "$zones" || fail "the time zone screen did not reach the device"
+shot 2 time-zone
+click 25 42 # back
+shot 2 settings-again
+click 25 42 # back
+shot 2 list-renamed
+[ "$(changed list-top list-renamed 170x40+0+310)" -gt 100 ] || fail "the list shows the old name"
+
+# The Messages tab: the first event's snapshot opens the snapshot browser, a tap closes it; the
+# library lists the walk's recording.
+click 187 645 # Messages
+shot 3 events
+opened=$(logged '^snapshot browser: picture 1 of')
+click 167 233 # the first event's snapshot
+await_log '^snapshot browser: picture 1 of' "$opened" || fail "no snapshot browser"
+shot 2 snapshot-browser
+closed=$(logged '^QvPhotoBrowseViewController destroyed')
+click 187 330 # a tap on the picture
+await_log '^QvPhotoBrowseViewController destroyed' "$closed" || fail "the snapshot browser stayed"
+shot 2 events-again
+grids=$(logged '^media library: [1-9][0-9]* clips')
+click 208 42 # Library
+await_log '^media library: [1-9][0-9]* clips' "$grids" || fail "the library shows no recording"
+shot 2 library
+[ "$(changed events-again library 375x550+0+64)" -gt 1000 ] || fail "the library did not show"
+
+# The Me tab: share groups, About, the help page from the simulated maker's site, and the
+# user's own information from the header.
+click 312 645 # Me
+shot 2 me
+shares=$(logged '^the share groups are not part of this build')
+click 150 290 # share groups
+await_log '^the share groups are not part of this build' "$shares" || fail "share groups not tapped"
+shot 1 share-groups
+abouts=$(logged '^display name: ')
+click 150 390 # About
+await_log '^display name: ' "$abouts" || fail "no About screen"
+shot 2 about
+click 25 42 # back
+shot 2 me-again
+helps=$(logged '^help page: loaded')
+click 150 340 # help
+await_log '^help page: loaded' "$helps" || fail "the help page did not load"
+shot 2 help
+click 25 42 # back
+shot 2 me-after-help
+infos=$(logged '^user information shown')
+click 150 127 # the header: the user's information
+await_log '^user information shown' "$infos" || fail "no user information"
+shot 2 user-info
+click 25 42 # back
+shot 2 me-end
+[ "$(changed me me-end 375x555+0+64)" -lt 500 ] || fail "the Me tab did not come back"
 exit "$failed"
