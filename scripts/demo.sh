@@ -7,8 +7,8 @@
 # panel (scale the time line to the whole day, play, drag, close back to live), go back to
 # the list and add the hotspot doorbell through the set-up screens and the simulated Wi-Fi
 # settings, rename the front door and open its time zone screen, open an event's snapshot and
-# the library (Messages tab), tap share groups and open About, help and the user's information
-# (Me tab), saving a screenshot of each step in build/demo/ and checking what it can (the
+# the library (Messages tab), open share groups, About, help and the user's information (Me
+# tab), saving a screenshot of each step in build/demo/ and checking what it can (the
 # recording is an MP4 with picture and sound; the app's log holds each request and reply; the
 # picture, panel and list change in the screenshots). It fails when a step fails.
 set -u
@@ -320,14 +320,16 @@ await_log '^media library: [1-9][0-9]* clips' "$grids" || fail "the library show
 shot 2 library
 [ "$(changed events-again library 375x550+0+64)" -gt 1000 ] || fail "the library did not show"
 
-# The Me tab: share groups, About, the help page from the simulated maker's site, and the
+# The Me tab: the share group list, About, the help page from the simulated maker's site, and the
 # user's own information from the header.
 click 312 645 # Me
 shot 2 me
-shares=$(logged '^the share groups are not part of this build')
+shares=$(logged '^share groups: [0-9]* listed')
 click 150 290 # share groups
-await_log '^the share groups are not part of this build' "$shares" || fail "share groups not tapped"
-shot 1 share-groups
+await_log '^share groups: [0-9]* listed' "$shares" || fail "no share group list"
+shot 2 share-groups
+click 25 42 # back
+shot 2 me-after-shares
 abouts=$(logged '^display name: ')
 click 150 390 # About
 await_log '^display name: ' "$abouts" || fail "no About screen"

@@ -95,6 +95,7 @@ void ShareGroupManagerViewController::listArrived(const account::CloudReply& rep
     dataSource_.clear();
     for (const ShareDeviceInfoModel& row : *rows)
       dataSource_.push_back(std::make_shared<ShareDeviceInfoModel>(row));
+    DLOG("share groups: %zu listed", dataSource_.size());
   } else {
     // An error object, or a list that does not parse: the groups on screen stay.
     DLOG("share groups: %s", reply.data ? reply.data->left(200).constData() : "");
