@@ -74,9 +74,12 @@ TEST(LockPackage, KeysListAnswerNamesUsersInAscendingOrder) {
   EXPECT_EQ(*list->userIDs, (std::vector<uint16_t>{1, 3, 16}));
 
   QByteArray full = hex("EE01FFFFFFFF070018D10098") + QByteArray(19, '\xFF') + hex("0000");
-  const auto all = std::get<KeysListAnswer>(read(full));
-  ASSERT_EQ(all.userIDs->size(), 152u);
-  EXPECT_EQ(all.userIDs->back(), 152);
+  const auto fullReading = read(full);
+  const auto* all = std::get_if<KeysListAnswer>(&fullReading);
+  ASSERT_TRUE(all);
+  ASSERT_TRUE(all->userIDs);
+  ASSERT_EQ(all->userIDs->size(), 152u);
+  EXPECT_EQ(all->userIDs->back(), 152);
 
   // A short list answer still carries the count, not the bitmap.
   const auto shortList = std::get<KeysListAnswer>(read(hex("EE01FFFFFFFF070005D100020000")));
