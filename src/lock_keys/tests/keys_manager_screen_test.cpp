@@ -431,8 +431,12 @@ TEST_F(KeysManagerByHand, DeleteByDragOrByMenuAsksTheLockAndReadsAgain) {
   for (const auto& [id, remove] : cases) {
     const size_t before = sentFrames().size();
     remove(rowOf(id));
-    ASSERT_TRUE(waitUntil([&] { return sentFrames().size() > before; }));
-    EXPECT_EQ(sentFrames()[before], hex(deleteUserWithUserID(id)));
+    // The power read that ends the previous read may still go out first.
+    ASSERT_TRUE(waitUntil([&] {
+      const auto sent = sentFrames();
+      return std::find(sent.begin() + qsizetype(before), sent.end(),
+                       hex(deleteUserWithUserID(id))) != sent.end();
+    }));
     ASSERT_TRUE(waitUntil([&] { return screen_->shownTips() == t("KeyManagerViewLanguage31"); }));
     EXPECT_TRUE(waitUntil([&] {
       const auto sent = sentFrames();

@@ -354,6 +354,10 @@ TEST_F(SnapshotBrowser, ADragAlongTheStripPagesByOne) {
   // Turned a quarter clockwise, the page's width runs down the screen: a drag up pages on.
   paged().updateViewWithDeviceOrientation(3);
   ASSERT_TRUE(waitUntil([&] { return paged().contentLayer()->rotation() == 90; }));
+  // The strip is laid out again for the turned pages after the turn; a drag before that is undone.
+  ASSERT_TRUE(waitUntil(
+      [&] { return paged().imageCollectionView()->contentOffset() == QPoint(5 * 687, 0); }));
+  ASSERT_TRUE(platform::testing::drainMainQueue());
   QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(187, 560));
   for (int y = 550; y >= 360; y -= 10) QTest::mouseMove(surface, QPoint(187, y), 30);
   QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(187, 360), 30);
