@@ -1,7 +1,8 @@
 # Sanitizer reports need file and line, not variables: line tables only halve the objects and
-# cut a heavy file's compile time by a fifth.
+# cut a heavy file's compile time by a fifth. -O1, the sanitizers' own advice, compiles the app's
+# code in two thirds of -O2's time; the release build and the benchmarks keep -O2.
 if(PORCHLIGHT_SANITIZE)
-  add_compile_options(-g1)
+  add_compile_options(-g1 -O1)
 endif()
 if(PORCHLIGHT_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -20,7 +21,7 @@ endif()
 
 # Test code (the test programs and the simulated world they talk to) builds for debugging under
 # the sanitizers: -O2's optimiser takes half or more of those files' compile time and buys the
-# tests nothing. The app's own code, the benchmarks and every other build keep the build type's.
+# tests nothing.
 set(PORCHLIGHT_TEST_CODE_OPTIONS "")
 if(PORCHLIGHT_SANITIZE)
   set(PORCHLIGHT_TEST_CODE_OPTIONS -Og)
