@@ -8,19 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "account/user_login_model.h"
-#include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_friends.h"
 #include "cloud_shares.h"
 #include "devices/global_device_models_manager.h"
-#include "local_world.h"
+#include "devices/testing/signed_in_stage.h"
 #include "platform/strings.h"
-#include "platform/testing/wait.h"
-#include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
-#include "platform/ui/window.h"
 
 namespace sharing::testing {
 
@@ -30,11 +25,11 @@ inline QString t(const char* key) { return platform::Strings::get(key); }
 
 // A phone-sized window against a simulated cloud with the sharing friends and group seeded,
 // signed in as the demo user, whose devices are in the registry as the device list put them.
-class SharingStage : public ::testing::Test {
+class SharingStage : public devices::testing::SignedInStage {
  protected:
   void SetUp() override {
     world->shares().seed();
-    demo = *world->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
+    demo = user(devsim::CloudAccounts::kDemoUser);
     signIn(demo);
     auto& registry = devices::GlobalDeviceModelsManager::shareManager();
     registry.deleteAllDeviceModel();
@@ -58,18 +53,9 @@ class SharingStage : public ::testing::Test {
     window.reset();
     nav.reset();
     devices::GlobalDeviceModelsManager::shareManager().deleteAllDeviceModel();
-    auto& session = account::UserLoginModel::shareManager();
-    session.setToken(QString());
-    session.setUser_id(0);
+    SignedInStage::TearDown();
   }
 
-  void signIn(const devsim::CloudAccount& account) {
-    auto& session = account::UserLoginModel::shareManager();
-    session.setUsername(QString::fromStdString(account.username));
-    session.setToken(QString::fromStdString(account.token));
-    session.setUser_id(account.id);
-  }
-  devsim::CloudAccount user(const std::string& name) { return *world->accounts().userNamed(name); }
   QString uid(const std::string& name) { return QString::number(user(name).id); }
 
   // A navigation stack over a plain root screen, in a shown window.
@@ -101,25 +87,11 @@ class SharingStage : public ::testing::Test {
     QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
   }
 
-  int seen(const std::string& method, const std::string& path) {
-    int n = 0;
-    for (const auto& r : world->cloud().requests()) n += r.method == method && r.path == path;
-    return n;
-  }
-  devsim::HttpRequest last(const std::string& method, const std::string& path) {
-    devsim::HttpRequest found;
-    for (const auto& r : world->cloud().requests())
-      if (r.method == method && r.path == path) found = r;
-    return found;
-  }
   static QJsonObject body(const devsim::HttpRequest& r) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
   }
 
-  devsim::LocalWorld world;
   devsim::CloudAccount demo;
-  std::shared_ptr<ui::NavigationController> nav;
-  std::unique_ptr<ui::Window> window;
 };
 
 }  // namespace sharing::testing
