@@ -302,61 +302,66 @@ HttpResponse CloudDevices::lockCapability(const HttpRequest& request) {
   return HttpResponse::html(d->device == "2" ? R"([{"code":1}])" : R"([{"code":0}])");
 }
 
-HttpResponse CloudDevices::updateDevice(const HttpRequest& request) {
+HttpResponse CloudDevices::changeOwnDevice(const HttpRequest& request, const DevicePick& picks,
+                                           const DeviceChange& change) {
   const auto user = accounts_.userForToken(request.header("token"));
   if (!user) return CloudAccounts::invalidToken();
   const QJsonObject body = bodyObject(request);
-  const int64_t id = std::strtoll(request.params.at("device_id").c_str(), nullptr, 10);
   std::lock_guard lock(mutex_);
   for (auto& d : devices_) {
-    if (d.id != id || d.ownerId != user->id) continue;
-    if (body.contains("name")) d.name = body.value("name").toString().toStdString();
-    if (body.contains("push")) d.push = flag(body.value("push"));
-    if (body.contains("ispush")) d.offlinePush = flag(body.value("ispush"));
+    if (d.ownerId != user->id || !picks(d, body)) continue;
+    change(d, body);
     return message("success");
   }
   return message("device not found");
+}
+
+HttpResponse CloudDevices::changeShare(const HttpRequest& request, const ShareChange& change) {
+  const auto user = accounts_.userForToken(request.header("token"));
+  if (!user) return CloudAccounts::invalidToken();
+  const QJsonObject body = bodyObject(request);
+  std::lock_guard lock(mutex_);
+  for (auto& s : shares_) {
+    if (s.uid != request.params.at("uid") || s.userId != user->id) continue;
+    change(s, body);
+    return message("success");
+  }
+  return message("share not found");
+}
+
+HttpResponse CloudDevices::updateDevice(const HttpRequest& request) {
+  const int64_t id = std::strtoll(request.params.at("device_id").c_str(), nullptr, 10);
+  return changeOwnDevice(
+      request, [id](const CloudDevice& d, const QJsonObject&) { return d.id == id; },
+      [](CloudDevice& d, const QJsonObject& body) {
+        if (body.contains("name")) d.name = body.value("name").toString().toStdString();
+        if (body.contains("push")) d.push = flag(body.value("push"));
+        if (body.contains("ispush")) d.offlinePush = flag(body.value("ispush"));
+      });
 }
 
 HttpResponse CloudDevices::updateSharePush(const HttpRequest& request) {
-  const auto user = accounts_.userForToken(request.header("token"));
-  if (!user) return CloudAccounts::invalidToken();
-  const QJsonObject body = bodyObject(request);
-  std::lock_guard lock(mutex_);
-  for (auto& s : shares_) {
-    if (s.uid != request.params.at("uid") || s.userId != user->id) continue;
+  return changeShare(request, [](CloudShare& s, const QJsonObject& body) {
     s.status = body.value("status").toInt() != 0;
-    return message("success");
-  }
-  return message("share not found");
+  });
 }
 
 HttpResponse CloudDevices::updateTimeZone(const HttpRequest& request) {
-  const auto user = accounts_.userForToken(request.header("token"));
-  if (!user) return CloudAccounts::invalidToken();
-  const QJsonObject body = bodyObject(request);
-  const std::string uid = body.value("uid").toString().toStdString();
-  std::lock_guard lock(mutex_);
-  for (auto& d : devices_) {
-    if (d.uid != uid || d.ownerId != user->id) continue;
-    d.synchro = flag(body.value("synchro"));
-    d.timeZone = body.value("time_zone").toInteger();
-    return message("success");
-  }
-  return message("device not found");
+  return changeOwnDevice(
+      request,
+      [](const CloudDevice& d, const QJsonObject& body) {
+        return d.uid == body.value("uid").toString().toStdString();
+      },
+      [](CloudDevice& d, const QJsonObject& body) {
+        d.synchro = flag(body.value("synchro"));
+        d.timeZone = body.value("time_zone").toInteger();
+      });
 }
 
 HttpResponse CloudDevices::updateRemarkName(const HttpRequest& request) {
-  const auto user = accounts_.userForToken(request.header("token"));
-  if (!user) return CloudAccounts::invalidToken();
-  const QJsonObject body = bodyObject(request);
-  std::lock_guard lock(mutex_);
-  for (auto& s : shares_) {
-    if (s.uid != request.params.at("uid") || s.userId != user->id) continue;
+  return changeShare(request, [](CloudShare& s, const QJsonObject& body) {
     s.remarkname = body.value("remarkname").toString().toStdString();
-    return message("success");
-  }
-  return message("share not found");
+  });
 }
 
 HttpResponse CloudDevices::deleteDevice(const HttpRequest& request) {

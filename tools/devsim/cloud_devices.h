@@ -112,6 +112,15 @@ class CloudDevices {
   HttpResponse picture(const HttpRequest& request) const;
   const CloudDevice* find(const std::string& uid) const;
 
+  using DevicePick = std::function<bool(const CloudDevice&, const QJsonObject& body)>;
+  using DeviceChange = std::function<void(CloudDevice&, const QJsonObject& body)>;
+  using ShareChange = std::function<void(CloudShare&, const QJsonObject& body)>;
+  // The request's user's own device `picks` chooses, or the user's share of the path's uid, gets
+  // `change` from the request's body: "success", or "device/share not found".
+  HttpResponse changeOwnDevice(const HttpRequest& request, const DevicePick& picks,
+                               const DeviceChange& change);
+  HttpResponse changeShare(const HttpRequest& request, const ShareChange& change);
+
   CloudAccounts& accounts_;
   DeviceDirectory& directory_;
   std::function<std::string()> pictureBase_;
