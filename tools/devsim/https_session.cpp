@@ -13,8 +13,8 @@
 #include <cctype>
 #include <thread>
 
-#include "accept_loop.h"
 #include "https_server.h"
+#include "tls_listener.h"
 
 namespace devsim {
 
@@ -22,18 +22,9 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-class HttpsServer::Network {
+class HttpsServer::Network : public TlsListener {
  public:
-  Network(const std::string& certPem, const std::string& keyPem)
-      : tls(asio::ssl::context::tls_server) {
-    tls.use_certificate_chain(asio::buffer(certPem));
-    tls.use_private_key(asio::buffer(keyPem), asio::ssl::context::pem);
-  }
-
-  // The TLS context outlives the loop's io_context, whose queued handlers may still hold
-  // sessions.
-  asio::ssl::context tls;
-  AcceptLoop loop;
+  using TlsListener::TlsListener;
 };
 
 class HttpsServer::Session : public std::enable_shared_from_this<Session> {

@@ -17,7 +17,7 @@
 #include <future>
 #include <thread>
 
-#include "accept_loop.h"
+#include "tls_listener.h"
 
 namespace devsim {
 
@@ -26,16 +26,10 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-class PushServer::Network {
+class PushServer::Network : public TlsListener {
  public:
-  Network(const std::string& certPem, const std::string& keyPem)
-      : tls(asio::ssl::context::tls_server) {
-    tls.use_certificate_chain(asio::buffer(certPem));
-    tls.use_private_key(asio::buffer(keyPem), asio::ssl::context::pem);
-  }
+  using TlsListener::TlsListener;
 
-  asio::ssl::context tls;
-  AcceptLoop loop;
   std::vector<std::weak_ptr<Session>> sessions;  // network thread only
 };
 
