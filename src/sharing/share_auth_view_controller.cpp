@@ -38,21 +38,14 @@ void ShareAuthViewController::viewDidLoad() {
   setTitle(platform::Strings::get("ShareSettingViewLanguage4"));
   ShareScreenParts::paintWhite(this);
 
-  saveButton_ = ShareScreenParts::barButton(platform::Strings::get("ShareSettingViewLanguage2"));
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { clickSaveButton(); });
-  navigationItem()->setRightBarButtonItem(saveButton_);
+  saveButton_ = ShareScreenParts::rightBarButton(
+      this, platform::Strings::get("ShareSettingViewLanguage2"), [this] { clickSaveButton(); });
 
   for (const QString& word : SharePermission::all())
     dataSource_.push_back({word, shareSetModel_->checkPerIsExistWithPer(word)});
 
-  tableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-  tableView_->setBackgroundColor(Qt::transparent);
-  tableView_->setSeparatorsShown(false);
+  tableView_ = ShareScreenParts::plainTable<ShareAuthTableViewCell>(this, this);
   tableView_->setSectionHeaderHeight(0);
-  tableView_->registerCell(ShareAuthTableViewCell::getString(),
-                           [] { return new ShareAuthTableViewCell; });
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
   tableView_->setGeometry(rect());
 }
 

@@ -11,7 +11,6 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/navigation_item.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
@@ -35,18 +34,11 @@ void ShareGroupManagerViewController::viewDidLoad() {
   setTitle(platform::Strings::get("ShareManagerLanguage6"));
   ShareScreenParts::paintWhite(this);
 
-  shareButton_ = ShareScreenParts::barButton(QStringLiteral("+ ") +
-                                             platform::Strings::get("ShareManagerLanguage4"));
-  connect(shareButton_, &QAbstractButton::clicked, this, [this] { clickShareButton(); });
-  navigationItem()->setRightBarButtonItem(shareButton_);
+  shareButton_ = ShareScreenParts::rightBarButton(
+      this, QStringLiteral("+ ") + platform::Strings::get("ShareManagerLanguage4"),
+      [this] { clickShareButton(); });
 
-  groupTabelView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-  groupTabelView_->setBackgroundColor(Qt::transparent);
-  groupTabelView_->setSeparatorsShown(false);
-  groupTabelView_->registerCell(ShareManagerTableViewCell::getString(),
-                                [] { return new ShareManagerTableViewCell; });
-  groupTabelView_->setDataSource(this);
-  groupTabelView_->setDelegate(this);
+  groupTabelView_ = ShareScreenParts::plainTable<ShareManagerTableViewCell>(this, this);
   groupTabelView_->setGeometry(rect());
 }
 

@@ -28,13 +28,7 @@ void ShareManagerViewController::viewDidLoad() {
   ShareScreenParts::paintWhite(this);
   appIconName_ = QString::fromLatin1(kAppIconName);
 
-  deviceListTableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-  deviceListTableView_->setBackgroundColor(Qt::transparent);
-  deviceListTableView_->setSeparatorsShown(false);
-  deviceListTableView_->registerCell(ShareManagerTableViewCell::getString(),
-                                     [] { return new ShareManagerTableViewCell; });
-  deviceListTableView_->setDataSource(this);
-  deviceListTableView_->setDelegate(this);
+  deviceListTableView_ = ShareScreenParts::plainTable<ShareManagerTableViewCell>(this, this);
   deviceListTableView_->setGeometry(rect());
 }
 

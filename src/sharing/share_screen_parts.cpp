@@ -4,7 +4,9 @@
 #include <QResizeEvent>
 
 #include "platform/ui/button.h"
+#include "platform/ui/navigation_item.h"
 #include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
 
 namespace sharing {
 namespace {
@@ -42,6 +44,14 @@ ui::Button* ShareScreenParts::barButton(const QString& title) {
   button->setTitle(title);
   button->setTitleColor(Qt::white);
   button->resize(88, 44);
+  return button;
+}
+
+ui::Button* ShareScreenParts::rightBarButton(ui::ViewController* screen, const QString& title,
+                                             std::function<void()> clicked) {
+  ui::Button* button = barButton(title);
+  QObject::connect(button, &QAbstractButton::clicked, screen, std::move(clicked));
+  screen->navigationItem()->setRightBarButtonItem(button);
   return button;
 }
 

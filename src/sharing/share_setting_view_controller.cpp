@@ -11,7 +11,6 @@
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/navigation_item.h"
 #include "platform/ui/view.h"
 #include "sharing/screen_reply.h"
 #include "sharing/share_auth_view_controller.h"
@@ -74,17 +73,10 @@ void ShareSettingViewController::viewDidLoad() {
   }
   sharePerString_ = SharePermission::textOf(shareSetModel_->perArr);
 
-  saveButton_ = ShareScreenParts::barButton(platform::Strings::get("ShareSettingViewLanguage2"));
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { clickSaveButton(); });
-  navigationItem()->setRightBarButtonItem(saveButton_);
+  saveButton_ = ShareScreenParts::rightBarButton(
+      this, platform::Strings::get("ShareSettingViewLanguage2"), [this] { clickSaveButton(); });
 
-  tableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-  tableView_->setBackgroundColor(Qt::transparent);
-  tableView_->setSeparatorsShown(false);
-  tableView_->registerCell(ShareSFriendTableViewCell::getString(),
-                           [] { return new ShareSFriendTableViewCell; });
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
+  tableView_ = ShareScreenParts::plainTable<ShareSFriendTableViewCell>(this, this);
   tableView_->setGeometry(rect());
   tableView_->reloadData();
 
@@ -400,16 +392,10 @@ QWidget* ShareSettingViewController::viewForHeader(ui::TableView* table, int) {
   if (table != tableView_) return nullptr;
   auto* header = new ui::View;
   header->setBackgroundColor(Qt::white);
-  auto* settings = new ui::TableView(ui::TableView::TableStyle::Plain);
+  auto* settings = ShareScreenParts::plainTable<ShareSSetTableViewCell>(this, nullptr);
   auto* pin = new QVBoxLayout(header);
   pin->setContentsMargins(0, 0, 0, 0);
   pin->addWidget(settings);
-  settings->setBackgroundColor(Qt::transparent);
-  settings->setSeparatorsShown(false);
-  settings->registerCell(ShareSSetTableViewCell::getString(),
-                         [] { return new ShareSSetTableViewCell; });
-  settings->setDataSource(this);
-  settings->setDelegate(this);
   settings->reloadData();
   headerTableView_ = settings;
   return header;

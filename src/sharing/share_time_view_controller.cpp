@@ -52,9 +52,8 @@ void ShareTimeViewController::viewDidLoad() {
   setTitle(platform::Strings::get("ShareSettingViewLanguage5"));
   ShareScreenParts::paintWhite(this);
 
-  saveButton_ = ShareScreenParts::barButton(platform::Strings::get("ShareSettingViewLanguage2"));
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { clickSaveButton(); });
-  navigationItem()->setRightBarButtonItem(saveButton_);
+  saveButton_ = ShareScreenParts::rightBarButton(
+      this, platform::Strings::get("ShareSettingViewLanguage2"), [this] { clickSaveButton(); });
 
   dataSource_ = {platform::Strings::get("ShareSettingViewLanguage6"),
                  platform::Strings::get("ShareSettingViewLanguage7")};
@@ -63,14 +62,8 @@ void ShareTimeViewController::viewDidLoad() {
   startTimeContent_ = minuteText(startTime_);
   endTimeContent_ = endTime_ <= startTime_ ? marked(minuteText(endTime_)) : minuteText(endTime_);
 
-  tableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-  tableView_->setBackgroundColor(Qt::transparent);
-  tableView_->setSeparatorsShown(false);
+  tableView_ = ShareScreenParts::plainTable<ShareTimeTableViewCell>(this, this);
   tableView_->setSectionHeaderHeight(0);
-  tableView_->registerCell(ShareTimeTableViewCell::getString(),
-                           [] { return new ShareTimeTableViewCell; });
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
   tableView_->setGeometry(rect());
 }
 

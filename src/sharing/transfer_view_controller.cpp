@@ -79,13 +79,7 @@ void TransferViewController::viewDidLoad() {
   transferButton_->setTitleFont(font);
   connect(transferButton_, &QAbstractButton::clicked, this, [this] { clickTransferButton(); });
 
-  friTableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
-  friTableView_->setBackgroundColor(Qt::transparent);
-  friTableView_->setSeparatorsShown(false);
-  friTableView_->registerCell(ShareSFriendTableViewCell::getString(),
-                              [] { return new ShareSFriendTableViewCell; });
-  friTableView_->setDataSource(this);
-  friTableView_->setDelegate(this);
+  friTableView_ = ShareScreenParts::plainTable<ShareSFriendTableViewCell>(this, this);
 
   indicatorView_ =
       new ui::ActivityIndicatorView(ui::ActivityIndicatorView::IndicatorStyle::WhiteLarge);
