@@ -1,15 +1,11 @@
 #include "sharing/share_auth_view_controller.h"
 
-#include <QResizeEvent>
 #include <algorithm>
 
 #include "platform/strings.h"
-#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/navigation_item.h"
 #include "sharing/share_permission.h"
-#include "sharing/share_screen_parts.h"
 
 namespace sharing {
 
@@ -34,24 +30,11 @@ void ShareAuthTableViewCell::layoutSubviews() {
 }
 
 void ShareAuthViewController::viewDidLoad() {
-  BaseViewController::viewDidLoad();
+  ShareEditorViewController::viewDidLoad();
   setTitle(platform::Strings::get("ShareSettingViewLanguage4"));
-  ShareScreenParts::paintWhite(this);
-
-  saveButton_ = ShareScreenParts::rightBarButton(
-      this, platform::Strings::get("ShareSettingViewLanguage2"), [this] { clickSaveButton(); });
-
   for (const QString& word : SharePermission::all())
     dataSource_.push_back({word, shareSetModel_->checkPerIsExistWithPer(word)});
-
-  tableView_ = ShareScreenParts::plainTable<ShareAuthTableViewCell>(this, this);
-  tableView_->setSectionHeaderHeight(0);
-  tableView_->setGeometry(rect());
-}
-
-void ShareAuthViewController::resizeEvent(QResizeEvent* event) {
-  BaseViewController::resizeEvent(event);
-  if (tableView_) tableView_->setGeometry(rect());
+  layTable<ShareAuthTableViewCell>();
 }
 
 ui::TableViewCell* ShareAuthViewController::cellForRow(ui::TableView* table, ui::IndexPath path) {
@@ -62,14 +45,6 @@ ui::TableViewCell* ShareAuthViewController::cellForRow(ui::TableView* table, ui:
   cell->setAccessoryType(model.selected ? ui::TableViewCell::Accessory::Checkmark
                                         : ui::TableViewCell::Accessory::None);
   return cell;
-}
-
-int ShareAuthViewController::heightForFooter(ui::TableView*, int) {
-  return ShareScreenParts::kFooterHeight;
-}
-
-QWidget* ShareAuthViewController::viewForFooter(ui::TableView*, int) {
-  return ShareScreenParts::footerLine(10, Qt::transparent);
 }
 
 void ShareAuthViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {

@@ -1,15 +1,11 @@
 #include "sharing/share_time_view_controller.h"
 
-#include <QResizeEvent>
 #include <algorithm>
 
 #include "platform/strings.h"
-#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/navigation_item.h"
 #include "sharing/share_requests.h"
-#include "sharing/share_screen_parts.h"
 
 namespace sharing {
 
@@ -48,28 +44,15 @@ void ShareTimeTableViewCell::layoutSubviews() {
 }
 
 void ShareTimeViewController::viewDidLoad() {
-  BaseViewController::viewDidLoad();
+  ShareEditorViewController::viewDidLoad();
   setTitle(platform::Strings::get("ShareSettingViewLanguage5"));
-  ShareScreenParts::paintWhite(this);
-
-  saveButton_ = ShareScreenParts::rightBarButton(
-      this, platform::Strings::get("ShareSettingViewLanguage2"), [this] { clickSaveButton(); });
-
   dataSource_ = {platform::Strings::get("ShareSettingViewLanguage6"),
                  platform::Strings::get("ShareSettingViewLanguage7")};
   startTime_ = shareSetModel_->starttime;
   endTime_ = shareSetModel_->endtime;
   startTimeContent_ = minuteText(startTime_);
   endTimeContent_ = endTime_ <= startTime_ ? marked(minuteText(endTime_)) : minuteText(endTime_);
-
-  tableView_ = ShareScreenParts::plainTable<ShareTimeTableViewCell>(this, this);
-  tableView_->setSectionHeaderHeight(0);
-  tableView_->setGeometry(rect());
-}
-
-void ShareTimeViewController::resizeEvent(QResizeEvent* event) {
-  BaseViewController::resizeEvent(event);
-  if (tableView_) tableView_->setGeometry(rect());
+  layTable<ShareTimeTableViewCell>();
 }
 
 QString ShareTimeViewController::marked(const QString& time) const {
@@ -84,14 +67,6 @@ ui::TableViewCell* ShareTimeViewController::cellForRow(ui::TableView* table, ui:
   cell->setTimeString(path.section == 0 ? startTimeContent_ : endTimeContent_);
   cell->refreshUI();
   return cell;
-}
-
-int ShareTimeViewController::heightForFooter(ui::TableView*, int) {
-  return ShareScreenParts::kFooterHeight;
-}
-
-QWidget* ShareTimeViewController::viewForFooter(ui::TableView*, int) {
-  return ShareScreenParts::footerLine(10, Qt::transparent);
 }
 
 void ShareTimeViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
@@ -112,12 +87,12 @@ void ShareTimeViewController::didSelectTimeWithString(const QString& time, qint6
     endTime_ = minuteOfDay;
     endTimeContent_ = startTime_ < endTime_ ? time : marked(time);
   }
-  tableView_->reloadData();
+  tableView()->reloadData();
 }
 
 void ShareTimeViewController::cancelSelectTime() {
   SelectTimeView::shareManager().setDelegate({});
-  if (auto* cell = static_cast<ShareTimeTableViewCell*>(tableView_->cellForRow(selectIndexPath_)))
+  if (auto* cell = static_cast<ShareTimeTableViewCell*>(tableView()->cellForRow(selectIndexPath_)))
     cell->refreshUI();
 }
 
