@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <ctime>
 
 #include "clip_maker.h"
 #include "clip_server.h"
@@ -18,6 +17,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
+#include "platform/testing/system_zone.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -29,25 +29,10 @@
 namespace events::testing {
 namespace {
 
+using platform::testing::SystemZone;
 using platform::testing::waitUntil;
 
 constexpr const char* kDoorbell = "PLLANDEV000000000001";
-
-// Runs the test body's zone: the list reads the system's zone when a page is merged.
-class Zone {
- public:
-  explicit Zone(const char* zone) : old_(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~Zone() {
-    qputenv("TZ", old_);
-    tzset();
-  }
-
- private:
-  QByteArray old_;
-};
 
 class EventListScreen : public ::testing::Test {
  protected:
@@ -110,7 +95,7 @@ class EventListScreen : public ::testing::Test {
 
 TEST_F(EventListScreen, GroupsTheDemoEventsByLocalDayInEachZone) {
   {
-    Zone zone("Asia/Kolkata");
+    SystemZone zone("Asia/Kolkata");
     openList();
     EXPECT_EQ(days(), (std::vector<QString>{"2026-12-12", "2026-10-25"}));
     const auto& today = screen_->model().dataSource()[0].eventLists;
@@ -119,7 +104,7 @@ TEST_F(EventListScreen, GroupsTheDemoEventsByLocalDayInEachZone) {
     EXPECT_EQ(today.back()->time_hour, "05:00:00");  // 23:30 UTC the day before
   }
   {
-    Zone zone("America/New_York");
+    SystemZone zone("America/New_York");
     openList();
     EXPECT_EQ(days(), (std::vector<QString>{"2026-12-12", "2026-12-11", "2026-10-24"}));
   }
@@ -129,7 +114,7 @@ TEST_F(EventListScreen, GroupsTheDemoEventsByLocalDayInEachZone) {
 }
 
 TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
-  Zone zone("UTC");
+  SystemZone zone("UTC");
   openList();
   auto* table = screen_->eventTableView();
   table->scrollToRow({0, 0}, ui::TableView::ScrollPosition::Top, false);
@@ -167,7 +152,7 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
 }
 
 TEST_F(EventListScreen, PlayFetchesTheClipThenTheRowShowsItStored) {
-  Zone zone("UTC");
+  SystemZone zone("UTC");
   openList();
   const auto event = screen_->model().eventAt(0, 0);
   const std::string clip = devsim::makeClip({.seconds = 2, .width = 160, .height = 120, .fps = 10});
@@ -191,7 +176,7 @@ TEST_F(EventListScreen, PlayFetchesTheClipThenTheRowShowsItStored) {
 }
 
 TEST_F(EventListScreen, APullDownMidDownloadCompletesTheRightRow) {
-  Zone zone("UTC");
+  SystemZone zone("UTC");
   openList();
   const auto event = screen_->model().eventAt(0, 0);
   world_.clips().setClip(
@@ -212,7 +197,7 @@ TEST_F(EventListScreen, APullDownMidDownloadCompletesTheRightRow) {
 }
 
 TEST_F(EventListScreen, AClipShorterThanASecondIsAFileError) {
-  Zone zone("UTC");
+  SystemZone zone("UTC");
   openList();
   std::vector<std::function<void()>> timers;
   screen_->setTimer([&](int ms, std::function<void()> fire) {
@@ -237,7 +222,7 @@ TEST_F(EventListScreen, AClipShorterThanASecondIsAFileError) {
 }
 
 TEST_F(EventListScreen, PagingAsksTheNextPageOnlyAfterOneThatBroughtEvents) {
-  Zone zone("UTC");
+  SystemZone zone("UTC");
   const auto before = world_.cloudEvents().pagesAsked().size();
   openList();
   screen_->loadMoreData();

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <ctime>
 #include <map>
 #include <tuple>
 
@@ -39,21 +38,5 @@ inline void putClip(const QString& name, const QByteArray& bytes) {
   QFile file(QDir(events::ClipFiles::folder()).filePath(name));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
 }
-
-// Runs the test body's zone: the library reads the system's zone at each rebuild.
-class Zone {
- public:
-  explicit Zone(const char* zone) : old_(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~Zone() {
-    qputenv("TZ", old_);
-    tzset();
-  }
-
- private:
-  QByteArray old_;
-};
 
 }  // namespace media_library::testing

@@ -7,14 +7,15 @@
 
 #include "clip_fixture.h"
 #include "events/clip_duration.h"
+#include "platform/testing/system_zone.h"
 #include "platform/testing/wait.h"
 
 namespace media_library {
 namespace {
 
+using platform::testing::SystemZone;
 using testing::clipBytes;
 using testing::putClip;
-using testing::Zone;
 
 class ClipFolder : public ::testing::Test {
  protected:
@@ -62,7 +63,7 @@ class LibraryTable : public ClipFolder, public ::testing::WithParamInterface<Zon
 
 TEST_P(LibraryTable, NamesGiveDaysInTheZoneOfTheRebuild) {
   const ZoneCase& c = GetParam();
-  Zone zone(c.zone);
+  SystemZone zone(c.zone);
   const QByteArray& second = clipBytes(1.0);
   // 20:00 UTC on 5 March 2024, in seconds, microseconds and milliseconds.
   putClip("1709668800_1.mp4", second);
@@ -122,7 +123,7 @@ TEST_F(ClipFolder, ASecondIsListedAndLessIsNot) {
 TEST_F(ClipFolder, NoFolderNoGroups) { EXPECT_TRUE(rebuild().empty()); }
 
 TEST(ClipDates, TheCutOffAndNumbersPastAnyCalendarGiveOther) {
-  Zone zone("UTC");
+  SystemZone zone("UTC");
   const QTimeZone utc = QTimeZone::systemTimeZone();
   EXPECT_EQ(ClipLibrary::dateForName("946684800.mp4", utc), "other");
   EXPECT_EQ(ClipLibrary::dateForName("946684801.mp4", utc), "2000-01-01 00:00:01");

@@ -12,6 +12,7 @@
 #include "platform/background_pool.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/testing/system_zone.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
@@ -80,7 +81,7 @@ class LibraryScreen : public ::testing::Test {
     return out;
   }
 
-  testing::Zone zone_{"UTC"};
+  platform::testing::SystemZone zone_{"UTC"};
   std::optional<platform::BackgroundPool> thumbnails_{std::in_place, 2u};
   std::shared_ptr<Player> player_ = std::make_shared<Player>();
   std::shared_ptr<LocalVideoManagerViewController> screen_;
