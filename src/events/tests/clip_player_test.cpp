@@ -18,6 +18,7 @@
 #include "events_world.h"
 #include "link/connect_sever_manager.h"
 #include "media/view/eagl_view.h"
+#include "media/view/testing/psnr.h"
 #include "media_library/photos_manager.h"
 #include "platform/application.h"
 #include "platform/share_sheet.h"
@@ -39,6 +40,7 @@ extern "C" {
 namespace events {
 namespace {
 
+using media::testing::psnr;
 using media_library::PhotosManager;
 using platform::testing::waitUntil;
 namespace mouse = platform::testing::window_mouse;
@@ -87,19 +89,6 @@ QImage decodedPictureAt(const QString& path, int64_t timeUs) {
   avcodec_free_context(&context);
   avformat_close_input(&format);
   return found;
-}
-
-double psnr(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return 0;
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * a.width() * a.height());
-  return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 struct FakeShareSheet : platform::ShareSheet {

@@ -20,6 +20,7 @@
 #include "media/h264_decoder.h"
 #include "media/view/es1_renderer.h"
 #include "media/view/es2_renderer.h"
+#include "media/view/testing/psnr.h"
 #include "platform/paths.h"
 #include "platform/testing/wait.h"
 
@@ -27,6 +28,7 @@ namespace media {
 namespace {
 
 using platform::testing::waitUntil;
+using testing::psnr;
 
 // Mesa unloads its driver before the leak check runs, which then cannot match the driver's own
 // allocations to their suppression; kept loaded, it can. Its software rasteriser draws on the
@@ -66,19 +68,6 @@ QImage referenceImage(const uint8_t* yuv, int w, int h) {
     }
   }
   return image;
-}
-
-double psnr(const QImage& a, const QImage& b) {
-  EXPECT_EQ(a.size(), b.size());
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * a.width() * a.height());
-  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 class EAGLViewTest : public ::testing::Test {
