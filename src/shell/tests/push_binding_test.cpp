@@ -13,6 +13,7 @@
 #include "local_world.h"
 #include "platform/config.h"
 #include "push_server.h"
+#include "push_uploads.h"
 #include "shell/app_delegate.h"
 #include "shell/root_tab_bar_controller.h"
 #include "shell/tab_stand_ins.h"
@@ -67,14 +68,7 @@ class PushBinding : public shell_testing::ShellStage {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
   }
   std::vector<std::pair<std::string, QJsonObject>> uploads() {
-    std::vector<std::pair<std::string, QJsonObject>> out;
-    for (const auto& upload : world_->pushTokens().uploads()) {
-      const auto colon = upload.find(':');
-      out.emplace_back(
-          upload.substr(0, colon),
-          QJsonDocument::fromJson(QByteArray::fromStdString(upload.substr(colon + 1))).object());
-    }
-    return out;
+    return shell_testing::pushUploads(world_->pushTokens());
   }
   devsim::CloudPushTokens::Binding binding() {
     return world_->pushTokens().bindingOf(devsim::CloudAccounts::kDemoUser);

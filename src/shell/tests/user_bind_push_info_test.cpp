@@ -14,6 +14,7 @@
 #include "platform/dlog.h"
 #include "platform/testing/wait.h"
 #include "platform/user_defaults.h"
+#include "push_uploads.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ class PushTokenUpload : public ::testing::Test {
 
   // The uploads the cloud took, as (path kind, body).
   std::vector<std::pair<std::string, QJsonObject>> uploads() {
-    std::vector<std::pair<std::string, QJsonObject>> out;
-    for (const auto& upload : world_->pushTokens().uploads()) {
-      const auto colon = upload.find(':');
-      out.emplace_back(
-          upload.substr(0, colon),
-          QJsonDocument::fromJson(QByteArray::fromStdString(upload.substr(colon + 1))).object());
-    }
-    return out;
+    return shell_testing::pushUploads(world_->pushTokens());
   }
 
   devsim::LocalWorld world_;
