@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QTest>
-#include <mutex>
 
 #include "call_screen_stage.h"
+#include "fake_notification_server.h"
 #include "platform/call_screen_desktop.h"
 #include "platform/call_screen_panel.h"
 #include "platform/freedesktop_notifications.h"
@@ -88,44 +86,10 @@ TEST_F(DesktopFaces, ARingingCallShowsANotificationAndAPanelAndEitherFaceActs) {
   EXPECT_FALSE(stage.screen->isRinging());
 }
 
-// A desktop notification service that keeps what it shows.
-class NotificationServer : public QDBusVirtualObject {
- public:
-  struct Shown {
-    uint id;
-    QStringList actions;
-    QVariantMap hints;
-    int expireMs;
-  };
-
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    const QVariantList args = message.arguments();
-    if (message.member() != "Notify" || args.size() != 8) {
-      return message.member() == "CloseNotification" && connection.send(message.createReply());
-    }
-    const uint id = nextId_++;
-    if (!connection.send(message.createReply(QVariant::fromValue(id)))) return false;
-    std::lock_guard lock(mutex_);
-    shown_.push_back(
-        {id, args[5].toStringList(), qdbus_cast<QVariantMap>(args[6]), args[7].toInt()});
-    return true;
-  }
-  std::vector<Shown> shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
- private:
-  uint nextId_ = 70;
-  mutable std::mutex mutex_;
-  std::vector<Shown> shown_;
-};
-
 TEST(CallNotification, IsCriticalNeverExpiresAndHandsBackTheChoiceWithItsToken) {
   platform::testing::PrivateBus bus;
   ASSERT_TRUE(bus.isRunning());
-  NotificationServer server;
+  platform::testing::FakeNotificationServer server;
   platform::testing::FakeService service(bus, "server",
                                          platform::FreedesktopNotifications::kService);
   ASSERT_TRUE(service.serve(platform::FreedesktopNotifications::kPath, &server));

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QGuiApplication>
-#include <mutex>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
@@ -12,6 +9,7 @@
 #include "devices/global_device_models_manager.h"
 #include "devices/view_controller.h"
 #include "doorbell_press.h"
+#include "fake_notification_server.h"
 #include "live/call_view.h"
 #include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
@@ -44,36 +42,6 @@ namespace names = platform::notifications;
 
 constexpr const char* kDoorbell = "PLLANDEV000000000001";
 constexpr const char* kCamera = "PLCAM000000000000001";
-
-// The desktop's notification service: keeps what it shows, and the test clicks.
-class NotificationServer : public QDBusVirtualObject {
- public:
-  struct Shown {
-    uint id;
-    QString summary;
-    QStringList actions;
-  };
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    const QVariantList args = message.arguments();
-    if (message.member() == "CloseNotification") return connection.send(message.createReply());
-    if (message.member() != "Notify" || args.size() != 8) return false;
-    const uint id = nextId_++;
-    if (!connection.send(message.createReply(QVariant::fromValue(id)))) return false;
-    std::lock_guard lock(mutex_);
-    shown_.push_back({id, args[3].toString(), args[5].toStringList()});
-    return true;
-  }
-  std::vector<Shown> shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
- private:
-  uint nextId_ = 90;
-  mutable std::mutex mutex_;
-  std::vector<Shown> shown_;
-};
 
 class PushTokenUpload : public devices::PushBinding {
  public:
@@ -165,7 +133,7 @@ class DoorbellCall : public ::testing::Test {
 
   devsim::LocalWorld world;
   platform::testing::PrivateBus bus;
-  NotificationServer server;
+  platform::testing::FakeNotificationServer server;
   platform::testing::FakeService service{bus, "desktop",
                                          platform::FreedesktopNotifications::kService};
   std::shared_ptr<platform::FreedesktopNotifications> notifications;
