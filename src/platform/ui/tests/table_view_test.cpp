@@ -44,7 +44,9 @@ struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
   void didSelectRow(ui::TableView*, ui::IndexPath p) override { selected.push_back(p); }
 };
 
-class Table : public ::testing::Test {
+// A shown table, phone-wide, fed and steered by `Source`.
+template <class Source>
+class ShownTable : public ::testing::Test {
  protected:
   void SetUp() override {
     table.setDataSource(&rows);
@@ -53,9 +55,11 @@ class Table : public ::testing::Test {
     table.show();
     table.reloadData();
   }
-  Rows rows;
+  Source rows;
   ui::TableView table;
 };
+
+class Table : public ShownTable<Rows> {};
 
 TEST_F(Table, RowsHaveExactHeightsAndPositions) {
   EXPECT_EQ(table.rectForRow({0, 0}), QRect(0, 30, 375, 44));
@@ -172,15 +176,8 @@ struct ActionRows : ui::TableViewDataSource, ui::TableViewDelegate {
   }
 };
 
-class RowActions : public ::testing::Test {
+class RowActions : public ShownTable<ActionRows> {
  protected:
-  void SetUp() override {
-    table.setDataSource(&rows);
-    table.setDelegate(&rows);
-    table.resize(375, 600);
-    table.show();
-    table.reloadData();
-  }
   QWidget* window() { return table.window(); }
   QPoint rowPoint(int row, int x) {
     return table.viewport()->mapTo(window(), QPoint(x, table.rectForRow({0, row}).center().y()));
@@ -212,8 +209,6 @@ class RowActions : public ::testing::Test {
     }
     return nullptr;
   }
-  ActionRows rows;
-  ui::TableView table;
 };
 
 TEST_F(RowActions, ALeftwardDragOpensTheRowOverItsButtonsFirstAtTheEdge) {
