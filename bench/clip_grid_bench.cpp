@@ -4,19 +4,17 @@
 // already in the image cache. Frames are painted through the window's backing store on the
 // offscreen platform, as the app's main thread paints them.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <latch>
 #include <memory>
 
-#include "clip_maker.h"
+#include "clip_folder.h"
 #include "devices/image_cache/pok_image_cache.h"
 #include "events/clip_files.h"
 #include "media_library/local_video_manager_view_controller.h"
@@ -38,24 +36,8 @@ struct Library {
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
     const QDir folder(events::ClipFiles::folder());
     if (!QDir().mkpath(folder.path())) std::abort();
-    QStringList made;
-    for (int i = 0; i < 4; ++i) {
-      const QString path = home.filePath(QString("made%1.bin").arg(i));
-      QFile file(path);
-      if (!file.open(QIODevice::WriteOnly)) std::abort();
-      const std::string clip = devsim::makeClip(
-          {.seconds = 2.0 + i, .width = 320, .height = 180, .fps = 10, .toneHz = 0});
-      file.write(clip.data(), qint64(clip.size()));
-      made << path;
-    }
-    for (int i = 0; i < kClips; ++i) {
-      const QString path =
-          folder.filePath(QString("%1_%2.mp4").arg(1709600000 + i * 600).arg(i % 3));
-      if (::link(QFile::encodeName(made[i % 4]).constData(), QFile::encodeName(path).constData()) !=
-          0)
-        std::abort();
-      paths << path;
-    }
+    for (const QString& name : fillWithClips(home.path(), folder.path(), kClips))
+      paths << folder.filePath(name);
   }
 };
 

@@ -4,7 +4,6 @@
 // 1,000 thumbnails, cold (each a first frame decoded and scaled) and warm (from the cache), made
 // on the background pool against one worker.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +11,7 @@
 #include <QTimeZone>
 #include <latch>
 
-#include "clip_maker.h"
+#include "clip_folder.h"
 #include "devices/image_cache/pok_image_cache.h"
 #include "events/clip_duration.h"
 #include "media_library/clip_library.h"
@@ -29,26 +28,7 @@ constexpr int kClips = 1000;
 
 struct Folder {
   QTemporaryDir dir;
-  QStringList names;
-  Folder() {
-    QStringList made;
-    for (int i = 0; i < 4; ++i) {
-      const QString path = dir.filePath(QString("made%1.bin").arg(i));
-      QFile file(path);
-      if (!file.open(QIODevice::WriteOnly)) std::abort();
-      const std::string clip = devsim::makeClip(
-          {.seconds = 2.0 + i, .width = 320, .height = 180, .fps = 10, .toneHz = 0});
-      file.write(clip.data(), qint64(clip.size()));
-      made << path;
-    }
-    for (int i = 0; i < kClips; ++i) {
-      const QString name = QString("%1_%2.mp4").arg(1709600000 + i * 600).arg(i % 3);
-      if (::link(QFile::encodeName(made[i % 4]).constData(),
-                 QFile::encodeName(dir.filePath(name)).constData()) != 0)
-        std::abort();
-      names << name;
-    }
-  }
+  QStringList names = fillWithClips(dir.path(), dir.path(), kClips);
 };
 
 Folder& folder() {
