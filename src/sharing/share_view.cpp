@@ -1,27 +1,14 @@
 #include "sharing/share_view.h"
 
-#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include "platform/strings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/touch_stop_view.h"
 #include "platform/ui/view.h"
 #include "sharing/share_collection_view_cell.h"
 
 namespace sharing {
-namespace {
-
-// Takes touches so nothing behind the sheet gets them, and does nothing with them.
-class Backdrop : public ui::View {
- public:
-  using ui::View::View;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
-
-}  // namespace
 
 ShareView::ShareView() {
   setAttribute(Qt::WA_TranslucentBackground);
@@ -32,7 +19,8 @@ void ShareView::myInit() {
   for (const char* key : {"DeviceLanguage7", "DeviceLanguage8", "DeviceLanguage9"})
     iconDataSource_.push_back(
         {QStringLiteral("btn_largeimagelayer_weixin@2x"), platform::Strings::get(key)});
-  auto* backdrop = new Backdrop(this);
+  // Nothing behind the sheet gets its touches.
+  auto* backdrop = new ui::TouchStopView(this);
   backdrop->setBackgroundColor(QColor(0, 0, 0, 153));
   backdrop_ = backdrop;
   auto* plate = new ui::View(this);

@@ -1,6 +1,5 @@
 #include "sharing/transfer_view_controller.h"
 
-#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QResizeEvent>
 
@@ -12,6 +11,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/touch_stop_view.h"
 #include "platform/ui/view.h"
 #include "sharing/screen_reply.h"
 #include "sharing/share_requests.h"
@@ -23,16 +23,6 @@ namespace sharing {
 namespace {
 
 constexpr int kButtonHeight = 60;
-
-// Takes every touch that reaches it.
-class TouchShield : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
 
 // A user id the cloud can take: whole, positive and decimal, nothing around it.
 std::optional<int64_t> userId(const QString& text) {
@@ -83,7 +73,7 @@ void TransferViewController::viewDidLoad() {
 
   indicatorView_ =
       new ui::ActivityIndicatorView(ui::ActivityIndicatorView::IndicatorStyle::WhiteLarge);
-  touchShield_ = new TouchShield(this);
+  touchShield_ = new ui::TouchStopView(this);
   touchShield_->hide();
   indicatorView_->setParent(touchShield_);
   indicatorView_->setColor(Qt::gray);

@@ -1,10 +1,9 @@
 #include "ui_foundation/detection_time_view.h"
 
-#include <QMouseEvent>
-
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/style.h"
+#include "platform/ui/touch_stop_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "ui_foundation/setting_row.h"
@@ -24,17 +23,6 @@ constexpr int kPanelButtonHeight = 40;
 constexpr int kPanelButtonGap = 20;  // from the panel's middle to either button
 const QColor kOrange(255, 128, 0);
 constexpr const char* kTimeTitles[2] = {"setVCLanguage34", "setVCLanguage33"};
-
-// The clear layer over the whole screen: it takes every touch, and a touch beside the panel
-// does nothing.
-class TouchStop : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
 
 ui::Button* panelButton(QWidget* panel, const char* titleKey) {
   auto* button = new ui::Button(panel);
@@ -106,7 +94,8 @@ void DetectionTimeView::myInit() {
 
 QWidget* DetectionTimeView::backView() {
   if (!backView_) {
-    backView_ = new TouchStop;
+    // The clear layer over the whole screen: a touch beside the panel does nothing.
+    backView_ = new ui::TouchStopView;
     ui::Window* key = ui::Window::keyWindow();
     backView_->setGeometry(
         QRect(QPoint(0, 0),

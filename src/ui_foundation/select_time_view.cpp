@@ -6,6 +6,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/style.h"
+#include "platform/ui/touch_stop_view.h"
 #include "platform/ui/window.h"
 #include "ui_foundation/my_image.h"
 #include "ui_foundation/time_of_day.h"
@@ -19,16 +20,6 @@ constexpr int kButtonBottom = 25;
 constexpr int kPickerTop = 25;
 constexpr int kPickerBottom = 100;
 constexpr const char* kTitles[2] = {"ConfigViewLanguage12", "ConfigViewLanguage1"};
-
-// The white panel takes its touches: none reaches the backdrop.
-class Panel : public ui::View {
- public:
-  using ui::View::View;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
 
 }  // namespace
 
@@ -51,7 +42,8 @@ void SelectTimeView::myInit() {
   backView_->hide();
   new ui::TapGestureRecognizer(backView_, [this](ui::GestureRecognizer&) { clickTap(); });
 
-  auto* panel = new Panel(this);
+  // The white panel takes its touches: none reaches the backdrop.
+  auto* panel = new ui::TouchStopView(this);
   panel->setBackgroundColor(Qt::white);
   pickerBackView_ = panel;
   pickerBackView_->setGeometry(panelFrame(false));
