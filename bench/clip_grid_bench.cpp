@@ -17,6 +17,7 @@
 #include "clip_folder.h"
 #include "devices/image_cache/pok_image_cache.h"
 #include "events/clip_files.h"
+#include "frame_times.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "platform/background_pool.h"
 #include "platform/ui/navigation_controller.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kClips = 1000;
-constexpr int kStep = 24;  // points per frame: a brisk flick
 
 // A home of its own, its clip folder holding the 1,000 clips.
 struct Library {
@@ -44,21 +44,6 @@ struct Library {
 Library& library() {
   static Library l;
   return l;
-}
-
-// Scrolls the grid from top to bottom one step per frame; returns the frame times in ms.
-std::vector<double> scrollThrough(ui::Window& window, ui::CollectionView& grid) {
-  std::vector<double> frames;
-  const int end = std::max(0, grid.contentSize().height() - grid.height());
-  for (int y = 0; y <= end; y += kStep) {
-    QElapsedTimer t;
-    t.start();
-    grid.setContentOffset({0, y});
-    window.repaint();
-    QCoreApplication::processEvents();  // finished thumbnails land between frames
-    frames.push_back(t.nsecsElapsed() / 1e6);
-  }
-  return frames;
 }
 
 void report(benchmark::State& state, std::vector<double> frames) {

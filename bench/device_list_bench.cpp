@@ -14,6 +14,7 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "devices/view_controller.h"
+#include "frame_times.h"
 #include "local_world.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -24,28 +25,6 @@
 namespace {
 
 constexpr int kDevices = 500;
-constexpr int kStep = 24;  // points per frame: a brisk flick
-
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Scrolls the table from top to bottom one step per frame; returns the frame times in ms.
-std::vector<double> scrollThrough(ui::Window& window, ui::TableView& table) {
-  std::vector<double> frames;
-  const int end = std::max(0, table.contentSize().height() - table.height());
-  for (int y = 0; y <= end; y += kStep) {
-    QElapsedTimer t;
-    t.start();
-    table.setContentOffset({0, y});
-    window.repaint();
-    QCoreApplication::processEvents();  // finished picture loads land between frames
-    frames.push_back(t.nsecsElapsed() / 1e6);
-  }
-  return frames;
-}
 
 void report(benchmark::State& state, const std::vector<double>& frames) {
   double sum = 0;

@@ -16,6 +16,7 @@
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
 #include "cloud_friends.h"
+#include "frame_times.h"
 #include "friends/friend_manager_view_controller.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
@@ -25,18 +26,6 @@ namespace {
 
 constexpr int kRowsPerList = 1000;
 constexpr int kRuns = 15;
-constexpr int kStep = 24;  // points per frame: a brisk flick
-
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
 
 // The demo user with 1,000 of each kind of row.
 devsim::CloudAccount seed(devsim::World& world) {
@@ -94,17 +83,7 @@ void FriendListRefresh(benchmark::State& state) {
     state.counters["refresh_p50_ms"] = median(refresh);
     state.counters["bare_gets_p50_ms"] = median(bare);
 
-    std::vector<double> frames;
-    ui::TableView& table = *list->friTableView();
-    const int end = std::max(0, table.contentSize().height() - table.height());
-    for (int y = 0; y <= end; y += kStep) {
-      QElapsedTimer t;
-      t.start();
-      table.setContentOffset({0, y});
-      window.repaint();
-      QCoreApplication::processEvents();
-      frames.push_back(t.nsecsElapsed() / 1e6);
-    }
+    const std::vector<double> frames = scrollThrough(window, *list->friTableView());
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["worst_frame_ms"] =
         frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());

@@ -15,6 +15,7 @@
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
+#include "frame_times.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -96,11 +97,6 @@ void BM_HelpRowFirstOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HelpRowFirstOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
 
 // Later opens of the help row and loads of the bare view, taken in turns so that the machine's
 // changing load falls on both alike.

@@ -17,6 +17,7 @@
 #include "cloud_devices.h"
 #include "cloud_friends.h"
 #include "cloud_shares.h"
+#include "frame_times.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
@@ -33,11 +34,6 @@ constexpr int kRuns = 15;
 
 void spinUntil(const std::function<bool()>& done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The demo user with 1,000 friends and 1,000 groups of one to ten of them on the back door.
