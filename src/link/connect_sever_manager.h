@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "link/access_data.h"
@@ -54,8 +55,9 @@ class ConnectSeverManager : public LocalConnectionManagerDelegate,
 
   // The UDP command exchange with a device on the local network.
   int createUDPClient() { return udp_.createUDPClient(); }
-  int sendData(std::span<const uint8_t> buf, const std::string& ip, int timeOut) {
-    return udp_.sendData(buf, ip, timeOut);
+  int sendData(std::span<const uint8_t> buf, const std::string& ip, int timeOut,
+               std::stop_token stop = {}) {
+    return udp_.sendData(buf, ip, timeOut, std::move(stop));
   }
   int closeUDPClient() { return udp_.closeUDPClient(); }
   void stopUDPSendData() { udp_.stopUDPSendData(); }

@@ -52,7 +52,7 @@ bool UdpCommandExchange::parseAnswer(std::span<const uint8_t> answer, std::strin
 }
 
 int UdpCommandExchange::sendData(std::span<const uint8_t> request, const std::string& ip,
-                                 int timeOutSeconds) {
+                                 int timeOutSeconds, std::stop_token stop) {
   in_addr target{};
   if (request.empty() || socket_ < 0 || timeOutSeconds < 0 ||
       ::inet_pton(AF_INET, ip.c_str(), &target) != 1) {
@@ -67,29 +67,33 @@ int UdpCommandExchange::sendData(std::span<const uint8_t> request, const std::st
   const int64_t limit =
       static_cast<int64_t>(timeOutSeconds ? timeOutSeconds : kDefaultTimeOutSeconds) *
       (1000 / kSendIntervalMs);
-  revUDPData_.async([this, address = target.s_addr] { receive(address); });
-
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(platform::Config::get().udpCommandPort);
   to.sin_addr = target;
-  udpCount_ = 0;
-  while (state_ == State::Running) {
-    {
-      // Under the lock, so a close from another thread cannot hand the descriptor on meanwhile.
-      std::lock_guard lock(socketMutex_);
-      if (socket_ < 0) break;
-      ::sendto(socket_, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to);
+  {
+    // Runs at once when the stop came first, so this exchange ends before its first request;
+    // gone before the exchange is, so it can never stop the next one.
+    const std::stop_callback stopping(stop, [this] { finishAs(State::Stopped); });
+    revUDPData_.async([this, address = target.s_addr] { receive(address); });
+    udpCount_ = 0;
+    while (state_ == State::Running) {
+      {
+        // Under the lock, so a close from another thread cannot hand the descriptor on meanwhile.
+        std::lock_guard lock(socketMutex_);
+        if (socket_ < 0) break;
+        ::sendto(socket_, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                 sizeof to);
+      }
+      if (++udpCount_ >= limit) {
+        finishAs(State::TimedOut);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSendIntervalMs));
     }
-    if (++udpCount_ >= limit) {
-      finishAs(State::TimedOut);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSendIntervalMs));
+    // The receiver lets go of the socket within one poll.
+    revUDPData_.sync([] {});
   }
-  // The receiver lets go of the socket within one poll.
-  revUDPData_.sync([] {});
   switch (state_.exchange(State::Idle)) {
     case State::Answered:
       return Answered;

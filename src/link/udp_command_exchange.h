@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "platform/serial_queue.h"
@@ -31,9 +32,11 @@ class UdpCommandExchange {
   int createUDPClient();
   // Blocks the caller for the whole exchange. A time-out of 0 means 120 s. Arguments are
   // checked before anything starts: BadArguments for an empty request, a negative time-out, no
-  // socket or an address that is not dotted IPv4.
-  int sendData(std::span<const uint8_t> request, const std::string& ip, int timeOutSeconds);
-  // Ends a running exchange with Stopped.
+  // socket or an address that is not dotted IPv4. A stop of `stop` ends this exchange with
+  // Stopped, also one asked for before it started (it then sends nothing).
+  int sendData(std::span<const uint8_t> request, const std::string& ip, int timeOutSeconds,
+               std::stop_token stop = {});
+  // Ends a running exchange with Stopped; one not yet started is not stopped.
   void stopUDPSendData();
   // Stops, waits for the receiver to let go of the socket, and closes it.
   int closeUDPClient();

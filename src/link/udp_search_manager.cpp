@@ -13,6 +13,7 @@
 #include <boost/asio/post.hpp>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -293,8 +294,15 @@ class UDPSearchManager::Search {
 };
 
 UDPSearchManager& UDPSearchManager::shareManager() {
-  // Never destroyed: closing its socket needs the I/O thread, which may be gone at exit.
-  static auto* manager = new UDPSearchManager;
+  // Never destroyed: closing its socket needs the I/O thread, which may be gone at exit. Its
+  // search is stopped at exit, before the background pool it reports to goes: the pool, made
+  // first, is destroyed after what is registered with atexit later.
+  static auto* manager = [] {
+    platform::BackgroundPool::global();
+    auto* made = new UDPSearchManager;
+    std::atexit([] { shareManager().stopSearchDevices(); });
+    return made;
+  }();
   return *manager;
 }
 

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <array>
-#include <chrono>
 
 #include "link/connect_sever_manager.h"
 #include "onboarding/config_form_view_controller.h"
@@ -278,14 +277,18 @@ void NetConfigViewController::configurationSuccess(int run, const QString& addre
   stopConfigurationSuccess();
   joinQuery();
   const int timeOut = queryTimeOut(timeOutCount_);
-  ++queries_;
-  queryState_ = std::make_shared<Query>();
-  query_ = std::thread([ip = address.toStdString(), timeOut, state = queryState_] {
+  const int query = ++queries_;
+  std::weak_ptr<NetConfigViewController> weak =
+      std::static_pointer_cast<NetConfigViewController>(shared_from_this());
+  query_ = std::jthread([ip = address.toStdString(), timeOut, query, weak](std::stop_token stop) {
     std::array<uint8_t, 40> request{};
     request[0] = 100;  // cmd, little-endian
     request[4] = 8;    // len
-    if (!state->stop) devlink::ConnectSeverManager::shareManager()->sendData(request, ip, timeOut);
-    state->ended = true;
+    devlink::ConnectSeverManager::shareManager()->sendData(request, ip, timeOut, stop);
+    // Joined once done, not only when the screen goes, which may be as the program ends.
+    platform::MainQueue::async([weak, query] {
+      if (auto self = weak.lock(); self && self->queries_ == query) self->joinQuery();
+    });
   });
 }
 
@@ -335,14 +338,8 @@ void NetConfigViewController::stopConfiguration() {
 
 void NetConfigViewController::joinQuery() {
   if (!query_.joinable()) return;
-  // A stop ends only an exchange already running: one asked for just before the query's
-  // exchange starts would be lost, so it is repeated until the query has ended.
-  auto manager = devlink::ConnectSeverManager::shareManager();
-  queryState_->stop = true;
-  while (!queryState_->ended) {
-    manager->stopUDPSendData();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The exchange holds a stop asked for before it starts, so the query ends at once.
+  query_.request_stop();
   query_.join();
 }
 

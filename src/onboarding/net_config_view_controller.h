@@ -92,12 +92,8 @@ class NetConfigViewController : public ui::ViewController,
   // Counts runs; read where "deviceFound" is posted, so a find queued from one run is dropped
   // by the next.
   std::shared_ptr<std::atomic<int>> run_ = std::make_shared<std::atomic<int>>(0);
-  struct Query {
-    std::atomic<bool> stop{false};
-    std::atomic<bool> ended{false};
-  };
-  std::shared_ptr<Query> queryState_;
-  std::thread query_;
+  // Asks the device for its uid; stopped and joined by joinQuery.
+  std::jthread query_;
   std::atomic<int> queries_{0};
 };
 

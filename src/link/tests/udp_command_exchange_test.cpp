@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <stop_token>
 
 #include "link/connect_sever_manager.h"
 #include "recording_delegate.h"
@@ -61,6 +62,33 @@ TEST_F(UdpCommandExchangeTest, StopEndsTheExchangeWithItsOwnResult) {
       std::async(std::launch::async, [&] { return exchange.sendData(request(), "127.0.0.1", 0); });
   ASSERT_TRUE(platform::testing::waitUntil([&] { return world->udpResponder().requests() > 0; }));
   exchange.stopUDPSendData();
+  EXPECT_EQ(result.get(), UdpCommandExchange::Stopped);
+}
+
+// A caller stopping its exchange cannot know whether it has started yet: its own stop holds
+// either way, and reaches no later exchange.
+TEST_F(UdpCommandExchangeTest, ACallersStopHoldsBeforeAndDuringItsExchangeOnly) {
+  UdpCommandExchange exchange(nullptr);
+  ASSERT_GE(exchange.createUDPClient(), 0);
+  std::stop_source early;
+  early.request_stop();
+  EXPECT_EQ(exchange.sendData(request(), "127.0.0.1", 0, early.get_token()),
+            UdpCommandExchange::Stopped);
+  EXPECT_EQ(world->udpResponder().requests(), 0);
+
+  // Neither that stop nor one asked while idle ends the next exchange.
+  exchange.stopUDPSendData();
+  EXPECT_EQ(exchange.sendData(request(), "127.0.0.1", 1), UdpCommandExchange::Answered);
+
+  world->udpResponder().setAnswer(Answer::Silent);
+  std::stop_source during;
+  auto result = std::async(std::launch::async, [&] {
+    return exchange.sendData(request(), "127.0.0.1", 0, during.get_token());
+  });
+  const int before = world->udpResponder().requests();
+  ASSERT_TRUE(
+      platform::testing::waitUntil([&] { return world->udpResponder().requests() > before; }));
+  during.request_stop();
   EXPECT_EQ(result.get(), UdpCommandExchange::Stopped);
 }
 
