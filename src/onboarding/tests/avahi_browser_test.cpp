@@ -8,10 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstring>
+#include <optional>
 
 #include "onboarding/avahi_service_browser.h"
 #include "onboarding/smart_config_discover_mdns.h"
@@ -45,36 +45,33 @@ class AvahiInOwnNetwork : public ::testing::Test {
         "avahi.conf",
         "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
         "[wide-area]\nenable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n");
-    platform::testing::endWithThisProcess(dbus_);
-    dbus_.start("dbus-daemon", {"--config-file=" + dir_.filePath("bus.conf"), "--nofork"});
+    dbus_.emplace(
+        QStringList{"dbus-daemon", "--config-file=" + dir_.filePath("bus.conf"), "--nofork"},
+        dir_.filePath("dbus.log"));
+    ASSERT_TRUE(dbus_->started());
     ASSERT_TRUE(platform::testing::waitUntil([&] { return QFile::exists(bus); }));
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + bus).toUtf8());
-    avahi_.setProcessChannelMode(QProcess::MergedChannels);
-    platform::testing::endWithThisProcess(avahi_);
     // The daemon's pid file and socket sit at a fixed place: a mount of its own keeps another
     // test program's daemon (or the machine's) from refusing this one.
-    avahi_.start("unshare",
-                 {"--mount", "--propagation", "private", "sh", "-c",
-                  "mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon && "
-                  "exec \"$0\" \"$@\"",
-                  QStandardPaths::findExecutable("avahi-daemon", {"/usr/sbin"}), "-f",
-                  dir_.filePath("avahi.conf"), "--no-drop-root", "--no-chroot", "--no-rlimits"});
-    ASSERT_TRUE(platform::testing::waitUntil([&] {
-      log_ += QString::fromUtf8(avahi_.readAll());
-      return log_.contains("Server startup complete");
-    }));
+    avahi_.emplace(
+        QStringList{"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                    "mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon && "
+                    "exec \"$0\" \"$@\"",
+                    QStandardPaths::findExecutable("avahi-daemon", {"/usr/sbin"}), "-f",
+                    dir_.filePath("avahi.conf"), "--no-drop-root", "--no-chroot", "--no-rlimits"},
+        dir_.filePath("avahi.log"));
+    ASSERT_TRUE(avahi_->started());
+    ASSERT_TRUE(platform::testing::waitUntil(
+        [&] { return avahi_->output().contains("Server startup complete"); }));
   }
   void TearDown() override {
+    // The poll's thread is stopped first: it dispatches on the client's connection.
+    if (poll_) avahi_threaded_poll_stop(poll_);
     if (group_) avahi_entry_group_free(group_);
     if (client_) avahi_client_free(client_);
-    if (poll_) {
-      avahi_threaded_poll_stop(poll_);
-      avahi_threaded_poll_free(poll_);
-    }
-    for (QProcess* p : {&avahi_, &dbus_}) {
-      p->terminate();
-      p->waitForFinished(5000);
-    }
+    if (poll_) avahi_threaded_poll_free(poll_);
+    avahi_.reset();
+    dbus_.reset();
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   }
 
@@ -114,8 +111,7 @@ class AvahiInOwnNetwork : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  QProcess dbus_, avahi_;
-  QString log_;
+  std::optional<platform::testing::SpawnedDaemon> dbus_, avahi_;
   AvahiThreadedPoll* poll_ = nullptr;
   AvahiClient* client_ = nullptr;
   AvahiEntryGroup* group_ = nullptr;
