@@ -105,13 +105,19 @@ void SecondConfigViewController::startConfig() {
 }
 
 void SecondConfigViewController::continueSmartConfig() {
-  if (!startTransmitting()) {
-    cancelStart();
-    return;
-  }
+  // Listening before the coding goes out: a device replies as soon as it has decoded it, and
+  // does not reply again.
   auto& manager = devlink::UDPSearchManager::shareManager();
   manager.setDelegate(
       std::static_pointer_cast<devlink::UDPSearchManagerDelegate>(weakSelf().lock()));
+  const bool hearing = manager.startRevConfigSuccessInfo();
+  if (!startTransmitting()) {
+    manager.stopRevConfigSuccessInfo();
+    manager.setDelegate({});
+    cancelStart();
+    return;
+  }
+  if (!hearing) DLOG("the reply listener is deaf");
   startConfigUpdateConfigViewUI();
   std::weak_ptr<SecondConfigViewController> weak = weakSelf();
   searchTimer_.cancel();
@@ -119,7 +125,6 @@ void SecondConfigViewController::continueSmartConfig() {
     if (auto self = weak.lock()) self->configSearchDevice();
   });
   listening_ = true;
-  if (!manager.startRevConfigSuccessInfo()) DLOG("the reply listener is deaf");
 }
 
 bool SecondConfigViewController::startTransmitting() {

@@ -1,5 +1,13 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
+#include <thread>
 
 #include "onboarding/second_config_view_controller.h"
 #include "onboarding_stage.h"
@@ -85,6 +93,38 @@ TEST_F(StationMode, CodingReachesTheDeviceWhichRepliesAndIsAddedToTheList) {
   ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
   ASSERT_TRUE(waitUntil([&] { return listShows(kUid); }));
   EXPECT_EQ(platform::UserDefaults::standard().string("home"), "secret");
+}
+
+// A device may reply as soon as the coding reaches it (a quick decode, a repeated run), and it
+// replies only then: the screen must already listen when the first datagram goes out.
+TEST_F(StationMode, AReplyAtTheFirstDatagramIsHeard) {
+  device_.reset();
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  setConfig("onboarding.smartConfigPort", std::to_string(ntohs(address.sin_port)));
+  const uint16_t replyPort = platform::Config::get().configReplyPort;
+  std::atomic<int> listeningAtFirst{-1};
+  std::atomic<bool> done{false};
+  std::thread device([&] {
+    pollfd wait{fd, POLLIN, 0};
+    while (!done && ::poll(&wait, 1, 100) <= 0) {
+    }
+    if (done) return;
+    listeningAtFirst = devlink::UDPSearchManager::shareManager().listeningPort();
+    devsim::ProvisionedDevice(kUid).sendConfigReply("127.0.0.1", replyPort);
+  });
+  start(open());
+  const bool added = waitUntil([&] { return successes_ == 1; }, 30000);
+  done = true;
+  device.join();
+  ::close(fd);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(listeningAtFirst, replyPort);
 }
 
 TEST_F(StationMode, AnAddThatIsNotASuccessEndsWithTheFailureCard) {
