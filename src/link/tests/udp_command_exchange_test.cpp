@@ -68,6 +68,7 @@ TEST_F(UdpCommandExchangeTest, StopEndsTheExchangeWithItsOwnResult) {
 // A caller stopping its exchange cannot know whether it has started yet: its own stop holds
 // either way, and reaches no later exchange.
 TEST_F(UdpCommandExchangeTest, ACallersStopHoldsBeforeAndDuringItsExchangeOnly) {
+  world->udpResponder().setAnswer(Answer::Silent);
   UdpCommandExchange exchange(nullptr);
   ASSERT_GE(exchange.createUDPClient(), 0);
   std::stop_source early;
@@ -76,20 +77,18 @@ TEST_F(UdpCommandExchangeTest, ACallersStopHoldsBeforeAndDuringItsExchangeOnly) 
             UdpCommandExchange::Stopped);
   EXPECT_EQ(world->udpResponder().requests(), 0);
 
-  // Neither that stop nor one asked while idle ends the next exchange.
-  exchange.stopUDPSendData();
-  EXPECT_EQ(exchange.sendData(request(), "127.0.0.1", 1), UdpCommandExchange::Answered);
-
-  world->udpResponder().setAnswer(Answer::Silent);
   std::stop_source during;
   auto result = std::async(std::launch::async, [&] {
     return exchange.sendData(request(), "127.0.0.1", 0, during.get_token());
   });
-  const int before = world->udpResponder().requests();
-  ASSERT_TRUE(
-      platform::testing::waitUntil([&] { return world->udpResponder().requests() > before; }));
+  ASSERT_TRUE(platform::testing::waitUntil([&] { return world->udpResponder().requests() > 0; }));
   during.request_stop();
   EXPECT_EQ(result.get(), UdpCommandExchange::Stopped);
+
+  // Neither those stops nor one asked while idle end the next exchange.
+  exchange.stopUDPSendData();
+  world->udpResponder().setAnswer(Answer::Uid);
+  EXPECT_EQ(exchange.sendData(request(), "127.0.0.1", 1), UdpCommandExchange::Answered);
 }
 
 TEST_F(UdpCommandExchangeTest, BadArgumentsAreRefusedBeforeAnythingStarts) {
