@@ -41,6 +41,8 @@ class NetConfigViewController : public ui::ViewController,
   QProgressBar* progressView() const { return progressView_; }
   bool isSearching() const { return searching_; }
   int queries() const { return queries_.load(); }
+  // Whether a query's thread is held: running, or ended and not yet joined.
+  bool isQuerying() const { return query_.joinable(); }
   int timeOutCount() const { return timeOutCount_; }
   // Whether this run's sender is still sending.
   bool isTransmitting() const { return firstTimeConfig_ && firstTimeConfig_->isTransmitting(); }

@@ -163,6 +163,8 @@ TEST_F(NetConfig, FoundByNameAskedForItsUidAndAddedByTheList) {
   EXPECT_EQ(registered, 1);
   EXPECT_EQ(screen->queries(), 1);
   EXPECT_GE(responder_->requests(), 1);
+  // Its thread is joined once the answer is in, not left for the screen's end.
+  EXPECT_TRUE(waitUntil([&] { return !screen->isQuerying(); }));
   EXPECT_EQ(QString::fromStdString(device_->freeDataName()).size(), 11);
   alert()->buttonAt(0)->click();
   ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
