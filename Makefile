@@ -42,15 +42,13 @@ test: deps build/asan/build.ninja
 # Not in until the races they report are fixed: account and friends (now and then, the request
 # client's reply handler and the caller's completion it holds, my_http_manneger.cpp; two account
 # tests also hand data over through a raw Qt queued call and a loopback socket read by Qt,
-# orderings the sanitizer does not see), onboarding (the UDP search thread posts to the
-# background pool after exit has destroyed it; avahi started with QProcess; NetConfig leaves a
-# finished thread unjoined).
+# orderings the sanitizer does not see).
 #   live: now and then an answered call's back button never ends under the sanitizer's pace
 #     (LiveFixture.BackFromAnAnsweredCallEndsThatCallOnceAndLeaves timed out once);
 #   settings: devsim paints a device picture on its server thread while the test program's Qt
 #     ends, and crashes there (seen once after SettingsRoot.DeletedAndLeftDevices…).
 TSAN_LABELS := platform platform_services link media media_audio media_view call_screen \
-  image_cache devices media_library lock_keys shell events
+  image_cache devices media_library lock_keys shell events onboarding
 TSAN_EXTRA_TARGETS := events_player_tests
 TSAN_SKIP := DoorbellCall|shell_doorbell_call_on_x_display|FreedesktopNotificationsTest|\
   NetworkManagerWifiName|DownloadFixture.HandingBackWhileConnectingLeavesNoSessionBehind
