@@ -13,6 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 namespace devsim {
 namespace {
@@ -77,13 +78,22 @@ void SoftApDevice::setOnJoined(std::function<void()> joined) {
 }
 
 void SoftApDevice::serve() {
+  // Each connection is served once its request arrives: an HTTP client may open one it then
+  // leaves idle for minutes, which must hold up neither the others nor a stop.
+  std::vector<pollfd> waits{{listener_, POLLIN, 0}};
   while (running_) {
-    pollfd wait{listener_, POLLIN, 0};
-    if (::poll(&wait, 1, 50) <= 0) continue;
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    handle(connection);
+    if (::poll(waits.data(), waits.size(), 50) <= 0) continue;
+    for (size_t i = waits.size(); i-- > 1;) {
+      if (waits[i].revents == 0) continue;
+      handle(waits[i].fd);  // a request, or the client's close; either way it is closed
+      waits.erase(waits.begin() + long(i));
+    }
+    if (waits[0].revents & POLLIN) {
+      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0) waits.push_back({connection, POLLIN, 0});
+    }
   }
+  for (size_t i = 1; i < waits.size(); ++i) ::close(waits[i].fd);
 }
 
 void SoftApDevice::handle(int connection) {

@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
@@ -363,6 +368,40 @@ TEST(SoftApRules, HotspotNamesAndOnlineWindow) {
     EXPECT_FALSE(SecondApConfigViewController::isOnline(odd, now)) << odd;
   EXPECT_EQ(SecondApConfigViewController::onlineUrl("A&B=C").section('?', 1),
             "uid=A%26B%3DC&online_type=21");
+}
+
+// An HTTP client may open a connection it then leaves idle (a spare kept for later): the
+// simulated device still answers the other connections and stops.
+TEST(SoftApDeviceServer, AnIdleConnectionHoldsUpNeitherOthersNorTheStop) {
+  devsim::SoftApDevice device(devsim::SoftApDevice::Options{});
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(device.start());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto connectToDevice = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  };
+  const int idle = connectToDevice();
+  const int busy = connectToDevice();
+  const std::string request =
+      "POST /No_content HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello";
+  ASSERT_EQ(::send(busy, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+  std::string answer;
+  const bool answered = waitUntil([&] {
+    char bytes[512];
+    const ssize_t n = ::recv(busy, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) answer.append(bytes, size_t(n));
+    return answer.find("\r\n\r\n") != std::string::npos;
+  });
+  if (!answered) ::close(idle);  // so that a stuck device can still stop
+  device.stop();
+  if (answered) ::close(idle);
+  ::close(busy);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_EQ(device.bodies(), std::vector<std::string>{"hello"});
 }
 
 }  // namespace
