@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -24,6 +22,7 @@ namespace account {
 namespace {
 
 using platform::testing::waitUntil;
+using testing::clientSettled;
 using testing::CloudTest;
 using testing::SeenReply;
 
@@ -84,39 +83,26 @@ TEST_F(RequestClient, InvalidTokenIsPostedOnceOnMainAfterTheCallersBlock) {
       {"message not text", "application/json", R"({"message":7})", 0},
       {"not json", "application/json", "invalid token", 0},
   };
-  std::mutex mutex;
-  const Case* current = nullptr;
-  world().cloud().route("GET", "/v1/api/probe", [&](const devsim::HttpRequest&) {
-    std::lock_guard lock(mutex);
-    return devsim::HttpResponse{200, current->contentType, current->body};
-  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      std::lock_guard lock(mutex);
-      current = &c;
-    }
+    // The answer travels with the route (the server copies it under its lock), so the server's
+    // thread reads nothing of this test's stack.
+    world().cloud().route("GET", "/v1/api/probe", [c](const devsim::HttpRequest&) {
+      return devsim::HttpResponse{200, c.contentType, c.body};
+    });
     LogoutWatch watch;
-    std::atomic<QThread*> clientThread{nullptr};
     const SeenReply reply = exchange([&](HttpCompletionHandler done) {
-      client.getHttpsRequestWithUrl(
-          api("/probe"), QStringLiteral("t0k"),
-          [&watch, &clientThread, done](auto& data, auto& response, auto& error) {
-            clientThread = QThread::currentThread();
-            done(data, response, error);
-            watch.blockDone = true;
-          });
+      client.getHttpsRequestWithUrl(api("/probe"), QStringLiteral("t0k"),
+                                    [&watch, done](auto& data, auto& response, auto& error) {
+                                      done(data, response, error);
+                                      watch.blockDone = true;
+                                    });
     });
     ASSERT_TRUE(reply.data);
     EXPECT_EQ(*reply.data, QByteArray(c.body));
     EXPECT_FALSE(reply.onMain);
-    // Through the client's thread, once its reply is handled, to main: a post comes before.
-    auto through = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        QAbstractEventDispatcher::instance(clientThread),
-        [through] { platform::MainQueue::async([through] { *through = true; }); },
-        Qt::QueuedConnection);
-    ASSERT_TRUE(waitUntil([&] { return through->load(); }));
+    // Once the client's thread is past this reply and main has run its post, if any.
+    ASSERT_TRUE(clientSettled());
     EXPECT_EQ(watch.posts, c.posts);
     EXPECT_TRUE(watch.postedAfterBlock);
     EXPECT_TRUE(watch.postedOnMain);
@@ -192,9 +178,7 @@ TEST_F(RequestClient, AddDeviceSendsTheSessionTokenAndAnEscapedBody) {
 }
 
 TEST_F(RequestClient, QueryValuesArriveIntact) {
-  std::map<std::string, std::string> query;
-  world().cloud().route("GET", "/v1/api/search", [&](const devsim::HttpRequest& r) {
-    query = r.query;
+  world().cloud().route("GET", "/v1/api/search", [](const devsim::HttpRequest&) {
     return devsim::HttpResponse::html("[]");
   });
   const QString tricky = QStringLiteral("a&b=c#d+e \"f\" 门/?:%");
@@ -205,6 +189,8 @@ TEST_F(RequestClient, QueryValuesArriveIntact) {
   });
   ASSERT_TRUE(reply.response);
   EXPECT_EQ(reply.response->mimeType, "text/html");
+  // Read from the server's record, which its lock hands over.
+  auto query = world().cloud().requests().back().query;
   EXPECT_EQ(QString::fromStdString(query["name"]), tricky);
   EXPECT_EQ(query["page"], "2");
 
