@@ -1,4 +1,5 @@
 #include "download_fixture.h"
+#include "link/access_data.h"
 
 namespace events::testing {
 namespace {
@@ -186,10 +187,16 @@ TEST_F(DownloadFixture, HandingBackWhileConnectingLeavesNoSessionBehind) {
   ASSERT_TRUE(manager_->getVideoWithModel(event_));
   manager_->resetConnectManager();  // the relay session may still be registering
   manager_->drain();
-  // A session left open registers within this window and stays.
-  EXPECT_FALSE(platform::testing::waitUntil(
-      [&] { return world_->relay().sendMessage(kUid, devlink::CommandCodeRelayNotice); }, 2000));
+  // The session the download opened ends in whatever phase the hand-back found it (the relay
+  // may have registered it just before), and the relay then lets it go.
+  const auto session = devlink::AccessData::getInstance().current();
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(platform::testing::waitUntil([&] { return session->finished(); }));
+  EXPECT_TRUE(platform::testing::waitUntil(
+      [&] { return !world_->relay().sendMessage(kUid, devlink::CommandCodeRelayNotice); }));
+  EXPECT_EQ(devlink::AccessData::getInstance().current(), session) << "none opened since";
   EXPECT_EQ(reports_->ended(), 0u);
+  EXPECT_EQ(pendingRetries(), 0u);
 }
 
 }  // namespace
