@@ -35,23 +35,17 @@ test: deps build/asan/build.ninja
 #   DoorbellCall, FreedesktopNotifications, NetworkManagerWifiName: a private D-Bus daemon started
 #     with QProcess (whose child shares the parent's memory and leaves the sanitizer's own state
 #     broken: "starting new threads after multi-threaded fork"), and Qt D-Bus hands messages over
-#     under libdbus locks it sees only in part;
-#   DownloadFixture.HandingBackWhileConnecting…: at the sanitizer's pace, now and then a relay
-#     session still registering when the download is handed back stays open (a fault to fix in
-#     events; make test still runs it).
-# Not in until the races they report are fixed: account and friends (now and then, the request
-# client's reply handler and the caller's completion it holds, my_http_manneger.cpp; two account
-# tests also hand data over through a raw Qt queued call and a loopback socket read by Qt,
-# orderings the sanitizer does not see).
+#     under libdbus locks it sees only in part.
+# Not in until what they show is understood:
 #   live: now and then an answered call's back button never ends under the sanitizer's pace
 #     (LiveFixture.BackFromAnAnsweredCallEndsThatCallOnceAndLeaves timed out once);
 #   settings: devsim paints a device picture on its server thread while the test program's Qt
 #     ends, and crashes there (seen once after SettingsRoot.DeletedAndLeftDevices…).
 TSAN_LABELS := platform platform_services link media media_audio media_view call_screen \
-  image_cache devices media_library lock_keys shell events onboarding
+  image_cache devices media_library lock_keys shell events onboarding account friends
 TSAN_EXTRA_TARGETS := events_player_tests
 TSAN_SKIP := DoorbellCall|shell_doorbell_call_on_x_display|FreedesktopNotificationsTest|\
-  NetworkManagerWifiName|DownloadFixture.HandingBackWhileConnectingLeavesNoSessionBehind
+  NetworkManagerWifiName
 tsan: deps build/tsan/build.ninja
 	targets="tsan_probe $(TSAN_EXTRA_TARGETS)"; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
