@@ -105,7 +105,7 @@ class MyHttpManneger::Session {
 
   void run(UrlRequest request, HttpCompletionHandler completion) {
     if (!request.request.url().isValid() || request.request.url().scheme().isEmpty()) {
-      finish(completion, std::nullopt, std::nullopt,
+      finish(std::move(completion), std::nullopt, std::nullopt,
              HttpError{QNetworkReply::ProtocolUnknownError,
                        QStringLiteral("bad URL: ") + request.request.url().errorString()});
       return;
@@ -121,31 +121,36 @@ class MyHttpManneger::Session {
         request.body.isEmpty() && request.method == "GET"
             ? manager_->get(request.request)
             : manager_->sendCustomRequest(request.request, request.method, request.body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion] {
-      const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-      if (!status.isValid()) {
-        finish(completion, std::nullopt, std::nullopt,
-               HttpError{reply->error(), reply->errorString()});
-        return;
-      }
-      // A status line arrived: whatever it says, the body goes to the caller.
-      finish(
-          completion, reply->readAll(),
-          HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url(), reply->rawHeaderPairs()},
-          std::nullopt);
-    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, completion = std::move(completion)]() mutable {
+                       const QVariant status =
+                           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                       if (!status.isValid()) {
+                         finish(std::move(completion), std::nullopt, std::nullopt,
+                                HttpError{reply->error(), reply->errorString()});
+                         return;
+                       }
+                       // A status line arrived: whatever it says, the body goes to the caller.
+                       finish(std::move(completion), reply->readAll(),
+                              HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url(),
+                                              reply->rawHeaderPairs()},
+                              std::nullopt);
+                     });
   }
 
-  static void finish(const HttpCompletionHandler& completion, const std::optional<QByteArray>& data,
+  // The caller's block runs here and is let go on main: what it holds (a screen, the sign-in
+  // flow) lives there, and would otherwise now and then be destroyed here, with the reply.
+  static void finish(HttpCompletionHandler completion, const std::optional<QByteArray>& data,
                      const std::optional<HttpUrlResponse>& response,
                      const std::optional<HttpError>& error) {
     if (completion) completion(data, response, error);
-    if (saysInvalidToken(data, response)) {
-      platform::MainQueue::async([] {
-        platform::NotificationCenter::defaultCenter().post(
-            platform::notifications::InvalidtokenLogout);
-      });
-    }
+    platform::MainQueue::async(
+        [completion = std::move(completion), logout = saysInvalidToken(data, response)] {
+          if (logout) {
+            platform::NotificationCenter::defaultCenter().post(
+                platform::notifications::InvalidtokenLogout);
+          }
+        });
   }
 
   std::mutex mutex_;

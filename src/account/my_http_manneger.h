@@ -33,7 +33,8 @@ struct HttpError {
 };
 
 // Body (absent when the exchange failed), response (absent when none arrived), error (absent on
-// success). Runs on the request client's own thread, never on the main thread.
+// success). Runs on the request client's own thread, never on the main thread; let go on the
+// main thread afterwards, so what it holds may live there.
 using HttpCompletionHandler = std::function<void(const std::optional<QByteArray>& data,
                                                  const std::optional<HttpUrlResponse>& response,
                                                  const std::optional<HttpError>& error)>;

@@ -109,6 +109,41 @@ TEST_F(RequestClient, InvalidTokenIsPostedOnceOnMainAfterTheCallersBlock) {
   }
 }
 
+TEST_F(RequestClient, TheCallersBlockIsLetGoOnMain) {
+  // Stands for what a block holds (a screen, the sign-in flow): notes where it ends.
+  enum Where { NotYet, OnMain, Elsewhere };
+  struct Held {
+    explicit Held(std::shared_ptr<std::atomic<Where>> w) : where(std::move(w)) {}
+    ~Held() { *where = platform::MainQueue::isMain() ? OnMain : Elsewhere; }
+    std::shared_ptr<std::atomic<Where>> where;
+  };
+  world().cloud().route("GET", "/v1/api/held", [](const devsim::HttpRequest&) {
+    return devsim::HttpResponse::json("{}");
+  });
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  struct Case {
+    const char* name;
+    QString url;
+  };
+  const Case cases[] = {
+      {"a reply", api("/held")},
+      {"refused", QStringLiteral("http://127.0.0.1:%1/").arg(port)},
+      {"not a URL", QStringLiteral("::not a url")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto where = std::make_shared<std::atomic<Where>>(NotYet);
+    // The block is the only owner.
+    client.getHttpsRequestWithUrl(c.url, std::nullopt,
+                                  [held = std::make_shared<Held>(where)](auto&, auto&, auto&) {});
+    ASSERT_TRUE(waitUntil([&] { return where->load() != NotYet; }));
+    EXPECT_EQ(where->load(), OnMain);
+  }
+}
+
 TEST_F(RequestClient, AddDeviceRewriteSetsTheChosenTypeOnlyOnTheExactEndpoint) {
   UserLoginModel::shareManager().setToken(QString::fromStdString(world().accounts().add({}).token));
   std::vector<std::string> bodies;
