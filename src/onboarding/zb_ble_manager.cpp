@@ -186,10 +186,12 @@ void ZbBLEManager::didDiscoverCharacteristics(const QString& identifier,
       centeralManager_->setNotifyValue(identifier, kNotify, true);
     }
   }
-  if (writeCharacteristic_ && notifyCharacteristic_)
+  if (writeCharacteristic_ && notifyCharacteristic_) {
+    DLOG("camera %s ready", qPrintable(identifier));
     post(names::EVENT_READYREADANDWRITE_DATA_NOTIFY);
-  else
+  } else {
     disconnectPeripheral();
+  }
 }
 
 void ZbBLEManager::didDisconnect(const QString& identifier) {
@@ -249,7 +251,9 @@ void ZbBLEManager::allowGetWifi() {
 
 bool ZbBLEManager::startConfigWithWifiInfo(const QVariantMap& info) {
   const auto frame = BlePackage::configRequest(info);
-  return frame && writeData(*frame);
+  const bool sent = frame && writeData(*frame);
+  if (sent) DLOG("configure frame of %d bytes to %s", int(frame->size()), qPrintable(peripheral_));
+  return sent;
 }
 
 void ZbBLEManager::stopConfig() { writeData(BlePackage::stopRequest()); }
@@ -267,10 +271,12 @@ void ZbBLEManager::dealFrame(const BleFrame& frame) {
           names::EVENT_GETWIFILIST_SUCCESSFULLY_NOTIFY,
           {{"ssid", *entry->ssid}, {"sec_type", uint(entry->secType)}, {"rssi", int(entry->rssi)}});
     if (entry->wifiIdx == entry->wifiNum) {
+      DLOG("wifi list of %d networks", int(entry->wifiNum));
       post(names::EVENT_GETWIFILIST_COMPLETE_NOTIFY);
       allowGetWifi();
     }
   } else if (const auto result = BlePackage::configResult(frame)) {
+    DLOG("config result %d", int(result->state));
     if (result->state == BlePackage::kConfigAccepted) {
       const auto uid = BlePackage::usableUid(result->uid);
       if (!uid) {
