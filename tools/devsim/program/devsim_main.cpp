@@ -207,6 +207,7 @@ struct BleSwitches {
   devsim::BleRadio::DropAt dropAt = devsim::BleRadio::DropAt::Never;
   bool silent = false;
   bool notifies = true;
+  int answerDelayMs = devsim::BleCameraOptions().answerDelayMs;
   std::string rename;
   int adapter = 5;
 };
@@ -237,6 +238,7 @@ void apply(devsim::BleRadio& radio, const BleSwitches& ble) {
     camera.name = "CAM-000" + std::to_string(i);
     camera.uid = "PLBLECAMERA00000000" + std::to_string(i);
     camera.notifies = ble.notifies;
+    camera.answerDelayMs = ble.answerDelayMs;
     radio.addCamera(camera);
   }
   if (!ble.rename.empty()) radio.renameCamera("5C:F8:21:00:00:01", ble.rename, 30000);
@@ -287,6 +289,7 @@ void printHelp() {
                "  --ble-junk               junk values before each answer\n"
                "  --ble-drop STEP          the camera drops the link at ready, list or configure\n"
                "  --ble-silent             the camera never answers the credentials\n"
+               "  --ble-answer-delay MS    the camera answers the credentials MS later (300)\n"
                "  --ble-no-notify          the camera has no FFF4\n"
                "  --ble-rename NAME        the first camera is renamed NAME 30 s after the start\n"
                "  --ble-adapter STATE      off, missing or refused instead of on\n"
@@ -391,6 +394,8 @@ int main(int argc, char** argv) {
       ble.dropAt = *bleDrop(argv[++i]);
     } else if (!std::strcmp(argv[i], "--ble-silent")) {
       ble.silent = true;
+    } else if (!std::strcmp(argv[i], "--ble-answer-delay") && hasValue) {
+      ble.answerDelayMs = std::max(0, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--ble-no-notify")) {
       ble.notifies = false;
     } else if (!std::strcmp(argv[i], "--ble-rename") && hasValue) {
