@@ -6,7 +6,8 @@
 # record, turn the window to landscape and back, play yesterday's recordings from the history
 # panel (scale the time line to the whole day, play, drag, close back to live), go back to
 # the list and add the hotspot doorbell through the set-up screens and the simulated Wi-Fi
-# settings, rename the front door and open its time zone screen, open an event's snapshot and
+# settings, then the Bluetooth LE camera on the simulated radio, rename the front door and open
+# its time zone screen, open an event's snapshot and
 # the library (Messages tab), open share groups, About, help and the user's information (Me
 # tab), saving a screenshot of each step in build/demo/ and checking what it can (the
 # recording is an MP4 with picture and sound; the app's log holds each request and reply; the
@@ -43,7 +44,7 @@ fi
 echo "demo: a camera, CAM-0001, waits to be set up over Bluetooth LE on the simulated radio; it joins \"home\" with password \"secret\""
 # DEVSIM_ARGS passes switches on, as "--press-every 60" for a doorbell pressed every minute.
 # shellcheck disable=SC2086
-"$build/tools/devsim/devsim" --ble-camera ${DEVSIM_ARGS:-} >build/demo/devsim.log 2>&1 &
+"$build/tools/devsim/devsim" --ble-camera --ble-answer-delay 3000 ${DEVSIM_ARGS:-} >build/demo/devsim.log 2>&1 &
 devsim=$!
 if [ "$walk" = 1 ] && ! scripts/store-demo-session.sh; then
   echo "demo: could not sign in to the simulated cloud"
@@ -273,6 +274,50 @@ sleep 4 # the final card, then the list
 list_end
 shot 1 list-after
 [ "$(changed list-before list-after 375x555+0+64)" -gt 1000 ] || fail "the list shows no new row"
+
+# The camera set up over Bluetooth LE: the add button, the Bluetooth camera row, the first step;
+# the second finds CAM-0001 on the simulated radio and, as it is the only camera, connects to it;
+# a tap on it opens the third, whose list (the camera's own scan) gives "home", and the password
+# is typed. Next writes the credentials to the camera, which answers its uid and joins; the
+# camera is added and the list, at its own devices' end, shows it.
+camera=5C:F8:21:00:00:01
+uid=PLBLECAMERA000000001
+click 348 42 # add
+shot 2 add-camera
+readies=$(logged "^camera $camera ready")
+click 187 424 # the camera with Bluetooth set-up
+shot 2 camera-step1
+click 187 605 # its light blinks
+shot 1 camera-searching
+await_log "^camera $camera ready" "$readies" || fail "the camera was not connected"
+shot 1 camera-connected
+click 187 229 # the camera's row
+shot 2 camera-step3
+networks=$(logged '^wifi list of 3 networks')
+click 335 180 # the camera's networks
+await_log '^wifi list of 3 networks' "$networks" || fail "the camera listed no networks"
+shot 1 camera-networks
+click 187 434 # home
+shot 2 camera-home
+click 187 264 # the password field
+xdotool type --delay 30 secret
+configures=$(logged "^configure frame of 59 bytes to $camera")
+results=$(logged '^config result 0')
+adds=$(logged "^add device $uid: success")
+stops=$(logged '^stop result 0')
+click 187 607 # next
+await_log "^configure frame of 59 bytes to $camera" "$configures" ||
+  fail "no credentials for the camera"
+shot 1 camera-setting-up
+await_log '^config result 0' "$results" || fail "the camera did not take the credentials"
+await_log "^add device $uid: success" "$adds" || fail "the camera was not added"
+await_log '^stop result 0' "$stops" || fail "the camera was not told to stop"
+shot 1 camera-added
+click 187 363 # OK
+shot 3 list-with-camera
+list_end
+shot 1 list-camera
+[ "$(changed list-after list-camera 375x555+0+64)" -gt 1000 ] || fail "the list shows no camera"
 
 # The front door's settings from its name bar in the list: the new name typed over the old one
 # (it opens selected) and saved, the list showing it; the time zone screen reaches the device.
