@@ -150,11 +150,14 @@ TEST_F(OlderPageCell, TheCloseAnimationShrinksThePictureTowardsTheEnd) {
     SteppedAnimationDriver clock;
     cell_.endRefreshUIWithEndCenter(c.end);
     clock.advanceTo(1);
-    clock.advanceTo(151);
-    // Half way, in scale and in place.
-    EXPECT_NEAR(cell_.transformScale(), (1 + c.scale) / 2, 0.01);
-    EXPECT_NEAR(cell_.imageCenter().x(), (187.5 + c.end.x()) / 2, 1);
-    clock.advanceTo(400);
+    clock.advanceTo(100);
+    // Part way, as far in place as in scale. Qt's animation timer counts the real time between
+    // the start and its first tick in too, so how far it is depends on the machine's load.
+    const double progress = (1 - cell_.transformScale()) / (1 - c.scale);
+    EXPECT_GT(progress, 0.1);
+    EXPECT_LT(progress, 0.9);
+    EXPECT_NEAR(cell_.imageCenter().x(), 187.5 + progress * (c.end.x() - 187.5), 1);
+    clock.advanceTo(1000);
     EXPECT_FALSE(cell_.isAnimating());
     EXPECT_DOUBLE_EQ(cell_.transformScale(), 1.0);
   }
