@@ -3,17 +3,31 @@
 #include <future>
 
 namespace platform {
+namespace {
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)) {
-  thread_ = std::thread([this] { work_.serve("queue " + name_ + ": work"); });
+std::string workLabel(const std::string& name) { return "queue " + name + ": work"; }
+
+}  // namespace
+
+SerialQueue::SerialQueue(std::string name)
+    : name_(std::move(name)), work_(std::make_shared<WorkQueue>()) {
+  thread_ = std::thread([work = work_, label = workLabel(name_)] { work->serve(label); });
 }
 
 SerialQueue::~SerialQueue() {
-  work_.stop();
-  thread_.join();
+  work_->stop();
+  if (!isCurrent()) {
+    thread_.join();
+    return;
+  }
+  // The last owner let go in this queue's own work: the thread cannot join itself. What is
+  // queued runs here, while the owner still stands as far as it does for any destruction; the
+  // thread then finds its queue empty and ends on its own.
+  work_->serve(workLabel(name_));
+  thread_.detach();
 }
 
-void SerialQueue::async(std::function<void()> work) { work_.push(std::move(work)); }
+void SerialQueue::async(std::function<void()> work) { work_->push(std::move(work)); }
 
 void SerialQueue::sync(std::function<void()> work) {
   std::packaged_task<void()> task(std::move(work));

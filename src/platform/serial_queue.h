@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -9,7 +10,7 @@
 namespace platform {
 
 // A named FIFO of work run one item at a time on its own thread.
-// Destruction runs what is already queued, then joins.
+// Destruction runs what is already queued, then joins; it may happen on the queue itself.
 class SerialQueue {
  public:
   explicit SerialQueue(std::string name);
@@ -26,7 +27,8 @@ class SerialQueue {
 
  private:
   const std::string name_;
-  WorkQueue work_;
+  // Shared with the thread, which outlives a queue destroyed on it.
+  std::shared_ptr<WorkQueue> work_;
   std::thread thread_;
 };
 

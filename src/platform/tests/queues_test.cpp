@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/asio/post.hpp>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -100,6 +101,25 @@ TEST(SerialQueue, DestructionRunsWhatIsQueued) {
     for (int i = 0; i < 50; ++i) queue.async([&] { done.fetch_add(1); });
   }
   EXPECT_EQ(done, 50);
+}
+
+TEST(SerialQueue, ItsOwnerLetGoInItsOwnWorkStillRunsWhatIsQueued) {
+  // A task that holds the queue's owner may be the last to let go of it, so the queue ends on
+  // its own thread, which it cannot join.
+  struct Owner {
+    platform::SerialQueue queue{"test.owner"};
+  };
+  auto owner = std::make_shared<Owner>();
+  std::promise<void> gate;
+  std::atomic<int> done{0};
+  owner->queue.async([opened = gate.get_future().share()] { opened.wait(); });
+  owner->queue.async([held = owner] {});
+  owner->queue.async([&] { done.fetch_add(1); });
+  const std::weak_ptr<Owner> watch = owner;
+  owner.reset();
+  gate.set_value();
+  ASSERT_TRUE(platform::testing::waitOffMain([&] { return done == 1; }));
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(BackgroundPool, RunsWorkConcurrently) {
