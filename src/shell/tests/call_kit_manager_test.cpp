@@ -32,9 +32,10 @@ class CallKitManagerTest : public ::testing::Test {
   bool idle() {
     return waitUntil([&] { return manager->isIdle(); }) && drainMainQueue();
   }
-  void answer(const QUuid& uuid) {
+  // Whether the answer reached the call: the test reads what it posted next.
+  [[nodiscard]] bool answer(const QUuid& uuid) {
     screen->userAnswer(uuid);
-    ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_ACTIVATE); }));
+    return waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_ACTIVATE); });
   }
   int unansweredReportsOf(const QUuid& uuid) {
     const auto ended = screen->endedReports();
@@ -43,7 +44,6 @@ class CallKitManagerTest : public ::testing::Test {
     }));
   }
 
-  call_test::ShortTicks ticks;
   std::shared_ptr<platform::FakeCallScreen> screen = std::make_shared<platform::FakeCallScreen>();
   std::shared_ptr<call_test::HeldClock> clock = std::make_shared<call_test::HeldClock>();
   std::shared_ptr<CallKitManager> manager = CallKitManager::create(screen, clock);
@@ -70,7 +70,7 @@ TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecond
     const QUuid second = QUuid::createUuid();
     manager->handleIncomingCall(doorbellPush(first));
     ASSERT_TRUE(rings(first));
-    answer(first);
+    ASSERT_TRUE(answer(first));
     EXPECT_EQ(posted.names.front(), names::INCOMING_ANSWER);
     EXPECT_EQ(posted.infos.front().value(names::INCOMING_ANSWER_UUID_KEY).toUuid(), first);
     EXPECT_EQ(posted.infos.front().value("uid"), "PLDOORBELL0000000001");
@@ -107,6 +107,9 @@ TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecond
 }
 
 TEST_F(CallKitManagerTest, AnUnansweredCallEndsAfterItsTicksWhileAnotherCountdownRunsOn) {
+  // Only here is the ring's time-out short: elsewhere a loaded machine could let a call ring out
+  // before the test answers it.
+  call_test::ShortTicks ticks;
   // Started before the push, so it has run at least as long as the call's countdown.
   QElapsedTimer sincePush;
   sincePush.start();
@@ -145,7 +148,7 @@ TEST_F(CallKitManagerTest, HangUpsPostTheEndOnlyWhenTheUserEndsAConnectedCallOnT
   // Hung up on the call screen: one end.
   manager->handleIncomingCall(doorbellPush(b));
   ASSERT_TRUE(rings(b));
-  answer(b);
+  ASSERT_TRUE(answer(b));
   screen->userEnd(b);
   ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
   ASSERT_TRUE(drainMainQueue());
@@ -158,7 +161,7 @@ TEST_F(CallKitManagerTest, HangUpsPostTheEndOnlyWhenTheUserEndsAConnectedCallOnT
   manager->handleIncomingCall(doorbellPush(c));
   clock->advance(CallKitManager::kRequeueMs);
   ASSERT_TRUE(rings(c));
-  answer(c);
+  ASSERT_TRUE(answer(c));
   posted.clear();
   live::CallKitManager::install(manager);
   live::CallKitManager::instance()->endCallWithoutReason(c);
@@ -203,7 +206,7 @@ TEST_F(CallKitManagerTest, ABadGuidOrARefusedReportLeavesTheListGoingAndARepeate
   manager->handleIncomingCall(doorbellPush(a));
   ASSERT_TRUE(idle());
   EXPECT_EQ(manager->uuid(), a);
-  answer(a);
+  ASSERT_TRUE(answer(a));
   manager->handleIncomingCall(doorbellPush(a));
   ASSERT_TRUE(idle());
   clock->advance(CallKitManager::kRequeueMs);
