@@ -1,9 +1,7 @@
 #include "platform/testing/wait.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -44,18 +42,6 @@ namespace platform::testing {
 namespace {
 
 QTemporaryDir* temporaryHome = nullptr;
-
-bool hasThreadNamed(const QByteArray& name) {
-  const QDir tasks("/proc/self/task");
-  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(task + "/comm"));
-    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
-  }
-  return false;
-}
-
-// libpulse's threaded main loop runs while Qt holds a connection to the sound server.
-bool soundServerConnected() { return hasThreadNamed("threaded-ml"); }
 
 void runEventsFor(int ms) {
   QElapsedTimer clock;
@@ -111,15 +97,14 @@ void useTemporaryHome() {
 }
 
 int endTestRun(int result) {
-  bool skipQtTeardown = soundServerConnected();
-#if PORCHLIGHT_TSAN
-  // Test programs keep their simulated world for the whole run; its server threads may still
-  // draw a picture while Qt's exit teardown frees what they use. And closing its X11 connection,
-  // Qt frees the events its reader thread queued after a join through its own futex, which the
+  // Every process ends here, skipping the exit teardown: test programs keep their simulated world
+  // for the whole run, and its server threads go on serving while exit handlers free what they
+  // use. A client's late connection then reaches a TLS server after OpenSSL's own exit handler
+  // cleaned up, and the crash report that follows can hang against the leak check. Qt's teardown
+  // races them the same way (a server may still draw a picture), and Qt 6.4's PulseAudio engine
+  // disconnects there without its main loop's lock. Closing its X11 connection, Qt also frees the
+  // events its reader thread queued after a join through its own futex, which the thread
   // sanitizer cannot see.
-  skipQtTeardown = true;
-#endif
-  if (!skipQtTeardown) return result;
 #if PORCHLIGHT_ASAN
   __lsan_do_leak_check();
 #endif

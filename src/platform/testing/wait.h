@@ -28,11 +28,9 @@ void fingerPause(int ms);
 // A temporary PORCHLIGHT_HOME for the test process, removed at exit.
 void useTemporaryHome();
 
-// Returns the tests' result for main to return. A process connected to the sound server ends
-// here instead, skipping the teardown of Qt's global objects: Qt 6.4's PulseAudio engine
-// disconnects then without its main loop's lock, which now and then crashes a process whose
-// tests all passed. Under the thread sanitizer every process ends here (see wait.cpp). The leak
-// check still runs, and a thread sanitizer run that reported still fails.
+// Ends the test process with the tests' result (it never returns), skipping the exit teardown of
+// global objects (see wait.cpp). The leak check still runs, and a thread sanitizer run that
+// reported still fails.
 int endTestRun(int result);
 
 }  // namespace platform::testing
