@@ -141,6 +141,18 @@ class SnapshotBrowser : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return window_->isStatusBarHidden(); }));
   }
 
+  // A finger drawn from `from` to `to` in steps of 10 points. The scroller measures its speed
+  // in real time and moves the strip on its own timer, so time passes between the moves.
+  static void drag(QWidget* surface, QPoint from, QPoint to) {
+    QTest::mousePress(surface, Qt::LeftButton, {}, from);
+    const int steps = std::max(1, (to - from).manhattanLength() / 10);
+    for (int i = 1; i <= steps; ++i) {
+      platform::testing::fingerPause(20);
+      QTest::mouseMove(surface, from + (to - from) * i / steps, 20);
+    }
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, to, 20);
+  }
+
   ShowEventImageView& paged() { return *browser_->eventImageView(); }
   EventListCollectionViewCell1* page(qint64 item) { return paged().cellAt(item); }
   QString counter() { return paged().countLabel()->text(); }
@@ -344,9 +356,9 @@ TEST_F(SnapshotBrowser, ADragAlongTheStripPagesByOne) {
   ASSERT_EQ(restingFrame(4), kFitted);
   auto* surface = paged().findChild<QGraphicsView*>()->viewport();
   QSignalSpy moved(&paged(), &ShowEventImageView::pageChanged);
-  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(300, 500));
-  for (int x = 290; x >= 100; x -= 10) QTest::mouseMove(surface, QPoint(x, 500), 30);
-  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(100, 500), 30);
+  // Past half a page: a finger that rests before it lifts ends on the page nearest, a flick
+  // heads on, and either way the strip goes on by one page only.
+  drag(surface, QPoint(340, 500), QPoint(60, 500));
   auto* scroller = QScroller::scroller(paged().imageCollectionView()->viewport());
   ASSERT_TRUE(waitUntil([&] { return scroller->state() == QScroller::Inactive; }));
   EXPECT_EQ(paged().imageCollectionView()->contentOffset(), QPoint(5 * 395, 0));
@@ -358,9 +370,7 @@ TEST_F(SnapshotBrowser, ADragAlongTheStripPagesByOne) {
   ASSERT_TRUE(waitUntil(
       [&] { return paged().imageCollectionView()->contentOffset() == QPoint(5 * 687, 0); }));
   ASSERT_TRUE(platform::testing::drainMainQueue());
-  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(187, 560));
-  for (int y = 550; y >= 360; y -= 10) QTest::mouseMove(surface, QPoint(187, y), 30);
-  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(187, 360), 30);
+  drag(surface, QPoint(187, 620), QPoint(187, 180));
   ASSERT_TRUE(waitUntil([&] { return scroller->state() == QScroller::Inactive; }));
   EXPECT_EQ(paged().imageCollectionView()->contentOffset(), QPoint(6 * 687, 0));
   EXPECT_EQ(counter(), "7/10");

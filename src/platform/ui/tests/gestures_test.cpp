@@ -219,10 +219,12 @@ TEST(ScrollView, PagingStopsOnWholePagesAndZoomStaysInItsLimits) {
   scroll.setContentSize({900, 300});
   scroll.setPagingEnabled(true);
   scroll.show();
+  // Past half a page: a finger that rests before it lifts ends on the page nearest, a flick
+  // heads on (the scroller measures its speed in real time), and either way by one page only.
   QPoint at(250, 150);
   QTest::mousePress(scroll.viewport(), Qt::LeftButton, {}, at);
   fingerPause(10);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 16; ++i) {
     at.rx() -= 12;
     QTest::mouseMove(scroll.viewport(), at, 16);
     fingerPause(10);
