@@ -4,6 +4,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
@@ -379,12 +380,12 @@ TEST_F(SnapshotBrowser, ADragAlongTheStripPagesByOne) {
 TEST_F(SnapshotBrowser, AMenuComesAfterAPressOfASecond) {
   open(records(2), 0);
   auto* surface = paged().findChild<QGraphicsView*>()->viewport();
-  QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(187, 600));
-  QTest::qWait(900);  // the press itself: 0.9 s
-  QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(187, 600));
-  EXPECT_FALSE(paged().selectMaskView()->isMenuShown());
+  // Started before the press, so it has run at least as long as the press when the menu comes.
+  QElapsedTimer held;
+  held.start();
   QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(187, 600));
   ASSERT_TRUE(waitUntil([&] { return paged().selectMaskView()->isMenuShown(); }));
+  EXPECT_GE(held.elapsed(), 1000) << "the menu came before the press had lasted a second";
   QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(187, 600));
 }
 
