@@ -1,5 +1,6 @@
 #include "web_image_manager.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,13 @@ int costOf(const QImage& image) { return std::max<int>(1, static_cast<int>(image
 }  // namespace
 
 WebImageManager& WebImageManager::shared() {
-  static WebImageManager* manager = new WebImageManager(Paths::caches() + "/WebImageCache");
+  static WebImageManager* manager = [] {
+    auto* made = new WebImageManager(Paths::caches() + "/WebImageCache");
+    // Qt's HTTP thread must be gone before the application object's statics are: a handshake
+    // still under way there reads Qt's TLS backend, which goes with them.
+    qAddPostRoutine([] { shared().stopDownloadsForExit(); });
+    return made;
+  }();
   return *manager;
 }
 
@@ -47,6 +54,13 @@ WebImageManager::~WebImageManager() {
   for (auto& load : loads_)
     if (load.reply) load.reply->abort();
   delete network_;
+}
+
+void WebImageManager::stopDownloadsForExit() {
+  // Nobody is left to answer: the completions would reach screens already gone.
+  loads_.clear();
+  delete network_;
+  network_ = nullptr;
 }
 
 QString WebImageManager::diskPathFor(const QUrl& url) const {

@@ -52,6 +52,8 @@ class WebImageManager {
     bool busy = false;  // a disk read or a download is under way
   };
 
+  // Run as the application object goes; the manager outlives it.
+  void stopDownloadsForExit();
   void readDisk(const QUrl& url);
   void download(const QUrl& url);
   void decodeDownload(const QUrl& url, const QByteArray& bytes);

@@ -47,7 +47,7 @@ ShareSettingViewController::ShareSettingViewController() = default;
 
 ShareSettingViewController::~ShareSettingViewController() {
   // A tip still up stays on the window until it hides; an idle one goes with the screen.
-  if (myAlertView_ && !myAlertView_->isShowing()) delete myAlertView_.data();
+  if (myAlertView_) myAlertView_->deleteOnceHidden();
 }
 
 std::shared_ptr<ShareSettingViewController> ShareSettingViewController::self() {

@@ -39,7 +39,7 @@ TransferViewController::TransferViewController() = default;
 
 TransferViewController::~TransferViewController() {
   DLOG("TransferViewController销毁了");
-  if (myAlertView_ && !myAlertView_->isShowing()) delete myAlertView_.data();
+  if (myAlertView_) myAlertView_->deleteOnceHidden();
 }
 
 void TransferViewController::setDataSource(std::vector<devices::FriInfoModel> friends) {

@@ -166,7 +166,13 @@ void MyAlertView::hide() {
       QWidget::hide();
     }
     showing_ = false;
+    if (deleteOnceHidden_) deleteLater();
   });
+}
+
+void MyAlertView::deleteOnceHidden() {
+  deleteOnceHidden_ = true;
+  if (!showing_) deleteLater();
 }
 
 void MyAlertView::updateHideTimer(ui::RunLoopTimer* timer) {

@@ -48,6 +48,9 @@ class MyAlertView : public QWidget {
   double hiddenInterval() const { return hiddenInterval_; }
   void setHiddenInterval(double seconds) { hiddenInterval_ = seconds; }
   bool isShowing() const { return showing_; }
+  // For an owner that goes while its tip may still be up: deletes the alert now, or once the
+  // tip has faded out.
+  void deleteOnceHidden();
 
   // The card and its parts, for callers that style them and for tests.
   QWidget* tipsBackView() const { return tipsBackView_; }
@@ -70,6 +73,7 @@ class MyAlertView : public QWidget {
   qreal tipsViewWidth_ = 272;
   qreal cardHeight_ = 135;
   bool showing_ = false;
+  bool deleteOnceHidden_ = false;
   int generation_ = 0;  // counts shows, so an old fade cannot undo a newer show
   QWidget* backView_ = nullptr;
   QWidget* tipsBackView_ = nullptr;

@@ -3,6 +3,7 @@
 // Mouse events travel the real way: through the window to the widget under the pointer.
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 
 #include "platform/testing/wait.h"
@@ -243,6 +244,19 @@ TEST_F(Alert, ACompletionThatShowsAgainWinsOverItsHide) {
   EXPECT_EQ(completions, 2);
   alert.hide();
   EXPECT_EQ(completions, 2) << "each completion runs once";
+}
+
+// A screen that goes while its tip is up leaves the tip to fade as usual, and nothing behind.
+TEST_F(Alert, AnAlertLeftByItsOwnerGoesNowOrOnceItsTipHasFaded) {
+  QPointer<MyAlertView> idle = new MyAlertView;
+  idle->deleteOnceHidden();
+  QPointer<MyAlertView> shown = new MyAlertView;
+  shown->showWithTips("saved", 0.2, {});
+  shown->deleteOnceHidden();
+  ASSERT_TRUE(waitUntil([&] { return idle.isNull(); }));
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(window.hasOverlay(shown));
+  EXPECT_TRUE(waitUntil([&] { return shown.isNull(); }, 5000));
 }
 
 using Indicator = Overlay;
