@@ -39,14 +39,16 @@ start_pulse pulse
 # the sound of tests beside them on the first would spoil theirs, or suffer from their settings.
 start_pulse quiet
 
-for _ in $(seq 100); do
+# A loaded machine can take many seconds: Xvfb tries display after display while other runs
+# hold theirs.
+for _ in $(seq 1200); do
   display=$(cat "$run/display")
   [ -n "$display" ] && [ -S "$run/pulse/native" ] && [ -S "$run/quiet/native" ] && break
   sleep 0.1
 done
-[ -n "$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; }
+[ -n "$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; exit 1; }
 for server in pulse quiet; do
-  [ -S "$run/$server/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/$server.log"; }
+  [ -S "$run/$server/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/$server.log"; exit 1; }
 done
 
 # Mesa's software rasteriser draws on the calling thread: no worker threads of its own to outlive
