@@ -253,10 +253,17 @@ TEST_F(Alert, AnAlertLeftByItsOwnerGoesNowOrOnceItsTipHasFaded) {
   QPointer<MyAlertView> shown = new MyAlertView;
   shown->showWithTips("saved", 0.2, {});
   shown->deleteOnceHidden();
-  ASSERT_TRUE(waitUntil([&] { return idle.isNull(); }));
+  // As the event loop would between its rounds: the test runs outside one.
+  const auto gone = [](const QPointer<MyAlertView>& alert) {
+    return [&alert] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return alert.isNull();
+    };
+  };
+  ASSERT_TRUE(waitUntil(gone(idle)));
   ASSERT_FALSE(shown.isNull());
   EXPECT_TRUE(window.hasOverlay(shown));
-  EXPECT_TRUE(waitUntil([&] { return shown.isNull(); }, 5000));
+  EXPECT_TRUE(waitUntil(gone(shown), 5000));
 }
 
 using Indicator = Overlay;
