@@ -317,10 +317,12 @@ TEST_F(P2PStream, PlaybackStreamsTheRecordingOfItsWindowUntilItsEndOrAStop) {
   EXPECT_EQ(relay->waitFor(devlink::CommandCodeStopPlaybackReply).payload, std::vector<uint8_t>{0});
   ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); }));
 
-  ASSERT_EQ(relay->link().startAV(), 0);  // the live picture again
-  const size_t before = client.pictures().size();
-  ASSERT_TRUE(waitForPictures(before + 2));
-  EXPECT_GT(client.pictures().back().time, kBegin + 3'600'000'000);
+  // The live picture again; played pictures still on their way may arrive first.
+  ASSERT_EQ(relay->link().startAV(), 0);
+  EXPECT_TRUE(waitUntil([&] {
+    const auto all = client.pictures();
+    return !all.empty() && all.back().time > kBegin + 3'600'000'000;
+  }));
 }
 
 // An app whose relay session ends without 21 (a crash, a lost link) gets no stream any more.
