@@ -26,6 +26,13 @@ using testing::clientSettled;
 using testing::CloudTest;
 using testing::SeenReply;
 
+// A loopback port nothing listens on: connections to it are refused.
+quint16 refusingPort() {
+  QTcpServer closed;
+  if (!closed.listen(QHostAddress::LocalHost, 0)) return 0;
+  return closed.serverPort();
+}
+
 // Runs one request and waits for its block.
 template <class Start>
 SeenReply exchange(Start start) {
@@ -120,10 +127,8 @@ TEST_F(RequestClient, TheCallersBlockIsLetGoOnMain) {
   world().cloud().route("GET", "/v1/api/held", [](const devsim::HttpRequest&) {
     return devsim::HttpResponse::json("{}");
   });
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
+  const quint16 port = refusingPort();
+  ASSERT_NE(port, 0);
   struct Case {
     const char* name;
     QString url;
@@ -312,10 +317,8 @@ TEST_F(RequestClient, HotspotFormIsPlainHttpWithItsOwnHeaders) {
 }
 
 TEST_F(RequestClient, TransportFailuresReachTheCallerAsErrors) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
+  const quint16 port = refusingPort();
+  ASSERT_NE(port, 0);
   struct Case {
     const char* name;
     QString url;
