@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <deque>
 
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
@@ -14,13 +15,32 @@
 
 namespace devices {
 
-// Per device, the number of the latest write sent and of the latest one the cloud stored.
+// Per switch, the number of the latest write sent and of the latest one the cloud stored; per
+// cloud record (its URL), the writes not yet answered, the front one in flight. A record takes one
+// write at a time: two in flight could be stored in the other order, and the switches of one record
+// each send the other's stored value.
 struct DeviceListRequests::Writes {
-  struct Device {
+  struct Switch {
     uint64_t sent = 0;
     uint64_t stored = 0;
   };
-  std::map<QString, Device> byUid;
+  std::map<QString, Switch> bySwitch;
+  std::map<QString, std::deque<std::function<void()>>> byRecord;
+
+  void enqueue(const QString& url, std::function<void()> send) {
+    auto& queue = byRecord[url];
+    queue.push_back(std::move(send));
+    if (queue.size() == 1) queue.front()();
+  }
+  void answered(const QString& url) {
+    auto& queue = byRecord[url];
+    queue.pop_front();
+    if (queue.empty()) {
+      byRecord.erase(url);
+    } else {
+      queue.front()();
+    }
+  }
 };
 
 DeviceListRequests::DeviceListRequests() : writes_(std::make_shared<Writes>()) {}
@@ -58,35 +78,42 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model) {
 
 void DeviceListRequests::setalarmPushWithSwithButton(bool on, const DeviceModelPtr& model,
                                                      ShowSwitch show) {
-  const QJsonObject body{
-      {"name", model->name}, {"push", on ? 1 : 0}, {"ispush", model->offlinePush ? 1 : 0}};
+  // The other switch's value as stored when this write leaves.
+  const auto body = [on, model] {
+    return QJsonDocument(QJsonObject{{"name", model->name},
+                                     {"push", on ? 1 : 0},
+                                     {"ispush", model->offlinePush ? 1 : 0}})
+        .toJson();
+  };
   // All 64 bits of the record id go into the path.
   const QString url =
       account::CloudAPIBaseURL() + "/user/device/" + QString::number(model->device_id);
-  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), true, &DeviceModel::is_Push);
+  write(on, model, std::move(show), url, body, true, &DeviceModel::is_Push);
 }
 
 void DeviceListRequests::setBeShareAlarmPushWithSwitchButton(bool on, const DeviceModelPtr& model,
                                                              ShowSwitch show) {
-  const QJsonObject body{{"status", on ? 1 : 0}};
+  const auto body = [on] { return QJsonDocument(QJsonObject{{"status", on ? 1 : 0}}).toJson(); };
   const QString url = account::CloudAPIBaseURL() + "/device/share/per/" + model->uuid;
-  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), false,
-        &DeviceModel::is_Push);
+  write(on, model, std::move(show), url, body, false, &DeviceModel::is_Push);
 }
 
 void DeviceListRequests::setOfflinePushWithSwithButton(bool on, const DeviceModelPtr& model,
                                                        ShowSwitch show) {
-  const QJsonObject body{
-      {"name", model->name}, {"push", model->is_Push ? 1 : 0}, {"ispush", on ? 1 : 0}};
+  const auto body = [on, model] {
+    return QJsonDocument(QJsonObject{{"name", model->name},
+                                     {"push", model->is_Push ? 1 : 0},
+                                     {"ispush", on ? 1 : 0}})
+        .toJson();
+  };
   const QString url =
       account::CloudAPIBaseURL() + "/user/device/" + QString::number(model->device_id);
-  write(on, model, std::move(show), url, QJsonDocument(body).toJson(), true,
-        &DeviceModel::offlinePush);
+  write(on, model, std::move(show), url, body, true, &DeviceModel::offlinePush);
 }
 
 void DeviceListRequests::write(bool on, const DeviceModelPtr& model, ShowSwitch show,
-                               const QString& url, const QByteArray& body, bool requireJson,
-                               bool DeviceModel::*field) {
+                               const QString& url, std::function<QByteArray()> body,
+                               bool requireJson, bool DeviceModel::*field) {
   const auto token = userToken();
   if (!token) {
     // Nothing can be stored without a session: the switch goes back at once.
@@ -95,31 +122,35 @@ void DeviceListRequests::write(bool on, const DeviceModelPtr& model, ShowSwitch 
   }
   // Each switch of a device keeps its own order of writes.
   const QString key = model->uuid + (field == &DeviceModel::offlinePush ? "/offline" : "");
-  const uint64_t number = ++writes_->byUid[key].sent;
+  const uint64_t number = ++writes_->bySwitch[key].sent;
   std::weak_ptr<Writes> weakWrites = writes_;
-  account::MyHttpManneger::shareManneger().putHttpsRequestWithUrl(
-      url, token, body,
-      [=](const std::optional<QByteArray>& data,
-          const std::optional<account::HttpUrlResponse>& response,
-          const std::optional<account::HttpError>& error) {
-        bool stored = false;
-        if (error) {
-          DLOG("push switch write error %s", qPrintable(error->text));
-        } else if (!requireJson || account::CloudStatusReply::is(response)) {
-          stored = account::CloudStatusReply::message(data) == QLatin1String("success");
-        }
-        platform::MainQueue::async([=] {
-          auto writes = weakWrites.lock();
-          if (!writes) return;
-          auto& device = writes->byUid[key];
-          if (stored && number > device.stored) {
-            device.stored = number;
-            (*model).*field = on;
-            DLOG("update device information success!");
+  auto stored = [=](bool took) {
+    auto writes = weakWrites.lock();
+    if (!writes) return;
+    auto& device = writes->bySwitch[key];
+    if (took && number > device.stored) {
+      device.stored = number;
+      (*model).*field = on;
+      DLOG("update device information success!");
+    }
+    if (number == device.sent) show(took ? on : (*model).*field);
+    writes->answered(url);
+  };
+  writes_->enqueue(url, [=] {
+    account::MyHttpManneger::shareManneger().putHttpsRequestWithUrl(
+        url, token, body(),
+        [=](const std::optional<QByteArray>& data,
+            const std::optional<account::HttpUrlResponse>& response,
+            const std::optional<account::HttpError>& error) {
+          bool took = false;
+          if (error) {
+            DLOG("push switch write error %s", qPrintable(error->text));
+          } else if (!requireJson || account::CloudStatusReply::is(response)) {
+            took = account::CloudStatusReply::message(data) == QLatin1String("success");
           }
-          if (number == device.sent) show(stored ? on : (*model).*field);
+          platform::MainQueue::async([stored, took] { stored(took); });
         });
-      });
+  });
 }
 
 }  // namespace devices

@@ -32,9 +32,10 @@ class DeviceListRequests {
 
  private:
   struct Writes;
-  // Sends one write; `stored` decides from the reply whether the cloud took the value.
+  // Sends one write once the record's earlier writes are answered, with the body `body` makes
+  // then; the reply decides whether the cloud took the value.
   void write(bool on, const DeviceModelPtr& model, ShowSwitch show, const QString& url,
-             const QByteArray& body, bool requireJson, bool DeviceModel::*field);
+             std::function<QByteArray()> body, bool requireJson, bool DeviceModel::*field);
 
   // Lives as long as a reply may still arrive.
   std::shared_ptr<Writes> writes_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
@@ -227,6 +231,40 @@ TEST_F(PushSwitch, TwoQuickTogglesEndInTheLastRequestedState) {
   platform::testing::quietFor(600);  // 3x the 200 ms the cloud holds each write
   EXPECT_EQ(shownStates_, std::vector<bool>{true});
   EXPECT_TRUE(cam->is_Push);
+}
+
+// Both switches of a record write the whole record: while one write is out the next waits, so
+// the cloud stores them in the order made, each with the other switch's stored value.
+TEST_F(PushSwitch, WritesToOneRecordLeaveOneAtATimeInOrder) {
+  const auto cam = row("PLCAM000000000000001");
+  ASSERT_TRUE(cam && cam->is_Push && !cam->offlinePush);
+  const char* route = "/v1/api/user/device/{device_id}";
+  world().cloud().setDelay("PUT", route, 1000);
+  const auto puts = [&] {
+    std::vector<std::pair<int, int>> out;  // push and ispush of each write, as the cloud saw them
+    for (const auto& r : world().cloud().requests()) {
+      if (r.method != "PUT") continue;
+      const auto body = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+      out.emplace_back(body.value("push").toInt(), body.value("ispush").toInt());
+    }
+    return out;
+  };
+  refresh_->requests().setalarmPushWithSwithButton(false, cam, recorder());
+  refresh_->requests().setOfflinePushWithSwithButton(true, cam, recorder());
+  refresh_->requests().setalarmPushWithSwithButton(true, cam, recorder());
+  ASSERT_TRUE(waitUntil([&] { return !puts().empty(); }));
+  platform::testing::quietFor(300);  // a hop over loopback; the first answer is 1 s away
+  EXPECT_EQ(puts().size(), 1u);
+
+  ASSERT_TRUE(waitUntil([&] { return shownStates_.size() == 2; }));
+  EXPECT_EQ(puts(), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(shownStates_, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(cam->is_Push && cam->offlinePush);
+  for (const auto& d : world().cloudDevices().devices()) {
+    if (d.uid == "PLCAM000000000000001") {
+      EXPECT_TRUE(d.push && d.offlinePush);
+    }
+  }
 }
 
 TEST_F(PushSwitch, SharedWriteStoresOrReverts) {
