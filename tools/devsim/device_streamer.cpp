@@ -47,6 +47,7 @@ DeviceStreamer::~DeviceStreamer() {
   }
   on_ = false;
   wake_.notify_all();
+  passed_.notify_all();
   thread_.join();
 }
 
@@ -87,11 +88,15 @@ void DeviceStreamer::follow(const StreamRequest& request) {
 }
 
 void DeviceStreamer::setSettings(const StreamSettings& settings) {
-  {
-    std::lock_guard lock(mutex_);
-    settings_ = settings;
-  }
+  std::unique_lock lock(mutex_);
+  settings_ = settings;
   wake_.notify_all();
+  passed_.wait(lock, [&] { return !sending_ || quit_; });
+}
+
+void DeviceStreamer::passOver() {
+  sending_ = false;
+  passed_.notify_all();
 }
 
 StreamSettings DeviceStreamer::settings() const {
@@ -169,6 +174,7 @@ void DeviceStreamer::loop() {
     std::function<void()> onFlowing;
     {
       std::unique_lock lock(mutex_);
+      passOver();
       wake_.wait_for(lock, std::chrono::milliseconds(10),
                      [&] { return quit_ || (on_ && !settings_.stalled); });
       if (quit_) return;
@@ -179,12 +185,14 @@ void DeviceStreamer::loop() {
       restart_ = false;
       if (!on_ || settings_.stalled) continue;
       settings = settings_;
+      sending_ = true;
       badLength.swap(badLength_);
       onFlowing = onFlowing_;
     }
     if (!connected()) {
       fresh = true;
       std::unique_lock lock(mutex_);
+      passOver();
       wake_.wait_for(lock, std::chrono::milliseconds(10), [&] { return quit_; });
       continue;
     }
@@ -216,6 +224,7 @@ void DeviceStreamer::loop() {
     if (playback && video.nextTimeUs() >= segmentEndUs && !nextSegment()) {
       // The window is played: the device stays silent until it is asked again.
       std::lock_guard lock(mutex_);
+      passOver();
       if (!restart_) on_ = false;
       continue;
     }
@@ -247,6 +256,7 @@ void DeviceStreamer::loop() {
     }
     const auto due = settings.sound && !fresh ? std::min(nextFrame, nextSound) : nextFrame;
     std::unique_lock lock(mutex_);
+    passOver();
     wake_.wait_until(lock, due, [&] { return quit_ || restart_ || badLength_.has_value(); });
   }
 }

@@ -51,6 +51,8 @@ class DeviceStreamer {
   // What the app's session asked of the stream.
   void follow(const StreamRequest& request);
   bool streaming() const { return on_.load(); }
+  // In force when it returns: what the stream thread sends from then on follows them. Not on
+  // the stream thread (setOnFlowing's callback).
   void setSettings(const StreamSettings& settings);
   StreamSettings settings() const;
   // Sends one stream message whose header claims `len` payload bytes (16 follow), then goes on
@@ -70,12 +72,17 @@ class DeviceStreamer {
   bool writeMessage(int cmd, const std::vector<uint8_t>& payload);
   bool sendFrame(DeviceVideoStream& video);
   bool sendSound(DeviceSound& sound, const StreamSettings& settings, uint64_t timeUs);
+  // Under mutex_: the loop no longer sends with the settings it took.
+  void passOver();
 
   devlink::P2PSession& session_;
   const std::shared_ptr<SimulatedDevice> device_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   StreamSettings settings_;
+  // Set while the loop sends with a copy of settings_; setSettings waits for its end.
+  bool sending_ = false;
+  std::condition_variable passed_;
   std::optional<int32_t> badLength_;
   std::function<void()> onFlowing_;
   bool restart_ = false;

@@ -280,6 +280,22 @@ TEST_F(P2PStream, StallBadLengthAndOversizeSoundSwitches) {
   EXPECT_EQ(pictures[stalled].key, 1) << "the stream goes on from a key frame";
 }
 
+// Tests switch the device and then judge what it sends: a frame the stream thread was sending
+// with the old settings must not follow the switch.
+TEST_F(P2PStream, SettingsAreInForceWhenSetSettingsReturns) {
+  open();
+  ASSERT_TRUE(waitForPictures(2));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    streamer->setSettings({.stalled = true});
+    const int sent = streamer->framesSent();
+    quietFor(200);  // three frame periods
+    EXPECT_EQ(streamer->framesSent(), sent);
+    streamer->setSettings({});
+    ASSERT_TRUE(waitUntil([&] { return streamer->framesSent() > sent; }));
+  }
+}
+
 // 118 plays the card's recording of its window on the stream, on the recording's clock, until
 // the window ends; 120 ends a playback at once.
 TEST_F(P2PStream, PlaybackStreamsTheRecordingOfItsWindowUntilItsEndOrAStop) {
