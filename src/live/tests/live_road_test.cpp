@@ -102,10 +102,13 @@ TEST_F(LiveFixture, TalkReachesTheDeviceAsALawOnTheRawChannel) {
   ASSERT_TRUE(waitUntilHeard(1000));  // talk starts once the tone is in the room
   const uint64_t before = device->rawReceivedCount();
   media::MyRecoder::sharedAudioManager().startRecod();
-  ASSERT_TRUE(waitUntil([&] { return device->rawReceivedCount() >= before + 20; }));
+  std::string talk;  // a second of it, at 8000 A-law bytes a second, past its first ten blocks
+  ASSERT_TRUE(waitUntil([&] {
+    talk.clear();
+    for (const auto& block : device->rawReceivedAfter(before + 10)) talk += block;
+    return talk.size() >= 8000;
+  }));
   media::MyRecoder::sharedAudioManager().stopRecod();
-  std::string talk;
-  for (const auto& block : device->rawReceivedAfter(before + 10)) talk += block;
   // The room's tone is played at an amplitude of 8000.
   EXPECT_GT(toneLevel(decodeALaw(talk), 1000), 1000);
   leave();

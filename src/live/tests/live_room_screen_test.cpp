@@ -305,13 +305,15 @@ TEST_F(LiveScreen, TalkSendsTheMicrophoneAsALawUntilTappedOff) {
   openPlaying(doorbell());
   TonePlayer tone(1000);
   ASSERT_TRUE(waitUntilHeard(1000));  // talk starts once the tone is in the room
-  const size_t before = device->rawReceived().size();
+  const uint64_t before = device->rawReceivedCount();
   tap(3);
   EXPECT_TRUE(button(3)->isSelected());
-  ASSERT_TRUE(waitUntil([&] { return device->rawReceived().size() >= before + 20; }));
-  std::string talk;
-  const auto raw = device->rawReceived();
-  for (size_t i = before + 10; i < raw.size(); ++i) talk += raw[i];
+  std::string talk;  // a second of it, at 8000 A-law bytes a second, past its first ten blocks
+  ASSERT_TRUE(waitUntil([&] {
+    talk.clear();
+    for (const auto& block : device->rawReceivedAfter(before + 10)) talk += block;
+    return talk.size() >= 8000;
+  }));
   EXPECT_GT(toneLevel(decodeALaw(talk), 1000), 1000);
   tap(3);
   EXPECT_FALSE(button(3)->isSelected());
