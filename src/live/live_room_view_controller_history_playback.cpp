@@ -313,11 +313,11 @@ void LiveRoomViewController::playbackFrame(const uint8_t* data, int length,
   int width = 0;
   int height = 0;
   int made = 0;
-  const int count = countPlaybackFrame(length);
   // The first frame after the counters were reset is never drawn.
   bool drawn = false;
   {
     std::lock_guard writer(pictureWriter());
+    const int count = countPlaybackFrame(length);
     if (const auto buffer = view->getBuffer()) {
       made = avDataCodec()->decodeH264Data(data, buffer.get(), width, height, length, 1);
     }

@@ -184,12 +184,15 @@ class LivingRoomBaseVC : public BaseViewController,
   void viewWillDisappear(bool animated) override;
 
   // Counts one playback frame of `len` bytes; returns the frames counted since the last reset.
+  // Under pictureWriter(), with the drawing the count decides.
   int countPlaybackFrame(int len) {
     videoCountLength_ += len;
     return ++playVideoCount_;
   }
-  // The video and audio frame and byte counters start again from 0.
+  // The video and audio frame and byte counters start again from 0. Under the picture writer's
+  // lock: a frame counted before the reset is not drawn after it as if it came later.
   void resetPlayCounts() {
+    std::lock_guard writer(pictureWriter_);
     resetCountLengths();
     playVideoCount_ = 0;
     playAudioCount_ = 0;

@@ -356,6 +356,32 @@ TEST_F(HistoryPlayback, TheFirstFrameAfterAStopIsNotDrawnOnEveryPlay) {
   }
 }
 
+// A frame is counted with its drawing, under the picture writer's lock: one that waits for the
+// writer is not counted yet, so a stop's reset meanwhile makes it the first frame, never drawn,
+// instead of drawing a frame counted before the reset.
+TEST_F(HistoryPlayback, AFrameWaitingForThePictureWriterIsNotCountedYet) {
+  device()->setRecordings(
+      devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
+  openOn();
+  holdTheDevicesStream();
+  mark();
+  playAt(3600);
+  ASSERT_TRUE(waitUntil([&] {
+    return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
+  }));
+  devsim::DeviceVideoStream video(device()->resolution(), tenPastOne());
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, 2));
+  ASSERT_TRUE(waitUntil([&] { return screen->playVideoCount() == 2; }));
+  std::unique_lock writer(screen->pictureWriter());
+  const int64_t pictures = screen->playbackPicturesShown();  // the second frame's is in
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, 1));
+  quietFor(300);  // a frame's hop over loopback
+  EXPECT_EQ(screen->playVideoCount(), 2);
+  writer.unlock();
+  ASSERT_TRUE(waitUntil([&] { return screen->playbackPicturesShown() == pictures + 1; }));
+  EXPECT_EQ(screen->playVideoCount(), 3);
+}
+
 // Two drags within a second while playing: a stop each, one restart from the second position.
 // A drag while stopped sends nothing; closing cancels a restart still waiting.
 TEST_F(HistoryPlayback, DragsWhilePlayingRestartOnceASecondAfterTheLast) {

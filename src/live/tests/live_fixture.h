@@ -37,6 +37,7 @@ class RecordingLiveScreen : public LiveRoomViewController {
   static std::shared_ptr<RecordingLiveScreen> shared();
 
   bool liveScreen = false;
+  using LivingRoomBaseVC::pictureWriter;
 
   void showReconnectPlayBtnView(const QString& title, const std::optional<QString>& message,
                                 bool getTokenError) override;
