@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/testing/own_network.h"
 #include "platform/testing/wait.h"
@@ -24,17 +26,23 @@ namespace {
 // Mesa's GL driver keeps process-wide state in its own globals and is unloaded when the display
 // closes, before the leak check: that state would then be reported as leaked, with frames in a
 // library no longer there (so no suppression can name it). Kept loaded, it stays reachable.
+// Opened after the walk of the loaded modules, not from it: the walk holds the loader's lock, and
+// a sanitizer's dlopen takes its own module lock, which a thread loading a library (Qt's TLS
+// backend for a late request) holds while it waits for the loader's lock.
 void keepGlDriversLoaded() {
+  std::vector<std::string> drivers;
   dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
+      [](dl_phdr_info* info, size_t, void* found) {
         const char* name = info->dlpi_name;
         const size_t n = name ? std::strlen(name) : 0;
         if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) {
-          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+          static_cast<std::vector<std::string>*>(found)->emplace_back(name);
         }
         return 0;
       },
-      nullptr);
+      &drivers);
+  for (const auto& driver : drivers)
+    dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
