@@ -36,13 +36,9 @@ test: deps build/asan/build.ninja
 #     with QProcess (whose child shares the parent's memory and leaves the sanitizer's own state
 #     broken: "starting new threads after multi-threaded fork"), and Qt D-Bus hands messages over
 #     under libdbus locks it sees only in part.
-# Not in until what they show is understood:
-#   live: now and then an answered call's back button never ends under the sanitizer's pace
-#     (LiveFixture.BackFromAnAnsweredCallEndsThatCallOnceAndLeaves timed out once);
-#   settings: devsim paints a device picture on its server thread while the test program's Qt
-#     ends, and crashes there (seen once after SettingsRoot.DeletedAndLeftDevices…).
 TSAN_LABELS := platform platform_services link media media_audio media_view call_screen \
-  image_cache devices media_library lock_keys shell events onboarding account friends
+  image_cache devices media_library lock_keys shell events onboarding account friends live \
+  settings
 TSAN_EXTRA_TARGETS := events_player_tests
 TSAN_SKIP := DoorbellCall|shell_doorbell_call_on_x_display|FreedesktopNotificationsTest|\
   NetworkManagerWifiName
