@@ -134,6 +134,21 @@ class HistoryPlayback : public LiveFixture {
     const int64_t from = screen->playbackPicturesShown();
     return waitUntil([&] { return screen->playbackPicturesShown() >= from + count; });
   }
+  // The doorbell has recorded the day's hour from 01:00; its live stream is held.
+  void openOnAnHourRecorded() {
+    device()->setRecordings(
+        devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
+    openOn();
+    holdTheDevicesStream();
+  }
+  // Plays from 01:00 and waits until the play command has gone out.
+  void playFromOne() {
+    mark();
+    playAt(3600);
+    ASSERT_TRUE(waitUntil([&] {
+      return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
+    }));
+  }
   // From here on the device sends nothing of its own: the test writes the recording's frames.
   void holdTheDevicesStream() {
     auto* streamer = world().p2pDevice(kDoorbell)->streamer();
@@ -286,15 +301,8 @@ uint64_t tenPastOne() { return kDay + 3610 * kSecondUs + 100'000; }
 // Every frame of a second after the first leaves the time line where it is; the next second
 // moves it.
 TEST_F(HistoryPlayback, FramesOfOneSecondMoveTheTimeLineOnce) {
-  device()->setRecordings(
-      devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
-  openOn();
-  holdTheDevicesStream();
-  mark();
-  playAt(3600);
-  ASSERT_TRUE(waitUntil([&] {
-    return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
-  }));
+  openOnAnHourRecorded();
+  ASSERT_NO_FATAL_FAILURE(playFromOne());
   devsim::DeviceVideoStream video(device()->resolution(), tenPastOne());
   ASSERT_NO_FATAL_FAILURE(sendFrames(video, 1));
   ASSERT_TRUE(waitUntil([&] { return timeLine()->selectedTime() == 3610; }));
@@ -328,17 +336,10 @@ TEST_F(HistoryPlayback, FramesOfOneSecondMoveTheTimeLineOnce) {
 // The counters start again at every stop: the first frame after it is decoded, not drawn,
 // whether the play that follows is the opening one or a later one.
 TEST_F(HistoryPlayback, TheFirstFrameAfterAStopIsNotDrawnOnEveryPlay) {
-  device()->setRecordings(
-      devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
-  openOn();
-  holdTheDevicesStream();
+  openOnAnHourRecorded();
   for (const char* play : {"the opening play", "a play after a stop"}) {
     SCOPED_TRACE(play);
-    mark();
-    playAt(3600);
-    ASSERT_TRUE(waitUntil([&] {
-      return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
-    }));
+    ASSERT_NO_FATAL_FAILURE(playFromOne());
     const int64_t pictures = screen->playbackPicturesShown();
     devsim::DeviceVideoStream video(device()->resolution(), tenPastOne());
     ASSERT_NO_FATAL_FAILURE(sendFrames(video, kFramesInTheFirstSecond + 1));
@@ -360,15 +361,8 @@ TEST_F(HistoryPlayback, TheFirstFrameAfterAStopIsNotDrawnOnEveryPlay) {
 // writer is not counted yet, so a stop's reset meanwhile makes it the first frame, never drawn,
 // instead of drawing a frame counted before the reset.
 TEST_F(HistoryPlayback, AFrameWaitingForThePictureWriterIsNotCountedYet) {
-  device()->setRecordings(
-      devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
-  openOn();
-  holdTheDevicesStream();
-  mark();
-  playAt(3600);
-  ASSERT_TRUE(waitUntil([&] {
-    return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
-  }));
+  openOnAnHourRecorded();
+  ASSERT_NO_FATAL_FAILURE(playFromOne());
   devsim::DeviceVideoStream video(device()->resolution(), tenPastOne());
   ASSERT_NO_FATAL_FAILURE(sendFrames(video, 2));
   ASSERT_TRUE(waitUntil([&] { return screen->playVideoCount() == 2; }));
