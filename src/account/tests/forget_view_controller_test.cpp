@@ -36,14 +36,21 @@ class ForgetScreen : public testing::SignInWindow {
     })) << "step "
         << screen.step();
   }
-  // Taps the button and waits for the reply to a request to `method` `path`.
-  void replied(ForgetViewController& screen, const std::string& method, const std::string& path) {
+  // Taps the button and waits for the reply to a request to `method` `path`; returns the tip the
+  // reply showed (empty for none), read before anything slower than the reply itself: the tip
+  // goes by itself after 1.5 s. The tip is gone on return.
+  QString replied(ForgetViewController& screen, const std::string& method,
+                  const std::string& path) {
     const size_t before = requestsTo(method, path);
     tap(screen.doneButton());
     EXPECT_TRUE(waitUntil([&] {
       return requestsTo(method, path) == before + 1 && !screen.indicatorView()->isAnimating();
     }));
+    TipsAlertView* tip = screen.tipsAlertView();
+    const QString shown = tip && window->hasOverlay(tip) ? tip->tipsLabel()->text() : QString();
+    dismissTip(screen);
     EXPECT_TRUE(testing::clientSettled());
+    return shown;
   }
   void retype(ForgetViewController& screen, const QString& text) {
     tap(row(screen));
@@ -214,17 +221,15 @@ TEST_F(ForgetScreen, RefusalsAndUnreadRepliesKeepTheStep) {
   // The code request refused: the cloud's own word, in the account step.
   const std::string code = "/v1/api/user/passwordcode/email";
   world().registration().setWord("PUT /user/passwordcode/email", "send error");
-  replied(*screen, "PUT", code);
+  EXPECT_EQ(replied(*screen, "PUT", code), "send error");
   EXPECT_EQ(screen->step(), ForgetWizard::Account);
-  EXPECT_EQ(dismissTip(*screen), "send error");
   EXPECT_TRUE(screen->doneButton()->isEnabled());
   world().registration().setWord("PUT /user/passwordcode/email", "");
 
   // A page that is not JSON is not read: nothing shown, the same step, the indicator stopped.
   world().registration().setPage("PUT /user/passwordcode/email", "<html>busy</html>");
-  replied(*screen, "PUT", code);
+  EXPECT_EQ(replied(*screen, "PUT", code), "");
   EXPECT_EQ(screen->step(), ForgetWizard::Account);
-  EXPECT_FALSE(window->hasOverlay(screen->tipsAlertView()));
   EXPECT_TRUE(screen->doneButton()->isEnabled());
   world().registration().setPage("PUT /user/passwordcode/email", "");
 
@@ -238,14 +243,13 @@ TEST_F(ForgetScreen, RefusalsAndUnreadRepliesKeepTheStep) {
   // An unread page, then a word other than "code error": nothing shown, still the last step.
   const std::string reset = "/v1/api/user/email/reset/password";
   world().registration().setPage("PUT /user/email/reset/password", "<html>busy</html>");
-  replied(*screen, "PUT", reset);
+  EXPECT_EQ(replied(*screen, "PUT", reset), "");
   world().registration().setPage("PUT /user/email/reset/password", "");
   world().registration().setWord("PUT /user/email/reset/password", "user not found");
-  replied(*screen, "PUT", reset);
+  EXPECT_EQ(replied(*screen, "PUT", reset), "");
   EXPECT_EQ(screen->step(), ForgetWizard::ConfirmPassword);
   EXPECT_EQ(row(*screen)->text(), "fresh_pass9");
   EXPECT_TRUE(screen->doneButton()->isEnabled());
-  EXPECT_FALSE(window->hasOverlay(screen->tipsAlertView()));
   EXPECT_EQ(nav->topViewController(), screen.get());
 }
 

@@ -227,7 +227,10 @@ TEST_F(PushChannel, ADoubledDeliveryIsPostedOnce) {
   ASSERT_TRUE(connected());
   server().setDeliverTwice(true);
   server().deliver("remote", remoteToken(), R"({"type":0})");
-  ASSERT_TRUE(waitUntil([&] { return server().acks().size() == 2; }));  // both copies acked
+  ASSERT_TRUE(waitUntil([&] { return server().acks().size() >= 2; }))  // both copies acked
+      << "acks " << server().acks().size() << ", pending " << server().pending() << ", connected "
+      << service_->connected() << ", clients " << server().connectedClients();
+  EXPECT_EQ(server().acks(), (std::vector<std::string>{"p1", "p1"}));
   EXPECT_EQ(pushesSeen(), 1);
 }
 
