@@ -12,6 +12,7 @@
 #include <QThread>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "account/cloud_reply.h"
 #include "account/user_login_model.h"
@@ -97,9 +98,12 @@ class MyHttpManneger::Session {
       thread = std::move(thread_);
     }
     if (!thread) return;
-    thread->sync([this] {
+    // Blocks of requests still out are let go here, on main, like those that got their reply.
+    std::unordered_map<QNetworkReply*, HttpCompletionHandler> unanswered;
+    thread->sync([this, &unanswered] {
       delete manager_;
       manager_ = nullptr;
+      unanswered = std::move(pending_);
     });
   }
 
@@ -113,6 +117,10 @@ class MyHttpManneger::Session {
     if (!manager_) {
       manager_ = new QNetworkAccessManager;
       manager_->setAutoDeleteReplies(true);
+      // One connection for all replies: a connection's functor may be let go on Qt's own HTTP
+      // thread, where a caller's block it carried must never be destroyed.
+      QObject::connect(manager_, &QNetworkAccessManager::finished, manager_,
+                       [this](QNetworkReply* reply) { replied(reply); });
     }
     if (request.request.transferTimeout() == 0)
       request.request.setTransferTimeout(kRequestTimeoutMs);
@@ -121,21 +129,25 @@ class MyHttpManneger::Session {
         request.body.isEmpty() && request.method == "GET"
             ? manager_->get(request.request)
             : manager_->sendCustomRequest(request.request, request.method, request.body);
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, completion = std::move(completion)]() mutable {
-                       const QVariant status =
-                           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                       if (!status.isValid()) {
-                         finish(std::move(completion), std::nullopt, std::nullopt,
-                                HttpError{reply->error(), reply->errorString()});
-                         return;
-                       }
-                       // A status line arrived: whatever it says, the body goes to the caller.
-                       finish(std::move(completion), reply->readAll(),
-                              HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url(),
-                                              reply->rawHeaderPairs()},
-                              std::nullopt);
-                     });
+    pending_.emplace(reply, std::move(completion));
+  }
+
+  void replied(QNetworkReply* reply) {
+    auto it = pending_.find(reply);
+    if (it == pending_.end()) return;
+    HttpCompletionHandler completion = std::move(it->second);
+    pending_.erase(it);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+      finish(std::move(completion), std::nullopt, std::nullopt,
+             HttpError{reply->error(), reply->errorString()});
+      return;
+    }
+    // A status line arrived: whatever it says, the body goes to the caller.
+    finish(
+        std::move(completion), reply->readAll(),
+        HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url(), reply->rawHeaderPairs()},
+        std::nullopt);
   }
 
   // The caller's block runs here and is let go on main: what it holds (a screen, the sign-in
@@ -155,8 +167,9 @@ class MyHttpManneger::Session {
 
   std::mutex mutex_;
   std::unique_ptr<platform::LoopThread> thread_;
-  // Lives on the session's thread.
+  // Live on the session's thread.
   QNetworkAccessManager* manager_ = nullptr;
+  std::unordered_map<QNetworkReply*, HttpCompletionHandler> pending_;
 };
 
 MyHttpManneger::MyHttpManneger() : session_(new Session) {}
