@@ -46,9 +46,7 @@ class ForgetScreen : public testing::SignInWindow {
     EXPECT_TRUE(waitUntil([&] {
       return requestsTo(method, path) == before + 1 && !screen.indicatorView()->isAnimating();
     }));
-    TipsAlertView* tip = screen.tipsAlertView();
-    const QString shown = tip && window->hasOverlay(tip) ? tip->tipsLabel()->text() : QString();
-    dismissTip(screen);
+    const QString shown = dismissTip(screen);
     EXPECT_TRUE(testing::clientSettled());
     return shown;
   }
