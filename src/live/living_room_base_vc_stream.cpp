@@ -175,11 +175,15 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
     const auto yuv = view->getBuffer();
     int isIFrame = 0;
     int made = 0;
+    int count = 0;
     {
       // Playback may have begun since the check above: its pictures are the only ones then.
+      // The frame is counted with its decoding, so playback's reset of the count comes before
+      // or after both and never leaves a live frame counted as its own first.
       std::lock_guard writer(pictureWriter_);
       if (isPlayback_) continue;
       made = codec->qv_decodeH264Data(frame.data(), yuv.get(), width, height, len, 1, isIFrame);
+      if (made == 1) count = ++playVideoCount_;
     }
     // Only a picture that came out is judged: an undecodable frame is skipped.
     if (made != 1) continue;
@@ -187,7 +191,7 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
       DLOG("picture of %d x %d: display loop ended", width, height);
       break;
     }
-    if (++playVideoCount_ <= 1) continue;
+    if (count <= 1) continue;
     codec->convertH264ToMP4(frame.data(), width, height, len, isIFrame, int64_t(timeUs));
     setVideoSize(width, height);
     const bool turn = pacer.waitForTurn(
