@@ -31,12 +31,15 @@ class PushServer::Network : public TlsListener {
   using TlsListener::TlsListener;
 
   std::vector<std::weak_ptr<Session>> sessions;  // network thread only
+  uint64_t sessionSerial = 0;                    // network thread only
 };
 
 class PushServer::Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(PushServer& server, tcp::socket socket)
-      : server_(server), ws_(std::move(socket), server.network_->tls) {}
+  Session(PushServer& server, tcp::socket socket, uint64_t serial)
+      : serial(serial), server_(server), ws_(std::move(socket), server.network_->tls) {}
+
+  const uint64_t serial;  // never reused, unlike the address
 
   void start() {
     ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
@@ -104,7 +107,7 @@ PushServer::~PushServer() { stop(); }
 
 uint16_t PushServer::start(const std::string& host, uint16_t port) {
   port_ = network_->loop.start(host, port, [this](tcp::socket socket) {
-    auto session = std::make_shared<Session>(*this, std::move(socket));
+    auto session = std::make_shared<Session>(*this, std::move(socket), ++network_->sessionSerial);
     std::erase_if(network_->sessions, [](const auto& weak) { return weak.expired(); });
     network_->sessions.push_back(session);
     session->start();
@@ -166,8 +169,11 @@ void PushServer::flush(const std::shared_ptr<Session>& session, const std::strin
     std::lock_guard lock(mutex_);
     const auto at = now();
     std::erase_if(pending_, [&](const Push& p) { return p.expires < at; });
-    for (const auto& p : pending_)
-      if (p.token == token) due.push_back(p);
+    for (auto& p : pending_) {
+      if (p.token != token || p.sentOn == session->serial) continue;
+      p.sentOn = session->serial;
+      due.push_back(p);
+    }
   }
   for (const auto& p : due) send(session, p);
 }

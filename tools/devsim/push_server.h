@@ -65,6 +65,7 @@ class PushServer {
     std::string token;
     std::string frame;
     std::chrono::steady_clock::time_point expires;  // max() for remote pushes
+    uint64_t sentOn = 0;  // the connection it last went out on: once on each
   };
 
   // On the network thread.
@@ -74,6 +75,8 @@ class PushServer {
   std::chrono::steady_clock::time_point now() const;  // under mutex_
   void closed(const Session* session);
   void send(const std::shared_ptr<Session>& session, const Push& push);
+  // Sends the token's pending pushes that have not gone out on this connection yet: a push
+  // named and delivered at once still goes out once.
   void flush(const std::shared_ptr<Session>& session, const std::string& token);
 
   std::unique_ptr<Network> network_;
