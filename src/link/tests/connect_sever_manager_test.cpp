@@ -66,8 +66,8 @@ TEST_F(ConnectSeverManagerTest, DisconnectLeavesTheStateToTheSessionsOneIOError)
   EXPECT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
   EXPECT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
   ASSERT_TRUE(delegate->waitFor("disconnect"));
-  EXPECT_FALSE(manager->isconnected());
-  EXPECT_EQ(manager->connectUID(), "");
+  // The manager clears its state on the relay thread once the delegate has been told.
+  EXPECT_TRUE(waitUntil([&] { return !manager->isconnected() && manager->connectUID().empty(); }));
   ASSERT_TRUE(latestSessionFinished());
   EXPECT_EQ(delegate->count("disconnect"), 1u);
   EXPECT_EQ(delegate->trace().back(), "disconnect -4");
