@@ -43,9 +43,9 @@ TSAN_EXTRA_TARGETS := events_player_tests
 TSAN_SKIP := DoorbellCall|shell_doorbell_call_on_x_display|FreedesktopNotificationsTest|\
   NetworkManagerWifiName
 # A test that fails runs once more: under the sanitizer's load, full runs still find a rare
-# timing fault of a test now and then (each is fixed as it shows; one is open: an upward swipe
-# on the alert banner, timed by the wall clock, reads as a drag when the events come slowly). A
-# first failure's output, a report included, stays in the log.
+# timing fault of a test now and then (each is fixed as it shows; open: an upward swipe on the
+# alert banner, timed by the wall clock, reads as a drag when the events come slowly, and a relay
+# test bounds main's answer by 2 s). A first failure's output, a report included, stays in the log.
 tsan: deps build/tsan/build.ninja
 	targets="tsan_probe $(TSAN_EXTRA_TARGETS)"; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
