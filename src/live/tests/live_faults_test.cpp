@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <mutex>
 
 #include "device_video_stream.h"
 #include "link/command.h"
 #include "live/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
-#include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 
 namespace live::testing {
@@ -53,14 +52,15 @@ TEST_F(RelayOnly, AFirstFrameThatGivesNoPictureLeavesTheDisplayLoopRunning) {
 TEST_F(RelayOnly, AFullRingDropsOnMainUpToTheNextKeyFrame) {
   open(doorbell());
   ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
-  // Far more than the ring holds, at once: main must never wait for the display loop.
   devsim::DeviceVideoStream video;
-  sendFrames(video, 90);
-  const auto posted = std::chrono::steady_clock::now();
-  bool ran = false;
-  platform::MainQueue::async([&] { ran = true; });
-  ASSERT_TRUE(waitUntil([&] { return ran; }, 5000));
-  EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::seconds(2));
+  {
+    // The display loop held at its picture writer: main takes far more frames than the ring
+    // holds, and the reply behind them, without ever waiting for the loop.
+    std::lock_guard heldLoop(screen->pictureWriter());
+    sendFrames(video, 90);
+    world().relay().sendMessage(kDoorbell, devlink::CommandCodeGetBatteryReply, {50});
+    ASSERT_TRUE(waitUntil([&] { return screen->count("battery 50") == 1; }, 30000));
+  }
   // Frames after a drop wait for a key frame (one every 2 s): the picture goes on from there.
   ASSERT_TRUE(waitForPicture(5));
   sendFrames(video, 45);

@@ -64,6 +64,8 @@ bool GestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool GestureRecognizer::observe(QEvent* event) {
+  if (event->isInputEvent())
+    eventTime_ = static_cast<qint64>(static_cast<QInputEvent*>(event)->timestamp());
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
@@ -192,13 +194,14 @@ bool PanGestureRecognizer::press(QPointF p) {
   began_ = false;
   start_ = last_ = p;
   translation_ = velocity_ = QPointF();
-  clock_.start();
+  lastTime_ = eventTime();
   return false;
 }
 
 bool PanGestureRecognizer::move(QPointF p) {
   if (!pressed_) return false;
-  const qreal dt = std::max<qint64>(1, clock_.restart()) / 1000.0;
+  const qreal dt = std::max<qint64>(1, eventTime() - lastTime_) / 1000.0;
+  lastTime_ = eventTime();
   velocity_ = (p - last_) / dt;
   last_ = p;
   translation_ = p - start_;
@@ -232,7 +235,7 @@ bool SwipeGestureRecognizer::press(QPointF p) {
   tracking_ = true;
   recognised_ = false;
   start_ = p;
-  clock_.start();
+  pressTime_ = eventTime();
   return false;
 }
 
@@ -256,7 +259,7 @@ bool SwipeGestureRecognizer::move(QPointF p) {
       along = d.y(), across = d.x();
       break;
   }
-  if (clock_.elapsed() > kSwipeMaxMs || std::abs(across) > std::max(kSlop, along)) {
+  if (eventTime() - pressTime_ > kSwipeMaxMs || std::abs(across) > std::max(kSlop, along)) {
     tracking_ = false;
     return false;
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -48,6 +47,9 @@ class GestureRecognizer : public QObject {
   void fire(State state);
   void fail();
   void setLocation(QPointF p) { location_ = p; }
+  // The time of the event being observed, in ms: strokes are timed by their events, not by when
+  // this process got round to them.
+  qint64 eventTime() const { return eventTime_; }
   // While set, the recogniser's action waits for the other recogniser to fail.
   bool waitingForOther() const;
   void runWhenOtherFails(std::function<void()> run);
@@ -57,6 +59,7 @@ class GestureRecognizer : public QObject {
   Action action_;
   State state_ = State::Possible;
   QPointF location_;
+  qint64 eventTime_ = 0;
   bool enabled_ = true;
   QPointer<GestureRecognizer> mustFail_;
   std::function<void()> deferred_;
@@ -125,7 +128,7 @@ class PanGestureRecognizer : public GestureRecognizer {
   QPointF last_;
   QPointF translation_;
   QPointF velocity_;
-  QElapsedTimer clock_;
+  qint64 lastTime_ = 0;
 };
 
 // A quick stroke in one direction: recognised (Ended) once the finger has travelled far enough
@@ -149,7 +152,7 @@ class SwipeGestureRecognizer : public GestureRecognizer {
   bool tracking_ = false;
   bool recognised_ = false;
   QPointF start_;
-  QElapsedTimer clock_;
+  qint64 pressTime_ = 0;
 };
 
 // Two-finger pinch (on a touch screen or a touchpad), or the wheel with Ctrl on a desktop.

@@ -106,16 +106,18 @@ TEST_F(Gestures, AnUpwardSwipeIsAQuickMostlyStraightStrokeUpwards) {
     const char* name;
     QPoint from, to;
     int steps;
-    int pauseMs;  // between moves
+    int gapMs;      // between the moves' time stamps
+    int arrivesMs;  // how late each move reaches a busy program
     bool recognised;
   };
   const Case cases[] = {
-      {"quick stroke up", {150, 200}, {150, 120}, 4, 10, true},
-      {"up with a little drift", {150, 200}, {165, 120}, 4, 10, true},
-      {"too short", {150, 200}, {150, 180}, 4, 10, false},
-      {"down", {150, 120}, {150, 200}, 4, 10, false},
-      {"sideways", {100, 150}, {200, 140}, 4, 10, false},
-      {"slow drag up", {150, 250}, {150, 200}, 5, 200, false},
+      {"quick stroke up", {150, 200}, {150, 120}, 4, 10, 0, true},
+      {"up with a little drift", {150, 200}, {165, 120}, 4, 10, 0, true},
+      {"too short", {150, 200}, {150, 180}, 4, 10, 0, false},
+      {"down", {150, 120}, {150, 200}, 4, 10, 0, false},
+      {"sideways", {100, 150}, {200, 140}, 4, 10, 0, false},
+      {"slow drag up", {150, 250}, {150, 200}, 5, 200, 0, false},
+      {"quick stroke up that arrives late", {150, 200}, {150, 120}, 4, 10, 200, true},
   };
   for (const Case& c : cases) {
     int swipes = 0;
@@ -130,8 +132,8 @@ TEST_F(Gestures, AnUpwardSwipeIsAQuickMostlyStraightStrokeUpwards) {
     tap->requireGestureRecognizerToFail(swipe);
     QTest::mousePress(&view, Qt::LeftButton, {}, c.from);
     for (int i = 1; i <= c.steps; ++i) {
-      fingerPause(c.pauseMs);
-      QTest::mouseMove(&view, c.from + (c.to - c.from) * i / c.steps, 16);
+      fingerPause(c.arrivesMs);
+      QTest::mouseMove(&view, c.from + (c.to - c.from) * i / c.steps, c.gapMs);
     }
     QTest::mouseRelease(&view, Qt::LeftButton, {}, c.to, 16);
     EXPECT_EQ(swipes, c.recognised ? 1 : 0) << c.name;
