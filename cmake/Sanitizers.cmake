@@ -7,6 +7,9 @@ endif()
 if(PORCHLIGHT_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Programs built here only run tests, one process per test. Position-independent, each start
+  # applied some 1.6 million relocations to the checks' static data, a quarter of a short test.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 elseif(PORCHLIGHT_SANITIZE STREQUAL "thread")
   # Asio uses fences, which the thread sanitizer cannot model; it warns on each.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
