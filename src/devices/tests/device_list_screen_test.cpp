@@ -19,7 +19,7 @@
 #include "platform/ui/window.h"
 
 namespace devices {
-namespace {
+namespace device_list_screen_test {
 
 using platform::testing::waitUntil;
 namespace mouse = platform::testing::window_mouse;
@@ -171,11 +171,11 @@ TEST_F(DeviceListScreen, AConfiguredDeviceIsAddedThenTheListRefreshes) {
   center.removeObserver(this);
 }
 
-}  // namespace
+}  // namespace device_list_screen_test
 }  // namespace devices
 
 namespace devices {
-namespace {
+namespace device_list_screen_test {
 
 TEST(DeviceTableViewCell, SwitchVisibilityAndEmptyRecord) {
   struct Case {
@@ -204,5 +204,5 @@ TEST(DeviceTableViewCell, SwitchVisibilityAndEmptyRecord) {
   mouse::click(cell.settingButton());
 }
 
-}  // namespace
+}  // namespace device_list_screen_test
 }  // namespace devices

@@ -4,13 +4,13 @@
 
 #include "cloud_events.h"
 #include "events/device_event_model.h"
-#include "platform/strings.h"
+#include "platform/testing/strings.h"
 #include "shell/door_lock_event_texts.h"
 
 namespace events {
 namespace {
 
-QString t(const char* key) { return platform::Strings::get(key); }
+using platform::testing::t;
 
 TEST(EventTexts, EachTypeHasItsText) {
   const std::pair<int64_t, QString> cases[] = {

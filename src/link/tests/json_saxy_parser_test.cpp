@@ -7,7 +7,7 @@
 
 #include "link/json_node.h"
 
-namespace {
+namespace json_saxy_parser_test {
 
 // Records each event as a short word, so a table can state the expected sequence.
 struct Recorder {
@@ -121,4 +121,4 @@ TEST(JsonSaxyParser, LongTokenIsCutAtTheLimit) {
   EXPECT_EQ(r.state.text_limit_reached, 1);
 }
 
-}  // namespace
+}  // namespace json_saxy_parser_test

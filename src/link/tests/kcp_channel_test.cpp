@@ -14,7 +14,7 @@
 #include "link/little_endian.h"
 
 namespace devlink {
-namespace {
+namespace kcp_channel_test {
 
 constexpr IUINT32 kConvStream = 0x11223345;
 constexpr IUINT32 kConvControl = 0x11223344;
@@ -587,5 +587,5 @@ TEST(KcpChannel, OptionSettersKeepTheirBounds) {
   EXPECT_EQ(ikcp_check(a.kcp, 100), 100u) << "a block never updated wants an update now";
 }
 
-}  // namespace
+}  // namespace kcp_channel_test
 }  // namespace devlink

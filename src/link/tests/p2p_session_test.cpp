@@ -22,7 +22,7 @@
 #include "world.h"
 
 namespace devlink {
-namespace {
+namespace p2p_session_test {
 
 using platform::testing::waitUntil;
 
@@ -568,5 +568,5 @@ TEST(P2PHelperCalls, DoNothingWithoutASession) {
   EXPECT_EQ(helper->P2P_GetType(), -1);
 }
 
-}  // namespace
+}  // namespace p2p_session_test
 }  // namespace devlink

@@ -18,19 +18,16 @@
 #include "link/udp_socket.h"
 #include "platform/config.h"
 #include "platform/testing/wait.h"
+#include "wire_bytes.h"
 
 namespace devlink {
-namespace {
+namespace p2p_wire_test {
 
-using Bytes = std::vector<uint8_t>;
+using linktest::Bytes;
+using linktest::operator+;
 
 constexpr const char* kUid = "PLDEV000000000000001";
 constexpr int kWaitMs = 10000;
-
-Bytes operator+(Bytes head, const std::string& text) {
-  head.insert(head.end(), text.begin(), text.end());
-  return head;
-}
 
 std::string quoted(uint16_t port) { return "\"" + std::to_string(port) + "\""; }
 
@@ -302,5 +299,5 @@ TEST(P2PServerList, IsTheJsonArrayOfBothServers) {
   platform::Config::set(saved);
 }
 
-}  // namespace
+}  // namespace p2p_wire_test
 }  // namespace devlink

@@ -15,19 +15,16 @@
 #include "platform/config.h"
 #include "platform/testing/wait.h"
 #include "tcp_peer.h"
+#include "wire_bytes.h"
 
 namespace devlink {
-namespace {
+namespace relay_wire_test {
 
-using Bytes = std::vector<uint8_t>;
+using linktest::Bytes;
+using linktest::operator+;
 using platform::testing::waitUntil;
 
 constexpr int kWaitMs = linktest::TcpPeer::kWaitMs;
-
-Bytes operator+(Bytes head, const std::string& text) {
-  head.insert(head.end(), text.begin(), text.end());
-  return head;
-}
 
 // One whole message from the client: its 8-byte header and the payload its len announces.
 Bytes readMessage(linktest::TcpPeer& peer) {
@@ -243,5 +240,5 @@ TEST_F(RelayWire, SessionsThatDoNotOpenEndWithTheirCode) {
   ::close(bound);
 }
 
-}  // namespace
+}  // namespace relay_wire_test
 }  // namespace devlink

@@ -18,7 +18,7 @@
 #include "sd_card_server.h"
 #include "world.h"
 
-namespace {
+namespace tcp_client_singleton_test {
 
 namespace fs = std::filesystem;
 using devlink::file_list;
@@ -387,4 +387,4 @@ TEST(SdCardWorld, WorldServesASeededCardOnItsConfiguredPort) {
   EXPECT_EQ(list.count, 3);
 }
 
-}  // namespace
+}  // namespace tcp_client_singleton_test

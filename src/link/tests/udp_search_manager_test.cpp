@@ -12,7 +12,7 @@
 #include "platform/testing/wait.h"
 #include "provisioned_device.h"
 
-namespace {
+namespace udp_search_manager_test {
 
 using devlink::UDPSearchManager;
 using devsim::ProvisionedDevice;
@@ -167,4 +167,4 @@ TEST(SubnetSearch, RequestLongerThanTheDeviceBufferIsRefused) {
   EXPECT_FALSE(manager.startSearchDevicesWithParam(param, {"127.0.0.5"}));
 }
 
-}  // namespace
+}  // namespace udp_search_manager_test

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/strings.h"
+#include "platform/testing/strings.h"
 #include "platform/user_defaults.h"
 
 namespace lock_keys {
 namespace {
 
-QString t(const char* key) { return platform::Strings::get(key); }
+using platform::testing::t;
 
 class KeyModelTest : public ::testing::Test {
  protected:

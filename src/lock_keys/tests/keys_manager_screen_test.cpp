@@ -22,7 +22,7 @@
 #include "lock_keys/open_keys_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/strings.h"
+#include "platform/testing/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/button.h"
@@ -46,7 +46,7 @@ devsim::World& world() {
   return **local;
 }
 
-QString t(const char* key) { return platform::Strings::get(key); }
+using platform::testing::t;
 
 class KeysManagerScreen : public ::testing::Test {
  protected:

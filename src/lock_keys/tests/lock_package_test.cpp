@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lock_keys {
-namespace {
+namespace lock_package_test {
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
@@ -158,5 +158,5 @@ TEST(LockPackage, LogLinesNameCodeAndLengthOnly) {
   EXPECT_EQ(describeLockFrame(bytes(answer)), "CF/14");
 }
 
-}  // namespace
+}  // namespace lock_package_test
 }  // namespace lock_keys

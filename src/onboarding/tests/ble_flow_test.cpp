@@ -18,7 +18,7 @@
 #include "platform/user_defaults.h"
 
 namespace onboarding::testing {
-namespace {
+namespace ble_flow_test {
 
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
@@ -415,5 +415,5 @@ TEST_F(BleFlow, AFailedAddIsTippedAndNextAddsAgain) {
   EXPECT_EQ(successes_, 0);
 }
 
-}  // namespace
+}  // namespace ble_flow_test
 }  // namespace onboarding::testing

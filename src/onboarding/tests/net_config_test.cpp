@@ -9,7 +9,7 @@
 #include "udp_command_responder.h"
 
 namespace onboarding::testing {
-namespace {
+namespace net_config_test {
 
 using platform::testing::waitUntil;
 using Family = ResolvedService::Address::Family;
@@ -311,5 +311,5 @@ TEST_F(NetConfig, NoGatewayShowsTheSetUpFailure) {
   EXPECT_EQ(alert()->title(), platform::Strings::get("setVCLanguage17"));
 }
 
-}  // namespace
+}  // namespace net_config_test
 }  // namespace onboarding::testing

@@ -19,7 +19,7 @@
 #include "soft_ap_device.h"
 
 namespace onboarding::testing {
-namespace {
+namespace soft_ap_test {
 
 using platform::testing::waitUntil;
 
@@ -404,5 +404,5 @@ TEST(SoftApDeviceServer, AnIdleConnectionHoldsUpNeitherOthersNorTheStop) {
   EXPECT_EQ(device.bodies(), std::vector<std::string>{"hello"});
 }
 
-}  // namespace
+}  // namespace soft_ap_test
 }  // namespace onboarding::testing

@@ -17,7 +17,7 @@
 #include "smart_config_device.h"
 
 namespace onboarding::testing {
-namespace {
+namespace station_mode_test {
 
 using platform::testing::waitUntil;
 
@@ -265,5 +265,5 @@ TEST(StationModeRules, FreeDataAndSearchRequest) {
   EXPECT_EQ(param.status, "config");
 }
 
-}  // namespace
+}  // namespace station_mode_test
 }  // namespace onboarding::testing

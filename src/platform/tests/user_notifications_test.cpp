@@ -10,7 +10,7 @@ using platform::FakeUserNotifications;
 using platform::LocalNotification;
 using platform::UserNotificationsDelegate;
 
-namespace {
+namespace user_notifications_test {
 
 struct Recorder : UserNotificationsDelegate {
   void didReceiveLocalNotification(const LocalNotification& n) override {
@@ -124,4 +124,4 @@ TEST(UserNotifications, FollowingTheAppsLifeCycleTheyShowOnlyWhileItIsInTheBackg
   EXPECT_EQ(f.recorder->events, std::vector<QString>{"local call"});
 }
 
-}  // namespace
+}  // namespace user_notifications_test

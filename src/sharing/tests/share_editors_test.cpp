@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QTest>
 
-#include "platform/strings.h"
+#include "platform/testing/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
 #include "platform/ui/date_picker.h"
@@ -25,7 +25,7 @@ namespace {
 
 using platform::testing::waitUntil;
 
-QString t(const char* key) { return platform::Strings::get(key); }
+using platform::testing::t;
 QString mark() { return "(" + t("ShareSettingViewLanguage8") + ")"; }
 
 // An editor pushed over a root screen with the shared model, as the settings screen does.

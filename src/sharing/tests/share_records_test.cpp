@@ -7,7 +7,7 @@
 #include <QJsonObject>
 
 #include "account/my_http_manneger.h"
-#include "platform/strings.h"
+#include "platform/testing/strings.h"
 #include "sharing/share_device_info_model.h"
 #include "sharing/share_permission.h"
 #include "sharing/share_requests.h"
@@ -16,7 +16,7 @@
 namespace sharing {
 namespace {
 
-QString t(const char* key) { return platform::Strings::get(key); }
+using platform::testing::t;
 
 QJsonObject object(const QByteArray& json) { return QJsonDocument::fromJson(json).object(); }
 

@@ -13,7 +13,7 @@
 #include "cloud_shares.h"
 #include "devices/global_device_models_manager.h"
 #include "devices/testing/signed_in_stage.h"
-#include "platform/strings.h"
+#include "platform/testing/strings.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 
@@ -21,7 +21,7 @@ namespace sharing::testing {
 
 using platform::testing::waitUntil;
 
-inline QString t(const char* key) { return platform::Strings::get(key); }
+using platform::testing::t;
 
 // A phone-sized window against a simulated cloud with the sharing friends and group seeded,
 // signed in as the demo user, whose devices are in the registry as the device list put them.

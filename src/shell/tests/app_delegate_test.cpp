@@ -31,7 +31,7 @@ using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 namespace names = platform::notifications;
 
-class Plain : public ui::ViewController {};
+using shell_testing::Plain;
 
 // The call managers as the delegate sees them: what rang where.
 class RecordedCalls : public InAppCallHandler {

@@ -13,7 +13,7 @@
 #include "platform/testing/wait.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace call_manager_test {
 
 using call_test::doorbellPush;
 using platform::LocalNotification;
@@ -179,4 +179,4 @@ TEST_F(CallManagerTest, AnsweringPostsThePayloadAndDecliningPostsNothingElse) {
   EXPECT_FALSE(GCDTimer::isCounting(manager.get()));
 }
 
-}  // namespace
+}  // namespace call_manager_test

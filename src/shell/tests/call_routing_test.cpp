@@ -17,7 +17,7 @@ using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 namespace names = platform::notifications;
 
-class Plain : public ui::ViewController {};
+using shell_testing::Plain;
 
 // The application delegate launched with both call managers, on a fake call screen and fake
 // notifications.

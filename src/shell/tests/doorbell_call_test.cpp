@@ -27,6 +27,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/user_defaults.h"
 #include "private_bus.h"
+#include "push_uploads.h"
 #include "shell/app_delegate.h"
 #include "shell/call_kit_manager.h"
 #include "shell/call_manager.h"
@@ -43,13 +44,7 @@ namespace names = platform::notifications;
 constexpr const char* kDoorbell = "PLLANDEV000000000001";
 constexpr const char* kCamera = "PLCAM000000000000001";
 
-class PushTokenUpload : public devices::PushBinding {
- public:
-  void bindPush() override {
-    UserBindPushInfo::bindVoipPush();
-    UserBindPushInfo::bindRemotePush();
-  }
-};
+using shell_testing::PushTokenUpload;
 
 // The whole app on the X display against the simulated world, signed in as the demo user, its
 // pushes on the world's push channel, its notifications on a private bus.

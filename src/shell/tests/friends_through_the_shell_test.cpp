@@ -39,7 +39,7 @@ namespace {
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 
-class Plain : public ui::ViewController {};
+using shell_testing::Plain;
 
 class FriendsThroughTheShell : public shell_testing::ShellStage {
  protected:

@@ -28,13 +28,7 @@ using platform::testing::drainMainQueue;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
-class PushTokenUpload : public devices::PushBinding {
- public:
-  void bindPush() override {
-    UserBindPushInfo::bindVoipPush();
-    UserBindPushInfo::bindRemotePush();
-  }
-};
+using shell_testing::PushTokenUpload;
 
 std::shared_ptr<ui::ViewController> deviceList() {
   devices::DeviceListEntries entries;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cloud_push_tokens.h"
+#include "devices/device_list_entries.h"
+#include "shell/user_bind_push_info.h"
 
 namespace shell_testing {
 
@@ -22,5 +24,14 @@ inline std::vector<std::pair<std::string, QJsonObject>> pushUploads(
   }
   return out;
 }
+
+// The device list's push binding as the app makes it: both tokens go up.
+class PushTokenUpload : public devices::PushBinding {
+ public:
+  void bindPush() override {
+    UserBindPushInfo::bindVoipPush();
+    UserBindPushInfo::bindRemotePush();
+  }
+};
 
 }  // namespace shell_testing

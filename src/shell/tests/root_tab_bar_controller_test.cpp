@@ -34,7 +34,7 @@ using platform::testing::quietFor;
 using platform::testing::waitUntil;
 namespace names = platform::notifications;
 
-class Plain : public ui::ViewController {};
+using shell_testing::Plain;
 
 class RootTabs : public shell_testing::ShellStage {
  protected:

@@ -9,11 +9,15 @@
 #include "platform/network_information.h"
 #include "platform/notification_center.h"
 #include "platform/testing/wait.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "platform/wifi_name.h"
 
 namespace shell_testing {
+
+// A screen with nothing of its own, for a tab or a stack that needs one.
+class Plain : public ui::ViewController {};
 
 // The shell's outside world by hand: Wi-Fi name, network, no stored session or memo.
 class ShellStage : public ::testing::Test {

@@ -16,7 +16,7 @@
 #include "platform/user_defaults.h"
 #include "push_uploads.h"
 
-namespace {
+namespace user_bind_push_info_test {
 
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
@@ -106,4 +106,4 @@ TEST_F(PushTokenUpload, BindsTheUserAndNeverLogsTheTokens) {
   EXPECT_EQ(seen->withToken, 0);
 }
 
-}  // namespace
+}  // namespace user_bind_push_info_test
