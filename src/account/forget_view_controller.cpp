@@ -14,8 +14,6 @@
 namespace account {
 namespace {
 
-constexpr int kSide = 20;
-constexpr int kRowHeight = 40;
 constexpr int kButtonGap = 80;
 
 // What each step shows, by string-table key.
@@ -87,6 +85,8 @@ void ForgetViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void ForgetViewController::layoutViews() {
+  constexpr int kSide = 20;
+  constexpr int kRowHeight = 40;
   const int w = width();
   const int hintWidth = qRound(w * 0.9);
   const QSize hint = tipsLabel_->sizeThatFits(QSize(hintWidth, 0));

@@ -32,8 +32,6 @@ enum Tag {
   kForgetTag = 31,
 };
 
-constexpr int kSide = 20;
-constexpr int kRowHeight = 42;
 constexpr int kOtherLoginHeight = 90;
 
 std::mutex factoryMutex;
@@ -64,8 +62,6 @@ ui::Button* colouredButton(QWidget* parent, const QString& title, const QColor& 
   button->setProperty("tag", tag);
   return button;
 }
-
-platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
 
 }  // namespace
 
@@ -159,6 +155,8 @@ void LoginViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void LoginViewController::layoutViews() {
+  constexpr int kSide = 20;
+  constexpr int kRowHeight = 42;
   const int w = width();
   const int h = height();
   const int logoBottom = h / 2 - 120;
@@ -293,30 +291,32 @@ void LoginViewController::clickRemeberButton() {
 
 void LoginViewController::getUserInfo() {
   const QString key = kRememberedPasswordPrefix + userIDTF_->textField()->text();
-  const QString remembered = defaults().string(key);
+  const QString remembered = platform::UserDefaults::standard().string(key);
   pwTF_->textField()->setText(remembered);
   if (!remembered.isEmpty()) remButton_->setSelected(true);
 }
 
 void LoginViewController::saveUserInfo() {
   const QString key = kRememberedPasswordPrefix + userIDTF_->textField()->text();
+  auto& defaults = platform::UserDefaults::standard();
   if (remButton_->isSelected()) {
-    defaults().setString(key, pwTF_->textField()->text());
+    defaults.setString(key, pwTF_->textField()->text());
   } else {
-    defaults().remove(key);
+    defaults.remove(key);
   }
-  defaults().synchronize();
+  defaults.synchronize();
 }
 
 void LoginViewController::saveLatestUserSSID() {
   const QString name = userIDTF_->textField()->text();
   if (name.isEmpty()) return;
-  defaults().setString(kLatestUserKey, name);
-  defaults().synchronize();
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setString(kLatestUserKey, name);
+  defaults.synchronize();
 }
 
 void LoginViewController::getLatestUserSSID() {
-  userIDTF_->textField()->setText(defaults().string(kLatestUserKey));
+  userIDTF_->textField()->setText(platform::UserDefaults::standard().string(kLatestUserKey));
   getUserInfo();
 }
 

@@ -20,8 +20,6 @@
 namespace account {
 namespace {
 
-constexpr int kSide = 20;
-constexpr int kRowHeight = 40;
 constexpr int kLogoSide = 80;
 constexpr int kLogoTop = 20;
 constexpr int kCodeRowTop = 10 + 50 * 3 + 8;  // below the logo
@@ -142,6 +140,8 @@ void RegisterViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void RegisterViewController::layoutViews() {
+  constexpr int kSide = 20;
+  constexpr int kRowHeight = 40;
   const int w = width();
   headImageView_->setGeometry((w - kLogoSide) / 2, kLogoTop, kLogoSide, kLogoSide);
   const int logoBottom = kLogoTop + kLogoSide;

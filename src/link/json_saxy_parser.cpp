@@ -4,7 +4,7 @@
 #include "json_node.h"
 #include "json_require.h"
 
-namespace {
+namespace saxy {
 
 enum SaxyState {
   SAXY_BETWEEN = 0,
@@ -256,16 +256,16 @@ class Step {
   const json_saxy_handlers* h_;
 };
 
-}  // namespace
+}  // namespace saxy
 
 int json_saxy_parse(json_saxy_state* state, const json_saxy_handlers* handlers, char c) {
   JSON_REQUIRE(state);
   JSON_REQUIRE(handlers);
-  return Step(state, handlers).run(c);
+  return saxy::Step(state, handlers).run(c);
 }
 
 int json_saxy_end(json_saxy_state* state, const json_saxy_handlers* handlers) {
   JSON_REQUIRE(state);
   JSON_REQUIRE(handlers);
-  return Step(state, handlers).end();
+  return saxy::Step(state, handlers).end();
 }

@@ -24,10 +24,6 @@ constexpr double kFontSize = 13;
 constexpr double kLabelHeight = 15;
 constexpr double kLabelAir = 2;
 
-const QColor kGrey = QColor::fromRgbF(0.5, 0.5, 0.5);
-const QColor kLightGrey = QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3, 0.5);
-const QColor kStretch = QColor::fromRgbF(1.0, 128.0 / 255, 100.0 / 255, 0.8);
-
 double keyWindowWidth() {
   const ui::Window* key = ui::Window::keyWindow();
   return key ? key->width() : ui::Style::kScreenWidth;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -95,6 +96,10 @@ class TimeLineView : public ui::View {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  static inline const QColor kGrey = QColor::fromRgbF(0.5, 0.5, 0.5);
+  static inline const QColor kLightGrey = QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3, 0.5);
+  static inline const QColor kStretch = QColor::fromRgbF(1.0, 128.0 / 255, 100.0 / 255, 0.8);
+
   void updatePan(ui::GestureRecognizer& gesture);
   void updatePinch(ui::GestureRecognizer& gesture);
   void centreOn(double time);

@@ -4,14 +4,11 @@
 #include "platform/ui/view_controller.h"
 
 namespace live {
-namespace {
 
-std::shared_ptr<TransferEntry>& installed() {
+std::shared_ptr<TransferEntry>& TransferEntry::installed() {
   static std::shared_ptr<TransferEntry> entry = std::make_shared<TransferEntry>();
   return entry;
 }
-
-}  // namespace
 
 std::shared_ptr<ui::ViewController> TransferEntry::makeTransferViewController(Request request) {
   DLOG("no hand-over screen for %s with %zu friends",

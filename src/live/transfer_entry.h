@@ -33,6 +33,9 @@ class TransferEntry {
   static std::shared_ptr<TransferEntry> instance();
   // Main thread; null puts the default back.
   static void install(std::shared_ptr<TransferEntry> entry);
+
+ private:
+  static std::shared_ptr<TransferEntry>& installed();
 };
 
 }  // namespace live

@@ -30,7 +30,6 @@
 namespace profile {
 namespace {
 
-constexpr int kHeaderHeight = 88;
 constexpr const char* kUsernameKey = "UserInfoViewLanguage5";
 constexpr const char* kEmailKey = "UserInfoViewLanguage3";
 constexpr const char* kPhoneKey = "UserInfoViewLanguage12";

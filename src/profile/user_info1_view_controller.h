@@ -90,6 +90,8 @@ class UserInfo1ViewController : public BaseViewController,
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  static constexpr int kHeaderHeight = 88;
+
   enum class RowKind { Username, Email, Phone, Password, QRCode, None };
   RowKind kindOf(const QString& title) const;
   void emailReplied(const account::CloudReply& reply);

@@ -14,11 +14,6 @@
 namespace shell {
 namespace {
 
-std::shared_ptr<CallManager>& installed() {
-  static std::shared_ptr<CallManager> manager;
-  return manager;
-}
-
 // Two calls are the same only when both carry the same "guid".
 bool sameCall(const QVariantMap& a, const QVariantMap& b) {
   const QString guid = PushPayload(a).guid();
@@ -33,6 +28,11 @@ QString snapshotUrl(const QVariantMap& payload) {
 }
 
 }  // namespace
+
+std::shared_ptr<CallManager>& CallManager::installed() {
+  static std::shared_ptr<CallManager> manager;
+  return manager;
+}
 
 std::shared_ptr<CallManager> CallManager::instance() {
   if (!installed()) installed() = create(platform::UserNotifications::shared());

@@ -68,6 +68,7 @@ class CallManager : public InAppCallHandler, public std::enable_shared_from_this
   platform::UserNotifications::Handle callLocalNoit() const { return callLocalNoit_; }
 
  private:
+  static std::shared_ptr<CallManager>& installed();
   CallManager(std::shared_ptr<platform::UserNotifications> notifications, InBackground inBackground,
               Now now);
   bool inBackground() const;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kTitleLeft = 16;
-constexpr int kTitleWidth = 100;
 constexpr int kFieldWidth = 150;
 constexpr int kFieldRight = 16;
 constexpr int kFieldPadding = 6;
@@ -45,6 +43,8 @@ void DelayFilterView::myInit() {
 }
 
 void DelayFilterView::resizeEvent(QResizeEvent*) {
+  constexpr int kTitleLeft = 16;
+  constexpr int kTitleWidth = 100;
   const int h = height(), w = width();
   const int titleHeight = qRound(0.8 * h);
   titleLabel_->setGeometry(kTitleLeft, (h - titleHeight) / 2, kTitleWidth, titleHeight);

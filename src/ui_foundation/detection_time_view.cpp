@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kTitleLeft = 16;
-constexpr int kTitleWidth = 100;
 constexpr int kTimeWidth = 60;
 constexpr int kTimeRight = 16;   // the end button's right edge from the row's
 constexpr int kTimeStride = 90;  // from one time button's right edge to the next
@@ -111,6 +109,8 @@ ui::Button* DetectionTimeView::viewWithTag(int tag) const {
 }
 
 void DetectionTimeView::resizeEvent(QResizeEvent*) {
+  constexpr int kTitleLeft = 16;
+  constexpr int kTitleWidth = 100;
   const int h = height(), w = width();
   const int itemHeight = qRound(0.8 * h);
   const int top = (h - itemHeight) / 2;

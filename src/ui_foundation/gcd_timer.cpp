@@ -24,7 +24,7 @@ struct Countdown {
 std::atomic<int> tickMs{1000};
 
 std::mutex slotsMutex;
-std::map<const void*, std::shared_ptr<Countdown>>& slots() {
+std::map<const void*, std::shared_ptr<Countdown>>& countdowns() {
   static auto* owners = new std::map<const void*, std::shared_ptr<Countdown>>;
   return *owners;
 }
@@ -35,8 +35,8 @@ void step(const std::shared_ptr<Countdown>& countdown, const void* owner) {
   const int left = --countdown->remaining;
   if (left <= 0) {
     std::lock_guard lock(slotsMutex);
-    auto it = slots().find(owner);
-    if (it != slots().end() && it->second == countdown) slots().erase(it);
+    auto it = countdowns().find(owner);
+    if (it != countdowns().end() && it->second == countdown) countdowns().erase(it);
     countdown->cancel();
   }
   if (countdown->tick) countdown->tick(left);
@@ -50,7 +50,7 @@ void GCDTimer::startCountdown(int count, Tick timer, const void* owner) {
   countdown->tick = std::move(timer);
   {
     std::lock_guard lock(slotsMutex);
-    auto& slot = slots()[owner];
+    auto& slot = countdowns()[owner];
     if (slot) slot->cancel();
     slot = countdown;
     countdown->timer =
@@ -62,9 +62,9 @@ void GCDTimer::startCountdown(int count, Tick timer, const void* owner) {
 void GCDTimer::cancleCountdownTimer(const std::function<void()>& completion, const void* owner) {
   {
     std::lock_guard lock(slotsMutex);
-    if (auto it = slots().find(owner); it != slots().end()) {
+    if (auto it = countdowns().find(owner); it != countdowns().end()) {
       it->second->cancel();
-      slots().erase(it);
+      countdowns().erase(it);
     }
   }
   if (completion) completion();
@@ -74,5 +74,5 @@ void GCDTimer::setTickMs(int ms) { tickMs = ms; }
 
 bool GCDTimer::isCounting(const void* owner) {
   std::lock_guard lock(slotsMutex);
-  return slots().count(owner) > 0;
+  return countdowns().count(owner) > 0;
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kTitleLeft = 16;
-constexpr int kTitleWidth = 100;
 constexpr int kSide = 30;
 constexpr int kRight = 16;   // the rightmost button's right edge from the row's
 constexpr int kStride = 60;  // from one button's right edge to the next
@@ -43,6 +41,8 @@ ui::Button* MultipleView::viewWithTag(int tag) const {
 }
 
 void MultipleView::resizeEvent(QResizeEvent*) {
+  constexpr int kTitleLeft = 16;
+  constexpr int kTitleWidth = 100;
   const int h = height(), w = width();
   const int titleHeight = qRound(0.8 * h);
   titleLabel_->setGeometry(kTitleLeft, (h - titleHeight) / 2, kTitleWidth, titleHeight);

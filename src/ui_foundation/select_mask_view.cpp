@@ -5,12 +5,6 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "ui_foundation/select_mask_view_table_view_cell.h"
 
-namespace {
-
-constexpr int kAnimationMs = 300;
-
-}  // namespace
-
 SelectMaskView::SelectMaskView(const QStringList& titles, QWidget* parent) : QWidget(parent) {
   myInitWithTitles(titles);
 }

@@ -27,6 +27,7 @@ class SelectMaskView : public QWidget,
  public:
   static constexpr int kRowHeight = 50;
   static constexpr int kGap = 10;
+  static constexpr int kAnimationMs = 300;
 
   explicit SelectMaskView(const QStringList& titles, QWidget* parent = nullptr);
 

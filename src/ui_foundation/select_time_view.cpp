@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kAnimationMs = 300;
 constexpr int kButtonHeight = 50;
 constexpr int kButtonWidth = 2 * kButtonHeight;
 constexpr int kButtonBottom = 25;

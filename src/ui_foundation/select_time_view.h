@@ -27,6 +27,7 @@ class SelectTimeView : public QWidget {
  public:
   static constexpr int kCancelTag = 30;
   static constexpr int kConfirmTag = 31;
+  static constexpr int kAnimationMs = 300;
 
   // Made on first use; main thread only.
   static SelectTimeView& shareManager();

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kTitleWidth = 80;
 constexpr int kFieldGap = 10;
 
 ui::View* hairline(QWidget* parent) {
@@ -29,6 +28,7 @@ void TitleAndEnterView::myInit() {
 }
 
 void TitleAndEnterView::resizeEvent(QResizeEvent*) {
+  constexpr int kTitleWidth = 80;
   const int w = width(), h = height();
   topLine_->setGeometry(0, 0, w, 1);
   titleLabel_->setGeometry(0, 1, kTitleWidth, h - 2);

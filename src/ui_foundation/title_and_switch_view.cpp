@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kTitleLeft = 8;
-constexpr int kTitleWidth = 80;
 constexpr int kSwitchHeight = 31;
 constexpr int kSwitchWidth = kSwitchHeight * 51 / 31;
 constexpr int kSwitchRight = 16;
@@ -23,6 +21,8 @@ void TitleAndSwitchView::myInit() {
 }
 
 void TitleAndSwitchView::resizeEvent(QResizeEvent*) {
+  constexpr int kTitleLeft = 8;
+  constexpr int kTitleWidth = 80;
   const int titleHeight = qRound(0.8 * height());
   titleLabel_->setGeometry(kTitleLeft, (height() - titleHeight) / 2, kTitleWidth, titleHeight);
   switchButton_->setGeometry(width() - kSwitchRight - kSwitchWidth, (height() - kSwitchHeight) / 2,

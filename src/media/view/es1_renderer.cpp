@@ -8,13 +8,6 @@
 #include "media/view/matrix_helpers.h"
 
 namespace media {
-namespace {
-
-constexpr GLfloat kSquareVertices[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-constexpr GLubyte kSquareColors[] = {255, 255, 0, 255, 0,   255, 255, 255,
-                                     0,   0,   0, 0,   255, 0,   255, 255};
-
-}  // namespace
 
 std::unique_ptr<ES1Renderer> ES1Renderer::create() {
   QOpenGLContext* context = QOpenGLContext::currentContext();
@@ -25,6 +18,9 @@ std::unique_ptr<ES1Renderer> ES1Renderer::create() {
 }
 
 void ES1Renderer::render() {
+  static constexpr GLfloat kSquareVertices[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+  static constexpr GLubyte kSquareColors[] = {255, 255, 0, 255, 0,   255, 255, 255,
+                                              0,   0,   0, 0,   255, 0,   255, 255};
   gl_->glViewport(0, 0, backingWidth_, backingHeight_);
   float projection[16];
   mat4f_LoadOrtho(-1.0f, 1.0f, -1.5f, 1.5f, -1.0f, 1.0f, projection);
