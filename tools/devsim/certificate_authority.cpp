@@ -22,13 +22,13 @@ using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
-void check(bool ok, const char* what) {
+void checkSsl(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("certificate: ") + what);
 }
 
 KeyPtr makeKey() {
   KeyPtr key(EVP_EC_gen("prime256v1"));
-  check(key != nullptr, "key generation");
+  checkSsl(key != nullptr, "key generation");
   return key;
 }
 
@@ -37,14 +37,14 @@ void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
   X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-  check(ext != nullptr, "extension");
+  checkSsl(ext != nullptr, "extension");
   X509_add_ext(cert, ext, -1);
   X509_EXTENSION_free(ext);
 }
 
 CertPtr makeCert(EVP_PKEY* key, const std::string& cn, X509* issuer, long serial) {
   CertPtr cert(X509_new());
-  check(cert != nullptr, "x509");
+  checkSsl(cert != nullptr, "x509");
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
@@ -59,7 +59,7 @@ CertPtr makeCert(EVP_PKEY* key, const std::string& cn, X509* issuer, long serial
 
 std::string pemOf(X509* cert) {
   BioPtr bio(BIO_new(BIO_s_mem()));
-  check(PEM_write_bio_X509(bio.get(), cert) == 1, "pem");
+  checkSsl(PEM_write_bio_X509(bio.get(), cert) == 1, "pem");
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio.get(), &data);
   return std::string(data, static_cast<size_t>(n));
@@ -67,8 +67,8 @@ std::string pemOf(X509* cert) {
 
 std::string pemOf(EVP_PKEY* key) {
   BioPtr bio(BIO_new(BIO_s_mem()));
-  check(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
-        "pem key");
+  checkSsl(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+           "pem key");
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio.get(), &data);
   return std::string(data, static_cast<size_t>(n));
@@ -84,7 +84,7 @@ CertificateSet makeCertificates(const std::string& commonName,
   addExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
   addExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
   addExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
-  check(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "sign ca");
+  checkSsl(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "sign ca");
 
   KeyPtr key = makeKey();
   CertPtr cert = makeCert(key.get(), commonName, ca.get(), 2);
@@ -95,7 +95,7 @@ CertificateSet makeCertificates(const std::string& commonName,
   addExtension(cert.get(), ca.get(), NID_ext_key_usage, "serverAuth");
   if (!san.empty()) addExtension(cert.get(), ca.get(), NID_subject_alt_name, san);
   addExtension(cert.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
-  check(X509_sign(cert.get(), caKey.get(), EVP_sha256()) > 0, "sign server");
+  checkSsl(X509_sign(cert.get(), caKey.get(), EVP_sha256()) > 0, "sign server");
 
   return {pemOf(ca.get()), pemOf(cert.get()), pemOf(key.get())};
 }

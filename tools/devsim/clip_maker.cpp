@@ -19,7 +19,7 @@ namespace devsim {
 
 namespace {
 
-void check(int result, const char* what) {
+void checkAv(int result, const char* what) {
   if (result < 0) throw std::runtime_error(std::string("clip maker: ") + what);
 }
 
@@ -53,9 +53,9 @@ std::string makeClip(const ClipOptions& options) {
   QTemporaryDir dir;
   const QString path = dir.filePath(options.mov ? "clip.mov" : "clip.mp4");
   AVFormatContext* format = nullptr;
-  check(avformat_alloc_output_context2(&format, nullptr, options.mov ? "mov" : "mp4",
-                                       QFile::encodeName(path).constData()),
-        "no muxer");
+  checkAv(avformat_alloc_output_context2(&format, nullptr, options.mov ? "mov" : "mp4",
+                                         QFile::encodeName(path).constData()),
+          "no muxer");
   TestPatternEncoder video({options.width, options.height, options.fps, 1, 1000000, options.grain});
   const int frames = int(std::lround(options.seconds * options.fps));
   std::vector<EncodedFrame> pictures;
@@ -91,13 +91,13 @@ std::string makeClip(const ClipOptions& options) {
     av_channel_layout_default(&aac->ch_layout, 1);
     aac->time_base = {1, 48000};
     aac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(aac, codec, nullptr), "AAC encoder");
+    checkAv(avcodec_open2(aac, codec, nullptr), "AAC encoder");
     audioStream = avformat_new_stream(format, nullptr);
     audioStream->time_base = {1, 48000};
     avcodec_parameters_from_context(audioStream->codecpar, aac);
   }
-  check(avio_open(&format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE), "open");
-  check(avformat_write_header(format, nullptr), "header");
+  checkAv(avio_open(&format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE), "open");
+  checkAv(avformat_write_header(format, nullptr), "header");
 
   AVPacket* packet = av_packet_alloc();
   const auto writeAudioUpTo = [&](int64_t samplesWanted, int64_t& samplesDone, AVFrame* frame) {
@@ -106,19 +106,19 @@ std::string makeClip(const ClipOptions& options) {
       frame->format = aac->sample_fmt;
       av_channel_layout_copy(&frame->ch_layout, &aac->ch_layout);
       frame->sample_rate = 48000;
-      check(av_frame_get_buffer(frame, 0), "audio frame");
+      checkAv(av_frame_get_buffer(frame, 0), "audio frame");
       auto* samples = reinterpret_cast<float*>(frame->data[0]);
       for (int s = 0; s < frame->nb_samples; ++s)
         samples[s] =
             float(0.5 * std::sin(2 * M_PI * options.toneHz * double(samplesDone + s) / 48000.0));
       frame->pts = samplesDone;
       samplesDone += frame->nb_samples;
-      check(avcodec_send_frame(aac, frame), "AAC send");
+      checkAv(avcodec_send_frame(aac, frame), "AAC send");
       av_frame_unref(frame);
       while (avcodec_receive_packet(aac, packet) == 0) {
         av_packet_rescale_ts(packet, aac->time_base, audioStream->time_base);
         packet->stream_index = audioStream->index;
-        check(av_interleaved_write_frame(format, packet), "audio write");
+        checkAv(av_interleaved_write_frame(format, packet), "audio write");
       }
     }
   };
@@ -127,14 +127,14 @@ std::string makeClip(const ClipOptions& options) {
   for (int i = 0; i < frames; ++i) {
     writeAudioUpTo(int64_t(i) * 48000 / options.fps, samplesDone, frame);
     const auto& bytes = pictures[size_t(i)].bytes;
-    check(av_new_packet(packet, int(bytes.size())), "video packet");
+    checkAv(av_new_packet(packet, int(bytes.size())), "video packet");
     memcpy(packet->data, bytes.data(), bytes.size());
     packet->pts = packet->dts = i;
     packet->duration = 1;
     if (pictures[size_t(i)].keyFrame) packet->flags |= AV_PKT_FLAG_KEY;
     av_packet_rescale_ts(packet, AVRational{1, options.fps}, videoStream->time_base);
     packet->stream_index = videoStream->index;
-    check(av_interleaved_write_frame(format, packet), "video write");
+    checkAv(av_interleaved_write_frame(format, packet), "video write");
   }
   writeAudioUpTo(int64_t(frames) * 48000 / options.fps, samplesDone, frame);
   if (aac) {
@@ -145,7 +145,7 @@ std::string makeClip(const ClipOptions& options) {
       av_interleaved_write_frame(format, packet);
     }
   }
-  check(av_write_trailer(format), "trailer");
+  checkAv(av_write_trailer(format), "trailer");
   av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&aac);

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <random>
 
+#include "cloud_reply.h"
+
 namespace devsim {
 namespace {
 
@@ -16,14 +18,6 @@ std::string randomHex(size_t length) {
   std::string out;
   for (size_t i = 0; i < length; ++i) out += digits[rng() % 16];
   return out;
-}
-
-std::string text(const QJsonObject& o, const char* key) {
-  return o.value(QLatin1String(key)).toString().toStdString();
-}
-
-HttpResponse message(const char* word) {
-  return HttpResponse::json(std::string(R"({"message":")") + word + "\"}");
 }
 
 }  // namespace
@@ -93,7 +87,7 @@ bool CloudAccounts::setPassword(const std::string& name, const std::string& pass
   return false;
 }
 
-HttpResponse CloudAccounts::invalidToken() { return message("invalid token"); }
+HttpResponse CloudAccounts::invalidToken() { return messageReply("invalid token"); }
 
 HttpResponse CloudAccounts::session(const CloudAccount& account) {
   const QJsonObject reply{{"id", static_cast<qint64>(account.id)},
@@ -105,15 +99,15 @@ HttpResponse CloudAccounts::session(const CloudAccount& account) {
 HttpResponse CloudAccounts::login(const HttpRequest& request) {
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-  const std::string name = text(body, "username");
-  const std::string password = text(body, "password");
-  if (password.size() < 6 || password.size() > 16) return message("password length error");
+  const std::string name = textField(body, "username");
+  const std::string password = textField(body, "password");
+  if (password.size() < 6 || password.size() > 16) return messageReply("password length error");
   std::lock_guard lock(mutex_);
   for (const auto& a : accounts_) {
     const bool named = !name.empty() && (a.username == name || a.email == name || a.phone == name);
     if (named && a.password == password) return session(a);
   }
-  return message("username or password error");
+  return messageReply("username or password error");
 }
 
 CloudAccount& CloudAccounts::byThirdParty(std::string CloudAccount::*field,
@@ -133,8 +127,9 @@ CloudAccount& CloudAccounts::byThirdParty(std::string CloudAccount::*field,
 HttpResponse CloudAccounts::weChatLogin(const HttpRequest& request) {
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-  const auto user = providers_.weChatUserFor(text(body, "access_token"), text(body, "openid"));
-  if (!user) return message("weixin login error");
+  const auto user =
+      providers_.weChatUserFor(textField(body, "access_token"), textField(body, "openid"));
+  if (!user) return messageReply("weixin login error");
   std::lock_guard lock(mutex_);
   return session(byThirdParty(&CloudAccount::wechatOpenId, user->openid, user->nickname));
 }
@@ -142,8 +137,8 @@ HttpResponse CloudAccounts::weChatLogin(const HttpRequest& request) {
 HttpResponse CloudAccounts::facebookLogin(const HttpRequest& request) {
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-  const auto user = providers_.facebookUserFor(text(body, "access_token"));
-  if (!user) return message("facebook login error");
+  const auto user = providers_.facebookUserFor(textField(body, "access_token"));
+  if (!user) return messageReply("facebook login error");
   std::lock_guard lock(mutex_);
   return session(byThirdParty(&CloudAccount::facebookId, user->id, user->name));
 }
@@ -188,12 +183,12 @@ HttpResponse CloudAccounts::email(const HttpRequest& request) {
   if (!account) return invalidToken();
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-  const std::string address = text(body, "email");
-  if (address.empty()) return message("email error");
+  const std::string address = textField(body, "email");
+  if (address.empty()) return messageReply("email error");
   std::lock_guard lock(mutex_);
   for (auto& a : accounts_)
     if (a.id == account->id) a.email = address;
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudAccounts::changePassword(const HttpRequest& request) {
@@ -201,22 +196,22 @@ HttpResponse CloudAccounts::changePassword(const HttpRequest& request) {
   if (!account) return invalidToken();
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-  if (text(body, "oldpassword") != account->password) return message("oldpassword error");
-  setPassword(account->username, text(body, "password"));
-  return message("success");
+  if (textField(body, "oldpassword") != account->password) return messageReply("oldpassword error");
+  setPassword(account->username, textField(body, "password"));
+  return messageReply("success");
 }
 
 HttpResponse CloudAccounts::logout(const HttpRequest& request) {
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-  const std::string token = text(body, "token");
+  const std::string token = textField(body, "token");
   std::lock_guard lock(mutex_);
   for (auto& a : accounts_) {
-    if (token.empty() || a.token != token || a.username != text(body, "username")) continue;
+    if (token.empty() || a.token != token || a.username != textField(body, "username")) continue;
     a.token = randomHex(32);  // the session is over: the old token opens nothing any more
-    return message("success");
+    return messageReply("success");
   }
-  return message("token error");
+  return messageReply("token error");
 }
 
 }  // namespace devsim

@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <random>
 
+#include "cloud_reply.h"
+
 namespace devsim {
 namespace {
-
-HttpResponse message(const char* word) {
-  return HttpResponse::json(std::string(R"({"message":")") + word + "\"}");
-}
 
 QJsonObject bodyObject(const HttpRequest& request) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
@@ -237,7 +235,7 @@ HttpResponse CloudDevices::accessToken(const HttpRequest& request) {
     }
   }
   const auto simulated = directory_.find(uid);
-  if (asc.empty() || !simulated) return message("device not found");
+  if (asc.empty() || !simulated) return messageReply("device not found");
   return tokenReply(uid, {{"message", "success"},
                           {"token", QString::fromStdString(simulated->token())},
                           {"per", QString::fromStdString(per)},
@@ -311,9 +309,9 @@ HttpResponse CloudDevices::changeOwnDevice(const HttpRequest& request, const Dev
   for (auto& d : devices_) {
     if (d.ownerId != user->id || !picks(d, body)) continue;
     change(d, body);
-    return message("success");
+    return messageReply("success");
   }
-  return message("device not found");
+  return messageReply("device not found");
 }
 
 HttpResponse CloudDevices::changeShare(const HttpRequest& request, const ShareChange& change) {
@@ -324,9 +322,9 @@ HttpResponse CloudDevices::changeShare(const HttpRequest& request, const ShareCh
   for (auto& s : shares_) {
     if (s.uid != request.params.at("uid") || s.userId != user->id) continue;
     change(s, body);
-    return message("success");
+    return messageReply("success");
   }
-  return message("share not found");
+  return messageReply("share not found");
 }
 
 HttpResponse CloudDevices::updateDevice(const HttpRequest& request) {
@@ -371,11 +369,11 @@ HttpResponse CloudDevices::deleteDevice(const HttpRequest& request) {
   std::lock_guard lock(mutex_);
   auto it = std::find_if(devices_.begin(), devices_.end(),
                          [&](const CloudDevice& d) { return d.id == id && d.ownerId == user->id; });
-  if (it == devices_.end()) return message("device not found");
+  if (it == devices_.end()) return messageReply("device not found");
   const std::string uid = it->uid;
   devices_.erase(it);
   std::erase_if(shares_, [&](const CloudShare& s) { return s.uid == uid; });
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudDevices::leaveShare(const HttpRequest& request) {
@@ -385,7 +383,7 @@ HttpResponse CloudDevices::leaveShare(const HttpRequest& request) {
   const auto removed = std::erase_if(shares_, [&](const CloudShare& s) {
     return s.uid == request.params.at("uid") && s.userId == user->id;
   });
-  return message(removed ? "success" : "share not found");
+  return messageReply(removed ? "success" : "share not found");
 }
 
 HttpResponse CloudDevices::picture(const HttpRequest& request) const {

@@ -6,13 +6,10 @@
 #include <algorithm>
 
 #include "cloud_devices.h"
+#include "cloud_reply.h"
 
 namespace devsim {
 namespace {
-
-HttpResponse message(const std::string& word) {
-  return HttpResponse::json(R"({"message":")" + word + "\"}");
-}
 
 int64_t idParam(const HttpRequest& request) {
   return std::strtoll(request.params.at("id").c_str(), nullptr, 10);
@@ -175,7 +172,7 @@ HttpResponse CloudFriends::search(const HttpRequest& request) {
 HttpResponse CloudFriends::ask(const HttpRequest& request) {
   const auto user = accounts_.userForToken(request.header("token"));
   if (!user) return CloudAccounts::invalidToken();
-  return message(this->request(user->id, suidOf(request)));
+  return messageReply(this->request(user->id, suidOf(request)));
 }
 
 HttpResponse CloudFriends::accept(const HttpRequest& request) {
@@ -186,10 +183,10 @@ HttpResponse CloudFriends::accept(const HttpRequest& request) {
   const auto it = std::find_if(requests_.begin(), requests_.end(), [&](const FriendRequest& r) {
     return r.from == from && r.to == user->id;
   });
-  if (it == requests_.end()) return message("request not found");
+  if (it == requests_.end()) return messageReply("request not found");
   requests_.erase(it);
   friendships_.push_back({nextFriendshipId_++, user->id, from});
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudFriends::refuse(const HttpRequest& request) {
@@ -199,7 +196,7 @@ HttpResponse CloudFriends::refuse(const HttpRequest& request) {
   std::lock_guard lock(mutex_);
   const auto n = std::erase_if(
       requests_, [&](const FriendRequest& r) { return r.id == id && r.to == user->id; });
-  return message(n ? "success" : "request not found");
+  return messageReply(n ? "success" : "request not found");
 }
 
 HttpResponse CloudFriends::withdraw(const HttpRequest& request) {
@@ -209,7 +206,7 @@ HttpResponse CloudFriends::withdraw(const HttpRequest& request) {
   std::lock_guard lock(mutex_);
   const auto n = std::erase_if(
       requests_, [&](const FriendRequest& r) { return r.id == id && r.from == user->id; });
-  return message(n ? "success" : "request not found");
+  return messageReply(n ? "success" : "request not found");
 }
 
 HttpResponse CloudFriends::remove(const HttpRequest& request) {
@@ -220,7 +217,7 @@ HttpResponse CloudFriends::remove(const HttpRequest& request) {
   const auto n = std::erase_if(friendships_, [&](const Friendship& f) {
     return f.id == id && (f.a == user->id || f.b == user->id);
   });
-  return message(n ? "success" : "friend not found");
+  return messageReply(n ? "success" : "friend not found");
 }
 
 }  // namespace devsim

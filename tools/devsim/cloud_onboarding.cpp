@@ -5,12 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cloud_reply.h"
+
 namespace devsim {
 namespace {
-
-HttpResponse message(const std::string& word) {
-  return HttpResponse::json(R"({"message":")" + word + "\"}");
-}
 
 int64_t now() { return QDateTime::currentSecsSinceEpoch(); }
 
@@ -65,7 +63,7 @@ HttpResponse CloudOnboarding::addDevice(const HttpRequest& request) {
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
   const std::string uid = body.value("uid").toString().toStdString();
-  if (uid.empty()) return message("uid error");
+  if (uid.empty()) return messageReply("uid error");
   AddReply reply;
   {
     const std::lock_guard lock(mutex_);
@@ -73,9 +71,9 @@ HttpResponse CloudOnboarding::addDevice(const HttpRequest& request) {
   }
   switch (reply) {
     case AddReply::UidExist:
-      return message("uid exist");
+      return messageReply("uid exist");
     case AddReply::OtherWord:
-      return message("busy");
+      return messageReply("busy");
     case AddReply::NotJson:
       return HttpResponse(200, "application/json", "not json");
     case AddReply::Dropped: {
@@ -88,7 +86,7 @@ HttpResponse CloudOnboarding::addDevice(const HttpRequest& request) {
   }
   for (const CloudDevice& device : devices_.devices()) {
     if (device.uid != uid) continue;
-    return message(device.ownerId == account->id ? "added to myself" : "added to others");
+    return messageReply(device.ownerId == account->id ? "added to myself" : "added to others");
   }
   CloudDevice device;
   device.ownerId = account->id;
@@ -98,7 +96,7 @@ HttpResponse CloudOnboarding::addDevice(const HttpRequest& request) {
   device.device = body.value("device").toString("1").toStdString();
   device.hasPicture = false;
   devices_.add(device);
-  return message("success");
+  return messageReply("success");
 }
 
 }  // namespace devsim

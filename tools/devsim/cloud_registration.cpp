@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <random>
 
+#include "cloud_reply.h"
 #include "platform/dlog.h"
 
 namespace devsim {
@@ -11,17 +12,8 @@ namespace {
 
 constexpr const char* kApi = "/v1/api";
 
-HttpResponse message(const std::string& word) {
-  const QJsonObject reply{{"message", QString::fromStdString(word)}};
-  return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
-}
-
 QJsonObject body(const HttpRequest& request) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-}
-
-std::string text(const QJsonObject& o, const char* key) {
-  return o.value(QLatin1String(key)).toString().toStdString();
 }
 
 std::string sixDigits() {
@@ -98,7 +90,7 @@ std::optional<HttpResponse> CloudRegistration::forcedReply(const HttpRequest& re
   std::lock_guard lock(mutex_);
   if (const auto page = pages_.find(route); page != pages_.end())
     return HttpResponse::html(page->second);
-  if (const auto word = words_.find(route); word != words_.end()) return message(word->second);
+  if (const auto word = words_.find(route); word != words_.end()) return messageReply(word->second);
   return std::nullopt;
 }
 
@@ -114,45 +106,45 @@ HttpResponse CloudRegistration::sendCode(const HttpRequest& request, const char*
   const auto query = request.query.find(key);
   const std::string account = request.method == "GET"
                                   ? (query == request.query.end() ? "" : query->second)
-                                  : text(body(request), key);
-  if (account.empty()) return message("param error");
+                                  : textField(body(request), key);
+  if (account.empty()) return messageReply("param error");
   const bool known = accounts_.find(account).has_value();
-  if (!forReset && known) return message(std::string(key) + " exist");
-  if (forReset && !known) return message("user not exist");
+  if (!forReset && known) return messageReply(std::string(key) + " exist");
+  if (forReset && !known) return messageReply("user not exist");
   SentCode sent{account, sixDigits(), forReset};
   DLOG("devsim cloud: %s code %s to %s", forReset ? "reset" : "register", sent.code.c_str(),
        account.c_str());
   std::lock_guard lock(mutex_);
   codes_.push_back(std::move(sent));
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudRegistration::registerAccount(const HttpRequest& request, const char* key) {
   const QJsonObject form = body(request);
-  const std::string account = text(form, key);
-  const std::string password = text(form, "password");
-  if (account.empty() || password.empty() || text(form, "apikey").empty() ||
-      text(form, "appname").empty())
-    return message("param error");
-  if (!codeMatches(account, text(form, "code"), false)) return message("code error");
-  if (accounts_.find(account)) return message("user exist");
+  const std::string account = textField(form, key);
+  const std::string password = textField(form, "password");
+  if (account.empty() || password.empty() || textField(form, "apikey").empty() ||
+      textField(form, "appname").empty())
+    return messageReply("param error");
+  if (!codeMatches(account, textField(form, "code"), false)) return messageReply("code error");
+  if (accounts_.find(account)) return messageReply("user exist");
   CloudAccount created;
   created.username = account;
   (std::string(key) == "phone" ? created.phone : created.email) = account;
   created.password = password;
   accounts_.add(std::move(created));
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudRegistration::resetPassword(const HttpRequest& request, const char* key) {
   const QJsonObject form = body(request);
-  const std::string account = text(form, key);
-  const std::string password = text(form, "password");
-  if (account.empty() || password.empty() || text(form, "appname").empty())
-    return message("param error");
-  if (!codeMatches(account, text(form, "code"), true)) return message("code error");
-  if (!accounts_.setPassword(account, password)) return message("user not exist");
-  return message("success");
+  const std::string account = textField(form, key);
+  const std::string password = textField(form, "password");
+  if (account.empty() || password.empty() || textField(form, "appname").empty())
+    return messageReply("param error");
+  if (!codeMatches(account, textField(form, "code"), true)) return messageReply("code error");
+  if (!accounts_.setPassword(account, password)) return messageReply("user not exist");
+  return messageReply("success");
 }
 
 }  // namespace devsim

@@ -8,14 +8,10 @@
 #include <optional>
 #include <set>
 
+#include "cloud_reply.h"
+
 namespace devsim {
 namespace {
-
-HttpResponse message(const std::string& word) {
-  return HttpResponse::json(QJsonDocument(QJsonObject{{"message", QString::fromStdString(word)}})
-                                .toJson(QJsonDocument::Compact)
-                                .toStdString());
-}
 
 bool isDigits(const QString& text) {
   static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
@@ -262,13 +258,13 @@ HttpResponse CloudShares::create(const HttpRequest& request) {
   const auto user = accounts_.userForToken(request.header("token"));
   if (!user) return CloudAccounts::invalidToken();
   ShareGroup group;
-  if (auto word = readBody(request, user->id, group); !word.empty()) return message(word);
-  if (group.name.empty()) return message("parameter error");
+  if (auto word = readBody(request, user->id, group); !word.empty()) return messageReply(word);
+  if (group.name.empty()) return messageReply("parameter error");
   for (const ShareGroup& g : groups())
-    if (g.ownerId == user->id && g.name == group.name) return message("group_name exist");
-  if (auto word = checkSharers(group, std::string()); !word.empty()) return message(word);
+    if (g.ownerId == user->id && g.name == group.name) return messageReply("group_name exist");
+  if (auto word = checkSharers(group, std::string()); !word.empty()) return messageReply(word);
   add(group);
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudShares::change(const HttpRequest& request) {
@@ -276,13 +272,13 @@ HttpResponse CloudShares::change(const HttpRequest& request) {
   if (!user) return CloudAccounts::invalidToken();
   const std::string name = request.params.at("name");
   ShareGroup group;
-  if (auto word = readBody(request, user->id, group); !word.empty()) return message(word);
+  if (auto word = readBody(request, user->id, group); !word.empty()) return messageReply(word);
   group.name = name;
   std::optional<ShareGroup> old;
   for (const ShareGroup& g : groups())
     if (g.ownerId == user->id && g.name == name) old = g;
-  if (!old) return message("group not found");
-  if (auto word = checkSharers(group, name); !word.empty()) return message(word);
+  if (!old) return messageReply("group not found");
+  if (auto word = checkSharers(group, name); !word.empty()) return messageReply(word);
   {
     std::lock_guard lock(mutex_);
     std::erase_if(groups_,
@@ -290,7 +286,7 @@ HttpResponse CloudShares::change(const HttpRequest& request) {
   }
   revoke(*old);
   add(group);
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudShares::rename(const HttpRequest& request) {
@@ -300,18 +296,18 @@ HttpResponse CloudShares::rename(const HttpRequest& request) {
   const QJsonObject body =
       QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
   if (!body["group_name"].isString() || body["group_name"].toString().isEmpty())
-    return message("parameter error");
+    return messageReply("parameter error");
   const std::string newName = body["group_name"].toString().toStdString();
   std::lock_guard lock(mutex_);
   ShareGroup* found = nullptr;
   for (ShareGroup& g : groups_) {
     if (g.ownerId != user->id) continue;
     if (g.name == name) found = &g;
-    if (g.name == newName && newName != name) return message("group_name exist");
+    if (g.name == newName && newName != name) return messageReply("group_name exist");
   }
-  if (!found) return message("group not found");
+  if (!found) return messageReply("group not found");
   found->name = newName;
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudShares::remove(const HttpRequest& request) {
@@ -326,9 +322,9 @@ HttpResponse CloudShares::remove(const HttpRequest& request) {
     std::erase_if(groups_,
                   [&](const ShareGroup& g) { return g.ownerId == user->id && g.name == name; });
   }
-  if (!old) return message("group not found");
+  if (!old) return messageReply("group not found");
   revoke(*old);
-  return message("success");
+  return messageReply("success");
 }
 
 HttpResponse CloudShares::transfer(const HttpRequest& request) {
@@ -338,16 +334,16 @@ HttpResponse CloudShares::transfer(const HttpRequest& request) {
   const QJsonObject body = doc.object();
   if (!doc.isObject() || body.size() != 3 || !body["duid"].isString() || !body["suid"].isDouble() ||
       !body["status"].isDouble() || body["status"].toDouble() != 0)
-    return message("parameter error");
+    return messageReply("parameter error");
   const std::string duid = body["duid"].toString().toStdString();
   const int64_t suid = body["suid"].toInteger(-1);
-  if (!owns(user->id, duid)) return message("device not found");
+  if (!owns(user->id, duid)) return messageReply("device not found");
   const auto shares = devices_.shares();
   const bool shared = std::any_of(shares.begin(), shares.end(), [&](const CloudShare& s) {
     return s.uid == duid && s.userId == suid;
   });
   const auto friendAccount = accounts_.byId(suid);
-  if (!shared || !friendAccount) return message("no share");
+  if (!shared || !friendAccount) return messageReply("no share");
   std::string deviceName;
   for (const auto& d : devices_.devices())
     if (d.uid == duid) deviceName = d.name;
@@ -362,8 +358,8 @@ HttpResponse CloudShares::transfer(const HttpRequest& request) {
                                                            deviceName)}}}};
   const std::string json = QJsonDocument(push).toJson(QJsonDocument::Compact).toStdString();
   if (!notify_ || !notify_(friendAccount->username, json))
-    return message("Friend push token failure");
-  return message("success");
+    return messageReply("Friend push token failure");
+  return messageReply("success");
 }
 
 }  // namespace devsim

@@ -5,8 +5,6 @@
 
 namespace devsim {
 
-using namespace devlink;
-
 LanDevice::LanDevice(std::shared_ptr<SimulatedDevice> device) : device_(std::move(device)) {}
 
 LanDevice::~LanDevice() { stop(); }
@@ -16,18 +14,19 @@ CommandHandler LanDevice::handlerFor(CommandConnection& connection) {
     std::lock_guard lock(mutex_);
     latest_ = connection.shared_from_this();
   }
-  return [this](CommandConnection& c, const Command& header, std::span<const uint8_t> payload) {
+  return [this](CommandConnection& c, const devlink::Command& header,
+                std::span<const uint8_t> payload) {
     {
       std::lock_guard lock(mutex_);
       received_.push_back(
           DeviceMessage{header.cmd, std::vector<uint8_t>(payload.begin(), payload.end())});
     }
     switch (header.cmd) {
-      case CommandCodeLocalStartAV:
+      case devlink::CommandCodeLocalStartAV:
         for (const auto& frame : device_->stream()) c.send(frame.cmd, frame.payload);
         break;
-      case CommandCodeLocalStopAV:
-      case CommandCodeAccAudioData:
+      case devlink::CommandCodeLocalStopAV:
+      case devlink::CommandCodeAccAudioData:
         break;
       default:
         for (const auto& reply : device_->handle(header.cmd, payload)) {

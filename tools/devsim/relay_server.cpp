@@ -10,8 +10,6 @@
 
 namespace devsim {
 
-using namespace devlink;
-
 RelayServer::RelayServer(DeviceDirectory& devices) : devices_(devices) {}
 
 RelayServer::~RelayServer() {
@@ -23,7 +21,7 @@ RelayServer::~RelayServer() {
 CommandHandler RelayServer::handlerFor(CommandConnection&) {
   // The device this connection registered for; none before registration.
   auto registered = std::make_shared<std::shared_ptr<SimulatedDevice>>();
-  return [this, registered](CommandConnection& c, const Command& header,
+  return [this, registered](CommandConnection& c, const devlink::Command& header,
                             std::span<const uint8_t> payload) {
     if (*registered) return handle(c, *registered, header, payload);
     const auto json = QJsonDocument::fromJson(QByteArray(
@@ -31,10 +29,10 @@ CommandHandler RelayServer::handlerFor(CommandConnection&) {
     const std::string uid = json.object().value("UID").toString().toStdString();
     const std::string token = json.object().value("token").toString().toStdString();
     auto device = devices_.find(uid);
-    if (header.cmd != CommandCodeRegister || !device || device->token() != token ||
+    if (header.cmd != devlink::CommandCodeRegister || !device || device->token() != token ||
         switches(uid).refuseRegistration) {
       const uint8_t refused[] = {1};
-      c.send(CommandCodeRegister, refused);
+      c.send(devlink::CommandCodeRegister, refused);
       c.closeAfterWrites();
       return;
     }
@@ -44,30 +42,30 @@ CommandHandler RelayServer::handlerFor(CommandConnection&) {
       sessions_[uid] = c.shared_from_this();
       ++registrations_[uid];
     }
-    c.send(CommandCodeRegister);
+    c.send(devlink::CommandCodeRegister);
     strike(c, uid, RelayStep::Registered);
   };
 }
 
 void RelayServer::handle(CommandConnection& c, const std::shared_ptr<SimulatedDevice>& device,
-                         const Command& header, std::span<const uint8_t> payload) {
+                         const devlink::Command& header, std::span<const uint8_t> payload) {
   {
     std::lock_guard lock(mutex_);
     received_[device->uid()].push_back(
         DeviceMessage{header.cmd, std::vector<uint8_t>(payload.begin(), payload.end())});
   }
   switch (header.cmd) {
-    case CommandCodeStartAV:
+    case devlink::CommandCodeStartAV:
       startAV(c, device);
       break;
-    case CommandCodeStopAV:
+    case devlink::CommandCodeStopAV:
       stopAV(device->uid());
       strike(c, device->uid(), RelayStep::StopAV);
       break;
-    case CommandCodeAccAudioData:
+    case devlink::CommandCodeAccAudioData:
       break;
-    case CommandCodeStartPlayback:
-    case CommandCodeStopPlayback:
+    case devlink::CommandCodeStartPlayback:
+    case devlink::CommandCodeStopPlayback:
       for (const auto& reply : device->handle(header.cmd, payload))
         c.send(reply.cmd, reply.payload);
       playback(c, device->uid(), header.cmd, payload);
@@ -82,22 +80,22 @@ void RelayServer::startAV(CommandConnection& c, const std::shared_ptr<SimulatedD
   const std::string& uid = device->uid();
   const RelaySwitches set = switches(uid);
   if (!set.busyPayload.empty()) {
-    c.send(CommandCodeDeviceBusy,
+    c.send(devlink::CommandCodeDeviceBusy,
            {reinterpret_cast<const uint8_t*>(set.busyPayload.data()), set.busyPayload.size()});
     return;
   }
   if (strike(c, uid, RelayStep::StartAV)) return;
-  c.send(CommandCodeStartAVAnswer);
+  c.send(devlink::CommandCodeStartAVAnswer);
   {
     std::lock_guard lock(mutex_);
     streaming_[uid] = &c;
   }
   notifyStream(uid, {StreamRequest::Live});
   if (strike(c, uid, RelayStep::Answered)) return;
-  if (set.p2pReady) c.send(CommandCodeP2PReady);
+  if (set.p2pReady) c.send(devlink::CommandCodeP2PReady);
   const auto frames = device->stream();
   // The device's arrival on the relay carries its first key frame.
-  if (!frames.empty()) c.send(CommandCodeDeviceConnected, frames.front().payload);
+  if (!frames.empty()) c.send(devlink::CommandCodeDeviceConnected, frames.front().payload);
   for (const auto& frame : frames) c.send(frame.cmd, frame.payload);
   if (set.relayFrames) {
     auto feed = std::make_unique<RelayFrameFeed>(c.weak_from_this(), device);
@@ -122,8 +120,10 @@ void RelayServer::stopAV(const std::string& uid) {
 void RelayServer::playback(CommandConnection& c, const std::string& uid, int cmd,
                            std::span<const uint8_t> payload) {
   StreamRequest request{StreamRequest::Stop};
-  if (cmd == CommandCodeStartPlayback && payload.size() >= FH61RecM_RECINFO_t::kSize) {
-    const auto window = FH61RecM_RECINFO_t::decode(payload.first<FH61RecM_RECINFO_t::kSize>());
+  if (cmd == devlink::CommandCodeStartPlayback &&
+      payload.size() >= devlink::FH61RecM_RECINFO_t::kSize) {
+    const auto window =
+        devlink::FH61RecM_RECINFO_t::decode(payload.first<devlink::FH61RecM_RECINFO_t::kSize>());
     if (window.beginTime < window.endTime) {
       request = {StreamRequest::Playback, window.beginTime, window.endTime};
     }

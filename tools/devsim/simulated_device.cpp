@@ -5,8 +5,6 @@
 
 namespace devsim {
 
-using namespace devlink;
-
 namespace {
 
 // Recognisable, position-dependent bytes, so a test sees any cut or reorder.
@@ -25,19 +23,21 @@ uint64_t readLe(std::span<const uint8_t> bytes) {
 constexpr uint64_t kSecond = 1'000'000;
 constexpr uint64_t kDay = 86400 * kSecond;
 
-bool overlaps(const FH61RecM_RECINFO_t& record, uint64_t startUs, uint64_t endUs) {
+bool overlaps(const devlink::FH61RecM_RECINFO_t& record, uint64_t startUs, uint64_t endUs) {
   return record.endTime > startUs && record.beginTime <= endUs;
 }
 
 // The card of a device nobody filled: three recordings a day, a minute each. Made as far as
 // asked only, so a span of centuries costs no more than a day.
-std::vector<FH61RecM_RECINFO_t> dailyRecordings(uint64_t startUs, uint64_t endUs, size_t most) {
+std::vector<devlink::FH61RecM_RECINFO_t> dailyRecordings(uint64_t startUs, uint64_t endUs,
+                                                         size_t most) {
   const uint64_t offsets[] = {8 * 3600 * kSecond, (8 * 3600 + 15 * 60) * kSecond,
                               (9 * 3600 + 30 * 60) * kSecond};
-  std::vector<FH61RecM_RECINFO_t> out;
+  std::vector<devlink::FH61RecM_RECINFO_t> out;
   for (uint64_t day = startUs / kDay * kDay; day <= endUs && out.size() < most; day += kDay) {
     for (uint64_t offset : offsets) {
-      const FH61RecM_RECINFO_t record{day + offset, day + offset + 60 * kSecond, 1'500'000, 0};
+      const devlink::FH61RecM_RECINFO_t record{day + offset, day + offset + 60 * kSecond, 1'500'000,
+                                               0};
       if (overlaps(record, startUs, endUs) && out.size() < most) out.push_back(record);
     }
   }
@@ -52,11 +52,11 @@ SimulatedDevice::SimulatedDevice(std::string uid, std::string token)
 }
 
 std::vector<DeviceMessage> SimulatedDevice::patternStream() {
-  return {{CommandCodeRelayH264KeyFrame, pattern(4000, 1)},
-          {CommandCodeRelayH264Frame, pattern(1200, 2)},
-          {CommandCodeRelayAACFrame, pattern(300, 3)},
-          {CommandCodeRelayH264Frame, pattern(900, 4)},
-          {CommandCodeRelayAACFrame, pattern(300, 5)}};
+  return {{devlink::CommandCodeRelayH264KeyFrame, pattern(4000, 1)},
+          {devlink::CommandCodeRelayH264Frame, pattern(1200, 2)},
+          {devlink::CommandCodeRelayAACFrame, pattern(300, 3)},
+          {devlink::CommandCodeRelayH264Frame, pattern(900, 4)},
+          {devlink::CommandCodeRelayAACFrame, pattern(300, 5)}};
 }
 
 std::string SimulatedDevice::token() const {
@@ -101,16 +101,18 @@ void SimulatedDevice::setStream(std::vector<DeviceMessage> frames) {
   stream_ = std::move(frames);
 }
 
-void SimulatedDevice::setRecordings(std::optional<std::vector<FH61RecM_RECINFO_t>> recordings) {
+void SimulatedDevice::setRecordings(
+    std::optional<std::vector<devlink::FH61RecM_RECINFO_t>> recordings) {
   std::lock_guard lock(mutex_);
   recordings_ = std::move(recordings);
 }
 
-std::vector<FH61RecM_RECINFO_t> SimulatedDevice::recordingsIn(uint64_t startUs, uint64_t endUs,
-                                                              size_t most) const {
+std::vector<devlink::FH61RecM_RECINFO_t> SimulatedDevice::recordingsIn(uint64_t startUs,
+                                                                       uint64_t endUs,
+                                                                       size_t most) const {
   std::lock_guard lock(mutex_);
   if (!recordings_) return dailyRecordings(startUs, endUs, most);
-  std::vector<FH61RecM_RECINFO_t> out;
+  std::vector<devlink::FH61RecM_RECINFO_t> out;
   for (const auto& record : *recordings_) {
     if (out.size() == most) break;
     if (overlaps(record, startUs, endUs)) out.push_back(record);
@@ -159,46 +161,48 @@ int SimulatedDevice::unlockCount() const {
 }
 
 void SimulatedDevice::installDefaultHandlers() {
-  handlers_[CommandCodeUnlock] = [](SimulatedDevice& d, std::span<const uint8_t>) {
+  handlers_[devlink::CommandCodeUnlock] = [](SimulatedDevice& d, std::span<const uint8_t>) {
     std::lock_guard lock(d.mutex_);
     ++d.unlockCount_;
     return std::vector<DeviceMessage>{
-        {CommandCodeUnlockReply, {static_cast<uint8_t>(d.unlockSucceeds_ ? 1 : 0)}}};
+        {devlink::CommandCodeUnlockReply, {static_cast<uint8_t>(d.unlockSucceeds_ ? 1 : 0)}}};
   };
-  handlers_[CommandCodeGetBattery] = [](SimulatedDevice& d, std::span<const uint8_t>) {
+  handlers_[devlink::CommandCodeGetBattery] = [](SimulatedDevice& d, std::span<const uint8_t>) {
     std::lock_guard lock(d.mutex_);
-    DeviceMessage reply{CommandCodeGetBatteryReply, {}};
+    DeviceMessage reply{devlink::CommandCodeGetBatteryReply, {}};
     if (!d.lowPower_) reply.payload.push_back(static_cast<uint8_t>(d.batteryLevel_));
     return std::vector<DeviceMessage>{reply};
   };
-  handlers_[CommandCodeSetTimeZone] = [](SimulatedDevice&, std::span<const uint8_t>) {
-    return std::vector<DeviceMessage>{{CommandCodeSetTimeZoneReply, {}}};
+  handlers_[devlink::CommandCodeSetTimeZone] = [](SimulatedDevice&, std::span<const uint8_t>) {
+    return std::vector<DeviceMessage>{{devlink::CommandCodeSetTimeZoneReply, {}}};
   };
   // A list request: start, end, most wanted (24 bytes).
-  handlers_[CommandCodeGetPlaybackList] = [](SimulatedDevice& d, std::span<const uint8_t> p) {
+  handlers_[devlink::CommandCodeGetPlaybackList] = [](SimulatedDevice& d,
+                                                      std::span<const uint8_t> p) {
     std::vector<uint8_t> out;
-    if (p.size() >= PlaybackVideoListRequest::kSize) {
+    if (p.size() >= devlink::PlaybackVideoListRequest::kSize) {
       for (const auto& record : d.recordingsIn(readLe(p.subspan(0, 8)), readLe(p.subspan(8, 8)),
                                                readLe(p.subspan(16, 4)))) {
         const auto bytes = record.encode();
         out.insert(out.end(), bytes.begin(), bytes.end());
       }
     }
-    return std::vector<DeviceMessage>{{CommandCodeGetPlaybackListReply, out}};
+    return std::vector<DeviceMessage>{{devlink::CommandCodeGetPlaybackListReply, out}};
   };
-  handlers_[CommandCodeStartPlayback] = [](SimulatedDevice&, std::span<const uint8_t>) {
-    return std::vector<DeviceMessage>{{CommandCodeStartPlaybackReply, {}}};
+  handlers_[devlink::CommandCodeStartPlayback] = [](SimulatedDevice&, std::span<const uint8_t>) {
+    return std::vector<DeviceMessage>{{devlink::CommandCodeStartPlaybackReply, {}}};
   };
-  handlers_[CommandCodeStopPlayback] = [](SimulatedDevice&, std::span<const uint8_t>) {
-    return std::vector<DeviceMessage>{{CommandCodeStopPlaybackReply, {0}}};
+  handlers_[devlink::CommandCodeStopPlayback] = [](SimulatedDevice&, std::span<const uint8_t>) {
+    return std::vector<DeviceMessage>{{devlink::CommandCodeStopPlaybackReply, {0}}};
   };
-  handlers_[CommandCodeSetResolution] = [](SimulatedDevice& d, std::span<const uint8_t> p) {
+  handlers_[devlink::CommandCodeSetResolution] = [](SimulatedDevice& d,
+                                                    std::span<const uint8_t> p) {
     if (!p.empty() && (p[0] == 1 || p[0] == 2)) d.setResolution(p[0]);
-    return std::vector<DeviceMessage>{{CommandCodeSetResolutionReply, {}}};
+    return std::vector<DeviceMessage>{{devlink::CommandCodeSetResolutionReply, {}}};
   };
-  handlers_[CommandCodeGetResolution] = [](SimulatedDevice& d, std::span<const uint8_t>) {
+  handlers_[devlink::CommandCodeGetResolution] = [](SimulatedDevice& d, std::span<const uint8_t>) {
     return std::vector<DeviceMessage>{
-        {CommandCodeGetResolutionReply, {static_cast<uint8_t>(d.resolution())}}};
+        {devlink::CommandCodeGetResolutionReply, {static_cast<uint8_t>(d.resolution())}}};
   };
 }
 

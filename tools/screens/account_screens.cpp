@@ -16,7 +16,7 @@
 #include "platform/user_defaults.h"
 #include "screen_registry.h"
 
-namespace {
+namespace account_screens {
 
 class NoWeChatApp : public account::WeChatApi {
  public:
@@ -263,4 +263,4 @@ screens::Registrar forgetCodeError("account_forget_code_error", [](screens::Stag
   for (int i = 0; i < 200 && screen->step() != 1; ++i) screens::spin(25);
 });
 
-}  // namespace
+}  // namespace account_screens

@@ -18,7 +18,7 @@
 #include "platform/ui/refresh_control.h"
 #include "screen_registry.h"
 
-namespace {
+namespace call_screens {
 
 devsim::World& world() {
   static auto* local = new devsim::LocalWorld;
@@ -90,4 +90,4 @@ screens::Registrar callViewOverLive("call_view_over_live_view", [](screens::Stag
   stage.settle(800);
 });
 
-}  // namespace
+}  // namespace call_screens

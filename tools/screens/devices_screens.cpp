@@ -13,7 +13,7 @@
 #include "platform/ui/refresh_control.h"
 #include "screen_registry.h"
 
-namespace {
+namespace devices_screens {
 
 // One simulated world for every picture, alive until the program ends: a picture is taken
 // after its render function returns, and a refresh on its way must still be on its way then.
@@ -119,4 +119,4 @@ screens::Registrar refreshing("devices_list_refreshing", [](screens::Stage& stag
   stage.settle();
 });
 
-}  // namespace
+}  // namespace devices_screens

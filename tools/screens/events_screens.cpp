@@ -27,7 +27,7 @@
 #include "screen_registry.h"
 #include "ui_foundation/select_mask_view.h"
 
-namespace {
+namespace events_screens {
 
 devsim::World& world() {
   static auto* local = new devsim::LocalWorld;
@@ -187,4 +187,4 @@ screens::Registrar landscape("events_player_landscape", [](screens::Stage& stage
   picture->show();
 });
 
-}  // namespace
+}  // namespace events_screens

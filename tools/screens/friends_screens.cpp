@@ -16,7 +16,7 @@
 #include "platform/ui/text_field.h"
 #include "screen_registry.h"
 
-namespace {
+namespace friends_screens {
 
 // One world for every picture, alive until the program ends.
 devsim::World& world() {
@@ -128,4 +128,4 @@ screens::Registrar codeLong("friends_qr_code_long_name", [](screens::Stage& stag
 screens::Registrar codeNoName("friends_qr_code_no_name",
                               [](screens::Stage& stage) { showCode(stage, QString(), 1001); });
 
-}  // namespace
+}  // namespace friends_screens

@@ -20,7 +20,7 @@
 #include "platform/ui/view_controller.h"
 #include "screen_registry.h"
 
-namespace {
+namespace live_bars_screens {
 
 // A doorbell's view of a front path at dusk, standing in for the live picture.
 QImage frontPath(QSize size) {
@@ -170,4 +170,4 @@ screens::Registrar volume("live_bars_volume", [](screens::Stage& stage) {
   readout->show();
 });
 
-}  // namespace
+}  // namespace live_bars_screens

@@ -20,7 +20,7 @@
 #include "platform/ui/view_controller.h"
 #include "screen_registry.h"
 
-namespace {
+namespace live_overlays_screens {
 
 // The doorbell's still, as the cloud serves it.
 QImage doorPicture() {
@@ -145,4 +145,4 @@ screens::Registrar alertMessage("live_alert_message", [](screens::Stage& stage) 
   stage.window().rootViewController()->presentViewController(denied, true);
 });
 
-}  // namespace
+}  // namespace live_overlays_screens

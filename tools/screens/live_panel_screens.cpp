@@ -13,7 +13,7 @@
 #include "screen_registry.h"
 #include "ui_foundation/base_view_controller.h"
 
-namespace {
+namespace live_panel_screens {
 
 constexpr int kBottomBarHeight = 50;
 
@@ -178,4 +178,4 @@ screens::Registrar strip("live_button_strip", [](screens::Stage& stage) {
   screen->setTitle("Buttons");
 });
 
-}  // namespace
+}  // namespace live_panel_screens

@@ -19,7 +19,7 @@
 #include "test_pattern_encoder.h"
 #include "ui_foundation/tips_alert_view.h"
 
-namespace {
+namespace live_playback_screens {
 
 constexpr double kWs = 375;
 constexpr uint64_t kSecondUs = 1'000'000;
@@ -174,4 +174,4 @@ screens::Registrar playing("live_playback_playing", [](screens::Stage& stage) {
   stage.settle(3500);
 });
 
-}  // namespace
+}  // namespace live_playback_screens

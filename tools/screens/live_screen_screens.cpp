@@ -32,7 +32,7 @@
 #include "relay_server.h"
 #include "screen_registry.h"
 
-namespace {
+namespace live_screen_screens {
 
 constexpr const char* kDoorbell = "PLLANDEV000000000001";
 constexpr const char* kLock = "PLLOCK00000000000001";
@@ -216,4 +216,4 @@ screens::Registrar lock("live_screen_lock", [](screens::Stage& s) { show(s, "loc
 screens::Registrar camera("live_screen_shared_camera",
                           [](screens::Stage& s) { show(s, "camera"); });
 
-}  // namespace
+}  // namespace live_screen_screens

@@ -22,7 +22,7 @@
 #include "platform/ui/table_view_cell.h"
 #include "screen_registry.h"
 
-namespace {
+namespace lock_keys_screens {
 
 devsim::World& world() {
   static auto* local = new devsim::LocalWorld;
@@ -86,9 +86,9 @@ screens::Registrar lowBattery("lock_keys_battery_20", [](screens::Stage& stage) 
   openKeys(stage);
 });
 
-}  // namespace
+}  // namespace lock_keys_screens
 
-namespace {
+namespace lock_keys_screens {
 
 screens::Registrar openRow("lock_keys_row_open", [](screens::Stage& stage) {
   auto screen = seededKeys(stage);
@@ -163,4 +163,4 @@ screens::Registrar renameScreen("lock_keys_rename", [](screens::Stage& stage) {
   stage.settle(800);
 });
 
-}  // namespace
+}  // namespace lock_keys_screens

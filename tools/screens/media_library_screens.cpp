@@ -23,7 +23,7 @@
 #include "screen_registry.h"
 #include "ui_foundation/select_mask_view.h"
 
-namespace {
+namespace media_library_screens {
 
 // PORCHLIGHT_HOME pointed at a fresh folder while the picture is taken.
 class OwnHome {
@@ -151,4 +151,4 @@ screens::Registrar prompt("media_library_access_prompt", [](screens::Stage& stag
   stage.settle();
 });
 
-}  // namespace
+}  // namespace media_library_screens

@@ -23,7 +23,7 @@
 #include "platform/wifi_name.h"
 #include "screen_registry.h"
 
-namespace {
+namespace onboarding_ble_screens {
 
 using namespace onboarding;
 
@@ -212,4 +212,4 @@ screens::Registrar rows("onboarding_ble_cells", [](screens::Stage& stage) {
   stage.settle();
 });
 
-}  // namespace
+}  // namespace onboarding_ble_screens

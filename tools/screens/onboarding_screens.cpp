@@ -29,7 +29,7 @@
 #include "platform/wifi_name.h"
 #include "screen_registry.h"
 
-namespace {
+namespace onboarding_screens {
 
 using namespace onboarding;
 
@@ -251,4 +251,4 @@ screens::Registrar generated("onboarding_qr_codes", [](screens::Stage& stage) {
   stage.settle();
 });
 
-}  // namespace
+}  // namespace onboarding_screens

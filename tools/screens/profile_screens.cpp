@@ -18,7 +18,7 @@
 #include "profile/web_view_controller.h"
 #include "screen_registry.h"
 
-namespace {
+namespace profile_screens {
 
 devsim::World& world() {
   static auto* local = new devsim::LocalWorld;
@@ -140,4 +140,4 @@ screens::Registrar helpCover("profile_help_cover", [](screens::Stage& stage) {
   help(stage, devsim::HelpMode::Down, 3000);
 });
 
-}  // namespace
+}  // namespace profile_screens

@@ -7,7 +7,7 @@
 #include "screen_registry.h"
 #include "shell/push_event_handler.h"
 
-namespace {
+namespace push_alert_screens {
 
 // A titled screen under the alert, as the device list would be.
 shell::PushEventHandler& handlerOn(screens::Stage& stage) {
@@ -42,4 +42,4 @@ screens::Registrar doorLock("shell_push_door_lock_launch_alert", [](screens::Sta
   stage.settle();
 });
 
-}  // namespace
+}  // namespace push_alert_screens

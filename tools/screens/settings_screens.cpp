@@ -19,7 +19,7 @@
 #include "settings/time_zone_selected_view_controller.h"
 #include "settings/time_zone_setting_view_controller.h"
 
-namespace {
+namespace settings_screens {
 
 using settings::SetViewController;
 
@@ -182,4 +182,4 @@ screens::Registrar sheet("settings_sheet", [](screens::Stage& stage) {
   stage.settle();
 });
 
-}  // namespace
+}  // namespace settings_screens

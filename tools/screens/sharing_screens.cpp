@@ -33,7 +33,7 @@
 #include "sharing/transfer_view_controller.h"
 #include "ui_foundation/select_time_view.h"
 
-namespace {
+namespace sharing_screens {
 
 devsim::World& world() {
   static auto* local = [] {
@@ -305,4 +305,4 @@ screens::Registrar prototypes("sharing_prototypes", [](screens::Stage& stage) {
   stage.settle();
 });
 
-}  // namespace
+}  // namespace sharing_screens

@@ -16,7 +16,7 @@
 #include "shell/root_tab_bar_controller.h"
 #include "ui_foundation/tips_alert_view.h"
 
-namespace {
+namespace shell_screens {
 
 // One simulated world for every picture, alive until the program ends.
 devsim::World& world() {
@@ -94,4 +94,4 @@ screens::Registrar friendRequest("shell_friend_request_alert", [](screens::Stage
       {{"type", 200}, {"aps", QVariantMap{{"alert", "carol would like to be your friend"}}}});
 });
 
-}  // namespace
+}  // namespace shell_screens

@@ -27,7 +27,7 @@
 #include "ui_foundation/title_and_switch_view.h"
 #include "ui_foundation/un_done_view_controller.h"
 
-namespace {
+namespace ui_foundation_screens {
 
 // The base screen filled with one table that the screen itself feeds.
 class TableScreen : public BaseViewController,
@@ -451,4 +451,4 @@ screens::Registrar blur("ui_dark_blur", [](screens::Stage& stage) {
   stage.window().setRootViewController(std::make_shared<BlurBar>());
 });
 
-}  // namespace
+}  // namespace ui_foundation_screens
