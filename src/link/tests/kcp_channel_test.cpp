@@ -558,9 +558,9 @@ TEST(KcpChannel, PublishedInterfaceEdges) {
        [&] {
          End a(kConvStream, true);
          ikcp_send(a.kcp, "abc", 3);
-         testing::internal::CaptureStdout();
+         ::testing::internal::CaptureStdout();
          ikcp_qprint("snd_queue", a.kcp->snd_queue);
-         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
          EXPECT_EQ(ikcp_waitsnd(a.kcp), 1);
        }},
   };

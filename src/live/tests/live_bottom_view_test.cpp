@@ -57,7 +57,8 @@ TEST(LiveBottomView, ShownForTheDevicesWhoseRecordingsTheUserMaySee) {
   };
   BarOnScreen tall(667);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.type << " shared " << c.shared << " replay " << c.replay);
+    SCOPED_TRACE(::testing::Message()
+                 << c.type << " shared " << c.shared << " replay " << c.replay);
     tall.bar->refresh(device(c.type, c.shared, c.replay));
     EXPECT_EQ(tall.bar->isHidden(), !c.shown);
     EXPECT_EQ(tall.bar->heightConstraint(), c.shown ? 50 : 0);

@@ -65,7 +65,7 @@ TEST_F(Panel, ShowsTheButtonsTheDeviceAndShareAllow) {
       {"", false, true, {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "type " << c.type << " shared " << c.shared << " intercom " << c.intercom);
     EXPECT_EQ(panel.updateDisplayBtnTypes(*device(c.type, c.shared, c.intercom)), c.types);
   }

@@ -127,7 +127,7 @@ TEST_F(TimeLine, PicksTheBandAndLabelsByScale) {
       {2 * kR / 600 * 1.001, 120, 86400, {"23:50", "24:00"}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.scale << " at " << c.centre);
+    SCOPED_TRACE(::testing::Message() << c.scale << " at " << c.centre);
     goTo(c.centre);
     line.setScale(c.scale);
     EXPECT_EQ(line.markStep(), c.step);
@@ -155,7 +155,7 @@ TEST_F(TimeLine, TheWalksDrawEveryMarkWithinTheMargin) {
                         {70000, kWs / 40000, 375}, {3000, kWs / 1800, 750},
                         {80000, kWs / 18000, 750}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.centre << " " << c.scale << " " << c.width);
+    SCOPED_TRACE(::testing::Message() << c.centre << " " << c.scale << " " << c.width);
     goTo(c.centre);
     line.setScale(c.scale);
     const double s = line.secTimeScale();

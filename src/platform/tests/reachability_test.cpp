@@ -36,7 +36,7 @@ TEST(Reachability, StatusForWhatTheSystemSays) {
       {R::Unknown, M::Unknown, NetworkStatus::ReachableViaOther, NetworkStatus::NotReachable},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.reachability) << " " << int(c.medium));
+    SCOPED_TRACE(::testing::Message() << int(c.reachability) << " " << int(c.medium));
     EXPECT_EQ(Reachability::statusFor(Scope::Internet, c.reachability, c.medium), c.internet);
     EXPECT_EQ(Reachability::statusFor(Scope::LocalWiFi, c.reachability, c.medium), c.localWifi);
     auto info = std::make_shared<FakeNetworkInformation>();

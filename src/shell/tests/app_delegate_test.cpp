@@ -216,7 +216,7 @@ TEST_F(Delegate, AVoipPushRingsInTheLiveViewOnlyWhileItIsInFrontAndActive) {
   };
   const QVariantMap payload{{"uid", "DEV-1"}, {"guid", "g-1"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "live " << c.live << " state " << int(c.state) << " " << c.version);
     systemCalls->rang.clear();
     inAppCalls->rang.clear();
