@@ -5,7 +5,15 @@ set(PORCHLIGHT_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND PORCHLIGHT_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow
        -Wno-error=stringop-overread -Wno-error=restrict)
+  # A batch's files are headers to GCC, so a test deriving from its own file's fixture in an
+  # anonymous namespace looks like a class that other translation units could see.
+  list(APPEND PORCHLIGHT_WARNINGS -Wno-subobject-linkage)
 endif()
+
+# Every target compiles its files in batches, one compiler run each: the Qt, GoogleTest and Asio
+# headers that take most of a file's time are then parsed once per batch, not once per file.
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 # The .cpp and .h files of `dir`, or only `sources` (relative to `dir`) when given, less `exclude`.
 function(porchlight_sources out dir sources exclude)
@@ -38,6 +46,36 @@ function(porchlight_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# A test file that defines QTEST_QPA_MOUSE_HANDLING before it includes QTest changes QTest's
+# inline functions for every file after it in the same batch: such files are batched only with
+# each other.
+function(porchlight_mouse_batches exe)
+  set(mouse "")
+  set(plain "")
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "\\.cpp$")
+      file(STRINGS ${src} define REGEX "^#define QTEST_QPA_MOUSE_HANDLING")
+      if(define)
+        list(APPEND mouse ${src})
+      else()
+        list(APPEND plain ${src})
+      endif()
+    endif()
+  endforeach()
+  if(NOT mouse)
+    return()
+  endif()
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD_MODE GROUP)
+  foreach(kind mouse plain)
+    set(index 0)
+    foreach(src IN LISTS ${kind})
+      math(EXPR batch "${index} / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${exe}_${kind}_${batch})
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+endfunction()
+
 # porchlight_tests(<label> [GUI] [NAME <exe>] [SOURCES <files...>] [EXCLUDE <files...>]
 #                  DEPS <targets...>)
 # One test executable per folder from tests/*.cpp; every test carries the folder's label. A
@@ -59,18 +97,7 @@ function(porchlight_tests label)
   else()
     target_link_libraries(${exe} PRIVATE test_main_core ${ARG_DEPS})
   endif()
-  # GoogleTest and Qt parsed once per program: a test file then compiles about 3 s faster, and
-  # the header costs about five files' saving, so only larger programs get one.
-  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
-  list(LENGTH srcs files)
-  if(files GREATER_EQUAL 6)
-    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <QString> <functional> <memory>
-                              <string> <vector>)
-    # Not QTest: a test may define QTEST_QPA_MOUSE_HANDLING before it includes it.
-    if(ARG_GUI)
-      target_precompile_headers(${exe} PRIVATE <QApplication> <QWidget>)
-    endif()
-  endif()
+  porchlight_mouse_batches(${exe} ${srcs})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()
