@@ -23,10 +23,11 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
-# AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display.
+# AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display. Its tests
+# wait on timers and loopback part of the time: twice as many as cores finish a tenth sooner.
 test: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
-	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $$(($(JOBS) * 2))
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
 # executables (<label>_tests, once the folder has them, and those named below) and the sanitizer
@@ -42,16 +43,11 @@ TSAN_LABELS := platform platform_services link media media_audio media_view call
 TSAN_EXTRA_TARGETS := events_player_tests
 TSAN_SKIP := DoorbellCall|shell_doorbell_call_on_x_display|FreedesktopNotificationsTest|\
   NetworkManagerWifiName
-# A test that fails runs once more: under the sanitizer's load, full runs still find a rare
-# timing fault of a test now and then (each is fixed as it shows; open: an upward swipe on the
-# alert banner, timed by the wall clock, reads as a drag when the events come slowly, and a relay
-# test bounds main's answer by 2 s). A first failure's output, a report included, stays in the log.
 tsan: deps build/tsan/build.ninja
 	targets="tsan_probe $(TSAN_EXTRA_TARGETS)"; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
 	done; cmake --build build/tsan -j $(JOBS) --target $$targets
 	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) \
-	  --repeat until-pass:2 \
 	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$' -E '$(subst $(eval) ,,$(TSAN_SKIP))'
 
 demo: build
