@@ -70,8 +70,8 @@ TEST(LengthList, CodesEachFieldAsTheTableSays) {
        QString("é").toUtf8(),
        "",
        "",
-       {1099, 30, 593 + 12, 593 + 16 * (12 ^ 1) + 3, 593 + 16 * (3 ^ 2) + 10,
-        593 + 16 * (10 ^ 3) + 9, 1199, 28}},
+       {1099, 30, 593 + 0xC, 593 + 16 * (0xC ^ 1) + 3, 593 + 16 * (3 ^ 2) + 0xA,
+        593 + 16 * (0xA ^ 3) + 9, 1199, 28}},
   };
   for (const Case& c : cases) EXPECT_EQ(lengths(c.ssid, c.key, c.free), c.expected) << c.what;
 }
