@@ -3,12 +3,17 @@
 #include <link.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/testing/own_network.h"
 #include "platform/testing/wait.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #if defined(__SANITIZE_THREAD__)
 #include <QDBusConnection>
@@ -45,6 +50,16 @@ void keepGlDriversLoaded() {
     dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// Fontconfig keeps blocks from its start that nothing points to. Found by the leak check, their
+// stacks were symbolised to match their suppression: about half a second of CPU at the end
+// of every test with a window. Read once here with the check looking away, they are not found.
+void readFontsOnce() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler fontconfigsOwn;
+#endif
+  QFontDatabase::families();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +68,7 @@ int main(int argc, char** argv) {
   // Widgets render offscreen unless a test run provides a display for OpenGL.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  readFontsOnce();
   ::testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
   keepGlDriversLoaded();
