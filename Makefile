@@ -77,14 +77,13 @@ install-desktop: build
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# Fails, listing them, when files drift from .clang-format; `make format` fixes them.
+# Fails, listing them, when files drift from .clang-format; `make format` fixes them. One run over
+# all files: a process per file took minutes on two cores.
 format-check: deps
-	@drift=$$(git ls-files '*.cpp' '*.h' | while read -r f; do \
-	  clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
-	if [ -n "$$drift" ]; then \
-	  echo "format-check: these files drift from .clang-format (make format fixes them):"; \
-	  echo "$$drift"; exit 1; \
-	fi
+	@out=$$(git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror 2>&1) && exit 0; \
+	drift=$$(echo "$$out" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u); \
+	echo "format-check: these files drift from .clang-format (make format fixes them):"; \
+	echo "$${drift:-$$out}"; exit 1
 
 clean:
 	rm -rf build
