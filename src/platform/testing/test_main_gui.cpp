@@ -50,14 +50,15 @@ void keepGlDriversLoaded() {
     dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-// Fontconfig keeps blocks from its start that nothing points to. Found by the leak check, their
-// stacks were symbolised to match their suppression: about half a second of CPU at the end
-// of every test with a window. Read once here with the check looking away, they are not found.
+// Leak-checked runs only. Fontconfig keeps blocks from its start that nothing points to. Found by
+// the leak check, their stacks were symbolised to match their suppression: about half a second
+// of CPU at the end of every test with a window. Read once here with the check looking away,
+// they are not found.
 void readFontsOnce() {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler fontconfigsOwn;
-#endif
   QFontDatabase::families();
+#endif
 }
 
 }  // namespace
