@@ -72,7 +72,10 @@ void CallView::layout() {
 
 void CallView::resizeEvent(QResizeEvent*) { layout(); }
 
+std::atomic<bool> CallView::ringing_{false};
+
 void CallView::show(const QString& imageUrlStr, const QString& title, Block cancle, Block confirm) {
+  ringing_ = true;
   platform::MainQueue::async(
       [imageUrlStr, title, cancle = std::move(cancle), confirm = std::move(confirm)]() mutable {
         CallView* view = instance();
@@ -92,6 +95,7 @@ void CallView::show(const QString& imageUrlStr, const QString& title, Block canc
 }
 
 void CallView::hidden() {
+  ringing_ = false;
   platform::MainQueue::async([] { instance()->takeOffScreen(); });
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ class CallView : public QWidget {
   // replaces texts, picture and actions and starts the ring again.
   static void show(const QString& imageUrlStr, const QString& title, Block cancle, Block confirm);
   static void hidden();
+  // Whether the latest of show and hidden was a show: the view is up or on its way. Any thread.
+  static bool isRinging() { return ringing_; }
 
   QString imageUrlStr() const { return imageUrlStr_; }
   // Clears the picture, then asks for it 10 times, 0.25 s apart.
@@ -70,6 +73,8 @@ class CallView : public QWidget {
   void layout();
   // Off its window, the ring stopped.
   void takeOffScreen();
+
+  static std::atomic<bool> ringing_;
 
   Block cancleBlock_;
   Block confirmBlock_;

@@ -109,6 +109,7 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   void updateSpeedLabel();
   void recoverVideoFunctionView();
   void recoverTopView();
+  // Lets the app turn to landscape, unless the in-app call view rings.
   void beginRotation();
   void endRotation();
   void updateTolandscapeFrame();

@@ -1,4 +1,5 @@
 // The live screen's layout kept in step with the picture and the orientation.
+#include "live/call_view.h"
 #include "live/live_bottom_view.h"
 #include "live/live_func_view.h"
 #include "live/live_room_view_controller.h"
@@ -78,7 +79,7 @@ void LiveRoomViewController::updateVideoFrame() {
       self.rotationAfterFit_ = platform::MainQueue::after(kRotationAfterFitMs, [weak] {
         if (auto later = weak.lock()) {
           later->setVideoTouchable(true);
-          platform::Application::shared().setAllowRotation(true);
+          later->beginRotation();
         }
       });
     } else if (self.functionView()->isClearup()) {
@@ -136,6 +137,8 @@ void LiveRoomViewController::recoverTopView() {
 // MARK: Landscape
 
 void LiveRoomViewController::beginRotation() {
+  // A ringing doorbell call holds portrait; its decline or answer decides afterwards.
+  if (CallView::isRinging()) return;
   platform::Application::shared().setAllowRotation(true);
 }
 

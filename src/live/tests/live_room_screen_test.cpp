@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 
 #include "account/app_messages.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "link/command.h"
+#include "live/call_view.h"
 #include "live/live_bottom_view.h"
 #include "live/live_func_view.h"
 #include "live/live_pipeline.h"
@@ -474,12 +476,36 @@ TEST_F(LiveScreen, LeavingInLandscapeLeavesPortraitWithRotationForbidden) {
   EXPECT_EQ(navigation().size(), QSize(375, 667)) << "the list stays in portrait";
 }
 
-TEST_F(LiveScreen, LeavingWithinASecondOfThePictureKeepsRotationForbidden) {
-  openPlaying(doorbell());
-  ASSERT_FALSE(rotationAllowed());
-  leave();
-  quietFor(3000);  // three times the second after which the picture allows rotation
-  EXPECT_FALSE(rotationAllowed());
+// Rotation comes a second after the first picture unless the screen left meanwhile or a doorbell
+// call rings: the call holds portrait until it is declined or answered.
+TEST_F(LiveScreen, RotationStaysForbiddenWhenTheScreenLeavesOrACallRingsAroundThePicture) {
+  const auto ring = [&] {  // as the app rings a push during the live view
+    platform::Application::shared().setAllowRotation(false);
+    screen->rotationPortrait();
+    CallView::show({}, QStringLiteral("Porch"), {}, {});
+    ASSERT_TRUE(waitUntil([] { return CallView::instance()->isOnScreen(); }));
+  };
+  struct Case {
+    const char* name;
+    bool ringsFirst;
+    std::function<void()> withinTheSecond;
+  };
+  const Case cases[] = {
+      {"left within the second", false, [&] { leave(); }},
+      {"a call rings within the second", false, ring},
+      {"the picture comes while a call rings", true, [] {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ringsFirst) ring();
+    openPlaying(doorbell());
+    ASSERT_FALSE(rotationAllowed());
+    c.withinTheSecond();
+    quietFor(3000);  // three times the second after which the picture allows rotation
+    EXPECT_FALSE(rotationAllowed());
+    CallView::hidden();
+    if (navigation().topViewController() == screen.get()) leave();
+  }
 }
 
 TEST_F(LiveScreen, ABannerWaitsForTheTurnAndARepeatedDidChangeEndsTheWait) {

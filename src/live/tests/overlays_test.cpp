@@ -250,6 +250,7 @@ TEST_F(Call, AServedPictureReplacesThePlaceholder) {
 
 TEST_F(Call, TheRingLoopsWhileShownAndStopsForGoodAtHide) {
   CallView::show(QString(), "Front door", {}, {});
+  EXPECT_TRUE(CallView::isRinging()) << "from the call on, before the view is up";
   ASSERT_TRUE(drainMainQueue());
   platform::SoundPlayer* ring = view()->audioPlayer();
   ASSERT_NE(ring, nullptr);
@@ -264,6 +265,7 @@ TEST_F(Call, TheRingLoopsWhileShownAndStopsForGoodAtHide) {
   EXPECT_TRUE(ring->isPlaying());
 
   CallView::hidden();
+  EXPECT_FALSE(CallView::isRinging());
   ASSERT_TRUE(drainMainQueue());
   EXPECT_FALSE(view()->isOnScreen());
   EXPECT_FALSE(ring->isPlaying());
