@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential g++ cmake ninja-build ccache pkg-config git clang-format
+  build-essential g++ lld cmake ninja-build ccache pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6opengl6-dev qt6-multimedia-dev
   qt6-connectivity-dev qt6-websockets-dev qt6-webengine-dev qt6-qpa-plugins libgl-dev libegl-dev libgl1-mesa-dri
   libcjson-dev libboost-dev libboost-system-dev libboost-thread-dev libboost-stacktrace-dev libssl-dev

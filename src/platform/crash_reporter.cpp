@@ -70,6 +70,15 @@ std::vector<Mapping> readMaps(const QString& path) {
   return maps;
 }
 
+// Where `m`'s module starts in memory: addr2line reads addresses from there. A module's file
+// offsets match its addresses only where the linker laid them out alike (GNU ld does, lld not).
+quint64 loadBase(const std::vector<Mapping>& maps, const Mapping& m) {
+  for (const auto& first : maps) {
+    if (first.path == m.path && first.offset == 0) return first.start;
+  }
+  return m.start - m.offset;
+}
+
 // "function at file:line" for each offset in one module, by addr2line.
 QStringList describe(const QString& module, const QStringList& offsets) {
   QProcess addr2line;
@@ -136,7 +145,7 @@ QString CrashReporter::reportPrevious(const QString& folder) {
     for (const auto& m : maps) {
       if (address < m.start || address >= m.end) continue;
       module = m.path;
-      offset = "0x" + QString::number(address - m.start + m.offset, 16);
+      offset = "0x" + QString::number(address - loadBase(maps, m), 16);
       break;
     }
     auto& offsets = offsetsByModule[module];
