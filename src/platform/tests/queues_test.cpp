@@ -123,21 +123,22 @@ TEST(SerialQueue, ItsOwnerLetGoInItsOwnWorkStillRunsWhatIsQueued) {
 }
 
 TEST(BackgroundPool, RunsWorkConcurrently) {
-  platform::BackgroundPool pool(4);
-  std::atomic<int> inside{0}, peak{0}, done{0};
+  std::atomic<int> inside{0}, done{0};
   std::mutex gate;
+  platform::BackgroundPool pool(4);
   gate.lock();
   for (int i = 0; i < 4; ++i) {
     pool.async([&] {
-      peak = std::max(peak.load(), inside.fetch_add(1) + 1);
+      inside.fetch_add(1);
       std::lock_guard wait(gate);
-      inside.fetch_sub(1);
       done.fetch_add(1);
     });
   }
-  ASSERT_TRUE(waitUntil([&] { return peak == 4; }));
+  // None leaves before the gate opens: four inside at once is four running side by side.
+  const bool together = waitUntil([&] { return inside == 4; });
   gate.unlock();
-  ASSERT_TRUE(waitUntil([&] { return done == 4; }));
+  EXPECT_TRUE(together);
+  EXPECT_TRUE(waitUntil([&] { return done == 4; }));
 }
 
 TEST(IoRunner, RunsHandlersOnItsThread) {
