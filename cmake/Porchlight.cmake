@@ -76,13 +76,13 @@ function(porchlight_mouse_batches exe)
   endforeach()
 endfunction()
 
-# porchlight_tests(<label> [GUI] [EACH_CASE] [NAME <exe>] [SOURCES <files...>]
+# porchlight_tests(<label> [GUI] [EACH_CASE] [STARTS_PROCESSES] [NAME <exe>] [SOURCES <files...>]
 #                  [EXCLUDE <files...>] DEPS <targets...>)
 # One test executable per folder from tests/*.cpp; every test carries the folder's label. A
 # folder with two libraries may split its tests the same way, the second executable NAMEd.
 # Its suites or cases become ctest's tests (cmake/TestSuites.cmake).
 function(porchlight_tests label)
-  cmake_parse_arguments(ARG "GUI;EACH_CASE" "NAME" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;EACH_CASE;STARTS_PROCESSES" "NAME" "SOURCES;EXCLUDE;DEPS" ${ARGN})
   porchlight_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${ARG_SOURCES}" "${ARG_EXCLUDE}")
   if(NOT srcs)
     return()
@@ -99,9 +99,11 @@ function(porchlight_tests label)
     target_link_libraries(${exe} PRIVATE test_main_core ${ARG_DEPS})
   endif()
   porchlight_mouse_batches(${exe} ${srcs})
-  set(each_case "")
-  if(ARG_EACH_CASE)
-    set(each_case EACH_CASE)
-  endif()
-  porchlight_test_suites(${exe} LABEL ${label} ${each_case})
+  set(options "")
+  foreach(option EACH_CASE STARTS_PROCESSES)
+    if(ARG_${option})
+      list(APPEND options ${option})
+    endif()
+  endforeach()
+  porchlight_test_suites(${exe} LABEL ${label} ${options})
 endfunction()

@@ -24,8 +24,12 @@ endif()
 
 # Test code (the test programs and the simulated world they talk to) builds for debugging under
 # the sanitizers: -O2's optimiser takes half or more of those files' compile time and buys the
-# tests nothing.
+# tests nothing. The undefined-behaviour checks are for the app's code, which every test still
+# runs with them; in the test code they took a third of its compile time.
 set(PORCHLIGHT_TEST_CODE_OPTIONS "")
 if(PORCHLIGHT_SANITIZE)
   set(PORCHLIGHT_TEST_CODE_OPTIONS -Og)
+endif()
+if(PORCHLIGHT_SANITIZE STREQUAL "address")
+  list(APPEND PORCHLIGHT_TEST_CODE_OPTIONS -fno-sanitize=undefined)
 endif()
