@@ -1,5 +1,5 @@
-# Run by ctest before its tests, with `exe`, `label` and `environment` set: a test for each
-# suite the program lists.
+# Run by ctest before its tests, with `exe`, `label`, `environment` and `each_case_of` set: a
+# test for each suite the program lists, or for each case of the suites in `each_case_of`.
 get_filename_component(program "${exe}" NAME)
 execute_process(COMMAND "${exe}" --gtest_list_tests OUTPUT_VARIABLE listing ERROR_QUIET
                 RESULT_VARIABLE listed TIMEOUT 60)
@@ -17,8 +17,23 @@ foreach(suite IN LISTS suites)
   if(suite MATCHES "(^|/)DISABLED_")
     continue()
   endif()
-  add_test("${suite}" "${exe}" "--gtest_filter=${suite}.*")
-  # The longest suites run a few minutes on a loaded machine.
-  set_tests_properties("${suite}" PROPERTIES LABELS "${label}" TIMEOUT 1500
-                                             ENVIRONMENT "${environment}")
+  list(FIND each_case_of "${suite}" each_case)
+  if(each_case EQUAL -1)
+    add_test("${suite}" "${exe}" "--gtest_filter=${suite}.*")
+    # The longest suites run a few minutes on a loaded machine.
+    set_tests_properties("${suite}" PROPERTIES LABELS "${label}" TIMEOUT 1500
+                                               ENVIRONMENT "${environment}")
+    continue()
+  endif()
+  string(REGEX MATCH "\n${suite}\\.\n(  [^\n]*\n)*" block "\n${listing}\n")
+  string(REGEX MATCHALL "\n  [^ \n]+" cases "${block}")
+  foreach(case IN LISTS cases)
+    string(REGEX REPLACE "^\n  " "" case "${case}")
+    if(case MATCHES "^DISABLED_")
+      continue()
+    endif()
+    add_test("${suite}.${case}" "${exe}" "--gtest_filter=${suite}.${case}")
+    set_tests_properties("${suite}.${case}" PROPERTIES LABELS "${label}" TIMEOUT 300
+                                                       ENVIRONMENT "${environment}")
+  endforeach()
 endforeach()
