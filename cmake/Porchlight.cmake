@@ -76,13 +76,14 @@ function(porchlight_mouse_batches exe)
   endforeach()
 endfunction()
 
-# porchlight_tests(<label> [GUI] [EACH_CASE] [STARTS_PROCESSES] [NAME <exe>] [SOURCES <files...>]
-#                  [EXCLUDE <files...>] DEPS <targets...>)
+# porchlight_tests(<label> [GUI] [EACH_CASE] [STARTS_PROCESSES] [EACH_CASE_OF <suites...>]
+#                  [NAME <exe>] [SOURCES <files...>] [EXCLUDE <files...>] DEPS <targets...>)
 # One test executable per folder from tests/*.cpp; every test carries the folder's label. A
 # folder with two libraries may split its tests the same way, the second executable NAMEd.
 # Its suites or cases become ctest's tests (cmake/TestSuites.cmake).
 function(porchlight_tests label)
-  cmake_parse_arguments(ARG "GUI;EACH_CASE;STARTS_PROCESSES" "NAME" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;EACH_CASE;STARTS_PROCESSES" "NAME"
+                        "SOURCES;EXCLUDE;DEPS;EACH_CASE_OF" ${ARGN})
   porchlight_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${ARG_SOURCES}" "${ARG_EXCLUDE}")
   if(NOT srcs)
     return()
@@ -105,5 +106,8 @@ function(porchlight_tests label)
       list(APPEND options ${option})
     endif()
   endforeach()
+  if(ARG_EACH_CASE_OF)
+    list(APPEND options EACH_CASE_OF ${ARG_EACH_CASE_OF})
+  endif()
   porchlight_test_suites(${exe} LABEL ${label} ${options})
 endfunction()
