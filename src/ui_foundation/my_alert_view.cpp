@@ -131,6 +131,7 @@ void MyAlertView::showWithTips(const QString& tips, std::function<void()> comple
   if (ui::Window* key = ui::Window::keyWindow()) key->addOverlay(this);
   // A show always wins over a fade still running from an earlier hide.
   ui::animateLook(tipsBackView_, {0, 1.5}, {1, 1}, kAnimationMs);
+  emit tipsShown(tips);
 }
 
 void MyAlertView::showWithTips(const QString& tips, double hiddenInterval,

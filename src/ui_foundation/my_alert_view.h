@@ -58,6 +58,10 @@ class MyAlertView : public QWidget {
   ui::Label* tipsLabel() const { return tipsLabel_; }
   qreal tipsViewWidth() const { return tipsViewWidth_; }
 
+ signals:
+  // Every tip as it goes up, also one that replaces a tip still showing.
+  void tipsShown(const QString& tips);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

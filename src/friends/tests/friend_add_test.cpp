@@ -148,13 +148,13 @@ TEST_F(FriendAdd, TwoQuickRequestsEachTipTheirUser) {
   add->didClickAddButtonWithIndex(rowOf("ann"));
   ASSERT_TRUE(waitUntil([&] { return seen("POST", CloudFriends::kSentRoute) == 1; }));
   world->cloud().setDelay("POST", CloudFriends::kSentRoute, 0);
-  add->didClickAddButtonWithIndex(rowOf("anna"));
+  // Each tip as it goes up: the second may replace the first before a look at the screen.
   std::vector<QString> shown;
-  ASSERT_TRUE(waitUntil([&] {
-    if (!alertText().isEmpty() && (shown.empty() || shown.back() != alertText()))
-      shown.push_back(alertText());
-    return shown.size() == 2;
-  }));
+  QObject watch;
+  QObject::connect(add->myAlertView(), &MyAlertView::tipsShown, &watch,
+                   [&](const QString& tips) { shown.push_back(tips); });
+  add->didClickAddButtonWithIndex(rowOf("anna"));
+  ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }));
   EXPECT_EQ(shown, (std::vector<QString>{tip("FriendManagerViewLanguage14", "anna"),
                                          tip("FriendManagerViewLanguage14", "ann")}));
 }
