@@ -50,16 +50,18 @@ tsan: deps build/tsan/build.ninja
 	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) \
 	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$' -E '$(subst $(eval) ,,$(TSAN_SKIP))'
 
-demo: build
+# Builds only what the walk runs: the app and the simulated world, not every test and benchmark.
+demo: deps build/release/build.ninja
+	@start=$$(date +%s); cmake --build build/release -j $(JOBS) --target porchlight devsim && \
+	  echo "demo: built in $$(( $$(date +%s) - start )) s"
 	scripts/demo.sh build/release
 
 # On an X display (Xvfb): the live view draws its picture with OpenGL, which the offscreen
 # platform lacks.
-screens: build
-	@if [ -x build/release/tools/screens/screens ]; then \
-	  mkdir -p build/screens && scripts/test-env.sh env QT_QPA_PLATFORM=xcb \
-	    build/release/tools/screens/screens build/screens; \
-	else echo "no screens yet"; fi
+screens: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target screens
+	mkdir -p build/screens
+	scripts/test-env.sh env QT_QPA_PLATFORM=xcb build/release/tools/screens/screens build/screens
 
 bench: build
 	scripts/test-env.sh scripts/run-benchmarks.sh build/release
