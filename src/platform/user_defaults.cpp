@@ -8,8 +8,14 @@
 
 #include "platform/dlog.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 
 namespace platform {
+namespace {
+
+constexpr qint64 kMegabyte = 1024 * 1024;
+
+}  // namespace
 
 UserDefaults& UserDefaults::standard() {
   static UserDefaults defaults(
@@ -22,14 +28,28 @@ UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)) { load
 void UserDefaults::load() {
   values_ = {};
   dirty_ = false;
+  keepFile_ = false;
+  const QFileInfo info(path_);
+  if (!info.exists()) return;
   QFile file(path_);
-  if (!file.exists()) return;
-  if (!file.open(QIODevice::ReadOnly)) {
-    DLOG("user defaults %s unreadable: %s", qPrintable(path_), qPrintable(file.errorString()));
+  // A pipe or a device would hold the read, or never end it.
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    const QString reason =
+        info.isFile() ? file.errorString() : QStringLiteral("not a regular file");
+    DLOG("user defaults %s unreadable: %s", qPrintable(path_), qPrintable(reason));
+    keepFile_ = true;
+    fail(Failure::Kind::Unreadable, reason);
+    return;
+  }
+  const QByteArray bytes = file.read(kMaxFileBytes + 1);
+  if (bytes.size() > kMaxFileBytes) {
+    DLOG("user defaults %s larger than %lld bytes, starting empty", qPrintable(path_),
+         kMaxFileBytes);
+    fail(Failure::Kind::TooLarge, {});
     return;
   }
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (!doc.isObject()) {
     DLOG("user defaults %s damaged (%s), starting empty", qPrintable(path_),
          qPrintable(error.errorString()));
@@ -39,20 +59,70 @@ void UserDefaults::load() {
 }
 
 bool UserDefaults::save() {
+  if (keepFile_) return false;
+  const QByteArray bytes = QJsonDocument(values_).toJson(QJsonDocument::Compact);
+  if (bytes.size() > kMaxFileBytes) {
+    DLOG("user defaults %s not saved: %lld bytes", qPrintable(path_), qint64(bytes.size()));
+    fail(Failure::Kind::Unwritable,
+         Strings::get("UserDefaultsOverLimit").arg(kMaxFileBytes / kMegabyte));
+    return false;
+  }
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) {
     DLOG("user defaults %s not writable: %s", qPrintable(path_), qPrintable(file.errorString()));
+    fail(Failure::Kind::Unwritable, file.errorString());
     return false;
   }
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  file.write(QJsonDocument(values_).toJson(QJsonDocument::Compact));
+  file.write(bytes);
   if (!file.commit()) {
     DLOG("user defaults %s not saved: %s", qPrintable(path_), qPrintable(file.errorString()));
+    fail(Failure::Kind::Unwritable, file.errorString());
     return false;
   }
   dirty_ = false;
   return true;
+}
+
+void UserDefaults::fail(Failure::Kind kind, const QString& reason) {
+  if (failure_.kind != Failure::Kind::None) return;
+  failure_.kind = kind;
+  switch (kind) {
+    case Failure::Kind::Unreadable:
+      failure_.message = Strings::get("UserDefaultsUnreadable").arg(path_, reason);
+      break;
+    case Failure::Kind::TooLarge:
+      failure_.message = Strings::get("UserDefaultsTooLarge")
+                             .arg(path_, QString::number(kMaxFileBytes / kMegabyte));
+      break;
+    case Failure::Kind::Unwritable:
+      failure_.message = Strings::get("UserDefaultsUnwritable").arg(path_, reason);
+      break;
+    case Failure::Kind::None:
+      break;
+  }
+}
+
+void UserDefaults::tellFailure() {
+  std::function<void(const Failure&)> handler;
+  Failure failure;
+  {
+    std::lock_guard lock(mutex_);
+    if (failureTold_ || failure_.kind == Failure::Kind::None || !failureHandler_) return;
+    failureTold_ = true;
+    handler = failureHandler_;
+    failure = failure_;
+  }
+  handler(failure);
+}
+
+void UserDefaults::setFailureHandler(std::function<void(const Failure&)> handler) {
+  {
+    std::lock_guard lock(mutex_);
+    failureHandler_ = std::move(handler);
+  }
+  tellFailure();
 }
 
 QJsonValue UserDefaults::value(const QString& key) const {
@@ -91,10 +161,15 @@ QVariantMap UserDefaults::dictionary(const QString& key) const {
 }
 
 void UserDefaults::setValue(const QString& key, const QJsonValue& value) {
-  std::lock_guard lock(mutex_);
-  values_.insert(key, value);
-  dirty_ = true;
-  save();
+  {
+    std::lock_guard lock(mutex_);
+    const auto stored = values_.constFind(key);
+    if (stored != values_.constEnd() && *stored == value) return;
+    values_.insert(key, value);
+    dirty_ = true;
+    save();
+  }
+  tellFailure();
 }
 
 void UserDefaults::setString(const QString& key, const QString& value) { setValue(key, value); }
@@ -105,21 +180,32 @@ void UserDefaults::setDictionary(const QString& key, const QVariantMap& value) {
 }
 
 void UserDefaults::remove(const QString& key) {
-  std::lock_guard lock(mutex_);
-  if (!values_.contains(key)) return;
-  values_.remove(key);
-  dirty_ = true;
-  save();
+  {
+    std::lock_guard lock(mutex_);
+    if (!values_.contains(key)) return;
+    values_.remove(key);
+    dirty_ = true;
+    save();
+  }
+  tellFailure();
 }
 
 bool UserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
-  return !dirty_ || save();
+  bool saved = false;
+  {
+    std::lock_guard lock(mutex_);
+    saved = !dirty_ || save();
+  }
+  tellFailure();
+  return saved;
 }
 
 void UserDefaults::reload() {
-  std::lock_guard lock(mutex_);
-  load();
+  {
+    std::lock_guard lock(mutex_);
+    load();
+  }
+  tellFailure();
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -91,4 +92,100 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
   UserDefaults reread(path());
   for (int t = 0; t < 4; ++t)
     for (int i = 0; i < 50; ++i) EXPECT_EQ(reread.integer(QString("k%1_%2").arg(t).arg(i)), i);
+}
+
+// Without its file the app forgets the sign-in at the next start, so the user hears of the first
+// failure, once, whatever follows; a file it could not read stays as it was.
+TEST_F(UserDefaultsTest, AFileThatCannotHoldTheSettingsIsToldOnce) {
+  using Kind = UserDefaults::Failure::Kind;
+  const QString sub = QDir(dir.path()).filePath("sub");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    Kind kind;
+    bool fileKept;
+  };
+  const Case cases[] = {
+      {"a pipe",  // would hold the read for good
+       [&] { ASSERT_EQ(::mkfifo(path().toLocal8Bit().constData(), 0600), 0); }, Kind::Unreadable,
+       true},
+      {"a folder", [&] { QDir().mkpath(path()); }, Kind::Unreadable, true},
+      {"over the limit",
+       [&] {
+         QFile f(path());
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("{\"username\":\"old\",\"pad\":\"" + QByteArray(UserDefaults::kMaxFileBytes, 'x') +
+                 "\"}");
+       },
+       Kind::TooLarge, false},
+      {"no folder to write in",
+       [&] {
+         QFile f(sub);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       },
+       Kind::Unwritable, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(sub).removeRecursively();
+    QFile::remove(sub);
+    if (c.kind != Kind::Unwritable) QDir().mkpath(sub);
+    c.make();
+    const QFileInfo before(path());
+    UserDefaults d(path());
+    EXPECT_FALSE(d.contains("username"));
+    std::vector<UserDefaults::Failure> told;
+    d.setFailureHandler([&](const UserDefaults::Failure& failure) {
+      told.push_back(failure);
+      (void)d.string("username");  // outside the store's lock
+    });
+    d.setString("username", "new");
+    d.setBool("remember", true);
+    d.synchronize();
+    EXPECT_EQ(d.string("username"), "new");  // kept for this run
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, c.kind);
+    EXPECT_TRUE(told[0].message.contains(path())) << told[0].message.toStdString();
+    EXPECT_FALSE(told[0].message.contains('%')) << told[0].message.toStdString();
+    if (c.fileKept) {
+      EXPECT_EQ(QFileInfo(path()).isFile(), before.isFile());
+      EXPECT_EQ(QFileInfo(path()).isDir(), before.isDir());
+    } else if (c.kind == Kind::TooLarge) {
+      EXPECT_EQ(UserDefaults(path()).string("username"), "new");
+    }
+  }
+}
+
+TEST_F(UserDefaultsTest, ChangesThatWouldPassTheLimitAreNotSaved) {
+  UserDefaults d(path());
+  d.setString("username", "kept");
+  std::vector<UserDefaults::Failure> told;
+  d.setFailureHandler([&](const UserDefaults::Failure& failure) { told.push_back(failure); });
+  d.setString("huge", QString(UserDefaults::kMaxFileBytes, 'x'));
+  EXPECT_FALSE(d.synchronize());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, UserDefaults::Failure::Kind::Unwritable);
+  EXPECT_EQ(UserDefaults(path()).string("username"), "kept");
+  EXPECT_FALSE(UserDefaults(path()).contains("huge"));
+  EXPECT_LE(QFileInfo(path()).size(), UserDefaults::kMaxFileBytes);
+}
+
+// Every write replaces the whole file: one that changes nothing is skipped.
+TEST_F(UserDefaultsTest, AnUnchangedValueLeavesTheFileAlone) {
+  UserDefaults d(path());
+  d.setString("username", "a");
+  d.setInteger("user_id", 7);
+  d.setDictionary("uidABC", {{"push", 1}});
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(path().toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto written = inode();
+  d.setString("username", "a");
+  d.setInteger("user_id", 7);
+  d.setDictionary("uidABC", {{"push", 1}});
+  d.remove("absent");
+  EXPECT_EQ(inode(), written);
+  d.setString("username", "b");
+  EXPECT_NE(inode(), written);
 }
