@@ -14,6 +14,8 @@
 #include "platform/config.h"
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
 #include "profile/my_view_controller.h"
 #include "profile/web_view_controller.h"
 #include "settings/settings_entry.h"
@@ -84,3 +86,9 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
 }
 
 void AppRoot::openURL(const QUrl& url) { delegate_->openURL(url); }
+
+void AppRoot::alert(const QString& title, const QString& message) {
+  auto alert = ui::AlertController::alertControllerWithTitle(title, message);
+  alert->addAction({platform::Strings::get("AppAlertOK"), ui::AlertAction::Style::Cancel, {}});
+  window().visibleViewController()->presentViewController(alert, true);
+}

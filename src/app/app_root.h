@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <QVariantMap>
 #include <memory>
@@ -15,6 +16,8 @@ class AppRoot {
   ui::Window& window() { return *delegate_->window(); }
   // A URL the app was opened with (a sign-in provider's answer).
   void openURL(const QUrl& url);
+  // A problem the user must hear of, in an alert over whatever screen is up. Main thread.
+  void alert(const QString& title, const QString& message);
 
  private:
   std::shared_ptr<AppDelegate> delegate_;

@@ -4,7 +4,10 @@
 #include <QUrl>
 
 #include "app_root.h"
+#include "platform/main_queue.h"
+#include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
+#include "platform/user_defaults.h"
 #include "profile/web_engine_setup.h"
 #include "quit_on_signal.h"
 #include "url_forwarding.h"
@@ -30,10 +33,11 @@ int main(int argc, char** argv) {
 
   const QStringList urls = options.positionalArguments();
   // A second start hands its URL, or none, to the running app and ends.
-  if (!options.isSet(screenshot) &&
-      UrlForwarding::handOver(urls.isEmpty() ? QUrl() : QUrl(urls.first()))) {
-    return 0;
-  }
+  const UrlForwarding::HandOver handOver =
+      options.isSet(screenshot)
+          ? UrlForwarding::HandOver::NoApp
+          : UrlForwarding::handOver(urls.isEmpty() ? QUrl() : QUrl(urls.first()));
+  if (handOver == UrlForwarding::HandOver::Taken) return 0;
   quitOnSignals();
 
   AppRoot root(options.isSet(launchPush)
@@ -46,6 +50,21 @@ int main(int argc, char** argv) {
     root.delegate().raiseWindow();
     if (!url.isEmpty()) root.openURL(url);
   });
+  const QString links = platform::Strings::get("HandOverTitle");
+  if (handOver == UrlForwarding::HandOver::Refused)
+    root.alert(links, platform::Strings::get("HandOverRefused").arg(forwarding.path()));
+  if (!forwarding.error().isEmpty()) {
+    root.alert(
+        links,
+        platform::Strings::get("HandOverUnavailable").arg(forwarding.path(), forwarding.error()));
+  }
+  // Without its file the app forgets the sign-in at the next start: the user hears of it once.
+  platform::UserDefaults::standard().setFailureHandler(
+      [&root](const platform::UserDefaults::Failure& failure) {
+        platform::MainQueue::async([&root, message = failure.message] {
+          root.alert(platform::Strings::get("UserDefaultsTitle"), message);
+        });
+      });
   for (const QString& url : urls) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
     const QString file = options.value(screenshot);
@@ -55,5 +74,7 @@ int main(int argc, char** argv) {
       QCoreApplication::quit();
     });
   }
-  return app.exec();
+  const int code = app.exec();
+  platform::UserDefaults::standard().setFailureHandler(nullptr);
+  return code;
 }

@@ -1,40 +1,98 @@
 #include "url_forwarding.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include "platform/dlog.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 
 namespace {
 
 constexpr int kWaitMs = 2000;
 
-}  // namespace
-
-QString UrlForwarding::serverName() {
-  // One per data folder, so a test or demo home never reaches the user's own app.
-  const QByteArray home = platform::Paths::config().toUtf8();
-  return QStringLiteral("porchlight-") +
-         QString::fromLatin1(
-             QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12));
+bool peerIsThisUser(qintptr descriptor) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         peer.uid == ::geteuid();
 }
 
-bool UrlForwarding::handOver(const QUrl& url) {
+// A folder of this user's, not a link to one, that nobody else may enter.
+bool isPrivateFolder(const QString& path, struct stat* st) {
+  return ::lstat(QFile::encodeName(path).constData(), st) == 0 && S_ISDIR(st->st_mode) &&
+         st->st_uid == ::geteuid() && (st->st_mode & 077) == 0;
+}
+
+}  // namespace
+
+QString UrlForwarding::serverPath(QString* error) {
+  // One per config folder, so a test or demo home never reaches the user's own app.
+  const QString name =
+      QStringLiteral("porchlight-") +
+      QString::fromLatin1(
+          QCryptographicHash::hash(platform::Paths::config().toUtf8(), QCryptographicHash::Sha1)
+              .toHex()
+              .left(12));
+  struct stat st {};
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime, &st))
+    return QDir(runtime).filePath(name);
+  const QString own = QDir(platform::Paths::config()).filePath(QStringLiteral("run"));
+  const QByteArray ownPath = QFile::encodeName(own);
+  ::mkdir(ownPath.constData(), 0700);
+  // Ours but opened up, as a copy from a backup may leave it: closing it again is safe.
+  if (!isPrivateFolder(own, &st) && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+    ::chmod(ownPath.constData(), 0700);
+  if (!isPrivateFolder(own, &st) && error) *error = platform::Strings::get("HandOverNotPrivate");
+  return QDir(own).filePath(name);
+}
+
+UrlForwarding::HandOver UrlForwarding::handOver(const QUrl& url) {
+  QString error;
+  const QString path = serverPath(&error);
+  if (!error.isEmpty()) return HandOver::NoApp;
   QLocalSocket socket;
-  socket.connectToServer(serverName());
-  if (!socket.waitForConnected(kWaitMs)) return false;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(kWaitMs)) return HandOver::NoApp;
+  if (!peerIsThisUser(socket.socketDescriptor())) {
+    DLOG("hand-over refused: %s is another user's", qPrintable(path));
+    return HandOver::Refused;
+  }
   socket.write(url.toEncoded() + '\n');
-  return socket.waitForBytesWritten(kWaitMs);
+  return socket.waitForBytesWritten(kWaitMs) ? HandOver::Taken : HandOver::NoApp;
 }
 
 UrlForwarding::UrlForwarding(std::function<void(const QUrl&)> open, QObject* parent)
-    : QObject(parent), open_(std::move(open)), server_(new QLocalServer(this)) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(serverName());
-  server_->listen(serverName());
+    : QObject(parent),
+      open_(std::move(open)),
+      server_(new QLocalServer(this)),
+      path_(serverPath(&error_)) {
+  if (error_.isEmpty()) {
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // What is left there is a dead run's, or a stranger's in our own folder: ours to replace.
+    QLocalServer::removeServer(path_);
+    if (!server_->listen(path_)) error_ = server_->errorString();
+  }
+  if (!error_.isEmpty()) {
+    DLOG("no hand-over at %s: %s", qPrintable(path_), qPrintable(error_));
+    return;
+  }
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      if (!peerIsThisUser(socket->socketDescriptor())) {
+        DLOG("hand-over from another user refused");
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         while (socket->canReadLine()) open_(QUrl::fromEncoded(socket->readLine().trimmed()));

@@ -11,18 +11,33 @@ class QLocalServer;
 // first running instance takes it over from such a second start, which then ends. A second
 // start without a URL hands over an empty one: the running app, perhaps hidden in the tray,
 // comes to the front instead of a second app starting.
+//
+// The answer carries a sign-in code, so the two meet only in a folder of this user's and each
+// side checks that the other runs as this user.
 class UrlForwarding : public QObject {
   Q_OBJECT
 
  public:
-  // True when a running instance took `url` (which may be empty).
-  static bool handOver(const QUrl& url);
+  enum class HandOver {
+    Taken,    // a running instance of this user took the URL
+    NoApp,    // nobody listens: this start is the app
+    Refused,  // another user's program listens there and was not given the URL
+  };
+  static HandOver handOver(const QUrl& url);
+
+  // Where the app listens: in the session's runtime folder when it is this user's alone, else
+  // in a folder of our own in the config folder; `error` says why that one cannot be used.
+  static QString serverPath(QString* error = nullptr);
 
   explicit UrlForwarding(std::function<void(const QUrl&)> open, QObject* parent = nullptr);
 
- private:
-  static QString serverName();
+  const QString& path() const { return path_; }
+  // Why a second start cannot reach this app, in the user's words; empty while it listens.
+  const QString& error() const { return error_; }
 
+ private:
   std::function<void(const QUrl&)> open_;
   QLocalServer* server_;
+  QString error_;
+  const QString path_;
 };

@@ -1,9 +1,21 @@
 #include "url_forwarding.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
 
+#include "platform/paths.h"
 #include "platform/testing/wait.h"
 
 namespace {
@@ -12,7 +24,8 @@ using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
 TEST(UrlForwarding, WithNoAppRunningNothingTakesTheUrl) {
-  EXPECT_FALSE(UrlForwarding::handOver(QUrl("porchlight://wechat/oauth?code=1")));
+  EXPECT_EQ(UrlForwarding::handOver(QUrl("porchlight://wechat/oauth?code=1")),
+            UrlForwarding::HandOver::NoApp);
 }
 
 // The app started again, as the desktop does for a porchlight:// link, while this process runs
@@ -46,6 +59,195 @@ TEST(UrlForwarding, ASecondStartHandsItsUrlToTheRunningAppAndEnds) {
     ASSERT_EQ(opened.size(), 1u) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(opened[0], c.expected) << opened[0].toString().toStdString();
   }
+}
+
+struct Environment {
+  explicit Environment(const char* name) : name_(name), saved_(qgetenv(name)) {}
+  ~Environment() { saved_.isNull() ? qunsetenv(name_) : qputenv(name_, saved_); }
+  const char* name_;
+  QByteArray saved_;
+};
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Others on the machine can reach neither the session's runtime folder nor ours.
+TEST(UrlForwarding, TheSocketLivesInAFolderOfThisUsersAlone) {
+  Environment runtime("XDG_RUNTIME_DIR");
+  QTemporaryDir dir;
+  const QString own = QDir(platform::Paths::config()).filePath("run");
+  const QString open = QDir(dir.path()).filePath("open");
+  QDir().mkpath(open);
+  ::chmod(QFile::encodeName(open).constData(), 0755);
+  const QString link = QDir(dir.path()).filePath("link");
+  QFile::link(dir.path(), link);
+  struct Case {
+    const char* runtime;
+    QString folder;
+  };
+  const Case cases[] = {
+      {"private", dir.path()}, {"open", own}, {"link", own}, {"unset", own}, {"relative", own},
+  };
+  for (const auto& c : cases) {
+    const QByteArray name = c.runtime;
+    if (name == "private") qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    if (name == "open") qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+    if (name == "link") qputenv("XDG_RUNTIME_DIR", QFile::encodeName(link));
+    if (name == "unset") qunsetenv("XDG_RUNTIME_DIR");
+    if (name == "relative") qputenv("XDG_RUNTIME_DIR", "run");
+    QString error;
+    const QString path = UrlForwarding::serverPath(&error);
+    EXPECT_EQ(QFileInfo(path).absolutePath(), c.folder) << c.runtime;
+    EXPECT_TRUE(error.isEmpty()) << c.runtime;
+  }
+  EXPECT_EQ(modeOf(own), 0700u);
+  // Ours but opened up, as a copy from a backup leaves it: closed again.
+  ::chmod(QFile::encodeName(own).constData(), 0755);
+  QString error;
+  UrlForwarding::serverPath(&error);
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(modeOf(own), 0700u);
+}
+
+// The kernel keeps credentials per thread, and raw calls change only the calling thread's: while
+// this lives, the test's thread is another user (nobody), who still gets into our folders with
+// root's permission override, as a stranger with a way in would. Root only.
+class AsAnotherUser {
+ public:
+  static constexpr uid_t kId = 65534;
+  AsAnotherUser() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+    active_ = ::syscall(SYS_setresgid, -1, kId, -1) == 0 &&
+              ::syscall(SYS_setresuid, -1, kId, -1) == 0 &&
+              ::syscall(SYS_capget, &header, caps) == 0;
+    caps[0].effective |= 1u << CAP_DAC_OVERRIDE;
+    active_ = active_ && ::syscall(SYS_capset, &header, caps) == 0;
+  }
+  ~AsAnotherUser() {
+    // Back to root's user id first: that brings back the capability to change the group.
+    ::syscall(SYS_setresuid, -1, 0, -1);
+    ::syscall(SYS_setresgid, -1, 0, -1);
+  }
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+int localSocket(const QString& path, sockaddr_un* address) {
+  *address = {};
+  address->sun_family = AF_UNIX;
+  std::strncpy(address->sun_path, QFile::encodeName(path).constData(),
+               sizeof address->sun_path - 1);
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+class AnotherUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    if (!AsAnotherUser().active()) GTEST_SKIP() << "no other user id here";
+  }
+  void TearDown() override {
+    for (int fd : fds_) ::close(fd);
+  }
+  int keep(int fd) {
+    fds_.push_back(fd);
+    return fd;
+  }
+  // What arrived on the connection until its peer closed it; "open" while it is still open.
+  static QByteArray readToEnd(int fd) {
+    QByteArray bytes;
+    char buffer[256];
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return "open";
+      if (n <= 0) return bytes;  // closed, or reset for what it left unread
+      bytes.append(buffer, n);
+    }
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// Another user listening at the meeting point, the socket file theirs too: the second start does
+// not give it the sign-in answer, starts as the app and takes the place over.
+TEST_F(AnotherUser, AListenerOfAnotherUserIsRefusedAndTheAppStarts) {
+  const QString path = UrlForwarding::serverPath();
+  QFile::remove(path);
+  sockaddr_un address{};
+  const int stranger = keep(localSocket(path, &address));
+  {
+    AsAnotherUser other;
+    ASSERT_EQ(::bind(stranger, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::listen(stranger, 8), 0);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(address.sun_path, &st), 0);
+  ASSERT_EQ(st.st_uid, AsAnotherUser::kId);
+
+  QProcess app;
+  app.setProcessChannelMode(QProcess::ForwardedChannels);
+  app.start(PORCHLIGHT_PROGRAM, {"porchlight://wechat/oauth?code=secret"});
+  ASSERT_TRUE(app.waitForStarted());
+  // Started, the app listens there itself.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return app.state() != QProcess::Running ||
+               (::stat(address.sun_path, &st) == 0 && st.st_uid == ::geteuid() &&
+                UrlForwarding::handOver(QUrl()) == UrlForwarding::HandOver::Taken);
+      },
+      60000));
+  EXPECT_EQ(app.state(), QProcess::Running) << "the app did not start";
+  // The app's try reached the stranger and went without a byte.
+  ::fcntl(stranger, F_SETFL, O_NONBLOCK);
+  int connections = 0;
+  for (int fd; (fd = ::accept4(stranger, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++connections)
+    EXPECT_EQ(readToEnd(keep(fd)), QByteArray());
+  EXPECT_EQ(connections, 1);
+  app.terminate();
+  EXPECT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60000));
+}
+
+// The app's side: a connection from another user is closed unread.
+TEST_F(AnotherUser, AConnectionOfAnotherUserIsDropped) {
+  std::vector<QUrl> opened;
+  UrlForwarding forwarding([&](const QUrl& url) { opened.push_back(url); });
+  ASSERT_TRUE(forwarding.error().isEmpty()) << forwarding.error().toStdString();
+  sockaddr_un address{};
+  const int stranger = keep(localSocket(forwarding.path(), &address));
+  {
+    AsAnotherUser other;
+    ASSERT_EQ(::connect(stranger, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+  }
+  const QByteArray forged = "porchlight://wechat/oauth?code=forged\n";
+  ASSERT_EQ(::send(stranger, forged.data(), forged.size(), MSG_NOSIGNAL), forged.size());
+  EXPECT_TRUE(waitUntil([&] { return readToEnd(stranger) != "open"; }));
+  EXPECT_TRUE(opened.empty());
+  // This user's hand-over still reaches the app.
+  EXPECT_EQ(UrlForwarding::handOver(QUrl("porchlight://fb/authorize")),
+            UrlForwarding::HandOver::Taken);
+  EXPECT_TRUE(waitUntil([&] { return !opened.empty(); }));
+}
+
+// A folder of ours another user took: the app says it cannot wait there, and nobody hands over.
+TEST_F(AnotherUser, AFolderOfAnotherUsersIsNotUsed) {
+  Environment runtime("XDG_RUNTIME_DIR");
+  qunsetenv("XDG_RUNTIME_DIR");
+  const QByteArray own = QFile::encodeName(QDir(platform::Paths::config()).filePath("run"));
+  UrlForwarding::serverPath();
+  ASSERT_EQ(::chown(own.constData(), AsAnotherUser::kId, AsAnotherUser::kId), 0);
+  UrlForwarding forwarding([](const QUrl&) {});
+  EXPECT_FALSE(forwarding.error().isEmpty());
+  EXPECT_FALSE(QFile::exists(forwarding.path()));
+  EXPECT_EQ(UrlForwarding::handOver(QUrl()), UrlForwarding::HandOver::NoApp);
+  ASSERT_EQ(::chown(own.constData(), 0, 0), 0);
 }
 
 }  // namespace
