@@ -13,6 +13,7 @@
 #include "live/record_indication_lamp_view.h"
 #include "live/transfer_entry.h"
 #include "media/my_recoder.h"
+#include "media/recording_fault.h"
 #include "media/view/eagl_view.h"
 #include "media_library/photos_manager.h"
 #include "platform/dlog.h"
@@ -31,6 +32,19 @@ constexpr int kFlashMs = 250;
 constexpr int kFlashLingerMs = 300;
 
 int tagOf(const ui::Button* button) { return button ? button->property("tag").toInt() : 0; }
+
+// What the user reads when a recording ends on its own; nothing when it simply held nothing.
+const char* recordingFaultText(media::RecordingFault fault) {
+  switch (fault) {
+    case media::RecordingFault::DiskFull:
+      return "LiveViewLanguage50";
+    case media::RecordingFault::WriteFailed:
+      return "LiveViewLanguage51";
+    case media::RecordingFault::NothingRecorded:
+      return nullptr;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -96,9 +110,13 @@ void LiveRoomViewController::startRecordVideo(ui::Button* button) {
           if (opened) screen->playAudio(QStringLiteral("di.mp3"));
         });
       },
-      [weak] {
-        // The file could not be finished (a full disk): the recording is over.
-        platform::MainQueue::async([weak] {
+      [weak](media::RecordingFault fault) {
+        // The file could not be finished (a full disk): the recording is over, and the user
+        // hears why.
+        platform::MainQueue::async([weak, fault] {
+          if (const char* text = recordingFaultText(fault)) {
+            account::AppMessages::showMsg(platform::Strings::get(text));
+          }
           auto screen = weak.lock();
           if (!screen) return;
           if (auto* recordButton = screen->recordButton_.data()) recordButton->setSelected(false);
@@ -143,7 +161,12 @@ void LiveRoomViewController::shootFunction() {
   if (picture.isNull()) return;
   snapshotAnimat(picture);
   playAudio(QStringLiteral("shoot.mp3"));
-  media_library::PhotosManager::shareManager().saveImage(picture);
+  media_library::PhotosManager::shareManager().saveImage(
+      picture, [](media_library::PhotosManager::WriteFault fault) {
+        account::AppMessages::showMsg(platform::Strings::get(
+            fault == media_library::PhotosManager::WriteFault::DiskFull ? "LiveViewLanguage52"
+                                                                        : "LiveViewLanguage53"));
+      });
 }
 
 void LiveRoomViewController::snapshotAnimat(const QImage& given) {

@@ -114,7 +114,8 @@ void AVDataCodec::initMP4Converter() {
 
 bool AVDataCodec::hasMP4Converter() { return shared().recorder.load() != nullptr; }
 
-void AVDataCodec::startRecord(const std::function<void(bool)>& done, std::function<void()> failed) {
+void AVDataCodec::startRecord(const std::function<void(bool)>& done,
+                              std::function<void(RecordingFault)> failed) {
   auto& s = shared();
   auto* recorder = s.recorder.load();
   int r = 0;
@@ -125,9 +126,11 @@ void AVDataCodec::startRecord(const std::function<void(bool)>& done, std::functi
     DLOG("filePath ==== %s", qUtf8Printable(path));
     if (auto* encoder = s.aacEncoder.load()) encoder->reset();
     const uint64_t recording = ++recording_;
-    r = recorder->qvStartCovert(path.toStdString(), [self = weak_from_this(), recording] {
-      if (auto codec = self.lock()) codec->recordingBroke(recording);
-    });
+    r = recorder->qvStartCovert(path.toStdString(),
+                                [self = weak_from_this(), recording](RecordingFault fault) {
+                                  if (auto codec = self.lock())
+                                    codec->recordingBroke(recording, fault);
+                                });
     isStartRecord_ = r == 0;
     failed_ = r == 0 ? std::move(failed) : nullptr;
   }
@@ -135,21 +138,21 @@ void AVDataCodec::startRecord(const std::function<void(bool)>& done, std::functi
 }
 
 // A write failed on the display loop or the encoder's queue: the recorder has ended the
-// recording and removed its file. A stop that came first reports it instead.
-void AVDataCodec::recordingBroke(uint64_t recording) {
-  std::function<void()> failed;
+// recording at its last whole fragment. A stop that came first reports it instead.
+void AVDataCodec::recordingBroke(uint64_t recording, RecordingFault fault) {
+  std::function<void(RecordingFault)> failed;
   {
     std::lock_guard lock(recordMutex_);
     if (recording != recording_ || !isStartRecord_.exchange(false)) return;
     failed = std::move(failed_);
   }
   DLOG("recording ended: the file could not be written");
-  if (failed) failed();
+  if (failed) failed(fault);
 }
 
 void AVDataCodec::stopRecord() {
   auto& s = shared();
-  std::function<void()> failed;
+  std::function<void(RecordingFault)> failed;
   {
     std::lock_guard lock(recordMutex_);
     if (!isStartRecord_.exchange(false)) return;
@@ -159,8 +162,8 @@ void AVDataCodec::stopRecord() {
   // fail, meanwhile: no lock of ours is held).
   if (auto* encoder = s.aacEncoder.load()) encoder->flush();
   auto* recorder = s.recorder.load();
-  const int r = recorder ? recorder->qvStopCovert() : 0;
-  if (r != 0 && failed) failed();
+  const auto fault = recorder ? recorder->qvStopCovert() : std::nullopt;
+  if (fault && failed) failed(*fault);
 }
 
 void AVDataCodec::convertH264ToMP4(const uint8_t* frame, int width, int height, int len,

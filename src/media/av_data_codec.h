@@ -8,6 +8,7 @@
 
 #include "media/aac_encoder.h"
 #include "media/audio_sample_buffer.h"
+#include "media/recording_fault.h"
 #include "media/yuv_picture_buffer.h"
 
 namespace media {
@@ -35,10 +36,11 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
   static bool hasMP4Converter();
   // Opens Documents/recVideo/<seconds>.mp4; done (when given) is told whether it opened. Does
   // nothing, done included, without a recorder or while recording. failed (when given) is
-  // called once if the recording ends without a whole file, which is then removed: on the
-  // writing thread when a write fails (a full disk; the recording has ended), or in stopRecord
-  // when the file cannot be finished or no picture reached it.
-  void startRecord(const std::function<void(bool)>& done = {}, std::function<void()> failed = {});
+  // called once, with why, if the recording ends without a whole file: on the writing thread
+  // when a write fails (a full disk; the recording has ended and its file keeps what was
+  // written whole), or in stopRecord when the file cannot be finished or no picture reached it.
+  void startRecord(const std::function<void(bool)>& done = {},
+                   std::function<void(RecordingFault)> failed = {});
   // Encodes the sound still gathered into the file, then closes it.
   void stopRecord();
   bool isRecording() const { return isStartRecord_; }
@@ -59,12 +61,12 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
 
  private:
   AVDataCodec() = default;
-  void recordingBroke(uint64_t recording);
+  void recordingBroke(uint64_t recording, RecordingFault fault);
 
   std::atomic<bool> isStartRecord_{false};
   std::mutex recordMutex_;  // the recording's outcome goes to its caller once
   uint64_t recording_ = 0;  // which recording is open
-  std::function<void()> failed_;
+  std::function<void(RecordingFault)> failed_;
 };
 
 }  // namespace media

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 
 #include "media/nal_units.h"
@@ -24,6 +25,8 @@ constexpr int kAudioStream = 1;
 // AAC LC, 8000 Hz, one channel.
 constexpr uint8_t kAudioSpecificConfig[] = {0x15, 0x88};
 constexpr int64_t kDefaultFrameUs = 1000000 / 15;
+// A fragment starts at each key frame and lasts at most this long: what a crash can lose.
+constexpr int64_t kLongestFragmentUs = 1000000;
 
 enum NalType { kIdr = 5, kSps = 7, kPps = 8, kAccessUnitDelimiter = 9 };
 
@@ -32,6 +35,11 @@ void setExtradata(AVCodecParameters* par, const uint8_t* bytes, size_t size) {
   par->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
   std::memcpy(par->extradata, bytes, size);
   par->extradata_size = static_cast<int>(size);
+}
+
+RecordingFault faultOf(int error) {
+  return error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT) ? RecordingFault::DiskFull
+                                                              : RecordingFault::WriteFailed;
 }
 
 }  // namespace
@@ -76,20 +84,21 @@ std::vector<uint8_t> QvH264CovertToMP4::avcConfiguration(const ParameterSets& se
   return avcc;
 }
 
-int QvH264CovertToMP4::qvStartCovert(const std::string& path, std::function<void()> writeFailed) {
-  std::function<void()> previousFailed;
+int QvH264CovertToMP4::qvStartCovert(const std::string& path,
+                                     std::function<void(RecordingFault)> writeFailed) {
+  std::function<void(RecordingFault)> previousFailed;
+  std::optional<RecordingFault> previousFault;
   int r = 0;
   {
     std::lock_guard lock(mutex_);
     // A recording still open ends here; if it cannot be finished, its own caller hears of it.
-    if (state_ != kClosed && !closeFile(state_ == kWriting)) {
-      previousFailed = std::exchange(writeFailed_, {});
-    }
-    failed_ = false;
+    if (file_) previousFault = endFile();
+    if (previousFault) previousFailed = std::exchange(writeFailed_, {});
+    fault_.reset();
     r = openFile(path);
     writeFailed_ = r == 0 ? std::move(writeFailed) : nullptr;
   }
-  if (previousFailed) previousFailed();
+  if (previousFailed) previousFailed(*previousFault);
   return r;
 }
 
@@ -107,14 +116,18 @@ int QvH264CovertToMP4::openFile(const std::string& path) {
     return -1;
   }
   path_ = path;
-  // Each sample goes to the disk as it comes, so a full disk is noticed at the sample that does
-  // not fit, not a quarter of a megabyte later.
+  lastError_ = 0;
+  headerSize_ = -1;
+  wholeSize_ = 0;
+  // Each fragment goes to the disk whole as soon as it is cut, so the size on disk after a
+  // write ends with a whole fragment: the place to cut back to when a later one does not fit.
   file_->flush_packets = 1;
 
   AVStream* video = lastKeyFrameSets_.complete() ? avformat_new_stream(file_, nullptr) : nullptr;
   if (!video) {
     DLOG("Add video track failed!");
-    closeFile(false);
+    closeFile();
+    QFile::remove(QString::fromStdString(path_));
     return -2;
   }
   video->time_base = AVRational{1, kVideoTimeScale};
@@ -128,7 +141,8 @@ int QvH264CovertToMP4::openFile(const std::string& path) {
   AVStream* audio = avformat_new_stream(file_, nullptr);
   if (!audio) {
     DLOG("Add audio track failed!");
-    closeFile(false);
+    closeFile();
+    QFile::remove(QString::fromStdString(path_));
     return -2;
   }
   audio->time_base = AVRational{1, kAudioTimeScale};
@@ -158,12 +172,18 @@ bool QvH264CovertToMP4::beginWriting(const ParameterSets& sets) {
   av_dict_set_int(&options, "movie_timescale", kVideoTimeScale, 0);
   av_dict_set_int(&options, "iods_video_profile", 0x7F, 0);
   av_dict_set_int(&options, "iods_audio_profile", 2, 0);
+  av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof+frag_discont", 0);
+  av_dict_set_int(&options, "frag_duration", kLongestFragmentUs, 0);
+  // Each track's first fragment starts at its first sample's own time (frag_discont), so sound
+  // that begins after the first picture stays where it belongs; the muxer must not move the
+  // tracks to start at 0 either, as the times are never negative as they stand.
+  file_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_MAKE_NON_NEGATIVE;
   const int r = avformat_write_header(file_, &options);
   av_dict_free(&options);
-  if (r < 0) {
-    DLOG("mp4 header not written (%d)", r);
-    return false;
-  }
+  if (!written(r, "header")) return false;
+  avio_flush(file_->pb);
+  if (!written(file_->pb->error, "header")) return false;
+  headerSize_ = wholeSize_ = avio_tell(file_->pb);
   nextAudioPts_ = -1;
   lastVideoPts_ = -1;
   lastDurationUs_ = kDefaultFrameUs;
@@ -273,60 +293,85 @@ bool QvH264CovertToMP4::writePacket(int stream, std::vector<uint8_t>& data, int6
   const AVRational base =
       stream == kVideoStream ? AVRational{1, kVideoTimeScale} : AVRational{1, kAudioTimeScale};
   av_packet_rescale_ts(packet_, base, file_->streams[stream]->time_base);
-  // Write errors of the file (a full disk) come back here once its buffer goes out.
-  if (const int r = av_write_frame(file_, packet_); r < 0) {
-    DLOG("mp4 sample not written (%d)", r);
-    return false;
-  }
+  // Write errors of the file (a full disk) come back here when a fragment goes out.
+  if (!written(av_write_frame(file_, packet_), "sample")) return false;
+  wholeSize_ = avio_tell(file_->pb);
   return true;
 }
 
-// With the lock held: the recording ends, its file goes, and the next stop tells of it. Returns
-// the callback to call once the lock is released.
-std::function<void()> QvH264CovertToMP4::fail() {
-  DLOG("mp4 recording failed, %s removed", path_.c_str());
-  closeFile(false);
-  failed_ = true;
-  return std::exchange(writeFailed_, {});
+// With the lock held: false, and the file's first error kept, when `result` is an error.
+bool QvH264CovertToMP4::written(int result, const char* what) {
+  if (result >= 0) return true;
+  DLOG("mp4 %s not written (%d)", what, result);
+  if (lastError_ == 0) lastError_ = result;
+  return false;
 }
 
-int QvH264CovertToMP4::qvStopCovert() {
+// With the lock held: the recording ends, its file is cut back to its whole fragments, and the
+// next stop tells of it. Returns what to call once the lock is released.
+std::function<void()> QvH264CovertToMP4::fail() {
+  const RecordingFault fault = faultOf(lastError_);
+  cutShort();
+  fault_ = fault;
+  return [failed = std::exchange(writeFailed_, {}), fault] {
+    if (failed) failed(fault);
+  };
+}
+
+std::optional<RecordingFault> QvH264CovertToMP4::qvStopCovert() {
   std::lock_guard lock(mutex_);
-  int result = failed_ ? -1 : 0;
-  if (file_) {
-    const bool wrote = state_ == kWriting;
-    const bool tail = !wrote || !pending_.present || writeVideo(pending_, lastDurationUs_);
-    const bool kept = closeFile(wrote && tail);
-    result = kept ? 0 : wrote ? -1 : -2;
-  }
-  failed_ = false;
+  std::optional<RecordingFault> result = fault_;
+  if (file_) result = endFile();
+  fault_.reset();
   writeFailed_ = {};
   state_ = kClosed;
   width_ = height_ = 0;
   return result;
 }
 
-// True when the file was kept and is whole: its index written and every byte on disk. Any
-// other file is removed.
-bool QvH264CovertToMP4::closeFile(bool keep) {
-  if (!file_) return false;
-  bool whole = keep;
-  if (keep) {
-    if (const int r = av_write_trailer(file_); r < 0) {
-      DLOG("mp4 index not written (%d)", r);
-      whole = false;
-    }
+// With the lock held: ends the open file. Nothing when it is whole, else why it is not.
+std::optional<RecordingFault> QvH264CovertToMP4::endFile() {
+  if (state_ != kWriting) {
+    closeFile();
+    QFile::remove(QString::fromStdString(path_));
+    return RecordingFault::NothingRecorded;
   }
-  if (const int r = avio_closep(&file_->pb); r < 0 && whole) {
-    DLOG("mp4 file not closed (%d)", r);
-    whole = false;
+  bool whole = !pending_.present || writeVideo(pending_, lastDurationUs_);
+  // The last fragment goes out before the index, so an index that no longer fits costs no
+  // sample.
+  whole = whole && written(av_write_frame(file_, nullptr), "last fragment");
+  if (whole) wholeSize_ = avio_tell(file_->pb);
+  whole = whole && written(av_write_trailer(file_), "index");
+  whole = whole && written(avio_closep(&file_->pb), "file end");
+  if (whole) {
+    closeFile();
+    return std::nullopt;
   }
+  cutShort();
+  return faultOf(lastError_);
+}
+
+// With the lock held: closes the file and keeps its bytes up to the end of its last whole
+// fragment; a file without one is removed.
+void QvH264CovertToMP4::cutShort() {
+  closeFile();
+  const QString path = QString::fromStdString(path_);
+  if (headerSize_ >= 0 && wholeSize_ > headerSize_ && QFile::resize(path, wholeSize_)) {
+    DLOG("mp4 recording ended at %lld bytes: %s", static_cast<long long>(wholeSize_),
+         path_.c_str());
+    return;
+  }
+  DLOG("mp4 recording failed, %s removed", path_.c_str());
+  QFile::remove(path);
+}
+
+void QvH264CovertToMP4::closeFile() {
+  if (!file_) return;
+  if (file_->pb) avio_closep(&file_->pb);
   avformat_free_context(file_);
   file_ = nullptr;
-  if (!whole) QFile::remove(QString::fromStdString(path_));
   state_ = kClosed;
   pending_ = {};
-  return whole;
 }
 
 }  // namespace media

@@ -3,18 +3,24 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "media/recording_fault.h"
 
 struct AVFormatContext;
 struct AVPacket;
 
 namespace media {
 
-// Writes the live stream into an MP4 file: an H.264 track at time scale 90000 (one sample per
-// frame, timed by the frames' own times) and an AAC-LC 8 kHz mono track at time scale 8000.
-// Every call may come from any thread; one mutex covers them all. A file that cannot be written
-// whole (a full disk) ends its recording and is removed, so no broken file looks like one.
+// Writes the live stream into a fragmented MP4 file: an H.264 track at time scale 90000 (one
+// sample per frame, timed by the frames' own times) and an AAC-LC 8 kHz mono track at time scale
+// 8000. The index goes out with every fragment (from each key frame, at most a second long), so
+// a process that dies while recording leaves a file that plays up to its last whole fragment.
+// A write that fails (a full disk) ends the recording and cuts the file back to its last whole
+// fragment, or removes it when none was written. Every call may come from any thread; one mutex
+// covers them all.
 class QvH264CovertToMP4 {
  public:
   enum State { kClosed = 0, kWaitingForKeyFrame = 1, kWriting = 2 };
@@ -29,8 +35,8 @@ class QvH264CovertToMP4 {
   // The file's own parameter sets are those of its first key frame. writeFailed (when given) is
   // called once, outside the lock, if the recording breaks before qvStopCovert: on the writing
   // thread when a write fails, or in the next qvStartCovert when that cannot finish the file.
-  // The recording has then ended and its file is gone.
-  int qvStartCovert(const std::string& path, std::function<void()> writeFailed = {});
+  // The recording has then ended, its file cut back to what was whole.
+  int qvStartCovert(const std::string& path, std::function<void(RecordingFault)> writeFailed = {});
   // One whole H.264 frame (start codes of 3 or 4 bytes) and its time in microseconds. Every
   // decoded live frame comes here, recording or not.
   void qvCovertH264(const uint8_t* frame, int width, int height, int len, bool isKeyFrame,
@@ -39,10 +45,10 @@ class QvH264CovertToMP4 {
   // clock. The first packet is placed by its time against the first video frame; the rest
   // follow it without gaps.
   void qvCovertH264Audio(const uint8_t* adts, int len, int64_t timestampUs);
-  // Closes the file and forgets the picture size. 0 when the file is whole (or none was open);
-  // -1 when it could not be written whole, now or earlier in the recording; -2 when no key
-  // frame came, so it held nothing. Only a whole file is kept.
-  int qvStopCovert();
+  // Closes the file and forgets the picture size. Nothing when the file is whole (or none was
+  // open), else why it is not: a write that failed, now or earlier in the recording (the file
+  // keeps its whole fragments), or no key frame came (the file is removed).
+  std::optional<RecordingFault> qvStopCovert();
 
   State state() const;
 
@@ -68,8 +74,11 @@ class QvH264CovertToMP4 {
   bool writeVideo(PendingSample& sample, int64_t durationUs);
   bool writePacket(int stream, std::vector<uint8_t>& data, int64_t pts, int64_t duration,
                    bool sync);
+  bool written(int result, const char* what);
   std::function<void()> fail();
-  bool closeFile(bool keep);
+  std::optional<RecordingFault> endFile();
+  void cutShort();
+  void closeFile();
 
   mutable std::mutex mutex_;
   State state_ = kClosed;
@@ -78,8 +87,11 @@ class QvH264CovertToMP4 {
   AVFormatContext* file_ = nullptr;
   AVPacket* packet_ = nullptr;
   std::string path_;
-  std::function<void()> writeFailed_;
-  bool failed_ = false;  // the recording ended broken; told by the next stop
+  std::function<void(RecordingFault)> writeFailed_;
+  std::optional<RecordingFault> fault_;  // the recording ended broken; told by the next stop
+  int lastError_ = 0;                    // the first write error of the open file
+  int64_t headerSize_ = -1;              // -1 until the header is on disk
+  int64_t wholeSize_ = 0;                // the bytes on disk that end with a whole fragment
   int64_t firstVideoTimeUs_ = 0;
   int64_t lastVideoPts_ = -1;
   int64_t lastDurationUs_ = 0;

@@ -27,6 +27,8 @@ QString freshPath(const QDir& folder, const QString& suffix) {
   return path;
 }
 
+// The buffer is flushed before the commit, whose own flush (Qt 6.4) loses the error: a full
+// disk would leave an empty file that counts as saved.
 bool copyAtomically(const QString& from, const QString& to) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) return false;
@@ -36,7 +38,7 @@ bool copyAtomically(const QString& from, const QString& to) {
   for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
     if (target.write(buffer, n) != n) return false;
   }
-  return source.error() == QFile::NoError && target.commit();
+  return source.error() == QFile::NoError && target.flush() && target.commit();
 }
 
 }  // namespace
@@ -69,10 +71,10 @@ QString PhotosManager::albumPath() {
 
 QString PhotosManager::videosPath() { return platform::Paths::videos(); }
 
-void PhotosManager::saveImage(const QImage& image) {
+void PhotosManager::saveImage(const QImage& image, std::function<void(WriteFault)> notWritten) {
   switch (access()) {
     case Authorized:
-      write(image);
+      write(image, std::move(notWritten));
       return;
     case Denied:
       showDenied();
@@ -80,9 +82,9 @@ void PhotosManager::saveImage(const QImage& image) {
     case Restricted:
       return;
     case NotDetermined:
-      askForAccess([this, image](bool granted) {
+      askForAccess([this, image, notWritten = std::move(notWritten)](bool granted) {
         if (granted)
-          write(image);
+          write(image, notWritten);
         else
           report(false);
       });
@@ -90,15 +92,20 @@ void PhotosManager::saveImage(const QImage& image) {
   }
 }
 
-void PhotosManager::write(const QImage& image) {
-  queue_.async([this, image] {
+void PhotosManager::write(const QImage& image, std::function<void(WriteFault)> notWritten) {
+  queue_.async([this, image, notWritten = std::move(notWritten)] {
     const QDir album(albumPath());
     bool ok = !image.isNull() && album.mkpath(".");
     QString path;
+    // Qt reports a write that found no room (ENOSPC) as a resource error. The buffer is flushed
+    // before the commit, as in copyAtomically.
+    QFileDevice::FileError error = QFileDevice::NoError;
     if (ok) {
       path = freshPath(album, ".png");
       QSaveFile file(path);
-      ok = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+      ok = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush() &&
+           file.commit();
+      error = file.error();
     }
     if (!ok) DLOG("could not save the picture to %s", qPrintable(album.path()));
     if (ok) {
@@ -106,6 +113,11 @@ void PhotosManager::write(const QImage& image) {
       lastSaved_ = path;
     }
     report(ok);
+    if (!ok && notWritten) {
+      const WriteFault fault =
+          error == QFileDevice::ResourceError ? WriteFault::DiskFull : WriteFault::WriteFailed;
+      platform::MainQueue::async([notWritten, fault] { notWritten(fault); });
+    }
   });
 }
 

@@ -32,12 +32,15 @@ class PhotosManager {
   // Access states, as the photo library gives them.
   enum Access { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
   static constexpr const char* kAccessKey = "photoLibraryAccess";
+  // Why a file could not be written.
+  enum class WriteFault { DiskFull, WriteFailed };
 
   static PhotosManager& shareManager();
 
   void setDelegate(std::weak_ptr<PhotosManagerDelegate> delegate);
-  // The picture goes into the album; with access undecided, the prompt asks first.
-  void saveImage(const QImage& image);
+  // The picture goes into the album; with access undecided, the prompt asks first. notWritten
+  // (when given) hears on the main thread why the file could not be written.
+  void saveImage(const QImage& image, std::function<void(WriteFault)> notWritten = {});
   // The clip at `filePath` is copied into the Videos folder; no access is asked for.
   void saveVideo(const QString& filePath);
 
@@ -53,7 +56,7 @@ class PhotosManager {
 
  private:
   PhotosManager() = default;
-  void write(const QImage& image);
+  void write(const QImage& image, std::function<void(WriteFault)> notWritten);
   void askForAccess(std::function<void(bool granted)> answer);
   void report(bool success);
   // The no-access tip, unless an alert is up already.

@@ -54,7 +54,7 @@ Bytes interFrame() { return startCode4(kPSlice); }
 
 struct Track {
   std::vector<Bytes> samples;
-  std::vector<int64_t> pts, durations;
+  std::vector<int64_t> pts;
   std::vector<bool> sync;
   AVRational timeBase{};
   Bytes extradata;
@@ -83,7 +83,6 @@ Mp4 readBack(const QString& path) {
                                                                                         : mp4.audio;
     t.samples.emplace_back(p->data, p->data + p->size);
     t.pts.push_back(p->pts);
-    t.durations.push_back(p->duration);
     t.sync.push_back(p->flags & AV_PKT_FLAG_KEY);
     av_packet_unref(p);
   }
@@ -144,8 +143,8 @@ TEST_F(Mp4RecorderTest, WritesOneSamplePerFrameFromTheFirstKeyFrameOn) {
   EXPECT_EQ(mp4.video.sync, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(mp4.video.timeBase.den, 90000);
   EXPECT_EQ(mp4.video.pts, (std::vector<int64_t>{0, 5940, 14940}));
-  EXPECT_EQ(mp4.video.durations[0], 5940);
-  EXPECT_EQ(mp4.video.durations[1], 9000);
+  // The last frame lasts as long as the one before it.
+  EXPECT_EQ(mp4.video.duration, 14940 + 9000);
   // The track's configuration carries the parameter sets, 4-byte lengths.
   ASSERT_GE(mp4.video.extradata.size(), 8u);
   EXPECT_EQ(mp4.video.extradata[0], 1);

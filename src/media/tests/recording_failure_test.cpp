@@ -1,7 +1,13 @@
-// Recordings on a disk that fills up: a file that cannot be written whole ends its recording,
-// is removed, and its caller is told; no broken file is left looking like a recording.
+// Recordings that cannot be written to the end, and a recording process that dies: what
+// reached the disk in whole fragments is kept and plays, the rest is cut off, and the caller
+// is told why the recording ended.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,11 +16,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 
 #include "media/aac_encoder.h"
 #include "media/av_data_codec.h"
 #include "media/file_path_manager.h"
 #include "media/qv_h264_covert_to_mp4.h"
+#include "media/tests/small_disk.h"
 #include "media/tests/stream_fixtures.h"
 
 namespace media {
@@ -22,8 +30,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Files of this process cannot grow past the given size while it lives, as on a disk that is
-// full: a write beyond it fails (EFBIG; the signal that would end the process is ignored).
+// Files of this process cannot grow past the given size while it lives: a write beyond it
+// fails (EFBIG; the signal that would end the process is ignored). That is a write error of its
+// own, not a full disk.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -69,11 +78,48 @@ Bytes adtsPacket() {
   return packet;
 }
 
+// What a player finds in a file: every packet read to the end without an error.
+struct Played {
+  bool opened = false;
+  bool readToTheEnd = false;
+  int videoSamples = 0, audioSamples = 0;
+  double seconds = 0;  // the longest track
+  QStringList codecs;
+};
+
+Played play(const QString& path) {
+  Played played;
+  AVFormatContext* in = nullptr;
+  if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+    return played;
+  }
+  played.opened = avformat_find_stream_info(in, nullptr) >= 0;
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    played.codecs << avcodec_get_name(in->streams[i]->codecpar->codec_id);
+  }
+  AVPacket* packet = av_packet_alloc();
+  int r = 0;
+  while ((r = av_read_frame(in, packet)) == 0) {
+    const AVStream* stream = in->streams[packet->stream_index];
+    const bool video = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    ++(video ? played.videoSamples : played.audioSamples);
+    const double end = double(packet->pts + packet->duration) * av_q2d(stream->time_base);
+    played.seconds = std::max(played.seconds, end);
+    if (packet->flags & AV_PKT_FLAG_CORRUPT) r = AVERROR_INVALIDDATA;
+    av_packet_unref(packet);
+    if (r < 0) break;
+  }
+  played.readToTheEnd = r == AVERROR_EOF;
+  av_packet_free(&packet);
+  avformat_close_input(&in);
+  return played;
+}
+
 enum class Feed { PicturesAndSound, SoundOnly };
 
 // A key frame, then 40 steps of 100 ms: a picture (unless only sound comes) and a sound packet.
 // Returns the step at which the recorder said the recording broke, or -1.
-int feed(QvH264CovertToMP4& recorder, Feed what, const int& failures) {
+int feed(QvH264CovertToMP4& recorder, Feed what, const std::optional<RecordingFault>& told) {
   const auto key = frameBytes(true), inter = frameBytes(false), sound = adtsPacket();
   recorder.qvCovertH264(key.data(), 640, 360, static_cast<int>(key.size()), true, 0);
   for (int step = 1; step <= 40; ++step) {
@@ -82,21 +128,22 @@ int feed(QvH264CovertToMP4& recorder, Feed what, const int& failures) {
       recorder.qvCovertH264(inter.data(), 640, 360, static_cast<int>(inter.size()), false, timeUs);
     }
     recorder.qvCovertH264Audio(sound.data(), static_cast<int>(sound.size()), timeUs);
-    if (failures > 0) return step;
+    if (told) return step;
   }
   return -1;
 }
 
-struct FullDisk {
+struct WriteError {
   const char* name;
   Feed what;
   int64_t (*room)(int64_t whole);  // what the disk takes, from the size of the whole file
   bool toldWhileRecording;         // else only the stop tells
+  bool kept;                       // a whole fragment fitted
 };
 
-void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteError& c, std::ostream* os) { *os << c.name; }
 
-class RecordingOnAFullDisk : public ::testing::TestWithParam<FullDisk> {
+class RecordingThatCannotBeWritten : public ::testing::TestWithParam<WriteError> {
  protected:
   QString file(const char* name) const { return dir_.filePath(name); }
   // The recorder learns the picture and its parameter sets first, as in the live view.
@@ -107,75 +154,87 @@ class RecordingOnAFullDisk : public ::testing::TestWithParam<FullDisk> {
   QTemporaryDir dir_;
 };
 
-TEST_P(RecordingOnAFullDisk, EndsTheRecordingRemovesTheFileAndSaysSo) {
-  const FullDisk& c = GetParam();
+TEST_P(RecordingThatCannotBeWritten, EndsAtItsLastWholeFragmentAndSaysWhy) {
+  const WriteError& c = GetParam();
+  const std::optional<RecordingFault> none;
   int64_t whole = 0;
+  Played all;
   {
     QvH264CovertToMP4 recorder;
     learnPicture(recorder);
-    int failures = 0;
-    ASSERT_EQ(recorder.qvStartCovert(file("whole.mp4").toStdString(), [&] { ++failures; }), 0);
-    EXPECT_EQ(feed(recorder, c.what, failures), -1);
-    ASSERT_EQ(recorder.qvStopCovert(), 0);
+    ASSERT_EQ(recorder.qvStartCovert(file("whole.mp4").toStdString()), 0);
+    EXPECT_EQ(feed(recorder, c.what, none), -1);
+    ASSERT_EQ(recorder.qvStopCovert(), std::nullopt);
     whole = QFileInfo(file("whole.mp4")).size();
     ASSERT_GT(whole, 8000);
+    all = play(file("whole.mp4"));
+    ASSERT_TRUE(all.readToTheEnd);
   }
 
   QvH264CovertToMP4 recorder;
   learnPicture(recorder);
-  const QString path = file("full.mp4");
-  int failures = 0;
-  bool goneWhenTold = false;
-  int result = 0;
+  const QString path = file("short.mp4");
+  std::optional<RecordingFault> told;
+  int tellings = 0;
+  bool endedWhenTold = false;
+  std::optional<RecordingFault> stopped;
   int brokeAt = -1;
   {
     FileSizeLimit limit(static_cast<rlim_t>(c.room(whole)));
     ASSERT_EQ(recorder.qvStartCovert(path.toStdString(),
-                                     [&] {
-                                       ++failures;
-                                       goneWhenTold =
-                                           !QFile::exists(path) &&
-                                           recorder.state() == QvH264CovertToMP4::kClosed;
+                                     [&](RecordingFault fault) {
+                                       told = fault;
+                                       ++tellings;
+                                       endedWhenTold =
+                                           recorder.state() == QvH264CovertToMP4::kClosed &&
+                                           QFileInfo(path).size() < c.room(whole) + 1;
                                      }),
               0);
-    brokeAt = feed(recorder, c.what, failures);
-    result = recorder.qvStopCovert();
+    brokeAt = feed(recorder, c.what, told);
+    stopped = recorder.qvStopCovert();
   }
-  EXPECT_EQ(result, -1);
-  EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(failures, c.toldWhileRecording ? 1 : 0);
+  EXPECT_EQ(stopped, RecordingFault::WriteFailed);
+  EXPECT_EQ(tellings, c.toldWhileRecording ? 1 : 0);
   if (c.toldWhileRecording) {
     EXPECT_GT(brokeAt, 0);
-    EXPECT_TRUE(goneWhenTold);
+    EXPECT_EQ(told, RecordingFault::WriteFailed);
+    EXPECT_TRUE(endedWhenTold);
+  }
+  ASSERT_EQ(QFile::exists(path), c.kept);
+  if (c.kept) {
+    const Played kept = play(path);
+    EXPECT_TRUE(kept.readToTheEnd) << "cut back to a whole fragment";
+    EXPECT_GT(kept.videoSamples + kept.audioSamples, 0);
+    EXPECT_LE(kept.audioSamples, all.audioSamples);
+    EXPECT_LE(kept.videoSamples, all.videoSamples);
+    EXPECT_EQ(kept.codecs, all.codecs);
   }
   // With room again the next recording is whole.
   learnPicture(recorder);
   ASSERT_EQ(recorder.qvStartCovert(file("again.mp4").toStdString()), 0);
-  const int none = 0;
   feed(recorder, c.what, none);
-  EXPECT_EQ(recorder.qvStopCovert(), 0);
+  EXPECT_EQ(recorder.qvStopCovert(), std::nullopt);
   EXPECT_EQ(QFileInfo(file("again.mp4")).size(), whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Mp4Recorder, RecordingOnAFullDisk,
-    ::testing::Values(
-        FullDisk{"FullFromTheStart", Feed::PicturesAndSound, [](int64_t) { return int64_t(0); },
-                 true},
-        FullDisk{"FillsWhilePicturesCome", Feed::PicturesAndSound,
-                 [](int64_t whole) { return whole / 2; }, true},
-        // The key frame waits for its successor, so only sound reaches the disk before the stop.
-        FullDisk{"FillsWhileOnlySoundComes", Feed::SoundOnly,
-                 [](int64_t whole) { return whole / 3; }, true},
-        // Every sample fits; the index at the end does not.
-        FullDisk{"FillsAtTheIndex", Feed::PicturesAndSound, [](int64_t whole) { return whole - 1; },
-                 false},
-        FullDisk{"SoundOnlyFillsAtTheIndex", Feed::SoundOnly,
-                 [](int64_t whole) { return whole - 1; }, false}),
+    Mp4Recorder, RecordingThatCannotBeWritten,
+    ::testing::Values(WriteError{"FullFromTheStart", Feed::PicturesAndSound,
+                                 [](int64_t) { return int64_t(0); }, true, false},
+                      WriteError{"FillsWhilePicturesCome", Feed::PicturesAndSound,
+                                 [](int64_t whole) { return whole / 2; }, true, true},
+                      // The key frame waits for its successor, so only sound reaches the disk.
+                      WriteError{"FillsWhileOnlySoundComes", Feed::SoundOnly,
+                                 [](int64_t whole) { return whole / 2; }, true, true},
+                      // Every fragment fits; the index at the end does not.
+                      WriteError{"FillsAtTheIndex", Feed::PicturesAndSound,
+                                 [](int64_t whole) { return whole - 1; }, false, true},
+                      WriteError{"SoundOnlyFillsAtTheIndex", Feed::SoundOnly,
+                                 [](int64_t whole) { return whole - 1; }, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The codec hands the recorder's word on: the live view hears that its recording ended and no
-// file is listed.
+// The codec hands the recorder's word on, with why, and the live view hears that its recording
+// ended.
 class AVDataCodecRecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,6 +245,9 @@ class AVDataCodecRecordingTest : public ::testing::Test {
   static QStringList recordings() {
     return FilePathManager::getLocalRecVideoFileNames().value_or(QStringList{});
   }
+  static QString recording(const QString& name) {
+    return QDir(FilePathManager::recordingsFolder()).filePath(name);
+  }
   // The display loop hands on frame i of the live stream.
   void frame(size_t i) {
     const auto& f = frames_[i % frames_.size()];
@@ -193,87 +255,136 @@ class AVDataCodecRecordingTest : public ::testing::Test {
     codec_->convertH264ToMP4(f.bytes.data(), 320, 180, static_cast<int>(f.bytes.size()), f.keyFrame,
                              timeUs);
   }
+  // Records until the codec says the recording ended; the number of frames handed on.
+  size_t recordUntilTold(std::optional<RecordingFault>& told) {
+    frame(0);
+    bool opened = false;
+    codec_->startRecord([&](bool ok) { opened = ok; }, [&](RecordingFault fault) { told = fault; });
+    EXPECT_TRUE(opened);
+    size_t i = 1;
+    for (; i < 900 && !told; ++i) frame(i);
+    return i;
+  }
 
   std::shared_ptr<AVDataCodec> codec_ = AVDataCodec::create();
   const std::vector<devsim::EncodedFrame> frames_ = testing::encodedFrames(320, 180, 60);
 };
 
-TEST_F(AVDataCodecRecordingTest, FullDiskEndsTheRecordingAndTellsTheCaller) {
-  frame(0);
-  int failures = 0;
-  bool opened = false;
+TEST_F(AVDataCodecRecordingTest, AWriteErrorEndsTheRecordingKeepsItsFragmentsAndTellsTheCaller) {
+  std::optional<RecordingFault> told;
   {
-    FileSizeLimit limit(16 * 1024);
-    codec_->startRecord([&](bool ok) { opened = ok; }, [&] { ++failures; });
-    ASSERT_TRUE(opened);
-    for (size_t i = 1; i < 600 && failures == 0; ++i) frame(i);
+    FileSizeLimit limit(96 * 1024);
+    recordUntilTold(told);
   }
-  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(told, RecordingFault::WriteFailed);
   EXPECT_FALSE(codec_->isRecording());
-  EXPECT_TRUE(recordings().isEmpty());
+  ASSERT_EQ(recordings().size(), 1);
+  const Played kept = play(recording(recordings()[0]));
+  EXPECT_TRUE(kept.readToTheEnd);
+  EXPECT_GE(kept.seconds, 1.0);
+  told.reset();
   codec_->stopRecord();  // the recording has ended already: nothing more to tell
-  EXPECT_EQ(failures, 1);
+  EXPECT_FALSE(told);
 
-  codec_->startRecord([&](bool ok) { opened = ok; }, [&] { ++failures; });
+  bool opened = false;
+  codec_->startRecord([&](bool ok) { opened = ok; }, [&](RecordingFault fault) { told = fault; });
   ASSERT_TRUE(opened);
   for (size_t i = 1; i <= frames_.size(); ++i) frame(i);  // through the next key frame
   codec_->stopRecord();
-  EXPECT_EQ(failures, 1);
-  EXPECT_EQ(recordings().size(), 1);
+  EXPECT_FALSE(told);
+  EXPECT_EQ(recordings().size(), 2);
 }
 
-// The same on a real file system that fills up (ENOSPC): a 64 KiB tmpfs, mounted for this test
-// alone in a mount namespace of its own, where the test runs again. Needs the right to mount.
-TEST_F(AVDataCodecRecordingTest, FullTmpfsEndsTheRecordingAndTellsTheCaller) {
-  if (const QString full = qEnvironmentVariable("PORCHLIGHT_FULL_TMPFS"); !full.isEmpty()) {
-    qputenv("PORCHLIGHT_HOME", full.toUtf8());
-    frame(0);
-    int failures = 0;
-    bool opened = false;
-    codec_->startRecord([&](bool ok) { opened = ok; }, [&] { ++failures; });
-    ASSERT_TRUE(opened);
-    for (size_t i = 1; i < 600 && failures == 0; ++i) frame(i);
-    EXPECT_EQ(failures, 1);
+// On a real file system that fills up (ENOSPC): a 64 KiB tmpfs as the home.
+TEST_F(AVDataCodecRecordingTest, AFullDiskEndsTheRecordingKeepsItsFragmentsAndSaysSo) {
+  if (const QString disk = testing::smallDisk(); !disk.isEmpty()) {
+    qputenv("PORCHLIGHT_HOME", disk.toUtf8());
+    std::optional<RecordingFault> told;
+    const size_t frames = recordUntilTold(told);
+    EXPECT_EQ(told, RecordingFault::DiskFull);
+    EXPECT_LT(frames, 900u);
     EXPECT_FALSE(codec_->isRecording());
-    EXPECT_TRUE(recordings().isEmpty());
+    ASSERT_EQ(recordings().size(), 1);
+    const Played kept = play(recording(recordings()[0]));
+    EXPECT_TRUE(kept.readToTheEnd);
+    EXPECT_GE(kept.seconds, 1.0);
+    EXPECT_EQ(kept.codecs, (QStringList{"h264", "aac"}));
     return;
   }
-  QProcess probe;
-  probe.start("unshare", {"--mount", "true"});
-  if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
-      probe.exitCode() != 0) {
-    GTEST_SKIP() << "no mount namespace here: " << probe.readAllStandardError().toStdString();
-  }
   QTemporaryDir mountPoint;
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  QProcess run;
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("PORCHLIGHT_FULL_TMPFS", mountPoint.path());
-  run.setProcessEnvironment(environment);
-  run.setProcessChannelMode(QProcess::MergedChannels);
-  run.start("unshare", {"--mount", "--propagation", "private", "sh", "-c",
-                        "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77; "
-                        "exec \"$0\" --gtest_filter=\"$2\"",
-                        QCoreApplication::applicationFilePath(), mountPoint.path(),
-                        QString("%1.%2").arg(test->test_suite_name(), test->name())});
-  ASSERT_TRUE(run.waitForFinished(240000));
-  const std::string output = run.readAll().toStdString();
-  if (run.exitCode() == 77) GTEST_SKIP() << "tmpfs not mounted: " << output;
-  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(run.exitCode(), 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  const auto run = testing::runOnSmallDisk(mountPoint.path(), 64);
+  if (!run.ran) GTEST_SKIP() << run.output;
+  EXPECT_TRUE(run.passed) << run.output;
 }
 
 TEST_F(AVDataCodecRecordingTest, RecordingWithoutAPictureIsAFailure) {
   frame(0);
-  int failures = 0;
-  codec_->startRecord({}, [&] { ++failures; });
+  std::optional<RecordingFault> told;
+  codec_->startRecord({}, [&](RecordingFault fault) { told = fault; });
   ASSERT_TRUE(codec_->isRecording());
   for (size_t i = 1; i < 20; ++i) frame(i);  // no key frame comes
-  EXPECT_EQ(failures, 0);
+  EXPECT_FALSE(told);
   codec_->stopRecord();
-  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(told, RecordingFault::NothingRecorded);
   EXPECT_TRUE(recordings().isEmpty());
+}
+
+// The process that records is killed (SIGKILL) while its file is open: the file plays up to
+// its last whole fragment, with both tracks.
+TEST(Mp4RecorderKilled, TheFilePlaysUpToItsLastFragment) {
+  constexpr char kRecordTo[] = "PORCHLIGHT_RECORD_UNTIL_KILLED";
+  // 5 s of the device's stream, key frames at 0, 2 and 4 s, with sound.
+  const auto frames = testing::encodedFrames(320, 180, 76);
+  if (const QString path = qEnvironmentVariable(kRecordTo); !path.isEmpty()) {
+    QvH264CovertToMP4 recorder;
+    const auto& first = frames.front();
+    const auto at = [&](const devsim::EncodedFrame& f) {
+      return static_cast<int64_t>(f.timeUs - first.timeUs);
+    };
+    recorder.qvCovertH264(first.bytes.data(), 320, 180, static_cast<int>(first.bytes.size()), true,
+                          0);
+    ASSERT_EQ(recorder.qvStartCovert(path.toStdString()), 0);
+    const Bytes sound = adtsPacket();
+    int64_t soundUs = 0;
+    for (const auto& f : frames) {
+      recorder.qvCovertH264(f.bytes.data(), 320, 180, static_cast<int>(f.bytes.size()), f.keyFrame,
+                            at(f));
+      for (; soundUs <= at(f); soundUs += 128'000) {
+        recorder.qvCovertH264Audio(sound.data(), static_cast<int>(sound.size()), soundUs);
+      }
+    }
+    std::printf("recorded\n");
+    std::fflush(stdout);
+    for (;;) pause();
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath("killed.mp4");
+  QProcess child;
+  auto environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kRecordTo, path);
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=Mp4RecorderKilled.TheFilePlaysUpToItsLastFragment"});
+  QByteArray said;
+  while (!said.contains("recorded\n") && child.waitForReadyRead(60000)) said += child.readAll();
+  ASSERT_TRUE(said.contains("recorded\n")) << said.toStdString();
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration:stream=codec_name",
+                          "-of", "default=noprint_wrappers=1", path});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QString shown = QString::fromUtf8(probe.readAllStandardOutput());
+  EXPECT_TRUE(shown.contains("codec_name=h264")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("codec_name=aac")) << shown.toStdString();
+  const QString duration = shown.section("duration=", 1).section('\n', 0, 0);
+  // Everything before the last key frame had gone out in whole fragments.
+  EXPECT_GE(duration.toDouble(), 4.0) << shown.toStdString();
+  const Played played = play(path);
+  EXPECT_TRUE(played.readToTheEnd);
+  EXPECT_GE(played.videoSamples, 60);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <optional>
 
+#include "media/tests/small_disk.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
@@ -92,7 +94,9 @@ TEST_P(SaverTable, AccessAlbumAndAnswerGiveReportsTipAndFiles) {
     QFile block(PhotosManager::albumPath());
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
   }
-  PhotosManager::shareManager().saveImage(picture(Qt::red));
+  std::optional<PhotosManager::WriteFault> heard;
+  PhotosManager::shareManager().saveImage(picture(Qt::red),
+                                          [&](PhotosManager::WriteFault fault) { heard = fault; });
   if (c.allow) {
     auto* prompt = shownAlert();
     ASSERT_NE(prompt, nullptr);
@@ -109,6 +113,9 @@ TEST_P(SaverTable, AccessAlbumAndAnswerGiveReportsTipAndFiles) {
   }
   EXPECT_EQ(album().size(), c.blocked ? 0 : c.files);
   EXPECT_EQ(PhotosManager::access(), c.accessAfter);
+  // Only a file that could not be written is a fault the caller hears of; a refusal is not.
+  EXPECT_EQ(heard,
+            c.blocked ? std::optional(PhotosManager::WriteFault::WriteFailed) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,6 +128,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SaverCase{"AskedAndRefused", 0, false, false, {false}, false, 0, 2},
                       SaverCase{"AllowedUnwritable", 0, true, true, {false}, false, 0, 3}),
     [](const auto& info) { return info.param.name; });
+
+// On a real file system that is full (ENOSPC): a 64 KiB tmpfs as the home, filled up.
+TEST_F(Saver, APictureOnAFullDiskIsNotSavedAndTheCallerHearsWhy) {
+  if (const QString disk = media::testing::smallDisk(); !disk.isEmpty()) {
+    qputenv("PORCHLIGHT_HOME", disk.toUtf8());
+    setAccess(PhotosManager::Authorized);
+    QFile filler(QDir(disk).filePath("filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    std::optional<PhotosManager::WriteFault> heard;
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    PhotosManager::shareManager().saveImage(
+        image, [&](PhotosManager::WriteFault fault) { heard = fault; });
+    ASSERT_TRUE(waitUntil([&] { return heard.has_value(); }));
+    EXPECT_EQ(heard, PhotosManager::WriteFault::DiskFull);
+    settle();
+    EXPECT_EQ(listener_->reports, std::vector<bool>{false});
+    EXPECT_TRUE(album().isEmpty());
+    return;
+  }
+  QTemporaryDir mountPoint;
+  const auto run = media::testing::runOnSmallDisk(mountPoint.path(), 64);
+  if (!run.ran) GTEST_SKIP() << run.output;
+  EXPECT_TRUE(run.passed) << run.output;
+}
 
 TEST_F(Saver, SavesBehindThePromptEachKeepTheirPicture) {
   PhotosManager::shareManager().saveImage(picture(Qt::red));
