@@ -55,14 +55,14 @@ std::vector<LocalVideoListModel> ClipLibrary::build(const QStringList& names, co
     if (!path) continue;
     clip.filePath = *path;
     const auto duration = reader.durationOf(clip.filePath);
-    clip.duration = duration.value_or(0);
+    clip.duration = duration.value_or(kDamaged);
     auto it = std::find_if(groups.begin(), groups.end(),
                            [&](const LocalVideoListModel& g) { return g.groupName == group; });
     if (it == groups.end()) {
       groups.push_back({group, group, {}});
       it = groups.end() - 1;
     }
-    if (duration && *duration >= 1.0) it->videoFiles.push_back(std::move(clip));
+    if (!duration || *duration >= 1.0) it->videoFiles.push_back(std::move(clip));
   }
   sortDataSource(groups);
   return groups;

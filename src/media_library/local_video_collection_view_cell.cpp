@@ -7,6 +7,7 @@
 #include "platform/background_pool.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
+#include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
@@ -77,7 +78,10 @@ QImage LocalVideoCollectionViewCell::getThumbnailWithFilePath(const QString& pat
 void LocalVideoCollectionViewCell::refreshUIWithVideoFileModel(const LocalVideoModel& model) {
   cancelThumbnail();
   thumImageView_->setImage({});
-  durationLabel_->setText(ClipLibrary::durationText(model.duration));
+  const bool damaged = ClipLibrary::isDamaged(model);
+  durationLabel_->setText(damaged ? platform::Strings::get("LocalVideoViewLanguage7")
+                                  : ClipLibrary::durationText(model.duration));
+  playButton_->setHidden(damaged);
   path_ = model.filePath;
   auto job = std::make_shared<Job>();
   job->cell = this;

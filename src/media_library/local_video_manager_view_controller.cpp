@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QTimeZone>
 
+#include "clip_length.h"
 #include "clip_library.h"
 #include "devices/image_cache/pok_image_cache.h"
-#include "events/clip_duration.h"
 #include "events/clip_files.h"
 #include "local_view_head_collection_reusable_view.h"
 #include "platform/background_pool.h"
@@ -114,7 +114,7 @@ void LocalVideoManagerViewController::getLocalRecVideoFiles() {
     if (weak.expired()) return;
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
     auto groups = ClipLibrary::build(
-        names, zone, {&events::ClipFiles::getRECVideoPathWithFileName, &events::clipDuration});
+        names, zone, {&events::ClipFiles::getRECVideoPathWithFileName, &clipLength});
     platform::MainQueue::async([weak, rebuild, groups = std::move(groups)]() mutable {
       auto self = weak.lock();
       if (!self || rebuild != self->rebuild_) return;

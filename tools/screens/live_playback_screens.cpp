@@ -13,6 +13,7 @@
 #include "live/live_room_view_controller.h"
 #include "live/time_line_view.h"
 #include "live/video_play_back_manager_view.h"
+#include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "screen_registry.h"
@@ -86,16 +87,19 @@ void liveBefore(live::LiveRoomViewController& screen) {
   screens::spin(200);
 }
 
-// The live screen pushed, its panel opened from the bottom bar on today, then on yesterday
-// with that day's list when `records` is given (today's list is empty).
-std::shared_ptr<live::LiveRoomViewController> openPlayback(
-    screens::Stage& stage, const std::vector<devlink::FH61RecM_RECINFO_t>* records) {
+// The application's short messages, shown as the application delegate shows them.
+void showTips() {
   account::AppMessages::setPresenter([](const QString& text) {
     auto* tip = new TipsAlertView;
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->showTipsWithContent(text);
     if (!tip->isShow()) delete tip;
   });
+}
+
+// The live screen pushed, showing the doorbell's picture.
+std::shared_ptr<live::LiveRoomViewController> openLive(screens::Stage& stage) {
+  showTips();
   auto screen = std::make_shared<SessionlessLiveScreen>();
   screen->setPlaybackCalendar({zone(), [] { return kNow; }});
   auto model = std::make_shared<devices::DeviceModel>();
@@ -106,6 +110,14 @@ std::shared_ptr<live::LiveRoomViewController> openPlayback(
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(screen));
   screens::spin(100);
   liveBefore(*screen);
+  return screen;
+}
+
+// The live screen, its panel opened from the bottom bar on today, then on yesterday with that
+// day's list when `records` is given (today's list is empty).
+std::shared_ptr<live::LiveRoomViewController> openPlayback(
+    screens::Stage& stage, const std::vector<devlink::FH61RecM_RECINFO_t>* records) {
+  auto screen = openLive(stage);
   screen->clickBottomView();
   screens::spin(500);
   if (records) {
@@ -172,6 +184,19 @@ screens::Registrar playing("live_playback_playing", [](screens::Stage& stage) {
                                           frame.timeUs);
   }
   stage.settle(3500);
+});
+
+// The tips the live view shows when a recording or a snapshot finds the disk full.
+screens::Registrar recordingDiskFull("live_recording_disk_full", [](screens::Stage& stage) {
+  kept() = openLive(stage);
+  account::AppMessages::showMsg(platform::Strings::get("LiveViewLanguage50"));
+  stage.settle(300);
+});
+
+screens::Registrar snapshotDiskFull("live_snapshot_disk_full", [](screens::Stage& stage) {
+  kept() = openLive(stage);
+  account::AppMessages::showMsg(platform::Strings::get("LiveViewLanguage52"));
+  stage.settle(300);
 });
 
 }  // namespace live_playback_screens

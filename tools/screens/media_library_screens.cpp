@@ -1,6 +1,6 @@
 // The clip library ("other" first, then days newest first, with their thumbnails; a day's header
-// pinned mid-scroll; empty), the snapshot browser (a picture, a placeholder, zoomed, turned, its
-// menu) and the photo saver's access prompt. Each picture runs in a home of its
+// pinned mid-scroll; a damaged clip; empty), the snapshot browser (a picture, a placeholder,
+// zoomed, turned, its menu) and the photo saver's access prompt. Each picture runs in a home of its
 // own, so the clips other areas store don't show.
 #include <QDir>
 #include <QFile>
@@ -73,6 +73,17 @@ screens::Registrar pinned("media_library_header_pinned", [](screens::Stage& stag
   // The first day's last line under its pinned header; the next day's header below.
   library->videoCollectionView()->setContentOffset(QPoint(0, 300));
   stage.settle(1500);
+});
+
+// A recording of an older version cut short by a crash before its index: shown as damaged,
+// to be deleted, beside a whole one.
+screens::Registrar damaged("media_library_damaged", [](screens::Stage& stage) {
+  OwnHome home;
+  storeClip("1797066300_1.mp4", 12, 160, 90);
+  const std::string whole = devsim::makeClip({.seconds = 4, .width = 160, .height = 90});
+  QFile cut(QDir(events::ClipFiles::folder()).filePath("1797066000_1.mp4"));
+  if (cut.open(QIODevice::WriteOnly)) cut.write(whole.data(), qint64(whole.size() / 2));
+  showLibrary(stage);
 });
 
 screens::Registrar empty("media_library_empty", [](screens::Stage& stage) {

@@ -6,7 +6,7 @@
 #include <QTimeZone>
 
 #include "clip_fixture.h"
-#include "events/clip_duration.h"
+#include "media_library/clip_length.h"
 #include "platform/testing/system_zone.h"
 #include "platform/testing/wait.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 using platform::testing::SystemZone;
 using testing::clipBytes;
+using testing::fragmented;
 using testing::putClip;
 
 class ClipFolder : public ::testing::Test {
@@ -25,9 +26,8 @@ class ClipFolder : public ::testing::Test {
 
   static std::vector<LocalVideoListModel> rebuild() {
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
-    return ClipLibrary::build(
-        names, QTimeZone::systemTimeZone(),
-        {&events::ClipFiles::getRECVideoPathWithFileName, &events::clipDuration});
+    return ClipLibrary::build(names, QTimeZone::systemTimeZone(),
+                              {&events::ClipFiles::getRECVideoPathWithFileName, &clipLength});
   }
 };
 
@@ -43,7 +43,9 @@ QString shown(const std::vector<LocalVideoListModel>& groups) {
       return a.date == b.date && a.fileName < b.fileName;
     });
     QStringList texts;
-    for (const auto& clip : clips) texts << clip.date + " " + clip.fileName;
+    for (const auto& clip : clips) {
+      texts << clip.date + " " + clip.fileName + (ClipLibrary::isDamaged(clip) ? " damaged" : "");
+    }
     lines << group.groupName + ": " + texts.join(", ");
   }
   return lines.join("\n");
@@ -76,7 +78,7 @@ TEST_P(LibraryTable, NamesGiveDaysInTheZoneOfTheRebuild) {
   putClip(kFortyDigits, second);
   putClip("1709668800_3.MP4", second);
   putClip("1709668800_4.quorvel", second);
-  // Days whose only clips cannot be listed get no header.
+  // A day whose only clip is too short gets no header; one that cannot be read is damaged.
   putClip("1708000000_1.mp4", clipBytes(0.9));
   putClip("1709000000_9.mp4", "not a clip");
 
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-03-05: 2024-03-05 20:00:00 1709668800000000_PLLANDEV000000000001.mp4, "
                   "2024-03-05 20:00:00 1709668800_1.mp4",
                   "2024-03-04: 2024-03-04 20:01:40 1709582500_1.mp4, "
-                  "2024-03-04 20:00:00 1709582400_1.mov"}},
+                  "2024-03-04 20:00:00 1709582400_1.mov",
+                  "2024-02-27: 2024-02-27 02:13:20 1709000000_9.mp4 damaged"}},
         // Eight hours east: 20:00 UTC is 04:00 of the next day.
         ZoneCase{"Asia/Shanghai",
                  "946656000.mp4",
@@ -105,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-03-06: 2024-03-06 04:00:00 1709668800000000_PLLANDEV000000000001.mp4, "
                   "2024-03-06 04:00:00 1709668800_1.mp4",
                   "2024-03-05: 2024-03-05 04:01:40 1709582500_1.mp4, "
-                  "2024-03-05 04:00:00 1709582400_1.mov"}}),
+                  "2024-03-05 04:00:00 1709582400_1.mov",
+                  "2024-02-27: 2024-02-27 10:13:20 1709000000_9.mp4 damaged"}}),
     [](const auto& info) { return info.param.zone == QString("UTC") ? "Utc" : "Shanghai"; });
 
 TEST_F(ClipFolder, ASecondIsListedAndLessIsNot) {
@@ -145,15 +149,33 @@ TEST(ClipDurations, WholeSecondsAsMinutesThenHours) {
   }
 }
 
-TEST_F(ClipFolder, TheHeaderGivesTheLengthWithoutDecoding) {
-  putClip("a.mp4", clipBytes(2.0));
-  putClip("b.mov", clipBytes(1.5, true));
-  putClip("c.mp4", QByteArray(4096, '\0'));
+TEST_F(ClipFolder, TheContainerGivesTheLengthWithoutDecoding) {
+  const QByteArray& two = clipBytes(2.0);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::optional<double> seconds;  // nothing: cannot be read
+  } cases[] = {
+      {"a.mp4", two, 2.0},
+      {"b.mov", clipBytes(1.5, true), 1.5},
+      // The recorder's files: the header gives no time, the fragments do.
+      {"fragments.mp4", fragmented(two, true), 2.0},
+      // Cut short: its last fragment never reached the disk.
+      {"crashed.mp4", fragmented(two, false), 1.0},
+      // A file written whole before its index, cut short: nothing finds its samples.
+      {"cut.mp4", two.left(two.size() / 2), std::nullopt},
+      {"zeros.mp4", QByteArray(4096, '\0'), std::nullopt},
+  };
   const QDir folder(events::ClipFiles::folder());
-  EXPECT_DOUBLE_EQ(events::clipDuration(folder.filePath("a.mp4")).value_or(-1), 2.0);
-  EXPECT_DOUBLE_EQ(events::clipDuration(folder.filePath("b.mov")).value_or(-1), 1.5);
-  EXPECT_FALSE(events::clipDuration(folder.filePath("c.mp4")));
-  EXPECT_FALSE(events::clipDuration(folder.filePath("missing.mp4")));
+  for (const auto& c : cases) {
+    putClip(c.name, c.bytes);
+    const auto seconds = clipLength(folder.filePath(c.name));
+    ASSERT_EQ(seconds.has_value(), c.seconds.has_value()) << c.name;
+    if (c.seconds) {
+      EXPECT_NEAR(*seconds, *c.seconds, 0.1) << c.name;
+    }
+  }
+  EXPECT_FALSE(clipLength(folder.filePath("missing.mp4")));
 }
 
 }  // namespace
