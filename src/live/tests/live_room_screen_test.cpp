@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 
@@ -23,6 +25,7 @@
 #include "live_fixture.h"
 #include "media/file_path_manager.h"
 #include "media/my_recoder.h"
+#include "media/tests/small_disk.h"
 #include "media/view/eagl_view.h"
 #include "media_library/photos_manager.h"
 #include "platform/application.h"
@@ -393,6 +396,53 @@ TEST_F(LiveScreen, ASnapshotLeavesAPngOfThePictureInTheAlbum) {
   const QImage picture(saved);
   EXPECT_FALSE(picture.isNull());
   EXPECT_GT(picture.width(), 0);
+}
+
+// On a full disk (a tmpfs of 256 KiB, which the recordings' and the album's folders lead to)
+// the recording stops by itself, keeps what was written whole and says why; a snapshot says
+// why it was not saved.
+TEST_F(LiveScreen, AFullDiskStopsTheRecordingKeepsItAndSaysSoAsASnapshotDoes) {
+  const QString disk = media::testing::smallDisk();
+  if (disk.isEmpty()) {
+    QTemporaryDir mountPoint;
+    const auto run = media::testing::runOnSmallDisk(mountPoint.path(), 256);
+    if (!run.ran) GTEST_SKIP() << run.output;
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  const QString folder = media::FilePathManager::recordingsFolder();
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QFile::link(disk, folder));
+  openPlaying(doorbell());
+  ASSERT_TRUE(waitUntil([&] {
+    if (button(1)->isEnabled() && !button(1)->isSelected() && !screen->isRecordLampShown()) {
+      tap(1);
+    }
+    return screen->isRecordLampShown();
+  }));
+  ASSERT_TRUE(waitUntil([&] { return !screen->isRecordLampShown(); }, 60000));
+  EXPECT_FALSE(button(1)->isSelected());
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_EQ(tips, std::vector<QString>{platform::Strings::get("LiveViewLanguage50")});
+  ASSERT_EQ(recordings().size(), 1);
+  const auto streams = streamsOf(QDir(folder).filePath(recordings()[0]));
+  EXPECT_TRUE(streams.contains(QStringLiteral("h264"))) << streams.join(',').toStdString();
+  EXPECT_TRUE(streams.contains(QStringLiteral("aac"))) << streams.join(',').toStdString();
+
+  // Cutting the recording back made some room again: the disk is filled up for the picture.
+  QFile filler(QDir(disk).filePath("filler"));
+  ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  const QByteArray block(4096, 'x');
+  while (filler.write(block) == block.size()) {
+  }
+  QDir(PhotosManager::albumPath()).removeRecursively();
+  ASSERT_TRUE(QFile::link(disk, PhotosManager::albumPath()));
+  platform::UserDefaults::standard().setInteger(PhotosManager::kAccessKey,
+                                                PhotosManager::Authorized);
+  tap(LiveFuncButtonTypeSnapshot);
+  ASSERT_TRUE(waitUntil([&] { return tips.size() == 2; }));
+  EXPECT_EQ(tips.back(), platform::Strings::get("LiveViewLanguage52"));
+  leave();
 }
 
 // The unlock asks first, over the live picture; only a confirmation reaches the lock.

@@ -7,7 +7,9 @@
 
 #include "clip_fixture.h"
 #include "devices/image_cache/pok_image_cache.h"
+#include "media_library/clip_library.h"
 #include "media_library/local_video_collection_view_cell.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -87,6 +89,23 @@ TEST_F(ClipCell, AResultArrivingAfterTheCellMovedOnIsNotShown) {
   cell_.cancelThumbnail();
   EXPECT_FALSE(shown.wait(300));
   EXPECT_TRUE(cell_.thumImageView()->image().isNull());
+}
+
+// A recording cut short by a crash shows its first picture; a clip that cannot be read says
+// so and offers no play, and the cell shows the next clip as usual.
+TEST_F(ClipCell, ACrashedRecordingShowsItsPictureAndADamagedClipSaysSo) {
+  putClip("3_1.mp4", testing::fragmented(clipBytes(2.0, false, 120), false));
+  QSignalSpy shown(&cell_, &LocalVideoCollectionViewCell::thumbnailShown);
+  cell_.refreshUIWithVideoFileModel(clip("3_1.mp4"));
+  ASSERT_TRUE(shown.wait());
+  EXPECT_EQ(cell_.thumImageView()->image().size(), QSizeF(100, 75));
+
+  cell_.refreshUIWithVideoFileModel(clip("4_1.mp4", ClipLibrary::kDamaged));
+  EXPECT_EQ(cell_.durationLabel()->text(), platform::Strings::get("LocalVideoViewLanguage7"));
+  EXPECT_TRUE(cell_.playButton()->isHidden());
+  cell_.refreshUIWithVideoFileModel(clip("1_1.mp4"));
+  EXPECT_EQ(cell_.durationLabel()->text(), "0:01");
+  EXPECT_FALSE(cell_.playButton()->isHidden());
 }
 
 TEST_F(ClipCell, PlayTapAndDeleteReportTheCellsIndexPath) {
