@@ -10,6 +10,7 @@
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/secret_store.h"
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
 
@@ -162,9 +163,9 @@ void SignInFlows::getWeChatAccessTokenWithCode(const QString& code) {
         // Not JSON, or no token to go on with: the road ends here, visibly.
         if (accessToken.isEmpty() || openId.isEmpty()) return stop(true);
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setString("access_token", accessToken);
+        UserLoginModel::secrets().setString(kWeChatAccessTokenKey, accessToken);
         defaults.setString("openid", openId);
-        defaults.setString("refresh_token", text(*reply, "refresh_token"));
+        UserLoginModel::secrets().setString(kWeChatRefreshTokenKey, text(*reply, "refresh_token"));
         defaults.synchronize();
         self->wechatLoginWithAccessToken(accessToken, openId);
       });

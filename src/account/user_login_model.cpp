@@ -1,5 +1,9 @@
 #include "account/user_login_model.h"
 
+#include <memory>
+
+#include "platform/dlog.h"
+#include "platform/secret_store.h"
 #include "platform/user_defaults.h"
 
 namespace account {
@@ -7,7 +11,22 @@ namespace {
 
 platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
 
+// Long enough for the user to answer the keyring's unlock prompt at start.
+constexpr std::chrono::seconds kKeyringAnswer{60};
+
 }  // namespace
+
+platform::SecretStore& UserLoginModel::secrets() {
+  static const std::unique_ptr<platform::SecretStore> store = [] {
+    auto s = std::make_unique<platform::SecretStore>(
+        defaults(), QStringLiteral("porchlight"),
+        QStringList{kPasswordKey, kUserTokenKey, kReflashKeyKey, kWeChatAccessTokenKey,
+                    kWeChatRefreshTokenKey});
+    s->load();
+    return s;
+  }();
+  return *store;
+}
 
 UserLoginModel& UserLoginModel::shareManager() {
   static UserLoginModel model;
@@ -78,9 +97,9 @@ void UserLoginModel::saveToDefaults(LoginKind kind) const {
   {
     std::lock_guard lock(mutex_);
     defaults().setString(kUsernameKey, username_);
-    defaults().setString(kPasswordKey, password_);
-    defaults().setString(kUserTokenKey, token_);
-    defaults().setString(kReflashKeyKey, reflashKey_);
+    secrets().setString(kPasswordKey, password_);
+    secrets().setString(kUserTokenKey, token_);
+    secrets().setString(kReflashKeyKey, reflashKey_);
     defaults().setInteger(kUserIdKey, userId_);
   }
   defaults().setInteger(kIsLoginTypeKey, static_cast<int64_t>(kind));
@@ -88,11 +107,14 @@ void UserLoginModel::saveToDefaults(LoginKind kind) const {
 }
 
 void UserLoginModel::restoreFromDefaults() {
+  // The keyring's thread never waits on main, so main may wait on it.
+  if (!secrets().waitUntilLoaded(kKeyringAnswer))
+    DLOG("the keyring did not answer: the session is restored without its secrets");
   std::lock_guard lock(mutex_);
   username_ = defaults().string(kUsernameKey);
-  password_ = defaults().string(kPasswordKey);
-  token_ = defaults().string(kUserTokenKey);
-  reflashKey_ = defaults().string(kReflashKeyKey);
+  password_ = secrets().string(kPasswordKey);
+  token_ = secrets().string(kUserTokenKey);
+  reflashKey_ = secrets().string(kReflashKeyKey);
   userId_ = defaults().integer(kUserIdKey);
 }
 

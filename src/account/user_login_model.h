@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <mutex>
 
+namespace platform {
+class SecretStore;
+}
+
 namespace account {
 
 // What "isLoginType" holds: who is signed in.
@@ -16,12 +20,18 @@ inline constexpr const char* kUserTokenKey = "userToken";
 inline constexpr const char* kReflashKeyKey = "reflash_key";
 inline constexpr const char* kUserIdKey = "user_id";
 inline constexpr const char* kIsLoginTypeKey = "isLoginType";
+// What the WeChat road keeps of its token answer.
+inline constexpr const char* kWeChatAccessTokenKey = "access_token";
+inline constexpr const char* kWeChatRefreshTokenKey = "refresh_token";
 
 // The session of the process. Written on the main thread at sign-in and at start, read from
 // any thread (request blocks read the token), so every field sits behind one lock.
 class UserLoginModel {
  public:
   static UserLoginModel& shareManager();
+  // Where the password, the tokens and the refresh key are kept: the desktop's keyring, or the
+  // settings file where there is none. Starts reading the keyring on first use.
+  static platform::SecretStore& secrets();
 
   QString username() const;
   QString password() const;
@@ -40,6 +50,7 @@ class UserLoginModel {
   // Writes the five value keys from the record, then "isLoginType", then synchronises.
   void saveToDefaults(LoginKind kind) const;
   // The start-up restore: the five value keys into the record, whatever "isLoginType" says.
+  // Waits for the keyring's answer if it has not come yet.
   void restoreFromDefaults();
   static LoginKind storedLoginKind();
   // Logout and invalid token: only "isLoginType" goes to 0.

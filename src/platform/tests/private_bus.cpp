@@ -1,12 +1,14 @@
 #include "private_bus.h"
 
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 
 #include "platform/testing/child_process.h"
 namespace platform::testing {
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const QString& parent)
+    : dir_(parent.isEmpty() ? QDir::tempPath() + "/bus-XXXXXX" : parent + "/bus-XXXXXX") {
   const QString config = dir_.filePath("bus.conf");
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return;

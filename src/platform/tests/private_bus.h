@@ -11,15 +11,17 @@
 namespace platform::testing {
 
 // A message bus of the test's own (never the machine's session or system bus): a dbus-daemon
-// that activates no services, stopped with the object.
+// that activates no services, stopped with the object. Its socket lies in a new folder inside
+// `parent`, the system's temporary folder unless given.
 class PrivateBus {
  public:
-  PrivateBus();
+  explicit PrivateBus(const QString& parent = {});
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
 
   bool isRunning() const { return !address_.isEmpty(); }
+  const QString& address() const { return address_; }
   // A new connection under a name of its own; closed with the bus.
   QDBusConnection connect(const QString& name);
 
