@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "desktop_keyring.h"
+#include "platform/secret_store.h"
 #include "platform/user_defaults.h"
 
 namespace account {
@@ -45,6 +47,47 @@ TEST(UserLoginModel, TextFormKeepsSecretsOut) {
   EXPECT_TRUE(text.contains("bob"));
   EXPECT_FALSE(text.contains("hunter2_pw"));
   EXPECT_FALSE(text.contains("tok-secret-9"));
+}
+
+// On a desktop with a keyring an older version's secrets leave the settings file at the first
+// start, which still restores them, and a sign-in writes none there.
+TEST(SessionKeyring, SecretsLeaveTheSettingsFileAndTheSessionStillRestores) {
+  static platform::testing::DesktopKeyring keyring;
+  ASSERT_TRUE(keyring.ready()) << keyring.log().toStdString();
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setString(kUsernameKey, "carol");
+  defaults.setString(kPasswordKey, "old-pw-7");
+  defaults.setString(kUserTokenKey, "old-tok-7");
+  defaults.setString(kReflashKeyKey, "old-rk-7");
+  defaults.setString(kWeChatAccessTokenKey, "old-wx-7");
+  defaults.setInteger(kIsLoginTypeKey, 1);
+  ASSERT_TRUE(defaults.synchronize());
+  auto& secrets = UserLoginModel::secrets();
+  if (secrets.place() == platform::SecretStore::Place::SettingsFile)
+    GTEST_SKIP() << "the session's store was made before the keyring; ctest runs this suite alone";
+  const auto fileBytes = [&] {
+    QFile file(defaults.filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+
+  auto& model = UserLoginModel::shareManager();
+  model.restoreFromDefaults();
+  EXPECT_EQ(model.token(), "old-tok-7");
+  EXPECT_EQ(model.password(), "old-pw-7");
+  EXPECT_EQ(model.reflash_key(), "old-rk-7");
+  ASSERT_TRUE(secrets.waitUntilStored(std::chrono::seconds(20)));
+  EXPECT_EQ(secrets.place(), platform::SecretStore::Place::Keyring);
+  EXPECT_FALSE(fileBytes().contains("old-")) << fileBytes().toStdString();
+
+  model.setPassword("new-pw-8");
+  model.setToken("new-tok-8");
+  model.saveToDefaults(LoginKind::Account);
+  ASSERT_TRUE(secrets.waitUntilStored(std::chrono::seconds(20)));
+  EXPECT_FALSE(fileBytes().contains("-8")) << fileBytes().toStdString();
+  EXPECT_TRUE(fileBytes().contains("carol"));
+  model.setToken({});
+  model.restoreFromDefaults();
+  EXPECT_EQ(model.token(), "new-tok-8");
 }
 
 }  // namespace

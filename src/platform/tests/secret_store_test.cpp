@@ -2,70 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <mutex>
 
+#include "desktop_keyring.h"
 #include "platform/dlog.h"
-#include "platform/testing/child_process.h"
 #include "platform/testing/wait.h"
 #include "platform/user_defaults.h"
-#include "private_bus.h"
 
 using platform::SecretStore;
 using platform::UserDefaults;
-using platform::testing::PrivateBus;
-using platform::testing::SpawnedDaemon;
+using platform::testing::DesktopKeyring;
+using platform::testing::processBus;
 using Place = SecretStore::Place;
 
 namespace {
 
 constexpr auto kAnswer = std::chrono::seconds(20);
 const QStringList kSecretKeys = {"password", "userToken"};
-
-// Buses the test process keeps until it ends: glib's connection under libsecret ends the process
-// (SIGTERM) when its session bus goes away. Their folders lie in the test's home, removed at the
-// end. The process's session bus is the bus from then on.
-PrivateBus& processBus() {
-  static std::vector<std::unique_ptr<PrivateBus>> buses;
-  auto& bus =
-      buses.emplace_back(std::make_unique<PrivateBus>(qEnvironmentVariable("PORCHLIGHT_HOME")));
-  qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
-  return *bus;
-}
-
-// A desktop's keyring: gnome-keyring's Secret Service on a bus of the test's own, its login
-// keyring made and unlocked at start. Kept, as its bus, until the process ends.
-class DesktopKeyring {
- public:
-  DesktopKeyring() : bus_(processBus()) {
-    QDir(dir_.path()).mkpath("run");
-    QFile::setPermissions(dir_.filePath("run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile password(dir_.filePath("login-password"));
-    if (!password.open(QIODevice::WriteOnly) || password.write("keyring-pw") < 0) return;
-    password.close();
-    daemon_ = std::make_unique<SpawnedDaemon>(
-        QStringList{"env", "HOME=" + dir_.path(), "XDG_DATA_HOME=" + dir_.filePath("data"),
-                    "XDG_RUNTIME_DIR=" + dir_.filePath("run"), "sh", "-c",
-                    "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$0\"",
-                    password.fileName()},
-        dir_.filePath("daemon.log"));
-    QDBusConnection probe = bus_.connect("probe");
-    ready_ = platform::testing::waitUntil(
-        [&] { return probe.interface()->isServiceRegistered("org.freedesktop.secrets").value(); });
-  }
-  bool ready() const { return ready_; }
-  QByteArray log() const { return daemon_ ? daemon_->output() : QByteArray(); }
-
- private:
-  QTemporaryDir dir_{qEnvironmentVariable("PORCHLIGHT_HOME") + "/keyring-XXXXXX"};
-  PrivateBus& bus_;
-  std::unique_ptr<SpawnedDaemon> daemon_;
-  bool ready_ = false;
-};
 
 class LogLines {
  public:
