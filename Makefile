@@ -37,8 +37,9 @@ test: deps build/asan/build.ninja
 #     with QProcess (whose child shares the parent's memory and leaves the sanitizer's own state
 #     broken: "starting new threads after multi-threaded fork"), and Qt D-Bus hands messages over
 #     under libdbus locks it sees only in part.
-#   SecretStoreTest, SessionKeyring: a private D-Bus daemon too, and gnome-keyring's Secret Service reached
-#     through libsecret's own D-Bus thread in glib, which the sanitizer does not see into.
+#   SecretStoreTest, SessionKeyring: a private D-Bus daemon too, and gnome-keyring's Secret
+#     Service reached through libsecret's own D-Bus thread in glib, which the sanitizer does not
+#     see into.
 TSAN_LABELS := platform platform_services link media media_audio media_view call_screen \
   image_cache devices media_library lock_keys shell events onboarding account friends live \
   settings
