@@ -10,7 +10,9 @@
 #include "account/forget_view_controller.h"
 #include "account/register_view_controller.h"
 #include "account/text_verification.h"
+#include "account/user_login_model.h"
 #include "account/we_chat_api_manneger.h"
+#include "platform/secret_store.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
@@ -291,20 +293,19 @@ void LoginViewController::clickRemeberButton() {
 
 void LoginViewController::getUserInfo() {
   const QString key = kRememberedPasswordPrefix + userIDTF_->textField()->text();
-  const QString remembered = platform::UserDefaults::standard().string(key);
+  const QString remembered = UserLoginModel::secrets().string(key);
   pwTF_->textField()->setText(remembered);
   if (!remembered.isEmpty()) remButton_->setSelected(true);
 }
 
 void LoginViewController::saveUserInfo() {
   const QString key = kRememberedPasswordPrefix + userIDTF_->textField()->text();
-  auto& defaults = platform::UserDefaults::standard();
   if (remButton_->isSelected()) {
-    defaults.setString(key, pwTF_->textField()->text());
+    UserLoginModel::secrets().setString(key, pwTF_->textField()->text());
   } else {
-    defaults.remove(key);
+    UserLoginModel::secrets().remove(key);
   }
-  defaults.synchronize();
+  platform::UserDefaults::standard().synchronize();
 }
 
 void LoginViewController::saveLatestUserSSID() {

@@ -21,7 +21,7 @@ platform::SecretStore& UserLoginModel::secrets() {
     auto s = std::make_unique<platform::SecretStore>(
         defaults(), QStringLiteral("porchlight"),
         QStringList{kPasswordKey, kUserTokenKey, kReflashKeyKey, kWeChatAccessTokenKey,
-                    kWeChatRefreshTokenKey});
+                    kWeChatRefreshTokenKey, kRememberedPasswordKeys});
     s->load();
     return s;
   }();

@@ -23,6 +23,8 @@ inline constexpr const char* kIsLoginTypeKey = "isLoginType";
 // What the WeChat road keeps of its token answer.
 inline constexpr const char* kWeChatAccessTokenKey = "access_token";
 inline constexpr const char* kWeChatRefreshTokenKey = "refresh_token";
+// The sign-in screen's remembered passwords: "userSSID_" and the user name.
+inline constexpr const char* kRememberedPasswordKeys = "userSSID_*";
 
 // The session of the process. Written on the main thread at sign-in and at start, read from
 // any thread (request blocks read the token), so every field sits behind one lock.

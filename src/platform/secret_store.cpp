@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,13 +24,14 @@ struct SecretStore::State {
   UserDefaults& defaults;
   const QString service;
   const QString item;
-  const QStringList keys;
+  const QStringList keys;  // "name*" stands for every key that begins with "name"
 
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   Place place = Place::Unknown;
   bool loading = false;
   // In the keyring: every secret. Before it answered: those set since, still to be stored.
+  // Null where a secret was removed.
   QJsonObject values;
   quint64 version = 0;  // of `values`, one more at every change
   quint64 storedVersion = 0;
@@ -99,17 +101,29 @@ void fallBack(State& s, const QString& reason) {
     waiting = std::exchange(s.values, {});
     s.storedVersion = s.version;
   }
-  for (auto it = waiting.begin(); it != waiting.end(); ++it) s.defaults.setValue(it.key(), *it);
+  for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+    if (it->isNull()) {
+      s.defaults.remove(it.key());
+    } else {
+      s.defaults.setValue(it.key(), *it);
+    }
+  }
   if (!waiting.isEmpty()) s.defaults.synchronize();
   DLOG("no keyring (%s): the secrets stay in %s, readable by the user only", qPrintable(reason),
        qPrintable(s.defaults.filePath()));
   s.changed.notify_all();
 }
 
+bool isSecret(const State& s, const QString& key) {
+  return std::any_of(s.keys.begin(), s.keys.end(), [&](const QString& secret) {
+    return secret.endsWith(u'*') ? key.startsWith(secret.chopped(1)) : key == secret;
+  });
+}
+
 // Once the keyring holds them, the settings file keeps no copy.
-void removeFromFile(State& s) {
+void removeFromFile(State& s, const QStringList& stored) {
   bool removed = false;
-  for (const QString& key : s.keys) {
+  for (const QString& key : stored) {
     if (!s.defaults.contains(key)) continue;
     s.defaults.remove(key);
     removed = true;
@@ -120,25 +134,28 @@ void removeFromFile(State& s) {
 
 // Keyring thread. One write at a time, of the latest values; a change meanwhile writes again.
 void write(const std::shared_ptr<State>& s) {
-  QByteArray data;
+  QJsonObject snapshot;
   quint64 version = 0;
   {
     std::lock_guard lock(s->mutex);
     if (s->writing || s->place != Place::Keyring || s->storedVersion == s->version) return;
     s->writing = true;
     version = s->version;
-    data = QJsonDocument(s->values).toJson(QJsonDocument::Compact);
+    snapshot = s->values;
   }
+  QJsonObject kept;
+  for (auto it = snapshot.begin(); it != snapshot.end(); ++it)
+    if (!it->isNull()) kept.insert(it.key(), *it);
   auto* job = new QKeychain::WritePasswordJob(s->service);
   job->setKey(s->item);
-  job->setBinaryData(data);
-  QObject::connect(job, &QKeychain::Job::finished, [s, version](QKeychain::Job* done) {
+  job->setBinaryData(QJsonDocument(kept).toJson(QJsonDocument::Compact));
+  QObject::connect(job, &QKeychain::Job::finished, [s, version, snapshot](QKeychain::Job* done) {
     {
       std::lock_guard lock(s->mutex);
       s->writing = false;
     }
     if (done->error() != QKeychain::NoError) return fallBack(*s, done->errorString());
-    removeFromFile(*s);
+    removeFromFile(*s, snapshot.keys());
     {
       std::lock_guard lock(s->mutex);
       s->storedVersion = std::max(s->storedVersion, version);
@@ -157,7 +174,8 @@ void readFinished(const std::shared_ptr<State>& s, QKeychain::ReadPasswordJob& j
   const QJsonObject stored = QJsonDocument::fromJson(job.binaryData()).object();
   QJsonObject merged = stored;
   for (const QString& key : s->keys)
-    if (s->defaults.contains(key)) merged.insert(key, s->defaults.value(key));
+    if (!key.endsWith(u'*') && s->defaults.contains(key))
+      merged.insert(key, s->defaults.value(key));
   {
     std::lock_guard lock(s->mutex);
     for (auto it = s->values.begin(); it != s->values.end(); ++it) merged.insert(it.key(), *it);
@@ -168,7 +186,7 @@ void readFinished(const std::shared_ptr<State>& s, QKeychain::ReadPasswordJob& j
   }
   s->changed.notify_all();
   if (merged == stored) {
-    removeFromFile(*s);  // a copy a removal that failed left behind
+    removeFromFile(*s, merged.keys());  // a copy a removal that failed left behind
   } else {
     write(s);
   }
@@ -229,21 +247,34 @@ SecretStore::Place SecretStore::place() const {
 }
 
 QString SecretStore::string(const QString& key) const {
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->values.contains(key)) return state_->values.value(key).toString();
-    if (state_->place == Place::Keyring) return {};
+  std::unique_lock lock(state_->mutex);
+  if (state_->values.contains(key)) return state_->values.value(key).toString();
+  if (state_->place != Place::Keyring) {
+    lock.unlock();
+    return state_->defaults.string(key);
   }
-  return state_->defaults.string(key);
+  // A secret of a key not known at the start (a name's) moves over when first asked for.
+  if (!isSecret(*state_, key) || !state_->defaults.contains(key)) return {};
+  const QJsonValue value = state_->defaults.value(key);
+  state_->values.insert(key, value);
+  ++state_->version;
+  lock.unlock();
+  KeyringThread::instance().run([s = state_] { write(s); });
+  return value.toString();
 }
 
-void SecretStore::setString(const QString& key, const QString& value) {
+void SecretStore::setString(const QString& key, const QString& value) { set(key, value); }
+
+void SecretStore::remove(const QString& key) { set(key, QJsonValue::Null); }
+
+void SecretStore::set(const QString& key, const QJsonValue& value) {
   std::unique_lock lock(state_->mutex);
   if (state_->place == Place::SettingsFile) {
     lock.unlock();
-    return state_->defaults.setString(key, value);
+    if (value.isNull()) return state_->defaults.remove(key);
+    return state_->defaults.setValue(key, value);
   }
-  if (state_->values.value(key) == QJsonValue(value)) return;
+  if (state_->values.contains(key) && state_->values.value(key) == value) return;
   state_->values.insert(key, value);
   ++state_->version;
   if (state_->place == Place::Unknown) return;  // stored once the keyring has answered

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -21,7 +22,8 @@ class SecretStore {
  public:
   enum class Place { Unknown, Keyring, SettingsFile };
 
-  // `keys`: the settings that hold secrets. The keyring item is named after `defaults`' file,
+  // `keys`: the settings that hold secrets, "name*" every one whose key begins with "name" (those
+  // move to the keyring when first read). The keyring item is named after `defaults`' file,
   // so that every settings folder (the demo's, a test's) has secrets of its own.
   SecretStore(UserDefaults& defaults, QString service, QStringList keys);
   // Waits a while for writes still on their way to the keyring; what has not reached it by then
@@ -41,10 +43,13 @@ class SecretStore {
   QString string(const QString& key) const;
   // In the settings file the caller's next synchronise writes it, as for any other setting.
   void setString(const QString& key, const QString& value);
+  void remove(const QString& key);
 
   struct State;
 
  private:
+  void set(const QString& key, const QJsonValue& value);
+
   std::shared_ptr<State> state_;
 };
 

@@ -21,7 +21,7 @@ using Place = SecretStore::Place;
 namespace {
 
 constexpr auto kAnswer = std::chrono::seconds(20);
-const QStringList kSecretKeys = {"password", "userToken"};
+const QStringList kSecretKeys = {"password", "userToken", "remembered_*"};
 
 class LogLines {
  public:
@@ -62,8 +62,9 @@ class SecretStoreTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> defaults;
 };
 
-// What an older version left in the file moves to the keyring, values set before the keyring
-// answered reach it too, and from then on the file holds no secret while every start finds them.
+// What an older version left in the file moves to the keyring (a secret of a key known only by
+// its beginning when first read), values set before the keyring answered reach it too, and from
+// then on the file holds no secret while every start finds them, or their removal.
 TEST_F(SecretStoreTest, TheKeyringKeepsTheSecretsAndTheSettingsFileNone) {
   static DesktopKeyring keyring;
   ASSERT_TRUE(keyring.ready()) << keyring.log().toStdString();
@@ -72,6 +73,7 @@ TEST_F(SecretStoreTest, TheKeyringKeepsTheSecretsAndTheSettingsFileNone) {
     older.setString("username", "alice");
     older.setString("password", "old-pw-1");
     older.setString("userToken", "old-token-1");
+    older.setString("remembered_alice", "old-pw-alice");
     ASSERT_TRUE(older.synchronize());
   }
   LogLines log;
@@ -82,9 +84,11 @@ TEST_F(SecretStoreTest, TheKeyringKeepsTheSecretsAndTheSettingsFileNone) {
     EXPECT_EQ(store->place(), Place::Keyring);
     EXPECT_EQ(store->string("password"), "old-pw-1");
     EXPECT_EQ(store->string("userToken"), "token-2");
+    EXPECT_EQ(store->string("remembered_alice"), "old-pw-alice");
+    ASSERT_TRUE(store->waitUntilStored(kAnswer));
   }
   EXPECT_TRUE(log.contains("secrets moved from")) << fileBytes().toStdString();
-  EXPECT_FALSE(fileBytes().contains("old-pw-1")) << fileBytes().toStdString();
+  EXPECT_FALSE(fileBytes().contains("old-pw")) << fileBytes().toStdString();
   EXPECT_FALSE(fileBytes().contains("token")) << fileBytes().toStdString();
   EXPECT_TRUE(fileBytes().contains("alice"));
 
@@ -93,13 +97,16 @@ TEST_F(SecretStoreTest, TheKeyringKeepsTheSecretsAndTheSettingsFileNone) {
     ASSERT_TRUE(store->waitUntilLoaded(kAnswer));
     EXPECT_EQ(store->string("password"), "old-pw-1");
     EXPECT_EQ(store->string("userToken"), "token-2");
+    EXPECT_EQ(store->string("remembered_alice"), "old-pw-alice");
     store->setString("password", "new-pw-3");
+    store->remove("remembered_alice");
     defaults->synchronize();
     ASSERT_TRUE(store->waitUntilStored(kAnswer));
   }
   auto store = start();
   ASSERT_TRUE(store->waitUntilLoaded(kAnswer));
   EXPECT_EQ(store->string("password"), "new-pw-3");
+  EXPECT_EQ(store->string("remembered_alice"), "");
   EXPECT_FALSE(fileBytes().contains("pw")) << fileBytes().toStdString();
   EXPECT_FALSE(log.contains("no keyring"));
 }
