@@ -31,8 +31,9 @@ inline constexpr const char* kRememberedPasswordKeys = "userSSID_*";
 class UserLoginModel {
  public:
   static UserLoginModel& shareManager();
-  // Where the password, the tokens and the refresh key are kept: the desktop's keyring, or the
-  // settings file where there is none. Starts reading the keyring on first use.
+  // Where the password, the tokens, the refresh key and the remembered passwords are kept: the
+  // desktop's keyring, or the settings file where there is none. Starts reading the keyring on
+  // first use.
   static platform::SecretStore& secrets();
 
   QString username() const;
