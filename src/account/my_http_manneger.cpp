@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -28,8 +29,17 @@
 namespace account {
 namespace {
 
-// Qt has no request timeout of its own; this ends a dead request as the phone platform would.
-constexpr int kRequestTimeoutMs = 60'000;
+// What Qt may hold of a reply ahead of us; the rest waits in the socket until we read.
+constexpr qint64 kReadAheadBytes = 64 << 10;
+
+int configuredMs(const char* key, int fallback) {
+  bool ok = false;
+  const int ms = QString::fromStdString(platform::Config::get().text(key)).toInt(&ok);
+  return ok && ms > 0 ? ms : fallback;
+}
+
+int silenceTimeoutMs() { return configuredMs("http.silenceTimeoutMs", kSilenceTimeoutMs); }
+int totalTimeoutMs() { return configuredMs("http.totalTimeoutMs", kTotalTimeoutMs); }
 
 QString mimeTypeOf(const QNetworkReply* reply) {
   const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -52,6 +62,11 @@ QByteArray loggable(const QUrl& url) {
 void logRequest(const char* what, const QUrl& url) {
   DLOG("%s %s thread %p", what, loggable(url).constData(),
        static_cast<void*>(QThread::currentThread()));
+}
+
+HttpError tooLarge(qint64 limit) {
+  return {QNetworkReply::OperationCanceledError,
+          QStringLiteral("reply larger than %1 bytes").arg(limit), HttpFailure::TooLarge};
 }
 
 QString addDeviceEndpoint() { return CloudAPIBaseURL() + QStringLiteral("/user/device"); }
@@ -91,6 +106,14 @@ class MyHttpManneger::Session {
   }
 
  private:
+  // A request in flight: its block, the body read so far, and why we gave it up, if we did.
+  struct Pending {
+    HttpCompletionHandler completion;
+    QByteArray body;
+    qint64 limit = kListReplyLimit;
+    std::optional<HttpFailure> givenUp;
+  };
+
   void shutDown() {
     std::unique_ptr<platform::LoopThread> thread;
     {
@@ -99,7 +122,7 @@ class MyHttpManneger::Session {
     }
     if (!thread) return;
     // Blocks of requests still out are let go here, on main, like those that got their reply.
-    std::unordered_map<QNetworkReply*, HttpCompletionHandler> unanswered;
+    std::unordered_map<QNetworkReply*, Pending> unanswered;
     thread->sync([this, &unanswered] {
       delete manager_;
       manager_ = nullptr;
@@ -111,7 +134,8 @@ class MyHttpManneger::Session {
     if (!request.request.url().isValid() || request.request.url().scheme().isEmpty()) {
       finish(std::move(completion), std::nullopt, std::nullopt,
              HttpError{QNetworkReply::ProtocolUnknownError,
-                       QStringLiteral("bad URL: ") + request.request.url().errorString()});
+                       QStringLiteral("bad URL: ") + request.request.url().errorString(),
+                       HttpFailure::BadAddress});
       return;
     }
     if (!manager_) {
@@ -123,29 +147,76 @@ class MyHttpManneger::Session {
                        [this](QNetworkReply* reply) { replied(reply); });
     }
     if (request.request.transferTimeout() == 0)
-      request.request.setTransferTimeout(kRequestTimeoutMs);
+      request.request.setTransferTimeout(silenceTimeoutMs());
     request.request.setSslConfiguration(platform::sslConfigurationFor(request.request.url()));
     QNetworkReply* reply =
         request.body.isEmpty() && request.method == "GET"
             ? manager_->get(request.request)
             : manager_->sendCustomRequest(request.request, request.method, request.body);
-    pending_.emplace(reply, std::move(completion));
+    reply->setReadBufferSize(kReadAheadBytes);
+    pending_.emplace(reply, Pending{std::move(completion), {}, request.maxReplyBytes, {}});
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+      const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+      if (declared.isValid() && declared.toLongLong() > limitOf(reply))
+        giveUp(reply, HttpFailure::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { take(reply); });
+    // The silence timer restarts with every byte; this one does not.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply,
+                     [this, reply] { giveUp(reply, HttpFailure::NoAnswer); });
+    deadline->start(request.totalTimeoutMs > 0 ? request.totalTimeoutMs : totalTimeoutMs());
+  }
+
+  qint64 limitOf(QNetworkReply* reply) const {
+    auto it = pending_.find(reply);
+    return it == pending_.end() ? 0 : it->second.limit;
+  }
+
+  void take(QNetworkReply* reply) {
+    auto it = pending_.find(reply);
+    if (it == pending_.end() || it->second.givenUp) return;
+    it->second.body += reply->readAll();
+    if (it->second.body.size() > it->second.limit) giveUp(reply, HttpFailure::TooLarge);
+  }
+
+  void giveUp(QNetworkReply* reply, HttpFailure failure) {
+    auto it = pending_.find(reply);
+    if (it == pending_.end() || it->second.givenUp) return;
+    it->second.givenUp = failure;
+    it->second.body.clear();
+    reply->abort();  // finishes the reply, which reports it
   }
 
   void replied(QNetworkReply* reply) {
     auto it = pending_.find(reply);
     if (it == pending_.end()) return;
-    HttpCompletionHandler completion = std::move(it->second);
+    Pending pending = std::move(it->second);
     pending_.erase(it);
+    if (pending.givenUp) {
+      finish(std::move(pending.completion), std::nullopt, std::nullopt,
+             *pending.givenUp == HttpFailure::TooLarge
+                 ? tooLarge(pending.limit)
+                 : HttpError{QNetworkReply::TimeoutError,
+                             QStringLiteral("no reply within the time allowed"),
+                             HttpFailure::NoAnswer});
+      return;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-      finish(std::move(completion), std::nullopt, std::nullopt,
-             HttpError{reply->error(), reply->errorString()});
+      finish(std::move(pending.completion), std::nullopt, std::nullopt,
+             HttpError{reply->error(), reply->errorString(), httpFailureOf(reply->error())});
+      return;
+    }
+    pending.body += reply->readAll();
+    if (pending.body.size() > pending.limit) {
+      finish(std::move(pending.completion), std::nullopt, std::nullopt, tooLarge(pending.limit));
       return;
     }
     // A status line arrived: whatever it says, the body goes to the caller.
     finish(
-        std::move(completion), reply->readAll(),
+        std::move(pending.completion), pending.body,
         HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url(), reply->rawHeaderPairs()},
         std::nullopt);
   }
@@ -169,7 +240,7 @@ class MyHttpManneger::Session {
   std::unique_ptr<platform::LoopThread> thread_;
   // Live on the session's thread.
   QNetworkAccessManager* manager_ = nullptr;
-  std::unordered_map<QNetworkReply*, HttpCompletionHandler> pending_;
+  std::unordered_map<QNetworkReply*, Pending> pending_;
 };
 
 MyHttpManneger::MyHttpManneger() : session_(new Session) {}
@@ -198,8 +269,9 @@ UrlRequest MyHttpManneger::buildRequest(const QString& url, const QByteArray& me
                                         const std::optional<QString>& token) {
   // Tolerant parsing escapes blanks, quotes and non-ASCII letters and leaves "%XX", "/", "?",
   // "&", "=" and ":" as they are.
-  UrlRequest r{QNetworkRequest(QUrl(url, QUrl::TolerantMode)), method, body};
-  r.request.setTransferTimeout(kRequestTimeoutMs);
+  UrlRequest r{QNetworkRequest(QUrl(url, QUrl::TolerantMode)), method, body,
+               method == "GET" ? kListReplyLimit : kStatusReplyLimit};
+  r.request.setTransferTimeout(silenceTimeoutMs());
   if (jsonHeaders) r.request.setRawHeader("accept", "application/json");
   if (contentType) r.request.setRawHeader("content-type", "application/json");
   if (token) r.request.setRawHeader("Token", token->toUtf8());

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "account/http_failure.h"
+
 namespace account {
 
 // What arrived from the peer: the status line and the media type of "Content-Type".
@@ -26,11 +28,23 @@ struct HttpUrlResponse {
   QByteArray header(const QByteArray& name) const;
 };
 
-// Why no reply arrived (no network, TLS refused, timeout, a URL that does not parse).
+// Why no reply arrived (no network, TLS refused, timeout, a URL that does not parse, a reply past
+// its size).
 struct HttpError {
   int code = 0;
   QString text;
+  HttpFailure failure = HttpFailure::NoConnection;
 };
+
+// The stated bounds of every request. A list (a GET: devices, shares, friends, events) may be
+// 1 MiB, some 4,000 device rows; a status or sign-in reply (POST, PUT, DELETE) 64 KiB. A reply
+// past its bound is cut off as it arrives, never held whole.
+inline constexpr qint64 kListReplyLimit = 1 << 20;
+inline constexpr qint64 kStatusReplyLimit = 64 << 10;
+// A request ends after this much silence, and after this much time in all, however it trickles.
+// The config's "http.silenceTimeoutMs" and "http.totalTimeoutMs" replace them.
+inline constexpr int kSilenceTimeoutMs = 20'000;
+inline constexpr int kTotalTimeoutMs = 30'000;
 
 // Body (absent when the exchange failed), response (absent when none arrived), error (absent on
 // success). Runs on the request client's own thread, never on the main thread; let go on the
@@ -48,6 +62,8 @@ struct UrlRequest {
   QNetworkRequest request;
   QByteArray method = "GET";
   QByteArray body;
+  qint64 maxReplyBytes = kListReplyLimit;
+  int totalTimeoutMs = 0;  // 0: the configured total
 };
 
 // "https://host:6443/v1/api" from the config's cloud address; endpoints append "/user/login"…

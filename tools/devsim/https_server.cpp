@@ -103,6 +103,11 @@ void HttpsServer::setDropped(const std::string& method, const std::string& patte
   if (Route* r = find(method, pattern)) r->dropped = dropped;
 }
 
+void HttpsServer::setTrickle(const std::string& method, const std::string& pattern, int ms) {
+  std::lock_guard lock(mutex_);
+  if (Route* r = find(method, pattern)) r->trickleMs = ms;
+}
+
 std::vector<HttpRequest> HttpsServer::requests() const {
   std::lock_guard lock(mutex_);
   return seen_;
@@ -110,6 +115,7 @@ std::vector<HttpRequest> HttpsServer::requests() const {
 
 HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
   Handler handler;
+  int trickleMs = 0;
   {
     std::lock_guard lock(mutex_);
     const auto parts = targetSegments(request.target);
@@ -134,7 +140,12 @@ HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
         dropped.drop = true;
         return dropped;
       }
-      if (r.failStatus) return {r.failStatus, r.failType, r.failBody};
+      trickleMs = r.trickleMs;
+      if (r.failStatus) {
+        HttpResponse failure{r.failStatus, r.failType, r.failBody};
+        failure.trickleMs = trickleMs;
+        return failure;
+      }
       handler = r.handler;
       break;
     }
@@ -144,7 +155,9 @@ HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
     }
   }
   try {
-    return handler(request);
+    HttpResponse answer = handler(request);
+    if (trickleMs) answer.trickleMs = trickleMs;
+    return answer;
   } catch (const std::exception& e) {
     std::cerr << "devsim: handler for " << request.path << " threw " << e.what() << "\n";
     return HttpResponse::json(R"({"message":"server error"})", 500);

@@ -32,6 +32,7 @@ struct HttpResponse {
   std::map<std::string, std::string> headers;  // further header fields ("Location")
   int delayMs = 0;                             // the answer leaves this much later
   bool drop = false;                           // the connection closes without an answer
+  int trickleMs = 0;                           // the answer leaves one byte every this many ms
 
   static HttpResponse json(const std::string& body, int status = 200);
   static HttpResponse html(const std::string& body);  // the cloud sends lists as "text/html"
@@ -59,6 +60,9 @@ class HttpsServer {
                   std::string body = {}, std::string contentType = "application/json");
   // A route closes the connection without answering.
   void setDropped(const std::string& method, const std::string& pattern, bool dropped);
+  // A route's answers leave one byte every `ms` (0: at once), a peer that never falls silent
+  // for long but never finishes either.
+  void setTrickle(const std::string& method, const std::string& pattern, int ms);
   // The requests seen so far, oldest first.
   std::vector<HttpRequest> requests() const;
 
@@ -77,6 +81,7 @@ class HttpsServer {
     std::string failBody;
     std::string failType;
     bool dropped = false;
+    int trickleMs = 0;
   };
   class Network;
   class Session;

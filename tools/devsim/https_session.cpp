@@ -8,9 +8,12 @@
 #include <boost/asio/ssl/impl/src.hpp>  // Asio's TLS compiled part: only this file uses it
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "https_server.h"
@@ -83,6 +86,16 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
     response->prepare_payload();
 
     timer_.expires_after(std::chrono::milliseconds(delayMs + answer.delayMs));
+    if (answer.trickleMs > 0) {
+      std::ostringstream bytes;
+      bytes << *response;
+      timer_.async_wait([self = shared_from_this(),
+                         bytes = std::make_shared<std::string>(bytes.str()),
+                         ms = answer.trickleMs](boost::system::error_code ec) {
+        if (!ec) self->trickle(bytes, 0, ms);
+      });
+      return;
+    }
     timer_.async_wait([self = shared_from_this(), response](boost::system::error_code) {
       http::async_write(self->stream_, *response,
                         [self, response](boost::system::error_code ec, size_t) {
@@ -90,6 +103,20 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
                           self->read();
                         });
     });
+  }
+
+  // One byte now, the next `ms` later, until all are out; then the connection closes.
+  void trickle(std::shared_ptr<std::string> bytes, size_t sent, int ms) {
+    if (sent == bytes->size()) return close();
+    asio::async_write(
+        stream_, asio::buffer(bytes->data() + sent, 1),
+        [self = shared_from_this(), bytes, sent, ms](boost::system::error_code ec, size_t) {
+          if (ec) return self->close();
+          self->timer_.expires_after(std::chrono::milliseconds(ms));
+          self->timer_.async_wait([self, bytes, sent, ms](boost::system::error_code e) {
+            if (!e) self->trickle(bytes, sent + 1, ms);
+          });
+        });
   }
 
   void close() {

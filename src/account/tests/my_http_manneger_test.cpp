@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "account/user_login_model.h"
+#include "certificate_authority.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_fixture.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "platform/strings.h"
 
 namespace account {
 namespace {
@@ -346,13 +348,142 @@ TEST_F(RequestClient, ADeadRequestEndsWithAnError) {
   UrlRequest request = MyHttpManneger::buildRequest(
       QStringLiteral("http://127.0.0.1:%1/v1/api/user").arg(silent.serverPort()), "GET", {}, true,
       true, std::nullopt);
-  EXPECT_EQ(request.request.transferTimeout(), 60000);
+  EXPECT_EQ(request.request.transferTimeout(), kSilenceTimeoutMs);
   request.request.setTransferTimeout(300);  // the same timer, shortened for the test
   const SeenReply reply = exchange([&](HttpCompletionHandler done) {
     client.startURLSessionDataTaskWithRequest(request, done);
   });
   EXPECT_TRUE(reply.error);
   EXPECT_FALSE(reply.response);
+}
+
+TEST_F(RequestClient, EachFailureReachesTheCallerWithItsKindAndText) {
+  const quint16 refused = refusingPort();
+  ASSERT_NE(refused, 0);
+  QTcpServer silent;  // takes the connection and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  // A server on loopback whose certificate comes from a CA nobody configured.
+  const devsim::CertificateSet other = devsim::makeCertificates("impostor", {"127.0.0.1"}, {});
+  devsim::HttpsServer impostor(other.serverCertPem, other.serverKeyPem);
+  const uint16_t impostorPort = impostor.start("127.0.0.1", 0);
+  world().cloud().route("GET", "/v1/api/slow", [](const devsim::HttpRequest&) {
+    return devsim::HttpResponse::html(std::string(200, 'x'));
+  });
+  // One byte every 50 ms: never silent for the 5 s allowed, never done within the 500 ms total.
+  world().cloud().setTrickle("GET", "/v1/api/slow", 50);
+  world().cloud().route("GET", "/v1/api/huge", [](const devsim::HttpRequest&) {
+    return devsim::HttpResponse::html(std::string(kListReplyLimit + 1, ' '));
+  });
+
+  struct Case {
+    const char* name;
+    QString url;
+    HttpFailure failure;
+    const char* textKey;
+    int code = 0;  // when the cause must be a particular one
+  };
+  const Case cases[] = {
+      {"refused", QStringLiteral("https://127.0.0.1:%1/v1/api/user").arg(refused),
+       HttpFailure::NoConnection, "CloudErrorNoConnection"},
+      {"wrong certificate", QStringLiteral("https://127.0.0.1:%1/v1/api/user").arg(impostorPort),
+       HttpFailure::NotTrusted, "CloudErrorNotTrusted"},
+      {"never answers", QStringLiteral("http://127.0.0.1:%1/v1/api/user").arg(silent.serverPort()),
+       HttpFailure::NoAnswer, "CloudErrorNoAnswer"},
+      {"trickles past the total time", api("/slow"), HttpFailure::NoAnswer, "CloudErrorNoAnswer",
+       QNetworkReply::TimeoutError},
+      {"not a URL", QStringLiteral("::not a url"), HttpFailure::BadAddress, "CloudErrorBadAddress"},
+      {"too large", api("/huge"), HttpFailure::TooLarge, "CloudErrorTooLarge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UrlRequest request = MyHttpManneger::buildRequest(c.url, "GET", {}, true, true, "t0k");
+    request.request.setTransferTimeout(c.code == QNetworkReply::TimeoutError ? 5000 : 300);
+    request.totalTimeoutMs = 500;
+    const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+      client.startURLSessionDataTaskWithRequest(request, done);
+    });
+    ASSERT_TRUE(reply.error);
+    EXPECT_FALSE(reply.data);
+    EXPECT_FALSE(reply.response);
+    EXPECT_EQ(reply.error->failure, c.failure) << reply.error->text.toStdString();
+    if (c.code) {
+      EXPECT_EQ(reply.error->code, c.code);
+    }
+    EXPECT_EQ(httpFailureText(c.failure), platform::Strings::get(c.textKey));
+    EXPECT_NE(httpFailureText(c.failure), QLatin1String(c.textKey));
+  }
+}
+
+TEST_F(RequestClient, ReplyBodiesAreBoundedByTheirKind) {
+  struct Case {
+    const char* name;
+    const char* method;
+    qint64 size;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"list at its limit", "GET", kListReplyLimit, false},
+      {"list past its limit", "GET", kListReplyLimit + 1, true},
+      {"status reply at its limit", "POST", kStatusReplyLimit, false},
+      {"status reply past its limit", "POST", kStatusReplyLimit + 1, true},
+      {"delete past the status limit", "DELETE", kStatusReplyLimit + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world().cloud().route(c.method, "/v1/api/sized", [size = c.size](const devsim::HttpRequest&) {
+      return devsim::HttpResponse::json(std::string(size, ' '));
+    });
+    const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+      if (std::string(c.method) == "GET") {
+        client.getHttpsRequestWithUrl(api("/sized"), QStringLiteral("t0k"), done);
+      } else if (std::string(c.method) == "POST") {
+        client.postHttpsRequestWithUrl1(api("/sized"), QByteArray("{}"), done);
+      } else {
+        client.deleteHttpsRequestWithUrl(api("/sized"), QStringLiteral("t0k"), done);
+      }
+    });
+    EXPECT_EQ(reply.error.has_value(), c.refused);
+    if (c.refused) {
+      EXPECT_EQ(reply.error->failure, HttpFailure::TooLarge);
+      EXPECT_FALSE(reply.data);
+    } else {
+      ASSERT_TRUE(reply.data);
+      EXPECT_EQ(reply.data->size(), c.size);
+    }
+  }
+}
+
+TEST_F(RequestClient, AnEndlessReplyIsCutOffWhileItArrives) {
+  // A server that names no length and would send 256 MiB: the client must stop it early.
+  constexpr qint64 kWouldSend = qint64(256) << 20;
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  qint64 written = 0;
+  bool closed = false;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    QTcpSocket* socket = server.nextPendingConnection();
+    const QByteArray chunk(64 << 10, '[');
+    auto more = [socket, chunk, &written, kWouldSend] {
+      if (written >= kWouldSend || socket->bytesToWrite() > 0) return;
+      written += socket->write(chunk);
+    };
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, more] {
+      socket->readAll();
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+      more();
+    });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [&closed] { closed = true; });
+  });
+  const SeenReply reply = exchange([&](HttpCompletionHandler done) {
+    client.getHttpRequestWithUrl(
+        QStringLiteral("http://127.0.0.1:%1/list").arg(server.serverPort()), done);
+  });
+  ASSERT_TRUE(reply.error);
+  EXPECT_EQ(reply.error->failure, HttpFailure::TooLarge);
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  // What the sockets' buffers held beyond the limit, far from the whole.
+  EXPECT_LT(written, kWouldSend / 8);
 }
 
 TEST_F(RequestClient, ErrorStatusesAreHandedOverLikeAnyReply) {
