@@ -6,6 +6,7 @@
 
 #include "account/my_http_manneger.h"
 #include "json_values.h"
+#include "platform/dlog.h"
 
 namespace devices {
 namespace {
@@ -21,6 +22,16 @@ void readPicture(const QJsonObject& row, DeviceModel& model) {
   if (!url) return;
   // JSON null is a row without a picture but with the field set: an empty, not a null, text.
   model.img = url->isNull() ? QStringLiteral("") : *url;
+}
+
+QString boundedName(const QJsonValue& v) {
+  const QString name = jsonText(v);
+  if (name.size() <= kMaxCloudNameLength) return name;
+  DLOG("device name of %lld characters cut to %d", static_cast<long long>(name.size()),
+       kMaxCloudNameLength);
+  qsizetype keep = kMaxCloudNameLength - 1;
+  if (name.at(keep - 1).isHighSurrogate()) --keep;  // never half a character
+  return name.left(keep) + QChar(0x2026);
 }
 
 template <class Read>
@@ -45,7 +56,7 @@ QString timeZoneAbbreviation(int64_t minutes) {
 DeviceModelPtr deviceFromOwnRow(const QJsonObject& row) {
   auto model = std::make_shared<DeviceModel>();
   readPicture(row, *model);
-  model->name = jsonText(row.value("name"));
+  model->name = boundedName(row.value("name"));
   model->uuid = jsonText(row.value("uid"));
   model->device_id = jsonInteger(row.value("id"));
   model->is_Push = jsonBoolean(row.value("push"));
@@ -62,7 +73,7 @@ DeviceModelPtr deviceFromOwnRow(const QJsonObject& row) {
 DeviceModelPtr deviceFromSharedRow(const QJsonObject& row) {
   auto model = std::make_shared<DeviceModel>();
   model->uuid = jsonText(row.value("duid"));
-  model->name = jsonText(row.value("remarkname"));
+  model->name = boundedName(row.value("remarkname"));
   readPicture(row, *model);
   model->isShare = true;
   model->is_Push = jsonBoolean(row.value("status"));

@@ -10,6 +10,10 @@
 
 namespace devices {
 
+// Names from the cloud longer than this (UTF-16 units, twice what the rename screen lets a user
+// type) are cut to it, ending in "…".
+inline constexpr int kMaxCloudNameLength = 64;
+
 // One element of the own-device list (GET "user/device") as a new record.
 DeviceModelPtr deviceFromOwnRow(const QJsonObject& row);
 // One element of the list of devices shared with the user (GET "device/share/app").

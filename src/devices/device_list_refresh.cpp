@@ -5,7 +5,9 @@
 
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
+#include "account/user_login_model.h"
 #include "cloud_device_rows.h"
+#include "device_list_cache.h"
 #include "device_list_view_model.h"
 #include "global_device_models_manager.h"
 #include "platform/dlog.h"
@@ -14,12 +16,40 @@
 namespace devices {
 namespace {
 
+using Parse = std::optional<std::vector<DeviceModelPtr>> (*)(const QByteArray&);
+
 bool isList(const std::optional<QByteArray>& data,
             const std::optional<account::HttpUrlResponse>& response) {
   return data && account::CloudListReply::is(response);
 }
 
+// The cloud is out of reach: a second request would fail the same way, only later.
+bool unreachable(account::HttpFailure failure) {
+  return failure != account::HttpFailure::BadReply && failure != account::HttpFailure::TooLarge;
+}
+
 }  // namespace
+
+struct DeviceListRefresh::Reader {
+  static ListReply read(const std::optional<QByteArray>& data,
+                        const std::optional<account::HttpUrlResponse>& response,
+                        const std::optional<account::HttpError>& error, Parse parse) {
+    ListReply reply;
+    if (error) {
+      reply.failure = error->failure;
+      return reply;
+    }
+    if (isList(data, response)) reply.models = parse(*data);
+    if (reply.models) {
+      reply.body = *data;
+      return reply;
+    }
+    reply.invalidToken = account::CloudStatusReply::is(response) &&
+                         account::CloudStatusReply::message(data) == QLatin1String("invalid token");
+    if (!reply.invalidToken) reply.failure = account::HttpFailure::BadReply;
+    return reply;
+  }
+};
 
 std::shared_ptr<DeviceListRefresh> DeviceListRefresh::create(Finished finished) {
   return std::shared_ptr<DeviceListRefresh>(new DeviceListRefresh(std::move(finished)));
@@ -32,6 +62,11 @@ void DeviceListRefresh::reset() {
   own_.clear();
   shared_.clear();
   dataSource_.clear();
+  ownBody_.clear();
+  sharedBody_.clear();
+  failure_.reset();
+  listTime_ = {};
+  listArrived_ = false;
   GlobalDeviceModelsManager::shareManager().deleteAllDeviceModel();
 }
 
@@ -50,6 +85,7 @@ void DeviceListRefresh::getDeviceList() {
   }
   running_ = true;
   newOwn_.reset();
+  failure_.reset();
   const uint64_t generation = generation_;
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       account::CloudAPIBaseURL() + "/user/device", token,
@@ -58,34 +94,35 @@ void DeviceListRefresh::getDeviceList() {
                                             const std::optional<account::HttpError>& error) {
         if (error) DLOG("device list error %s", qPrintable(error->text));
         // Parsing happens here, off the main thread; the records stay untouched until main.
-        std::optional<std::vector<DeviceModelPtr>> own;
-        if (isList(data, response)) own = ownDevicesFromList(*data);
-        const bool invalidToken =
-            account::CloudStatusReply::is(response) &&
-            account::CloudStatusReply::message(data) == QLatin1String("invalid token");
-        platform::MainQueue::async(
-            [weak, generation, own = std::move(own), invalidToken]() mutable {
-              auto self = weak.lock();
-              if (self && self->generation_ == generation)
-                self->ownListArrived(std::move(own), invalidToken);
-            });
+        ListReply own = Reader::read(data, response, error, ownDevicesFromList);
+        platform::MainQueue::async([weak, generation, own = std::move(own)]() mutable {
+          auto self = weak.lock();
+          if (self && self->generation_ == generation) self->ownListArrived(std::move(own));
+        });
       });
 }
 
-void DeviceListRefresh::ownListArrived(std::optional<std::vector<DeviceModelPtr>> own,
-                                       bool invalidToken) {
-  if (invalidToken) {
+void DeviceListRefresh::ownListArrived(ListReply own) {
+  if (own.invalidToken) {
     finish();
     return;
   }
-  newOwn_ = std::move(own);
+  failure_ = own.failure;
+  if (own.models) {
+    newOwn_ = std::move(own.models);
+    ownBody_ = std::move(own.body);
+  }
+  if (failure_ && unreachable(*failure_)) {
+    sharedListArrived({});
+    return;
+  }
   getBeShareDeviceList();
 }
 
 void DeviceListRefresh::getBeShareDeviceList() {
   const auto token = userToken();
   if (!token) {
-    sharedListArrived(std::nullopt);
+    sharedListArrived({});
     return;
   }
   const uint64_t generation = generation_;
@@ -95,8 +132,9 @@ void DeviceListRefresh::getBeShareDeviceList() {
                                             const std::optional<account::HttpUrlResponse>& response,
                                             const std::optional<account::HttpError>& error) {
         if (error) DLOG("shared device list error %s", qPrintable(error->text));
-        std::optional<std::vector<DeviceModelPtr>> shared;
-        if (isList(data, response)) shared = sharedDevicesFromList(*data);
+        ListReply shared = Reader::read(data, response, error, sharedDevicesFromList);
+        // An "invalid token" here ends the session as well; the list shows no error for it.
+        if (shared.invalidToken) shared.failure.reset();
         platform::MainQueue::async([weak, generation, shared = std::move(shared)]() mutable {
           auto self = weak.lock();
           if (self && self->generation_ == generation) self->sharedListArrived(std::move(shared));
@@ -104,18 +142,28 @@ void DeviceListRefresh::getBeShareDeviceList() {
       });
 }
 
-void DeviceListRefresh::sharedListArrived(std::optional<std::vector<DeviceModelPtr>> shared) {
+void DeviceListRefresh::sharedListArrived(ListReply shared) {
+  if (!failure_) failure_ = shared.failure;
   // A list that did not arrive keeps its previous rows: nothing is lost or shown twice.
   std::vector<DeviceModelPtr> fresh;
   const bool ownWasList = newOwn_.has_value();
+  const bool sharedWasList = shared.models.has_value();
   if (newOwn_) {
     own_ = std::move(*newOwn_);
     fresh.insert(fresh.end(), own_.begin(), own_.end());
     newOwn_.reset();
   }
-  if (shared) {
-    shared_ = std::move(*shared);
+  if (shared.models) {
+    shared_ = std::move(*shared.models);
+    sharedBody_ = std::move(shared.body);
     fresh.insert(fresh.end(), shared_.begin(), shared_.end());
+  }
+  listArrived_ = listArrived_ || ownWasList || sharedWasList;
+  if (!failure_ && ownWasList && sharedWasList) {
+    listTime_ = QDateTime::currentDateTimeUtc();
+    DeviceListCache::save(account::UserLoginModel::shareManager().user_id(), ownBody_, sharedBody_);
+  } else if (failure_ && !listArrived_ && !listTime_.isValid()) {
+    showKeptList();
   }
   dataSource_ = own_;
   dataSource_.insert(dataSource_.end(), shared_.begin(), shared_.end());
@@ -128,6 +176,14 @@ void DeviceListRefresh::sharedListArrived(std::optional<std::vector<DeviceModelP
   }
   if (ownWasList && ownListArrived_) ownListArrived_();
   finish();
+}
+
+void DeviceListRefresh::showKeptList() {
+  auto kept = DeviceListCache::load(account::UserLoginModel::shareManager().user_id());
+  if (!kept) return;
+  own_ = std::move(kept->own);
+  shared_ = std::move(kept->shared);
+  listTime_ = kept->savedAt;
 }
 
 void DeviceListRefresh::finish() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "account/http_failure.h"
 #include "device_list_requests.h"
 #include "device_model.h"
 
@@ -13,7 +15,9 @@ namespace devices {
 
 // The refresh road of the device list: fetches the own and the shared devices, builds the new
 // list from both, and swaps it in on the main thread together with the registry. One refresh
-// runs at a time; a refresh asked for meanwhile runs once the current one ends. Main thread only.
+// runs at a time; a refresh asked for meanwhile runs once the current one ends. A complete list is
+// kept on disk; when the cloud fails before any list arrived, the kept one is shown instead.
+// Main thread only.
 class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh> {
  public:
   // Runs on the main queue when a refresh ends, successful or not, with the list to show.
@@ -29,15 +33,30 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
   void reset();
 
   const std::vector<DeviceModelPtr>& dataSource() const { return dataSource_; }
+  // Why the last refresh could not bring the whole list; nothing after a complete one.
+  std::optional<account::HttpFailure> failure() const { return failure_; }
+  // When the cloud last gave the rows shown (UTC), which may be a kept list of an earlier run.
+  const QDateTime& listTime() const { return listTime_; }
   bool isRefreshing() const { return running_; }
   DeviceListRequests& requests() { return requests_; }
 
  private:
   explicit DeviceListRefresh(Finished finished) : finished_(std::move(finished)) {}
 
-  void ownListArrived(std::optional<std::vector<DeviceModelPtr>> own, bool invalidToken);
+  // One list reply, read off the main thread.
+  struct ListReply {
+    std::optional<std::vector<DeviceModelPtr>> models;
+    QByteArray body;  // the list as it came, kept on disk once both lists came
+    std::optional<account::HttpFailure> failure;
+    bool invalidToken = false;
+  };
+
+  struct Reader;
+  void ownListArrived(ListReply own);
   void getBeShareDeviceList();
-  void sharedListArrived(std::optional<std::vector<DeviceModelPtr>> shared);
+  void sharedListArrived(ListReply shared);
+  // Without any list from the cloud since the sign-in, the one kept on disk stands in.
+  void showKeptList();
   void finish();
 
   Finished finished_;
@@ -47,6 +66,11 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
   std::vector<DeviceModelPtr> shared_;
   std::vector<DeviceModelPtr> dataSource_;
   std::optional<std::vector<DeviceModelPtr>> newOwn_;
+  QByteArray ownBody_;
+  QByteArray sharedBody_;
+  std::optional<account::HttpFailure> failure_;
+  QDateTime listTime_;
+  bool listArrived_ = false;  // since the sign-in
   bool running_ = false;
   bool again_ = false;
   uint64_t generation_ = 0;  // a reset makes replies of an earlier refresh stale

@@ -83,6 +83,9 @@ void ViewController::viewDidLoad() {
   // The table paints its own background, so the text lies over it and lets touches through.
   desLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   desLabel_->raise();
+  statusView_ = new DeviceListStatusView(this);
+  statusView_->hide();
+  connect(statusView_, &DeviceListStatusView::retryClicked, this, [this] { beginRefreshing(); });
 
   std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
   refresh_ = DeviceListRefresh::create([weak](const std::vector<DeviceModelPtr>& list) {
@@ -90,6 +93,7 @@ void ViewController::viewDidLoad() {
     if (!self) return;
     self->dataSource_ = list;
     self->header_->endRefreshing();
+    self->showRefreshState();
     self->deviceTableView_->reloadData();
   });
   refresh_->setOwnListArrived([weak] {
@@ -171,8 +175,18 @@ void ViewController::resizeEvent(QResizeEvent* event) {
   if (isViewLoaded()) layoutViews();
 }
 
+void ViewController::showRefreshState() {
+  const auto failure = refresh_->failure();
+  statusView_->setVisible(failure.has_value());
+  if (failure)
+    statusView_->showFailure(*failure, dataSource_.empty() ? QDateTime() : refresh_->listTime());
+  layoutViews();
+}
+
 void ViewController::layoutViews() {
-  deviceTableView_->setGeometry(rect());
+  const int top = statusView_->isHidden() ? 0 : statusView_->heightForWidth(width());
+  statusView_->setGeometry(0, 0, width(), top);
+  deviceTableView_->setGeometry(rect().adjusted(0, top, 0, 0));
   const int w = qRound(width() * 0.8);
   desLabel_->resize(w, 0);
   desLabel_->resize(w, desLabel_->heightForWidth(w));
@@ -190,6 +204,7 @@ void ViewController::getDeviceList() { refresh_->getDeviceList(); }
 void ViewController::userReLoginSuccess() {
   refresh_->reset();
   dataSource_.clear();
+  showRefreshState();
   deviceTableView_->reloadData();
   header_->endRefreshing();
   beginRefreshing();
@@ -243,8 +258,10 @@ void ViewController::clickAddDevButton() {
 }
 
 int ViewController::numberOfSections(ui::TableView*) {
-  // Not while the list is still coming: an account is empty only once the cloud says so.
-  desLabel_->setVisible(dataSource_.empty() && !(header_ && header_->isRefreshing()));
+  // Not while the list is still coming, nor when it could not come: an account is empty only
+  // once the cloud says so.
+  desLabel_->setVisible(dataSource_.empty() && !(header_ && header_->isRefreshing()) &&
+                        !(refresh_ && refresh_->failure()));
   return static_cast<int>(dataSource_.size());
 }
 

@@ -5,6 +5,7 @@
 
 #include "device_list_entries.h"
 #include "device_list_refresh.h"
+#include "device_list_status_view.h"
 #include "device_table_view_cell.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
@@ -60,6 +61,8 @@ class ViewController : public ui::ViewController,
   ui::Label* desLabel() const { return desLabel_; }
   ui::RefreshControl* refreshHeader() const { return header_; }
   ui::Button* addButton() const { return addButton_; }
+  // Shown while the last refresh failed.
+  DeviceListStatusView* statusView() const { return statusView_; }
   DeviceListRequests& requests() { return refresh_->requests(); }
 
   // ui::TableViewDataSource, ui::TableViewDelegate
@@ -92,6 +95,8 @@ class ViewController : public ui::ViewController,
   void dealDataSourceWithUid(const QString& uid);
   // Shows `on` on the switch of the row now showing `uid`, if it is on screen.
   void showSwitch(const QString& uid, bool on);
+  // The failure of the last refresh, if any, over the rows.
+  void showRefreshState();
   void layoutViews();
 
   DeviceListEntries entries_;
@@ -100,6 +105,7 @@ class ViewController : public ui::ViewController,
   ui::TableView* deviceTableView_ = nullptr;
   ui::RefreshControl* header_ = nullptr;
   ui::Label* desLabel_ = nullptr;
+  DeviceListStatusView* statusView_ = nullptr;
   ui::Button* addButton_ = nullptr;
   DeviceModelPtr devModel_;
   bool isPushToLiving_ = false;

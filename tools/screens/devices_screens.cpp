@@ -1,14 +1,17 @@
 // The device list against a simulated cloud started in process: own and shared devices with
-// their pictures, an account without devices, and a refresh on its way; the popover menu and
-// the plainer device row.
+// their pictures, an account without devices, a refresh on its way, and the cloud out of reach
+// with and without a kept list; the popover menu and the plainer device row.
+#include <QFile>
 #include <memory>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
+#include "devices/device_list_cache.h"
 #include "devices/device_list_table_view_cell.h"
 #include "devices/popover_menu_view.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
+#include "platform/config.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "screen_registry.h"
@@ -30,6 +33,7 @@ void signInAs(const std::string& user) {
   }
   account::UserLoginModel::shareManager().setToken(
       QString::fromStdString(world().accounts().userNamed(user)->token));
+  account::UserLoginModel::shareManager().setUser_id(world().accounts().userNamed(user)->id);
 }
 
 std::shared_ptr<devices::ViewController> showList(screens::Stage& stage, const std::string& user) {
@@ -118,5 +122,24 @@ screens::Registrar refreshing("devices_list_refreshing", [](screens::Stage& stag
   showList(stage, devsim::CloudAccounts::kDemoUser);
   stage.settle();
 });
+
+// The list of a start with the cloud refusing connections; `kept`: an earlier start had
+// reached it.
+void showListWithCloudDown(screens::Stage& stage, bool kept) {
+  QFile::remove(devices::DeviceListCache::path());
+  if (kept) waitForList(stage, *showList(stage, devsim::CloudAccounts::kDemoUser));
+  const platform::ConfigValues saved = platform::Config::get();
+  platform::ConfigValues down = saved;
+  down.cloudBaseUrl = "https://127.0.0.1:1/v1/api/";
+  platform::Config::set(down);
+  waitForList(stage, *showList(stage, devsim::CloudAccounts::kDemoUser));
+  platform::Config::set(saved);
+}
+
+screens::Registrar cloudDown("devices_list_no_connection",
+                             [](screens::Stage& stage) { showListWithCloudDown(stage, false); });
+
+screens::Registrar notCurrent("devices_list_not_current",
+                              [](screens::Stage& stage) { showListWithCloudDown(stage, true); });
 
 }  // namespace devices_screens

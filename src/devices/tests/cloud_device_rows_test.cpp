@@ -37,6 +37,33 @@ TEST(SharedRow, PermissionWordsMatchExactly) {
                none->isAlarm_push);
 }
 
+TEST(CloudRows, OverlongNamesAreCutToTheirLimit) {
+  const QString atLimit(kMaxCloudNameLength, QChar('a'));
+  // A character outside the basic plane straddles the cut: it goes whole.
+  const QString straddling = QString(kMaxCloudNameLength - 2, QChar('b')) +
+                             QString::fromUtf8("\xF0\x9F\x94\x94") + QStringLiteral("bb");
+  struct Case {
+    const char* name;
+    QString given;
+    QString kept;
+  };
+  const Case cases[] = {
+      {"at the limit", atLimit, atLimit},
+      {"one past", atLimit + "a", QString(kMaxCloudNameLength - 1, QChar('a')) + QChar(0x2026)},
+      {"straddling a pair", straddling,
+       QString(kMaxCloudNameLength - 2, QChar('b')) + QChar(0x2026)},
+      {"20,000 characters", QString(20000, QChar('c')),
+       QString(kMaxCloudNameLength - 1, QChar('c')) + QChar(0x2026)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(deviceFromOwnRow({{"uid", "PLCAM000000000000009"}, {"name", c.given}})->name, c.kept);
+    EXPECT_EQ(
+        deviceFromSharedRow({{"duid", "PLCAM000000000000009"}, {"remarkname", c.given}})->name,
+        c.kept);
+  }
+}
+
 TEST(CloudRows, DeviceKindDefaultsToDoorbell) {
   struct Case {
     const char* json;

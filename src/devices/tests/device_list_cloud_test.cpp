@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
+#include "certificate_authority.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "devices/device_list_cache.h"
 #include "devices/device_list_refresh.h"
 #include "devices/device_list_view_model.h"
 #include "devices/global_device_models_manager.h"
 #include "local_world.h"
+#include "platform/config.h"
 #include "platform/testing/wait.h"
 #include "platform/user_defaults.h"
 
@@ -154,6 +162,166 @@ TEST_F(DeviceListCloud, EmptyAccountGivesEmptyList) {
   refresh();
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(GlobalDeviceModelsManager::shareManager().deviceModels().empty());
+}
+
+// The list while the cloud is out of reach or misbehaves, and the list kept on disk meanwhile.
+class DeviceListCloudDown : public DeviceListCloud {
+ protected:
+  void SetUp() override {
+    DeviceListCloud::SetUp();
+    world_config_ = platform::Config::get();
+    QFile::remove(DeviceListCache::path());
+    account::UserLoginModel::shareManager().setUser_id(userId(devsim::CloudAccounts::kDemoUser));
+  }
+  void TearDown() override {
+    platform::Config::set(world_config_);
+    account::UserLoginModel::shareManager().setUser_id(0);
+    DeviceListCloud::TearDown();
+  }
+  // Points the app at `url` instead of the world's cloud, with short time limits.
+  void cloudAt(const QString& url) {
+    platform::ConfigValues down = world_config_;
+    if (!url.isEmpty()) down.cloudBaseUrl = url.toStdString();
+    down.extra["http.silenceTimeoutMs"] = "300";
+    down.extra["http.totalTimeoutMs"] = "600";
+    platform::Config::set(down);
+  }
+  int sharedListRequests() {
+    int n = 0;
+    for (const auto& r : world().cloud().requests()) n += r.path == "/v1/api/device/share/app";
+    return n;
+  }
+
+  platform::ConfigValues world_config_;
+};
+
+TEST_F(DeviceListCloudDown, EachFailureIsReportedAndAFullListClearsIt) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 refused = closed.serverPort();
+  closed.close();
+  const devsim::CertificateSet other = devsim::makeCertificates("impostor", {"127.0.0.1"}, {});
+  devsim::HttpsServer impostor(other.serverCertPem, other.serverKeyPem);
+  const uint16_t impostorPort = impostor.start("127.0.0.1", 0);
+  devsim::HttpsServer& cloud = world().cloud();
+  const char* own = "/v1/api/user/device";
+
+  struct Case {
+    const char* name;
+    QString url;                         // empty: the world's cloud
+    std::function<void(bool on)> fault;  // on the world's cloud
+    account::HttpFailure failure;
+    bool sharedAsked;  // a cloud out of reach is not asked a second time
+  };
+  const Case cases[] = {
+      {"refused",
+       QStringLiteral("https://127.0.0.1:%1/v1/api/").arg(refused),
+       {},
+       account::HttpFailure::NoConnection,
+       false},
+      {"wrong certificate",
+       QStringLiteral("https://127.0.0.1:%1/v1/api/").arg(impostorPort),
+       {},
+       account::HttpFailure::NotTrusted,
+       false},
+      {"never answers",
+       {},
+       [&](bool on) { cloud.setDelay("GET", own, on ? 60'000 : 0); },
+       account::HttpFailure::NoAnswer,
+       false},
+      {"trickles",
+       {},
+       [&](bool on) { cloud.setTrickle("GET", own, on ? 100 : 0); },
+       account::HttpFailure::NoAnswer,
+       false},
+      {"misconfigured", QStringLiteral("::nowhere"), {}, account::HttpFailure::BadAddress, false},
+      {"too large",
+       {},
+       [&](bool on) {
+         cloud.setFailure("GET", own, on ? 200 : 0,
+                          "[" + std::string(account::kListReplyLimit, ' ') + "]", "text/html");
+       },
+       account::HttpFailure::TooLarge,
+       true},
+      {"server error",
+       {},
+       [&](bool on) { cloud.setFailure("GET", own, on ? 500 : 0, R"({"message":"busy"})"); },
+       account::HttpFailure::BadReply,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloudAt(c.url);
+    if (c.fault) c.fault(true);
+    const int sharedBefore = sharedListRequests();
+    refresh();
+    EXPECT_EQ(refresh_->failure(), c.failure);
+    EXPECT_EQ(sharedListRequests() > sharedBefore, c.sharedAsked);
+    if (c.fault) c.fault(false);
+    platform::Config::set(world_config_);
+  }
+  refresh();
+  EXPECT_FALSE(refresh_->failure());
+  EXPECT_EQ(shown_.size(), 7u);
+}
+
+TEST_F(DeviceListCloudDown, TheLastListIsKeptForItsUserAndShownWhileTheCloudIsDown) {
+  refresh();
+  const auto fresh = uids(shown_);
+  ASSERT_EQ(fresh.size(), 7u);
+  EXPECT_TRUE(refresh_->listTime().isValid());
+  // Written whole for its owner alone; no temporary file is left beside it.
+  EXPECT_EQ(QFile::permissions(DeviceListCache::path()) & 0x0077, 0);
+  EXPECT_EQ(QDir(QFileInfo(DeviceListCache::path()).path())
+                .entryList({"device-list*"}, QDir::Files)
+                .size(),
+            1);
+  const QDateTime savedAt =
+      DeviceListCache::load(userId(devsim::CloudAccounts::kDemoUser))->savedAt;
+
+  struct Case {
+    const char* name;
+    const char* user;  // whose session the app starts with
+    const char* file;  // replaces the kept file; nullptr: left as saved
+    std::vector<QString> shown;
+  };
+  const Case cases[] = {
+      {"same user", devsim::CloudAccounts::kDemoUser, nullptr, fresh},
+      {"another user", devsim::CloudDevices::kNeighbourUser, nullptr, {}},
+      {"damaged file", devsim::CloudAccounts::kDemoUser, "{\"user_id\":", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.file) {
+      QFile file(DeviceListCache::path());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.file);
+    }
+    // A new start of the app, with the cloud refusing.
+    account::UserLoginModel::shareManager().setUser_id(userId(c.user));
+    refresh_->reset();
+    cloudAt(QStringLiteral("https://127.0.0.1:1/v1/api/"));
+    refresh();
+    EXPECT_EQ(uids(shown_), c.shown);
+    EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()), c.shown);
+    EXPECT_EQ(refresh_->failure(), account::HttpFailure::NoConnection);
+    EXPECT_EQ(refresh_->listTime().isValid(), !c.shown.empty());
+    if (!c.shown.empty()) {
+      EXPECT_EQ(refresh_->listTime(), savedAt);
+      EXPECT_EQ(shown_[0]->name, "Front door");
+      // A second failure keeps the kept rows, still marked by their time.
+      refresh();
+      EXPECT_EQ(uids(shown_), c.shown);
+      EXPECT_EQ(refresh_->listTime(), savedAt);
+    }
+    platform::Config::set(world_config_);
+  }
+  // Back in reach: the cloud's list, current again.
+  account::UserLoginModel::shareManager().setUser_id(userId(devsim::CloudAccounts::kDemoUser));
+  refresh();
+  EXPECT_EQ(uids(shown_), fresh);
+  EXPECT_FALSE(refresh_->failure());
+  EXPECT_GT(refresh_->listTime(), savedAt);
 }
 
 // Pushes of own devices: the last requested state wins, refusals go back.

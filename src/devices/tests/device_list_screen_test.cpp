@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <memory>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "devices/device_list_cache.h"
 #include "devices/device_table_view_cell.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
+#include "platform/config.h"
 #include "platform/notification_center.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/button.h"
@@ -112,6 +116,43 @@ TEST_F(DeviceListScreen, EmptyAccountShowsTheEmptyText) {
   show();
   EXPECT_EQ(list_->deviceTableView()->numberOfSections(), 0);
   EXPECT_TRUE(list_->desLabel()->isVisible());
+}
+
+TEST_F(DeviceListScreen, WithTheCloudDownTheReasonAndTheKeptListShowUntilARetryWorks) {
+  const platform::ConfigValues inReach = platform::Config::get();
+  platform::ConfigValues down = inReach;
+  down.cloudBaseUrl = "https://127.0.0.1:1/v1/api/";
+  account::UserLoginModel::shareManager().setUser_id(
+      world_->accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id);
+  const std::vector<QString> all{
+      "Front door",         "Garden gate lock",  "Living room",          "Back door",
+      "Neighbour's street", "Neighbour's porch", "Neighbour's side gate"};
+  struct Case {
+    const char* name;
+    bool kept;  // a list of an earlier run is on disk
+  };
+  for (const Case c : {Case{"nothing kept", false}, Case{"kept list", true}}) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(DeviceListCache::path());
+    if (c.kept) show();  // an earlier run that reached the cloud
+    platform::Config::set(down);
+    show();
+    DeviceListStatusView* status = list_->statusView();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->reasonLabel()->text(), platform::Strings::get("CloudErrorNoConnection"));
+    EXPECT_EQ(status->staleLabel()->isVisible(), c.kept);
+    // Not an empty account: the first-run text stays hidden.
+    EXPECT_FALSE(list_->desLabel()->isVisible());
+    EXPECT_EQ(names(), c.kept ? all : std::vector<QString>{});
+    EXPECT_GE(list_->deviceTableView()->y(), status->geometry().bottom());
+
+    platform::Config::set(inReach);
+    mouse::click(status->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return !status->isVisible(); }));
+    waitForRefresh();
+    EXPECT_EQ(names(), all);
+    EXPECT_EQ(list_->deviceTableView()->y(), 0);
+  }
 }
 
 TEST_F(DeviceListScreen, NewSignInShowsOnlyTheNewUsersDevices) {
