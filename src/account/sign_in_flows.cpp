@@ -98,6 +98,7 @@ void SignInFlows::loginFuction() {
             [](SignInFlows& flows) { flows.withHost([](auto& h) { h.stopIndicator(); }); });
         if (error) {
           DLOG("sign-in failed: %s", qPrintable(error->text));
+          self->showFailure(*error);
           return;
         }
         const auto reply = object(data);
@@ -155,7 +156,10 @@ void SignInFlows::getWeChatAccessTokenWithCode(const QString& code) {
             });
           });
         };
-        if (error) return stop(false);
+        if (error) {
+          self->showFailure(*error);
+          return stop(false);
+        }
         const auto reply = object(data);
         if (reply && has(*reply, "errcode")) return stop(false);
         const QString accessToken = reply ? text(*reply, "access_token") : QString();
@@ -220,6 +224,7 @@ void SignInFlows::handleThirdPartyReply(Road road, const std::optional<QByteArra
                                         const std::optional<HttpError>& error) {
   if (error) {
     onMain([](SignInFlows& flows) { flows.withHost([](auto& h) { h.stopIndicator(); }); });
+    showFailure(*error);
     return;
   }
   const auto reply = object(data);
@@ -231,6 +236,12 @@ void SignInFlows::handleThirdPartyReply(Road road, const std::optional<QByteArra
     }
     if (has(*reply, "id") && has(*reply, "reflash_key") && has(*reply, "token"))
       flows.commitSession(road, *reply, QString(""), QString(""));
+  });
+}
+
+void SignInFlows::showFailure(const HttpError& error) {
+  onMain([failure = error.failure](SignInFlows& flows) {
+    flows.withHost([failure](auto& h) { h.showTips(httpFailureText(failure)); });
   });
 }
 

@@ -69,6 +69,8 @@ class SignInFlows : public WeChatApiMannegerDelegate,
   // Runs `work` on the main thread with this object kept alive.
   void onMain(std::function<void(SignInFlows&)> work);
   void withHost(const std::function<void(SignInFlowsHost&)>& work);
+  // Why the cloud or the provider could not be asked, as a tip.
+  void showFailure(const HttpError& error);
   void handleThirdPartyReply(Road road, const std::optional<QByteArray>& data,
                              const std::optional<HttpError>& error);
   void commitSession(Road road, const QJsonObject& reply, const QString& username,

@@ -148,6 +148,37 @@ std::shared_ptr<RegisterViewController> showRegister(screens::Stage& stage) {
   return pushOverSignIn(stage, std::make_shared<RegisterViewController>());
 }
 
+// The sign-in button pressed with the cloud out of reach: the indicator while the request is
+// out, then the reason.
+screens::Registrar signInTrying("account_sign_in_trying", [](screens::Stage& stage) {
+  cloud().cloud().setDelay("POST", "/v1/api/user/login", 120'000);
+  UsingCloud using_;
+  auto screen = showSignIn(stage);
+  stage.settle();
+  type(screen->userIDTF()->textField(), "demo");
+  type(screen->pwTF()->textField(), "porchlight1");
+  endEditing(screen.get());
+  screen->clickLoginButton();
+  waitForRequest("/v1/api/user/login");
+  stage.settle();
+});
+
+screens::Registrar signInNoConnection("account_sign_in_no_connection", [](screens::Stage& stage) {
+  const platform::ConfigValues saved = platform::Config::get();
+  platform::ConfigValues down = saved;
+  down.cloudBaseUrl = "https://127.0.0.1:1/v1/api/";
+  platform::Config::set(down);
+  auto screen = showSignIn(stage);
+  stage.settle();
+  type(screen->userIDTF()->textField(), "demo");
+  type(screen->pwTF()->textField(), "porchlight1");
+  endEditing(screen.get());
+  screen->clickLoginButton();
+  for (int i = 0; i < 200 && screen->indicatorView()->isAnimating(); ++i) screens::spin(25);
+  platform::Config::set(saved);
+  stage.settle();
+});
+
 screens::Registrar registerEmpty("account_register",
                                  [](screens::Stage& stage) { showRegister(stage); });
 

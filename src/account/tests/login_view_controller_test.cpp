@@ -14,6 +14,7 @@
 #include "account/session_gate.h"
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
+#include "platform/config.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
@@ -49,6 +50,25 @@ TEST_F(LoginScreen, SignsInTheDemoUserWithMouseAndKeyboard) {
   EXPECT_EQ(UserLoginModel::storedLoginKind(), LoginKind::Account);
   EXPECT_EQ(UserLoginModel::shareManager().username(), devsim::CloudAccounts::kDemoUser);
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LoginScreen, WithTheCloudSilentTheSpinnerTurnsThenTheReasonShows) {
+  const platform::ConfigValues inReach = platform::Config::get();
+  platform::ConfigValues slow = inReach;
+  slow.extra["http.totalTimeoutMs"] = "1500";
+  platform::Config::set(slow);
+  world().cloud().setDelay("POST", "/v1/api/user/login", 60'000);
+  type(userField(), devsim::CloudAccounts::kDemoUser);
+  type(passwordField(), devsim::CloudAccounts::kDemoPassword);
+  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+  EXPECT_TRUE(login->indicatorView()->isAnimating());
+  EXPECT_TRUE(login->indicatorView()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return !messages.empty(); }));
+  platform::Config::set(inReach);
+  EXPECT_EQ(messages, std::vector<QString>{text("CloudErrorNoAnswer")});
+  EXPECT_FALSE(login->indicatorView()->isAnimating());
+  EXPECT_TRUE(signInShown());
+  EXPECT_EQ(UserLoginModel::storedLoginKind(), LoginKind::SignedOut);
 }
 
 TEST_F(LoginScreen, PasswordFieldTakesOneWordCharacterAtATime) {

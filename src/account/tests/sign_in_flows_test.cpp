@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "account/app_messages.h"
 #include "account/external_browser.h"
 #include "account/user_login_model.h"
+#include "certificate_authority.h"
 #include "cloud_accounts.h"
 #include "cloud_fixture.h"
+#include "platform/config.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
@@ -138,6 +141,47 @@ TEST_F(SignInFlowsTest, AccountRepliesAndTheirTips) {
     EXPECT_EQ(screen.has("push"), c.signedIn);
     EXPECT_EQ(UserLoginModel::storedLoginKind(),
               c.signedIn ? LoginKind::Account : LoginKind::SignedOut);
+  }
+}
+
+TEST_F(SignInFlowsTest, WithTheCloudOutOfReachTheTipSaysWhy) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 refused = closed.serverPort();
+  closed.close();
+  QTcpServer silent;  // takes the connection and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  const devsim::CertificateSet other = devsim::makeCertificates("impostor", {"127.0.0.1"}, {});
+  devsim::HttpsServer impostor(other.serverCertPem, other.serverKeyPem);
+  const uint16_t impostorPort = impostor.start("127.0.0.1", 0);
+  struct Case {
+    const char* name;
+    QString cloud;
+    const char* textKey;
+  };
+  const Case cases[] = {
+      {"refused", QStringLiteral("https://127.0.0.1:%1/v1/api/").arg(refused),
+       "CloudErrorNoConnection"},
+      {"wrong certificate", QStringLiteral("https://127.0.0.1:%1/v1/api/").arg(impostorPort),
+       "CloudErrorNotTrusted"},
+      {"never answers", QStringLiteral("https://127.0.0.1:%1/v1/api/").arg(silent.serverPort()),
+       "CloudErrorNoAnswer"},
+      {"not an address", QStringLiteral("::nowhere"), "CloudErrorBadAddress"},
+  };
+  const platform::ConfigValues inReach = platform::Config::get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen = FakeScreen{};
+    screen.username = devsim::CloudAccounts::kDemoUser;
+    screen.password = devsim::CloudAccounts::kDemoPassword;
+    platform::ConfigValues down = inReach;
+    down.cloudBaseUrl = c.cloud.toStdString();
+    down.extra["http.silenceTimeoutMs"] = "300";
+    platform::Config::set(down);
+    flows->loginFuction();
+    settle();
+    platform::Config::set(inReach);
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"start", "stop", "tip:" + tip(c.textKey)}));
   }
 }
 
