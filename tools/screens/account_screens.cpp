@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include "account/app_messages.h"
 #include "account/forget_view_controller.h"
 #include "account/login_view_controller.h"
 #include "account/protocol_view.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
 #include "screen_registry.h"
+#include "ui_foundation/tips_alert_view.h"
 
 namespace account_screens {
 
@@ -155,6 +157,7 @@ screens::Registrar signInTrying("account_sign_in_trying", [](screens::Stage& sta
   UsingCloud using_;
   auto screen = showSignIn(stage);
   stage.settle();
+  screen->userIDTF()->textField()->clear();  // the name an earlier picture signed in with
   type(screen->userIDTF()->textField(), "demo");
   type(screen->pwTF()->textField(), "porchlight1");
   endEditing(screen.get());
@@ -164,12 +167,20 @@ screens::Registrar signInTrying("account_sign_in_trying", [](screens::Stage& sta
 });
 
 screens::Registrar signInNoConnection("account_sign_in_no_connection", [](screens::Stage& stage) {
+  // The app's own way of showing a short message.
+  account::AppMessages::setPresenter([](const QString& text) {
+    auto* tip = new TipsAlertView;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->showTipsWithContent(text);
+    if (!tip->isShow()) delete tip;
+  });
   const platform::ConfigValues saved = platform::Config::get();
   platform::ConfigValues down = saved;
   down.cloudBaseUrl = "https://127.0.0.1:1/v1/api/";
   platform::Config::set(down);
   auto screen = showSignIn(stage);
   stage.settle();
+  screen->userIDTF()->textField()->clear();  // the name an earlier picture signed in with
   type(screen->userIDTF()->textField(), "demo");
   type(screen->pwTF()->textField(), "porchlight1");
   endEditing(screen.get());
@@ -177,6 +188,7 @@ screens::Registrar signInNoConnection("account_sign_in_no_connection", [](screen
   for (int i = 0; i < 200 && screen->indicatorView()->isAnimating(); ++i) screens::spin(25);
   platform::Config::set(saved);
   stage.settle();
+  account::AppMessages::setPresenter({});
 });
 
 screens::Registrar registerEmpty("account_register",

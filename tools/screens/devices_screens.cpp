@@ -126,6 +126,7 @@ screens::Registrar refreshing("devices_list_refreshing", [](screens::Stage& stag
 // The list of a start with the cloud refusing connections; `kept`: an earlier start had
 // reached it.
 void showListWithCloudDown(screens::Stage& stage, bool kept) {
+  world().cloud().setDelay("GET", "/v1/api/user/device", 0);  // left by the refreshing picture
   QFile::remove(devices::DeviceListCache::path());
   if (kept) waitForList(stage, *showList(stage, devsim::CloudAccounts::kDemoUser));
   const platform::ConfigValues saved = platform::Config::get();
