@@ -397,8 +397,12 @@ TEST_F(RequestClient, EachFailureReachesTheCallerWithItsKindAndText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UrlRequest request = MyHttpManneger::buildRequest(c.url, "GET", {}, true, true, "t0k");
-    request.request.setTransferTimeout(c.code == QNetworkReply::TimeoutError ? 5000 : 300);
-    request.totalTimeoutMs = 500;
+    // Short limits only where the fault needs them: a loaded machine may take longer than
+    // that for a TLS handshake or a megabyte.
+    if (c.failure == HttpFailure::NoAnswer) {
+      request.request.setTransferTimeout(c.code == QNetworkReply::TimeoutError ? 5000 : 300);
+      request.totalTimeoutMs = 500;
+    }
     const SeenReply reply = exchange([&](HttpCompletionHandler done) {
       client.startURLSessionDataTaskWithRequest(request, done);
     });

@@ -176,7 +176,7 @@ TEST_F(SignInFlowsTest, WithTheCloudOutOfReachTheTipSaysWhy) {
     screen.password = devsim::CloudAccounts::kDemoPassword;
     platform::ConfigValues down = inReach;
     down.cloudBaseUrl = c.cloud.toStdString();
-    down.extra["http.silenceTimeoutMs"] = "300";
+    if (c.textKey == std::string("CloudErrorNoAnswer")) down.extra["http.silenceTimeoutMs"] = "300";
     platform::Config::set(down);
     flows->loginFuction();
     settle();

@@ -178,12 +178,15 @@ class DeviceListCloudDown : public DeviceListCloud {
     account::UserLoginModel::shareManager().setUser_id(0);
     DeviceListCloud::TearDown();
   }
-  // Points the app at `url` instead of the world's cloud, with short time limits.
-  void cloudAt(const QString& url) {
+  // Points the app at `url` instead of the world's cloud; `shortLimits` only where the fault
+  // needs them, as a loaded machine may take longer for a TLS handshake or a megabyte.
+  void cloudAt(const QString& url, bool shortLimits = false) {
     platform::ConfigValues down = world_config_;
     if (!url.isEmpty()) down.cloudBaseUrl = url.toStdString();
-    down.extra["http.silenceTimeoutMs"] = "300";
-    down.extra["http.totalTimeoutMs"] = "600";
+    if (shortLimits) {
+      down.extra["http.silenceTimeoutMs"] = "300";
+      down.extra["http.totalTimeoutMs"] = "600";
+    }
     platform::Config::set(down);
   }
   int sharedListRequests() {
@@ -251,7 +254,7 @@ TEST_F(DeviceListCloudDown, EachFailureIsReportedAndAFullListClearsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    cloudAt(c.url);
+    cloudAt(c.url, c.failure == account::HttpFailure::NoAnswer);
     if (c.fault) c.fault(true);
     const int sharedBefore = sharedListRequests();
     refresh();
