@@ -433,14 +433,16 @@ void EventList1ViewController::downloadFileFailure(const QString& clipName) {
 
 void EventList1ViewController::sendDataSuccess() {
   if (presentedViewController()) return;
-  auto alert = ui::AlertController::alertControllerWithTitle(QString(), "sendDataSuccess");
+  auto alert = ui::AlertController::alertControllerWithTitle(
+      QString(), platform::Strings::get("EventListDataSent"));
   alert->addAction(
       {platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, {}});
   presentViewController(alert, true);
 }
 
 void EventList1ViewController::clearErrorFile(const DeviceEventModelPtr& event) {
-  auto alert = ui::AlertController::alertControllerWithTitle(QString(), "File Error!");
+  auto alert = ui::AlertController::alertControllerWithTitle(
+      QString(), platform::Strings::get("EventListFileError"));
   ViewController* presenter = presentedViewController() ? presentedViewController() : this;
   presenter->presentViewController(alert, true);
   if (auto name = event->clipName()) ClipFiles::deleteRecVideoFileWithFileName(*name);

@@ -45,7 +45,7 @@ class EventList1ViewController : public BaseViewController,
   void setDelegate(std::weak_ptr<EventList1ViewControllerDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
-  // The 1 s of "File Error!" and the 0.25 s refill after a new event; tests fire them.
+  // The 1 s of the unplayable-clip alert and the 0.25 s refill after a new event; tests fire them.
   void setTimer(Timer timer) { timer_ = std::move(timer); }
 
   // Starts the pull-down refresh unless it runs already or the view is not loaded.
@@ -76,7 +76,7 @@ class EventList1ViewController : public BaseViewController,
   void downloadFileSuccessfully(const QString& clipName);
   void downloadFileFailure(const QString& clipName);
   void sendDataSuccess();
-  // Shows "File Error!" for a second and deletes the unplayable clip.
+  // Says for a second that the clip cannot be played, and deletes the unplayable clip.
   void clearErrorFile(const DeviceEventModelPtr& event);
 
   // TableViewDataSource, TableViewDelegate

@@ -6,6 +6,7 @@
 #include "link/relay_session.h"
 #include "live/live_session_position.h"
 #include "live_fixture.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
 
 namespace live::testing {
@@ -77,8 +78,8 @@ TEST_F(LiveFixture, RepliesReachTheirHooksAndLowPowerIsReported) {
                                                  "resolution 2", "list 29", "unlock 1"}));
   EXPECT_FALSE(screen->isLowPower());
   ASSERT_EQ(screen->reports.size(), 1u);
-  EXPECT_EQ(screen->reports[0].title, QStringLiteral("LiveViewLanguage41"));
-  EXPECT_EQ(screen->reports[0].message, QStringLiteral("LiveViewLanguage42"));
+  EXPECT_EQ(screen->reports[0].title, platform::Strings::get("LiveViewLanguage41"));
+  EXPECT_EQ(screen->reports[0].message, platform::Strings::get("LiveViewLanguage42"));
   leave();
 }
 

@@ -5,6 +5,7 @@
 #include "live_fixture.h"
 #include "media/my_recoder.h"
 #include "platform/audio_session.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
 
@@ -43,7 +44,7 @@ TEST_F(LiveFixture, TheTitleIsTheDevicesNameOrTheDefault) {
   EXPECT_EQ(screen->title(), QStringLiteral("Front door"));
   model->name = QString();
   screen->setDevModel(model);
-  EXPECT_EQ(screen->title(), QStringLiteral("LiveViewLanguage1"));
+  EXPECT_EQ(screen->title(), platform::Strings::get("LiveViewLanguage1"));
 }
 
 TEST_F(LiveFixture, AnEndedInterruptionSetsTheSessionAgainAndLeavesTheUnitAsItWas) {

@@ -9,6 +9,7 @@
 #include "live_fixture.h"
 #include "media/my_recoder.h"
 #include "platform/main_queue.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
 
 namespace live::testing {
@@ -72,7 +73,7 @@ TEST_P(RelayErrors, LeadToATipOrAReconnectByPhase) {
   EXPECT_EQ(screen->count("indicator"), c.reconnects ? 1 : 0);
   if (c.report) {
     ASSERT_EQ(screen->reports.size(), 1u);
-    EXPECT_EQ(screen->reports[0].title, QString::fromLatin1(c.report));
+    EXPECT_EQ(screen->reports[0].title, platform::Strings::get(c.report));
     EXPECT_FALSE(screen->reports[0].getTokenError);
   } else {
     EXPECT_TRUE(screen->reports.empty());
@@ -192,7 +193,7 @@ TEST_F(BlockedP2P, MainRunsOnWhileTheConnectWaitsAndAFailureIsReported) {
   EXPECT_EQ(position(), LiveSessionPositionP2PConnecting);
   // Up to 7 s of polling, then the close.
   ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }, 20000));
-  EXPECT_EQ(screen->reports[0].title, QStringLiteral("LiveViewLanguage24"));
+  EXPECT_EQ(screen->reports[0].title, platform::Strings::get("LiveViewLanguage24"));
   EXPECT_EQ(position(), LiveSessionPositionP2PConnecting);
   // A further 9 is ignored while the phase stays 5.
   world().relay().sendMessage(kDoorbell, devlink::CommandCodeP2PReady);
