@@ -18,7 +18,9 @@ elseif(PORCHLIGHT_SANITIZE)
   message(FATAL_ERROR "PORCHLIGHT_SANITIZE must be address, thread or empty")
 endif()
 if(PORCHLIGHT_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # A run stops at the first undefined behaviour, as the tests do, so a finding fails it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

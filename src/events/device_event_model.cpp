@@ -86,7 +86,7 @@ std::optional<DeviceEventModelPtr> convertEventRecord(
   event->width = floatNumber(record.value("width"));
   event->height = floatNumber(record.value("height"));
   const QJsonValue type = record.value("type");
-  if (type.isDouble()) event->type = type.toInteger(static_cast<int64_t>(type.toDouble()));
+  if (type.isDouble()) event->type = devices::jsonInteger(type);
   return event;
 }
 

@@ -81,6 +81,22 @@ TEST(EventRecord, MembersOfAnotherKindCountAsAbsent) {
   EXPECT_FALSE(convertEventRecord(record(R"({"time":7})"), QTimeZone::utc(), noDevice));
 }
 
+TEST(EventRecord, TheTypeIsTheNumbersWholePartHeldToSixtyFourBits) {
+  constexpr int64_t kTop = 9223372036854774784;  // the largest double below 2^63
+  const std::pair<const char*, int64_t> cases[] = {
+      {"3", 3},         {"9007199254740993", 9007199254740993},
+      {"3.7", 3},       {"-2", -2},
+      {"5.7e49", kTop}, {"-5.7e49", -kTop},
+  };
+  for (const auto& [type, expected] : cases) {
+    const QByteArray json =
+        QByteArray(R"({"time":"2026-12-12T08:00:00.000Z","type":)") + type + "}";
+    const auto event = convertEventRecord(record(json.constData()), QTimeZone::utc(), noDevice);
+    ASSERT_TRUE(event) << type;
+    EXPECT_EQ((*event)->type, expected) << type;
+  }
+}
+
 TEST(EventRecord, TheRepeatedAutumnHourGivesTwoTimestamps) {
   const QTimeZone berlin("Europe/Berlin");
   const auto first =
