@@ -2,9 +2,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <algorithm>
 #include <cstring>
 
 #include "media/view/es1_renderer.h"
@@ -15,21 +20,99 @@
 #include "platform/paths.h"
 
 namespace media {
+namespace {
+
+const QColor kClearColour(51, 51, 51);  // the GL renderer's clear colour
+
+// Qt puts a GL widget into its window only where the platform composes windows with OpenGL
+// itself; elsewhere (offscreen, minimal, VNC, the frame buffer) the window's first flush crashes,
+// even when a GL context could be made. Asked once.
+bool displayHasOpenGL() {
+  static const bool hasOpenGL = [] {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "xcb" && platform != "eglfs" && !platform.startsWith("wayland")) return false;
+    QOpenGLContext context;
+    if (!context.create()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    context.doneCurrent();
+    return true;
+  }();
+  if (!hasOpenGL) DLOG("no OpenGL on this display: pictures are drawn without it");
+  return hasOpenGL;
+}
+
+// The planes converted as the YUV shader does (full-range luma, same matrix), chroma taken from
+// the nearest sample.
+QImage rgbImage(const uint8_t* yuv, int width, int height) {
+  const YuvPlaneLayout layout{width, height};
+  QImage image(width, height, QImage::Format_RGB32);
+  const auto byte = [](double value) { return std::clamp(static_cast<int>(value + 0.5), 0, 255); };
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const uint8_t* u = yuv + layout.uOffset() + (y / 2) * layout.chromaWidth();
+    const uint8_t* v = yuv + layout.vOffset() + (y / 2) * layout.chromaWidth();
+    for (int x = 0; x < width; ++x) {
+      const double luma = yuv[y * width + x];
+      const double cu = u[x / 2] - 128.0, cv = v[x / 2] - 128.0;
+      line[x] = qRgb(byte(luma + 1.13983 * cv), byte(luma - 0.39465 * cu - 0.58060 * cv),
+                     byte(luma + 2.03211 * cu));
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+// The GL surface: a child filling the view, drawing through the view's renderer.
+class EAGLView::Surface : public QOpenGLWidget {
+ public:
+  explicit Surface(EAGLView* view) : QOpenGLWidget(view), view_(view) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void initializeGL() override { view_->initializeGL(); }
+  void resizeGL(int w, int h) override { view_->resizeGL(w, h); }
+  void paintGL() override { view_->paintGL(); }
+
+ private:
+  EAGLView* const view_;
+};
 
 EAGLView::EAGLView(QWidget* parent, Pipeline pipeline)
-    : QOpenGLWidget(parent), pipeline_(pipeline), self_(this) {
+    : QWidget(parent), pipeline_(pipeline), self_(this) {
   if (pipeline_ == Pipeline::Automatic) {
     frameBuffer_ = YuvPictureBuffer::make();
     shown_ = std::make_unique<YuvPictureBuffer>();
   }
+  if (displayHasOpenGL()) surface_ = new Surface(this);
   showTimer.setInterval(40);
   connect(&showTimer, &QTimer::timeout, this, &EAGLView::drawVideoView);
 }
 
 EAGLView::~EAGLView() {
   releaseGL();
-  // QOpenGLWidget's own destructor ends the context; this part of the view is gone by then.
-  if (context()) disconnect(context(), nullptr, this, nullptr);
+  if (!surface_) return;
+  // The surface's own destructor ends the context; the view it draws for is going already.
+  if (surface_->context()) disconnect(surface_->context(), nullptr, this, nullptr);
+  delete surface_;
+}
+
+bool EAGLView::isValid() const { return !surface_ || surface_->isValid(); }
+
+QImage EAGLView::grabFramebuffer() {
+  return surface_ ? surface_->grabFramebuffer() : grab().toImage();
+}
+
+void EAGLView::redraw() {
+  if (surface_) {
+    surface_->update();
+  } else {
+    update();
+  }
 }
 
 // The context goes when the view moves to another window (and with the view): the renderer's GL
@@ -37,18 +120,18 @@ EAGLView::~EAGLView() {
 void EAGLView::releaseGL() {
   std::lock_guard guard(m_lock);
   if (!renderer && !snapshotTarget_) return;
-  makeCurrent();
+  surface_->makeCurrent();
   renderer.reset();
   snapshotTarget_.reset();
-  doneCurrent();
+  surface_->doneCurrent();
 }
 
 void EAGLView::initializeGL() {
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &EAGLView::releaseGL,
+  connect(surface_->context(), &QOpenGLContext::aboutToBeDestroyed, this, &EAGLView::releaseGL,
           Qt::UniqueConnection);
   std::lock_guard guard(m_lock);
   if (tornDown_) return;
-  QOpenGLFunctions functions(context());
+  QOpenGLFunctions functions(surface_->context());
   if (pipeline_ == Pipeline::Automatic && functions.hasOpenGLFeature(QOpenGLFunctions::Shaders)) {
     renderer = ES2Renderer::create(frameBuffer_);
   }
@@ -73,7 +156,7 @@ bool EAGLView::hasShaderRenderer() const {
 void EAGLView::requestRepaint() {
   // Qt draws on the GUI thread; the repaint is dropped if the view is gone by then.
   platform::MainQueue::async([view = self_] {
-    if (view) view->update();
+    if (view) view->redraw();
   });
 }
 
@@ -123,13 +206,20 @@ void EAGLView::drawVideoView() {
     pendingDraw_ = true;
     stretched_ = true;
   }
-  update();
+  redraw();
 }
 
 // With the drawing lock held and the context current.
 void EAGLView::drawPicture(bool stretch) {
   renderer->startRender();
   renderer->setyuvInfo(shown_ ? shown_->data() : nullptr, m_videoWidth, m_videoHeight);
+  const PictureRect rect = pictureRect(stretch);
+  renderer->render(rect.x, rect.y, rect.width, rect.height);
+  renderer->overRender();
+}
+
+// With the drawing lock held: where the picture goes, in device pixels.
+PictureRect EAGLView::pictureRect(bool stretch) const {
   const QWidget* win = window();
   PictureRect rect = stretch ? PictureRect{0, 0, m_viewWidth, m_viewHeight}
                              : fitPicture(m_viewWidth, m_viewHeight, m_videoWidth, m_videoHeight,
@@ -145,8 +235,39 @@ void EAGLView::drawPicture(bool stretch) {
     rect = {static_cast<int>(rect.x * sx), static_cast<int>(rect.y * sy),
             static_cast<int>(rect.width * sx), static_cast<int>(rect.height * sy)};
   }
-  renderer->render(rect.x, rect.y, rect.width, rect.height);
-  renderer->overRender();
+  return rect;
+}
+
+// With the drawing lock held: the picture drawn with the CPU, where the display has no OpenGL.
+void EAGLView::paintPicture(QPainter& painter, const QRectF& target, bool stretch) const {
+  painter.fillRect(target, kClearColour);
+  if (!shown_ || m_videoWidth < 1) return;
+  const qreal scale = devicePixelRatioF();
+  const PictureRect rect = pictureRect(stretch);
+  painter.drawImage(QRectF(target.x() + rect.x / scale, target.y() + rect.y / scale,
+                           rect.width / scale, rect.height / scale),
+                    rgbImage(shown_->data(), m_videoWidth, m_videoHeight));
+}
+
+void EAGLView::paintEvent(QPaintEvent*) {
+  if (surface_) return;
+  QPainter painter(this);
+  std::lock_guard guard(m_lock);
+  if (tornDown_ || blank_) {
+    painter.fillRect(rect(), kClearColour);
+    return;
+  }
+  paintPicture(painter, rect(), stretched_);
+  if (pendingDraw_) m_isShow = 0;
+  pendingDraw_ = false;
+}
+
+void EAGLView::resizeEvent(QResizeEvent*) {
+  if (surface_) {
+    surface_->setGeometry(rect());  // resizeGL follows
+  } else {
+    setScreenView(currentScreen, currentPage);
+  }
 }
 
 void EAGLView::paintGL() {
@@ -174,10 +295,10 @@ void EAGLView::resizeGL(int w, int h) {
 }
 
 void EAGLView::layoutSubviews() {
-  if (isValid()) {
-    makeCurrent();
+  if (surface_ && surface_->isValid()) {
+    surface_->makeCurrent();
     resizeGL(width(), height());
-    doneCurrent();
+    surface_->doneCurrent();
   } else {
     setScreenView(currentScreen, currentPage);
   }
@@ -235,11 +356,19 @@ bool EAGLView::isSingleViewScale() {
 
 QImage EAGLView::takePictures() {
   std::lock_guard guard(m_lock);
-  if (tornDown_ || !renderer || !isValid() || m_viewWidth < 1 || m_viewHeight < 1) return {};
-  makeCurrent();
-  // Drawn into a target of its own, so what the screen shows stays as it is.
+  if (tornDown_ || m_viewWidth < 1 || m_viewHeight < 1) return {};
   const QSize size(static_cast<int>(width() * devicePixelRatioF()),
                    static_cast<int>(height() * devicePixelRatioF()));
+  if (!surface_) {
+    QImage image(size, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&image);
+    paintPicture(painter, QRectF(QPointF(), QSizeF(width(), height())), true);
+    return image;
+  }
+  if (!renderer || !surface_->isValid()) return {};
+  surface_->makeCurrent();
+  // Drawn into a target of its own, so what the screen shows stays as it is.
   if (!snapshotTarget_ || snapshotTarget_->size() != size) {
     snapshotTarget_ = std::make_unique<QOpenGLFramebufferObject>(size);
   }
@@ -247,7 +376,7 @@ QImage EAGLView::takePictures() {
   drawPicture(true);
   QImage image = renderer->snapshot(devicePixelRatioF());
   snapshotTarget_->release();
-  doneCurrent();
+  surface_->doneCurrent();
   return image;
 }
 
@@ -268,10 +397,10 @@ void EAGLView::removeFromSuperview() {
   showTimer.stop();
   std::lock_guard guard(m_lock);
   tornDown_ = true;
-  makeCurrent();
+  if (surface_) surface_->makeCurrent();
   renderer.reset();
   snapshotTarget_.reset();
-  doneCurrent();
+  if (surface_) surface_->doneCurrent();
   frameBuffer_.reset();  // writers still holding it keep it alive
 }
 

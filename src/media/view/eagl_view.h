@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QImage>
-#include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 #include <mutex>
 
 #include "media/view/es_renderer.h"
+#include "media/view/picture_fit.h"
 #include "media/yuv_picture_buffer.h"
 
 class QOpenGLFramebufferObject;
+class QOpenGLWidget;
+class QPainter;
 
 namespace media {
 
@@ -20,9 +23,10 @@ namespace media {
 // GUI thread, fitted to the drawing area and centred. Blank, snapshot and layout take the same
 // lock; the blank holds the buffer too, so no picture is drawn half written. Holds one renderer:
 // the YUV shader one, or the fixed-function one (no picture buffer) when the programmable pipeline
-// is missing. Writers on other threads must stop before the view is destroyed; after
-// removeFromSuperview() their calls do nothing.
-class EAGLView : public QOpenGLWidget {
+// is missing. On a display without OpenGL it holds no GL surface at all and paints the picture
+// with the CPU instead (no zoom). Writers on other threads must stop before the view is
+// destroyed; after removeFromSuperview() their calls do nothing.
+class EAGLView : public QWidget {
   Q_OBJECT
 
  public:
@@ -60,23 +64,36 @@ class EAGLView : public QOpenGLWidget {
   void removeFromSuperview();
 
   bool hasShaderRenderer() const;
+  // False where the display has no OpenGL and the view paints without it.
+  bool drawsWithOpenGL() const { return surface_ != nullptr; }
+  // Ready to draw: the GL surface has its context, or the view paints without one.
+  bool isValid() const;
+  // What the view shows now.
+  QImage grabFramebuffer();
   int drawingWidth() const;
   int drawingHeight() const;
 
  protected:
-  void initializeGL() override;
-  void resizeGL(int w, int h) override;
-  void paintGL() override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class Surface;
+  void initializeGL();
+  void resizeGL(int w, int h);
+  void paintGL();
+  void redraw();
   void drawVideoView();
   void releaseGL();
   void requestRepaint();
   void drawPicture(bool stretch);
+  PictureRect pictureRect(bool stretch) const;
+  void paintPicture(QPainter& painter, const QRectF& target, bool stretch) const;
 
   const Pipeline pipeline_;
-  const QPointer<EAGLView> self_;  // made on the GUI thread; copied by repaints asked elsewhere
-  mutable std::mutex m_lock;       // the drawing lock
+  const QPointer<EAGLView> self_;     // made on the GUI thread; copied by repaints asked elsewhere
+  QOpenGLWidget* surface_ = nullptr;  // the GL surface, a child filling the view; none without GL
+  mutable std::mutex m_lock;          // the drawing lock
   std::unique_ptr<ESRenderer> renderer;
   std::shared_ptr<YuvPictureBuffer> frameBuffer_;  // what decoders write
   std::unique_ptr<YuvPictureBuffer> shown_;        // the picture being shown, copied in

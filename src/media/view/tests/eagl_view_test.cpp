@@ -9,6 +9,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QProcess>
 #include <QScreen>
 #include <atomic>
 #include <cmath>
@@ -485,6 +486,54 @@ TEST(ES1RendererTest, TurnAccumulates) {
   EXPECT_TRUE(inside(images[1], 145, 195));
   EXPECT_FALSE(inside(images[1], 30, 150));
   context.doneCurrent();
+}
+
+// Qt's offscreen platform has no OpenGL, as some displays have none: there the view paints the
+// picture with the CPU, fitted on screen and stretched in a snapshot. The case runs itself on
+// that platform in a child process.
+TEST(EAGLViewWithoutOpenGL, ShowsThePictureFittedAndSnapshotsItStretched) {
+  if (QGuiApplication::platformName() != "offscreen") {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    return;
+  }
+  QWidget window;
+  window.resize(400, 400);
+  auto* view = new EAGLView(&window);
+  view->setAllowSetScreen(true);
+  view->resize(400, 400);
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return view->drawingWidth() == 400; }));
+  EXPECT_FALSE(view->drawsWithOpenGL());
+  const YuvPlaneLayout layout{200, 100};
+  {
+    auto buffer = view->getBuffer();
+    ASSERT_TRUE(buffer);
+    std::lock_guard hold(*buffer);
+    std::memset(buffer->data(), 255, layout.lumaSize());
+    std::memset(buffer->data() + layout.uOffset(), 128, 2 * layout.chromaSize());
+    buffer->setPictureSize(200, 100);
+  }
+  view->showYUV(200, 100);
+  // Fitted to the width: rows 100 to 299 show the picture, the rest the clear colour.
+  ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer().pixelColor(200, 200).red() > 200; }));
+  const QImage screen = window.grab().toImage();
+  EXPECT_EQ(screen.pixelColor(200, 200), QColor(255, 255, 255));
+  EXPECT_EQ(screen.pixelColor(200, 95), QColor(51, 51, 51));
+  EXPECT_EQ(screen.pixelColor(200, 305), QColor(51, 51, 51));
+  EXPECT_EQ(view->takePictures().pixelColor(200, 5), QColor(255, 255, 255));
+  view->drawCleanView();
+  ASSERT_TRUE(waitUntil([&] { return view->grabFramebuffer().pixelColor(200, 200).red() == 51; }));
+  ASSERT_TRUE(platform::testing::drainMainQueue());
 }
 
 }  // namespace
