@@ -45,11 +45,21 @@ void MyRecoder::configAudioUnit() {
 void MyRecoder::startAudioUnit() {
   recFlag_ = false;
   playFlag_ = false;
-  playStop_ = false;
   platform::AudioSession::setUpForVoice();
   if (!io_) configAudioUnit();
-  io_->start();
+  {
+    std::lock_guard lock(stopLock_);
+    playStop_ = false;
+    io_->start();
+  }
   DLOG("error = %d", 0);
+}
+
+bool MyRecoder::stopIfAsked() {
+  std::lock_guard lock(stopLock_);
+  if (!playStop_) return false;
+  io_->stop();
+  return true;
 }
 
 void MyRecoder::stopAudioUnit() {
@@ -80,19 +90,13 @@ void MyRecoder::insertAudioData(const char* data, int len) {
 void MyRecoder::releaseAudioData() { audioData_.release(); }
 
 void MyRecoder::onInput(const int16_t* samples, int frames) {
-  if (playStop_) {
-    io_->stop();
-    DLOG("error = %d", 0);
-  }
+  if (stopIfAsked()) DLOG("error = %d", 0);
   processAudio(samples, frames);
 }
 
 bool MyRecoder::onRender(int16_t* samples, int frames) {
   const bool played = dealPlayBackAudioData(reinterpret_cast<char*>(samples), frames * 2);
-  if (playStop_) {
-    io_->stop();
-    DLOG("error =+++=+++= %d", 0);
-  }
+  if (stopIfAsked()) DLOG("error =+++=+++= %d", 0);
   return played;
 }
 

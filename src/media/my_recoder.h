@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "media/playback_queue.h"
@@ -71,10 +72,16 @@ class MyRecoder {
   std::shared_ptr<MyRecoderDelegate> delegate() const;
   void onInput(const int16_t* samples, int frames);
   bool onRender(int16_t* samples, int frames);
+  // From a callback: stops the unit when a stop was asked and no start has come since.
+  bool stopIfAsked();
 
   ThreadSafeDelegate<MyRecoderDelegate> delegate_;
   std::atomic<bool> recFlag_{false};
   std::atomic<bool> playFlag_{false};
+  // A callback reads the stop request and acts on it under this lock, and a start clears the
+  // request and starts under it: a session's stop cannot land after the next session's start
+  // and leave that one without sound.
+  std::mutex stopLock_;
   std::atomic<bool> playStop_{false};
   PlaybackQueue audioData_;
   // The capture ring: touched by the audio thread, and by startRecod while capture is off.
