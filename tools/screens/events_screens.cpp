@@ -1,7 +1,7 @@
 // The Messages tab against a simulated cloud started in process: the event list with snapshot,
 // battery and lock rows, a stored clip, a clip on its way, an empty list and a refresh; the
-// clip library, the snapshot browser, the unplayable clip's alert and the clip player with and without its
-// bars, turned and with its menu (the player draws with OpenGL: Xvfb).
+// clip library, the snapshot browser, the unplayable clip's alert and the clip player with and
+// without its bars, turned and with its menu (the player draws with OpenGL: Xvfb).
 #include <QDir>
 #include <QFile>
 #include <memory>
