@@ -1,9 +1,13 @@
 #include "p2p_helper.h"
 
+#include <chrono>
+#include <condition_variable>
+
 #include "json_output.h"
 #include "kcp_channel.h"
 #include "p2p_channel_interface.h"
 #include "p2p_datagram.h"
+#include "p2p_session.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
 
@@ -14,6 +18,8 @@ namespace {
 constexpr size_t kReadBuffer = 1400;
 
 std::mutex helperLock;
+// Told when a helper connects, and by P2P_WakeReaders.
+std::condition_variable helperChanged;
 bool p2pIsInit = false;
 std::shared_ptr<P2PHelper> p2pSelf;
 
@@ -66,21 +72,43 @@ int P2PHelper::P2P_Connect(const std::string& uid) {
   // Another user of the library (the clip download) may have re-initialised it since.
   devlink::P2P_Unreliable(unreliable_output2);
   const int result = devlink::P2P_Connect(uid.c_str());
-  isConnected_ = result == 0;
+  {
+    std::lock_guard lock(helperLock);
+    isConnected_ = result == 0;
+  }
+  helperChanged.notify_all();
   DLOG("P2P_Connect %s result %d", uid.c_str(), result);
   return result;
 }
 
-int P2PHelper::P2P_ReadDataTo(std::vector<char>& buffer) {
-  if (!current() || !isConnected_) return -1;
+int P2PHelper::P2P_ReadDataTo(std::vector<char>& buffer, int waitMs,
+                              const std::function<bool()>& stop) {
+  if (!connectedHelper(waitMs, stop)) return -1;
   if (buffer.size() < kReadBuffer) buffer.resize(kReadBuffer);
-  int result = P2P_Read(0, P2PChannelKcp2, buffer.data(), static_cast<int>(buffer.size()), 0);
+  auto& session = P2PSession::shared();
+  int result =
+      session.read(P2PChannelKcp2, buffer.data(), static_cast<int>(buffer.size()), waitMs, stop);
   if (result == -3) {
     // A message longer than the buffer stays queued: make room for the largest one.
     buffer.resize(static_cast<size_t>(IKCP_MAX_FRAGMENTS) * (IKCP_MTU_DEF - IKCP_OVERHEAD));
-    result = P2P_Read(0, P2PChannelKcp2, buffer.data(), static_cast<int>(buffer.size()), 0);
+    result = session.read(P2PChannelKcp2, buffer.data(), static_cast<int>(buffer.size()), 0);
   }
   return result;
+}
+
+bool P2PHelper::connectedHelper(int waitMs, const std::function<bool()>& stop) {
+  std::unique_lock lock(helperLock);
+  auto connected = [&] { return p2pSelf && isConnected_; };
+  if (waitMs <= 0) return connected();
+  helperChanged.wait_for(lock, std::chrono::milliseconds(waitMs),
+                         [&] { return connected() || (stop && stop()); });
+  return connected();
+}
+
+void P2PHelper::P2P_WakeReaders() {
+  { std::lock_guard lock(helperLock); }
+  helperChanged.notify_all();
+  P2PSession::shared().wakeReaders();
 }
 
 int P2PHelper::P2P_Write(const char* data, int length) {

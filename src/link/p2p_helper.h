@@ -26,8 +26,13 @@ class P2PHelper : public std::enable_shared_from_this<P2PHelper> {
   // Blocks for up to about 7 s; 0 connected, otherwise the library's negative code.
   int P2P_Connect(const std::string& uid);
   // One whole stream message into `buffer`, grown to fit the message when needed: its length,
-  // or the library's negative codes; -1 when not connected.
-  int P2P_ReadDataTo(std::vector<char>& buffer);
+  // or the library's negative codes; -1 when not connected. With waitMs above 0 it first waits
+  // up to that long for a message (and for this helper's connection); `stop` holding at a
+  // P2P_WakeReaders ends that wait early.
+  int P2P_ReadDataTo(std::vector<char>& buffer, int waitMs = 0,
+                     const std::function<bool()>& stop = {});
+  // Has every waiting P2P_ReadDataTo check its stop again; call it after making a stop true.
+  static void P2P_WakeReaders();
   // One raw datagram; -1 when not connected or too large for one datagram.
   int P2P_Write(const char* data, int length);
   int P2P_GetType();
@@ -39,6 +44,8 @@ class P2PHelper : public std::enable_shared_from_this<P2PHelper> {
 
  private:
   P2PHelper() = default;
+  // Whether this helper holds the connection, waiting up to waitMs for it.
+  bool connectedHelper(int waitMs, const std::function<bool()>& stop);
 
   std::atomic<bool> isConnected_{false};
   mutable std::mutex outputMutex_;

@@ -198,19 +198,24 @@ int P2PSession::listen(const std::string& uid) {
   return begin(uid, P2PRoleServer);
 }
 
-int P2PSession::read(int channel, char* buffer, int length, int waitMs) {
+int P2PSession::read(int channel, char* buffer, int length, int waitMs,
+                     const std::function<bool()>& stop) {
   std::unique_lock lock(mutex_);
+  if (channel == P2PChannelKcp2 && waitMs > 0) {
+    readable_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
+      return (connected() && ikcp_peeksize(kcp2_) >= 0) || (stop && stop());
+    });
+  }
   if (!connected()) return -1;
   if (channel == P2PChannelKcp1) return ikcp_recv_polled(kcp1_, buffer, length);
   if (channel != P2PChannelKcp2) return 0;
-  while (waitMs > 0 && ikcp_peeksize(kcp2_) < 0) {
-    lock.unlock();
-    sleepMs(5);
-    waitMs -= 5;
-    lock.lock();
-    if (!connected()) return -1;
-  }
   return ikcp_recv_polled(kcp2_, buffer, length);
+}
+
+void P2PSession::wakeReaders() {
+  // Taking the lock orders the caller's change of a reader's stop before the reader's check.
+  { std::lock_guard lock(mutex_); }
+  readable_.notify_all();
 }
 
 int P2PSession::write(int channel, const char* data, unsigned int length) {
@@ -453,6 +458,7 @@ std::optional<P2PSession::RawDelivery> P2PSession::handleDataTrans(const P2PData
       break;
     case P2PChannelKcp2:
       if (kcp2_) ikcp_input(kcp2_, bytes, size);
+      if (kcp2_ && ikcp_peeksize(kcp2_) >= 0) readable_.notify_all();
       break;
     case P2PChannelRaw:
       if (unreliableCallback_) return RawDelivery{unreliableCallback_, payload};
@@ -714,6 +720,7 @@ bool P2PSession::isRelay(const UdpEndpoint& from) const {
 void P2PSession::becomeConnected() {
   if (role_ == P2PRoleClient) state_ = P2PStateClientConnected;
   if (role_ == P2PRoleServer) state_ = P2PStateServerConnected;
+  readable_.notify_all();
 }
 
 void P2PSession::choosePeer(const UdpEndpoint& from, long type) {

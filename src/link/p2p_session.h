@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,7 +69,13 @@ class P2PSession {
   // Device role: logs in to both servers as `uid` from the local IP set by setLocalIP (any
   // address when none) and waits for clients. 0, or the negative results of connect().
   int listen(const std::string& uid);
-  int read(int channel, char* buffer, int length, int waitMs);
+  // With waitMs above 0, a read of channel 2 first waits up to that long for a whole message,
+  // also while not connected; `stop` holding at a wakeReaders() or a change of the session ends
+  // the wait early.
+  int read(int channel, char* buffer, int length, int waitMs,
+           const std::function<bool()>& stop = {});
+  // Has every waiting read check its stop again; call it after making a stop true.
+  void wakeReaders();
   int write(int channel, const char* data, unsigned int length);
   int linkType() const;
   int delayMs() const;
@@ -149,6 +156,7 @@ class P2PSession {
 
   const SocketFactory factory_;
   mutable std::mutex mutex_;
+  std::condition_variable readable_;
   // The record.
   int relayInfoCount_ = 0;
   bool relayFixed_ = false;

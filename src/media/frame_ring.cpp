@@ -39,12 +39,15 @@ int FrameRing::init() {
 }
 
 void FrameRing::free() {
-  std::lock_guard guard(mutex_);
-  m_unitBufferList.reset();
-  m_totalBuffer.reset();
-  write_ = read_ = 0;
-  count_ = 0;
-  initialised_ = false;
+  {
+    std::lock_guard guard(mutex_);
+    m_unitBufferList.reset();
+    m_totalBuffer.reset();
+    write_ = read_ = 0;
+    count_ = 0;
+    initialised_ = false;
+  }
+  changed_.notify_all();
 }
 
 int FrameRing::insert(const void* src, int len, uint64_t time) {
@@ -56,6 +59,7 @@ int FrameRing::insert(const void* src, int len, uint64_t time) {
   slot.time = time;
   write_ = (write_ + 1) % slotCount_;
   ++count_;
+  changed_.notify_all();
   return len;
 }
 
@@ -82,6 +86,7 @@ int FrameRing::insertPacked(const void* src, int len, int unitSize, bool leftove
       std::memcpy(next.data, bytes + copied, static_cast<size_t>(rest));
       next.length = rest;
     }
+    changed_.notify_all();
   }
   return len;
 }
@@ -98,6 +103,7 @@ int FrameRing::get(void* dst, uint64_t* time, ReadRule rule, bool keepLength) {
   if (!keepLength) slot.length = 0;
   read_ = (read_ + 1) % slotCount_;
   --count_;
+  changed_.notify_all();
   return length;
 }
 
@@ -105,7 +111,20 @@ int FrameRing::clearQueue() {
   std::lock_guard guard(mutex_);
   write_ = read_ = 0;
   count_ = 0;
+  changed_.notify_all();
   return 0;
+}
+
+bool FrameRing::waitUntil(std::chrono::steady_clock::time_point deadline,
+                          const std::function<bool()>& done) {
+  std::unique_lock guard(mutex_);
+  return changed_.wait_until(guard, deadline, done);
+}
+
+void FrameRing::wake() {
+  // Taking the lock orders the waker's change before a waiter's next check of `done`.
+  { std::lock_guard guard(mutex_); }
+  changed_.notify_all();
 }
 
 }  // namespace media

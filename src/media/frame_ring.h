@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -47,8 +50,16 @@ class FrameRing {
   // Copies the oldest queued slot to dst (which holds a whole slot): its length, or -1.
   int get(void* dst, uint64_t* time, ReadRule rule, bool keepLength);
 
-  int size() const { return count_.load(std::memory_order_relaxed); }  // a hint for polling
+  int size() const { return count_.load(std::memory_order_relaxed); }
   int clearQueue();  // drops every queued frame; 0
+
+  // Waits until `done` holds or `deadline` passes; true when `done` holds. `done` is checked
+  // under the ring's lock after every insert, read, clear and wake(), so it may read size() and
+  // atomics but must not call into the ring otherwise.
+  bool waitUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
+  // Has every waiter check its condition again: for conditions the ring does not hold itself,
+  // such as a consumer's stop. Whoever changes such a condition calls it after the change.
+  void wake();
   void lock() { mutex_.lock(); }
   void unlock() { mutex_.unlock(); }
 
@@ -66,6 +77,7 @@ class FrameRing {
   std::atomic<int> count_ = 0;
   bool initialised_ = false;
   std::mutex mutex_;
+  std::condition_variable changed_;
 };
 
 }  // namespace media

@@ -107,6 +107,48 @@ TEST_F(P2PSessionTest, ConnectsDirectlyOnLoopback) {
   EXPECT_EQ(P2P_Close(0), -1);
 }
 
+// A reader waiting on the stream channel wakes for the message, for its stop, and, waiting for
+// a helper's connection, for that stop too: never for a fixed time.
+TEST_F(P2PSessionTest, AWaitingReadEndsWithAMessageOrItsStop) {
+  device();
+  constexpr int kLongMs = 3'600'000;
+  auto helper = P2PHelper::create();
+  std::atomic<bool> stop = false;
+  const auto stopped = [&] { return stop.load(); };
+  std::vector<char> buffer;
+  auto notConnected = std::async(std::launch::async,
+                                 [&] { return helper->P2P_ReadDataTo(buffer, kLongMs, stopped); });
+  stop = true;
+  P2PHelper::P2P_WakeReaders();
+  ASSERT_TRUE(waitUntil(
+      [&] { return notConnected.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(notConnected.get(), -1);
+
+  stop = false;
+  ASSERT_EQ(helper->P2P_Connect(kUid), 0);
+  const std::string message = "wake the reader";
+  auto reading = std::async(std::launch::async,
+                            [&] { return helper->P2P_ReadDataTo(buffer, kLongMs, stopped); });
+  ASSERT_TRUE(platform::testing::waitOffMain([&] {
+    return P2P_Write(0, P2PChannelKcp2, message.data(), static_cast<unsigned>(message.size())) !=
+           -1;
+  }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  const int n = reading.get();
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(n)), message);
+
+  auto idle = std::async(std::launch::async,
+                         [&] { return helper->P2P_ReadDataTo(buffer, kLongMs, stopped); });
+  stop = true;
+  P2PHelper::P2P_WakeReaders();
+  ASSERT_TRUE(waitUntil(
+      [&] { return idle.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_LE(idle.get(), 0) << "nothing was sent";
+  helper->P2P_Close();
+}
+
 TEST_F(P2PSessionTest, FallsBackToTheRelayWhenDirectPathsAreBlocked) {
   auto& d = device();
   d.faults().set({.blockDirect = true});

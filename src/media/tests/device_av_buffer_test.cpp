@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -181,6 +183,54 @@ TEST(DeviceAVBufferTest, ProducerAndConsumerThreads) {
     ++next;
   }
   producer.join();
+}
+
+// A consumer waiting on the ring wakes for each change its condition looks at: a frame, a slot
+// freed, a clear, and a wake() after a condition the ring does not hold (a stop).
+TEST(DeviceAVBufferTest, AWaiterWakesForWhatItWaitsOn) {
+  DeviceAVBufferEx ring;
+  initBufferEx(&ring);
+  std::vector<char> out(DeviceAVBufferEx::kSlotSize);
+  std::atomic<bool> stop = false;
+  const auto farOff = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  auto fill = [&] {
+    while (insertOneFrameEx(&ring, "f", 1) > 0) {
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<bool()> done;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a frame arrives", [] {}, [&] { return ring.size() > 0; },
+       [&] { insertOneFrameEx(&ring, "f", 1); }},
+      {"a slot is freed", fill, [&] { return ring.size() < ring.slotCount(); },
+       [&] { getOneFrameEx_(&ring, out.data()); }},
+      {"the ring is emptied", fill, [&] { return ring.size() == 0; },
+       [&] { clearAVBufferEx(&ring); }},
+      {"the consumer stops", [] {}, [&] { return stop.load(); },
+       [&] {
+         stop = true;
+         ring.wake();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearAVBufferEx(&ring);
+    stop = false;
+    c.prepare();
+    ASSERT_FALSE(c.done());
+    std::atomic<bool> waiting = false;
+    std::thread consumer([&] {
+      waiting = true;
+      EXPECT_TRUE(ring.waitUntil(farOff, c.done));
+    });
+    while (!waiting) std::this_thread::yield();
+    c.change();
+    consumer.join();
+  }
 }
 
 }  // namespace
