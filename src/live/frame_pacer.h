@@ -7,28 +7,40 @@
 
 namespace live {
 
-// The display loop's pacing: frames in groups of six, the k-th of a group drawn no earlier
-// than 66 * (k + 1) ms after the group's clock started, with a 40 ms rest between groups; while
-// 8 or more frames wait in the ring every frame restarts the clock and goes at once.
+// The display loop's pacing by the times the device stamps on its frames: frame n is drawn no
+// earlier than the anchor frame's draw plus (tn - t0), so the picture keeps the device's own
+// rhythm whatever its frame rate. The first frame is the anchor and goes at once; a stamp that
+// goes back, jumps more than a second ahead, or would hold a frame more than a second is a new
+// anchor. Frames without a stamp go 66 ms after the previous one. While 8 or more frames wait
+// in the ring, a frame goes as soon as it is decoded.
 class FramePacer {
  public:
-  static constexpr int kGroup = 6;
   static constexpr int kFrameMs = 66;
-  static constexpr int kGroupRestMs = 40;
   static constexpr int kBacklog = 8;
+  static constexpr int64_t kMaxStepUs = 1'000'000;
 
   explicit FramePacer(PacingClock& clock) : clock_(clock) {}
 
-  // Waits until frame number frameOfCount (frames drawn so far) may be drawn. False when
-  // `stop` turned true while waiting.
-  bool waitForTurn(int frameOfCount, const std::function<int()>& framesHeld,
+  // Waits until the frame stamped stampUs (microseconds; 0 for none) may be drawn. False when
+  // `stop` turned true while waiting; then the frame does not count as drawn.
+  bool waitForTurn(uint64_t stampUs, const std::function<int()>& framesHeld,
                    const std::function<bool()>& stop);
 
-  int64_t start() const { return start_; }
+  // The anchor frame's draw, microseconds on the clock.
+  int64_t anchorUs() const { return anchorUs_; }
 
  private:
+  // When the frame may go; anchors on it when it starts a new rhythm.
+  int64_t dueUs(uint64_t stampUs, int64_t nowUs);
+
   PacingClock& clock_;
-  int64_t start_ = 0;  // microseconds, the clock of the current group
+  bool drawn_ = false;  // a frame went since the pacer began
+  int64_t lastUs_ = 0;  // the last frame's turn
+  bool anchored_ = false;
+  bool anchorPending_ = false;  // the frame waited for is the new anchor
+  int64_t anchorUs_ = 0;
+  uint64_t anchorStampUs_ = 0;
+  uint64_t lastStampUs_ = 0;
 };
 
 }  // namespace live

@@ -78,6 +78,7 @@ void LivingRoomBaseVC::viewWillDisappear(bool animated) {
   // Loops of this appearance end even if the next one comes before they look at the flags.
   ++readGeneration_;
   ++displayGeneration_;
+  wakeLoops();
   ++tokenAttempt_;
   ++p2pAttempt_;
   removeTimer();
@@ -304,6 +305,7 @@ void LivingRoomBaseVC::reconnectFormLoadData() {
   showIndicatorView(true);
   isReconnect_ = true;
   isReadP2P_ = false;
+  wakeLoops();
   closeP2P();
   disconnectSever();
   severManager()->setDelegate({});

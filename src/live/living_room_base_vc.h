@@ -92,7 +92,7 @@ class LivingRoomBaseVC : public BaseViewController,
   // it, type 1 an audio block's A-law bytes.
   void dealFrame(const unsigned char* data, int len, int type);
   void displayVideo();  // main thread
-  // The pacing clock of display loops started from now on.
+  // The pacing clock of display loops started from now on; null for the steady clock.
   void setPacingClock(std::shared_ptr<PacingClock> clock);
 
   // The sound path. One block of device A-law sound from the frame stream or the raw channel;
@@ -216,6 +216,8 @@ class LivingRoomBaseVC : public BaseViewController,
   // The picture path's threads.
   void readP2PData(uint64_t generation);
   void readH264DataToDisplay(uint64_t generation, std::shared_ptr<PacingClock> clock);
+  // Has the loops' waits check their stops again; call it after changing what they stop on.
+  void wakeLoops();
   void frameArrived(const unsigned char* data, int len, int type);
   // Into the video ring; `mayWait` on the read loop, never on main.
   void insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs, bool mayWait);
@@ -234,7 +236,7 @@ class LivingRoomBaseVC : public BaseViewController,
   uint64_t p2pAttempt_ = 0;    // so is the outcome of an older P2P connect
   // This session's P2P link is up: a link still closing belongs to the session before.
   bool p2pOpen_ = false;
-  std::shared_ptr<PacingClock> pacingClock_ = PacingClock::steady();
+  std::shared_ptr<PacingClock> pacingClock_;
 
   // Shared with the loops, the audio thread and the raw channel.
   std::atomic<bool> isCall_{false};
@@ -256,7 +258,7 @@ class LivingRoomBaseVC : public BaseViewController,
   std::atomic<int> frameOfCount_{0};
   std::atomic<int64_t> picturesShown_{0};
   std::atomic<uint64_t> drawnFrameTimeUs_{0};
-  std::atomic<int64_t> start_{0};  // microseconds on the pacing clock
+  std::atomic<int64_t> start_{0};  // the pacing's anchor draw, microseconds on its clock
   std::atomic<int64_t> end_{0};
   // Each loop runs while the generation it started with is current.
   std::atomic<uint64_t> readGeneration_{0};

@@ -1,4 +1,6 @@
 // The picture path: pipeline set-up, the P2P read loop, the frame callback and the display loop.
+#include <pthread.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -14,7 +16,9 @@
 namespace live {
 namespace {
 
-constexpr int kIdleMs = 10;
+// The loops wait for frames, ring space or a stop and are woken by each; the bound only caps a
+// wait whose wake-up went astray.
+constexpr int kWaitBoundMs = 1000;
 constexpr int kMinPictureSide = 100;
 constexpr int kFirstPictureDraws = 5;
 
@@ -22,6 +26,10 @@ void MyVideoCallBackEx(const unsigned char* data, int len, int type) {
   if (auto& controller = LivePipeline::shared().M_LiveViewController) {
     controller->dealFrame(data, len, type);
   }
+}
+
+std::chrono::steady_clock::time_point waitBound() {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
 }
 
 uint64_t wallClockUs() {
@@ -61,17 +69,16 @@ void LivingRoomBaseVC::initP2PAndDCodec() {
 }
 
 void LivingRoomBaseVC::readP2PData(uint64_t generation) {
+  pthread_setname_np(pthread_self(), "live read");
   auto& pipeline = LivePipeline::shared();
   const auto helper = p2pHelper_;
   auto running = [&] { return isReadP2P_ && !isWillDisAppear_ && readGeneration_ == generation; };
+  auto stopped = [&] { return !running(); };
   std::vector<char> buffer(1400);
   LiveStreamReader reader;
   while (running()) {
-    const int count = helper->P2P_ReadDataTo(buffer);
-    if (count <= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
-      continue;
-    }
+    const int count = helper->P2P_ReadDataTo(buffer, kWaitBoundMs, stopped);
+    if (count <= 0) continue;
     reader.feed({reinterpret_cast<const uint8_t*>(buffer.data()), size_t(count)},
                 [&](const devlink::Command& header, std::span<const uint8_t> payload) {
                   if (!running()) return;
@@ -114,22 +121,29 @@ void LivingRoomBaseVC::insertVideoFrame(const uint8_t* data, int len, uint64_t t
   auto& ring = LivePipeline::shared().videoBufferEx;
   if (dropUntilKeyFrame_ && !isH264KeyFrame(data, size_t(len))) return;
   const uint64_t generation = streamGeneration_;
+  // Only the read loop waits, and only while the display loop frees slots.
+  auto mayWaitNow = [&] {
+    return mayWait && len <= media::DeviceAVBufferEx::kSlotSize && displayLoopRunning_ &&
+           isReadP2P_ && !isWillDisAppear_ && streamGeneration_ == generation;
+  };
   while (media::insertOneFrameEx(&ring, reinterpret_cast<const char*>(data), len, timeUs) < 0) {
-    // Only the read loop waits, and only while the display loop frees slots.
-    const bool wait = mayWait && len <= media::DeviceAVBufferEx::kSlotSize && displayLoopRunning_ &&
-                      isReadP2P_ && !isWillDisAppear_ && streamGeneration_ == generation;
-    if (!wait) {
+    if (!mayWaitNow()) {
       DLOG("video frame of %d bytes dropped, the ring is full", len);
       dropUntilKeyFrame_ = true;
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
+    ring.waitUntil(waitBound(), [&] { return ring.size() < ring.slotCount() || !mayWaitNow(); });
   }
   dropUntilKeyFrame_ = false;
 }
 
 void LivingRoomBaseVC::setPacingClock(std::shared_ptr<PacingClock> clock) {
-  pacingClock_ = clock ? std::move(clock) : PacingClock::steady();
+  pacingClock_ = std::move(clock);
+}
+
+void LivingRoomBaseVC::wakeLoops() {
+  LivePipeline::shared().videoBufferEx.wake();
+  devlink::P2PHelper::P2P_WakeReaders();
 }
 
 void LivingRoomBaseVC::displayVideo() {
@@ -138,7 +152,8 @@ void LivingRoomBaseVC::displayVideo() {
   const uint64_t generation = displayGeneration_;
   playEaglView();  // made here, on main, before the loop reaches for it
   ++pipeline.runningLoops;
-  std::thread([controller = self(), generation, clock = pacingClock_]() mutable {
+  auto clock = pacingClock_ ? pacingClock_ : PacingClock::steady(pipeline.videoBufferEx);
+  std::thread([controller = self(), generation, clock = std::move(clock)]() mutable {
     controller->readH264DataToDisplay(generation, std::move(clock));
     --LivePipeline::shared().runningLoops;
     platform::MainQueue::async([controller = std::move(controller)] {});
@@ -153,6 +168,7 @@ void LivingRoomBaseVC::displayVideo() {
 
 void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
                                              std::shared_ptr<PacingClock> clock) {
+  pthread_setname_np(pthread_self(), "live display");
   auto& pipeline = LivePipeline::shared();
   auto& ring = pipeline.videoBufferEx;
   auto leavingNow = [&] { return isWillDisAppear_ || displayGeneration_ != generation; };
@@ -164,7 +180,7 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
   media::EAGLView* view = playEaglView_;
   while (!leavingNow()) {
     if (media::getAVBufferSizeEx(&ring) <= 0) {
-      clock->sleepMs(kIdleMs);
+      ring.waitUntil(waitBound(), [&] { return ring.size() > 0 || leavingNow(); });
       continue;
     }
     uint64_t timeUs = 0;
@@ -195,9 +211,9 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
     codec->convertH264ToMP4(frame.data(), width, height, len, isIFrame, int64_t(timeUs));
     setVideoSize(width, height);
     const bool turn = pacer.waitForTurn(
-        frameOfCount_, [&] { return media::getAVBufferSizeEx(&ring); }, leavingNow);
-    start_ = pacer.start();
+        timeUs, [&] { return ring.size(); }, leavingNow);
     if (!turn) break;
+    start_ = pacer.anchorUs();
     drawnFrameTimeUs_ = timeUs;
     std::unique_lock writer(pictureWriter_);
     if (isPlayback_) continue;
@@ -218,6 +234,8 @@ void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,
     end_ = clock->nowUs();
   }
   displayLoopRunning_ = false;
+  // A frame waiting for ring space gives up now.
+  ring.wake();
   DLOG("display loop ended");
 }
 

@@ -1,26 +1,34 @@
 #include "live/pacing_clock.h"
 
 #include <chrono>
-#include <thread>
+
+#include "media/frame_ring.h"
 
 namespace live {
 namespace {
 
+using Steady = std::chrono::steady_clock;
+
 class SteadyClock : public PacingClock {
  public:
+  explicit SteadyClock(media::FrameRing& ring) : ring_(ring) {}
+
   int64_t nowUs() override {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now().time_since_epoch())
         .count();
   }
-  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void waitUntil(int64_t dueUs, const std::function<bool()>& wake) override {
+    ring_.waitUntil(Steady::time_point(std::chrono::microseconds(dueUs)), wake);
+  }
+
+ private:
+  media::FrameRing& ring_;
 };
 
 }  // namespace
 
-std::shared_ptr<PacingClock> PacingClock::steady() {
-  static const auto clock = std::make_shared<SteadyClock>();
-  return clock;
+std::shared_ptr<PacingClock> PacingClock::steady(media::FrameRing& ring) {
+  return std::make_shared<SteadyClock>(ring);
 }
 
 }  // namespace live
