@@ -9,6 +9,7 @@
 // With --round_trip_ms=N (root) the world runs in a second network namespace behind a wire
 // that delays every packet by N/2 ms each way (tun_wire.h), and the app reaches it over that.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,7 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <map>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +33,7 @@ extern "C" {
 }
 
 #include "device_picture.h"
+#include "device_streamer.h"
 #include "devices/device_model.h"
 #include "link/command.h"
 #include "link/live_room_connect_sever_manager.h"
@@ -38,6 +45,7 @@ extern "C" {
 #include "media/device_process_door_bell_data.h"
 #include "media/h264_decoder.h"
 #include "media/view/eagl_view.h"
+#include "p2p_device.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/navigation_controller.h"
 #include "relay_server.h"
@@ -232,33 +240,137 @@ void BareRoad(benchmark::State& state) {
 }
 BENCHMARK(BareRoad)->Iterations(kSessions)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Per thread name, summed over the process's threads of that name: voluntary context switches
+// and CPU seconds.
+struct ThreadFigures {
+  long switches = 0;
+  double cpuSeconds = 0;
+};
+std::map<std::string, ThreadFigures> figuresByThread() {
+  std::map<std::string, ThreadFigures> figures;
+  const double ticks = double(sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    auto& f = figures[name];
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+      if (line.rfind(kKey, 0) == 0) f.switches += std::atol(line.c_str() + kKey.size());
+    }
+    // utime and stime are the 14th and 15th fields, after the name in parentheses.
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    long utime = 0, stime = 0;
+    fields >> utime >> stime;
+    f.cpuSeconds += double(utime + stime) / ticks;
+  }
+  return figures;
+}
+
+double loopsCpuSeconds(const std::map<std::string, ThreadFigures>& figures) {
+  double cpu = 0;
+  for (const char* loop : {"live read", "live display"}) {
+    if (auto it = figures.find(loop); it != figures.end()) cpu += it->second.cpuSeconds;
+  }
+  return cpu;
+}
+
 // One session streaming for state.range(0) seconds: every frame on screen gives a sample.
 void FrameTimeToDrawn(benchmark::State& state) {
   auto s = screen();
   std::vector<double> ms;
+  std::vector<double> intervals;
+  double loopsCpu = 0;
   for (auto _ : state) {
     s->setDevModel(doorbellModel());
     watchSwaps();
     liveNavigation().pushViewController(s, false);
     watchSwaps();
     uint64_t lastTime = 0;
+    double lastSwapMs = -1;
+    QElapsedTimer streaming;
+    streaming.start();
     onSwap = [&] {
       const uint64_t frameTime = s->drawnFrameTimeUs();
       if (frameTime == 0 || frameTime == lastTime) return;
       lastTime = frameTime;
       ms.push_back(double(wallClockUs() - frameTime) / 1000);
+      const double now = double(streaming.nsecsElapsed()) / 1e6;
+      if (lastSwapMs >= 0) intervals.push_back(now - lastSwapMs);
+      lastSwapMs = now;
     };
-    QElapsedTimer streaming;
-    streaming.start();
+    const double cpuBefore = loopsCpuSeconds(figuresByThread());
     while (streaming.elapsed() < state.range(0) * 1000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
+    loopsCpu += loopsCpuSeconds(figuresByThread()) - cpuBefore;
     onSwap = nullptr;
     leave();
   }
   report(state, ms, 0.99);
+  // CPU seconds per minute of stream of the read and display loops (decoding included).
+  state.counters["loops_cpu_s_per_minute"] =
+      loopsCpu * 60 / double(state.range(0) * state.iterations());
+  // Smoothness: the time between two new pictures on screen.
+  state.counters["interval_p50_ms"] = percentile(intervals, 0.5);
+  state.counters["interval_p99_ms"] = percentile(intervals, 0.99);
 }
 BENCHMARK(FrameTimeToDrawn)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A session whose device sends nothing for 5 s: the wake-ups per second of the read and the
+// display loops (their threads' voluntary context switches), and of the whole process, which
+// holds the simulated world too. Baseline: the same figures over 5 s before the screen opens.
+void IdleWakeups(benchmark::State& state) {
+  auto s = screen();
+  auto* streamer = world().p2pDevice(live::testing::kDoorbell)->streamer();
+  auto idle = [](int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+  };
+  auto total = [](const std::map<std::string, ThreadFigures>& figures) {
+    long sum = 0;
+    for (const auto& [name, f] : figures) sum += f.switches;
+    return sum;
+  };
+  constexpr int kQuietMs = 5000;
+  for (auto _ : state) {
+    const auto before = figuresByThread();
+    idle(kQuietMs);
+    state.counters["process_without_session_per_s"] =
+        double(total(figuresByThread()) - total(before)) * 1000 / kQuietMs;
+    s->setDevModel(doorbellModel());
+    const uint64_t shown = s->drawnFrameTimeUs();
+    liveNavigation().pushViewController(s, false);
+    if (!waitUntil([&] { return s->drawnFrameTimeUs() != shown; }, 30000)) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    devsim::StreamSettings quiet;
+    quiet.stalled = true;
+    streamer->setSettings(quiet);
+    idle(1000);  // what was on its way is drawn
+    const auto from = figuresByThread();
+    idle(kQuietMs);
+    const auto to = figuresByThread();
+    streamer->setSettings({});
+    for (const char* loop : {"live read", "live display"}) {
+      state.counters[std::string(loop) + "_per_s"] =
+          double(to.at(loop).switches - from.at(loop).switches) * 1000 / kQuietMs;
+    }
+    state.counters["process_per_s"] = double(total(to) - total(from)) * 1000 / kQuietMs;
+    leave();
+  }
+}
+BENCHMARK(IdleWakeups)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same kind of frames decoded into the view's buffer and drawn, one after the other.
 void DecodeAndDrawAlone(benchmark::State& state) {
