@@ -1,5 +1,7 @@
 #include "live/frame_pacer.h"
 
+#include <algorithm>
+
 namespace live {
 
 int64_t FramePacer::dueUs(uint64_t stampUs, int64_t nowUs) {
@@ -9,6 +11,7 @@ int64_t FramePacer::dueUs(uint64_t stampUs, int64_t nowUs) {
     return drawn_ ? lastUs_ + int64_t(kFrameMs) * 1000 : nowUs;
   }
   const bool inStep = anchored_ && stampUs >= lastStampUs_ && stampUs - lastStampUs_ <= kMaxStepUs;
+  stepUs_ = inStep ? int64_t(stampUs - lastStampUs_) : 0;
   lastStampUs_ = stampUs;
   if (inStep) {
     const int64_t due = anchorUs_ + int64_t(stampUs - anchorStampUs_);
@@ -17,13 +20,24 @@ int64_t FramePacer::dueUs(uint64_t stampUs, int64_t nowUs) {
   anchored_ = true;
   anchorPending_ = true;
   anchorStampUs_ = stampUs;
+  slackFrames_ = 0;
   return nowUs;
+}
+
+void FramePacer::noteSlack(int64_t slackUs) {
+  minSlackUs_ = slackFrames_ == 0 ? slackUs : std::min(minSlackUs_, slackUs);
+  if (++slackFrames_ < kSlackFrames) return;
+  if (minSlackUs_ > kSlackMarginUs) anchorUs_ -= minSlackUs_ - kSlackMarginUs;
+  slackFrames_ = 0;
 }
 
 bool FramePacer::waitForTurn(uint64_t stampUs, const std::function<int()>& framesHeld,
                              const std::function<bool()>& stop) {
-  const int64_t due = dueUs(stampUs, clock_.nowUs());
+  const int64_t now = clock_.nowUs();
+  const int64_t due = dueUs(stampUs, now);
   auto mayGo = [&] { return framesHeld() >= kBacklog || stop(); };
+  // The newest frame held behind this one was ready at least this long before its time.
+  if (anchored_ && !anchorPending_) noteSlack(due - now + framesHeld() * stepUs_);
   if (clock_.nowUs() < due && !mayGo()) clock_.waitUntil(due, mayGo);
   if (stop()) {
     // The frame is not drawn: the next one anchors afresh if this one was to.

@@ -83,6 +83,15 @@ TEST(FramePacer, DrawsByTheDevicesFrameTimes) {
          EXPECT_EQ(times[0], 40'000) << "the first frame goes as soon as it is decoded";
          expectEvenlyPaced(times, 0, times.size());
        }},
+      {"a first frame that came late holds the stream late for a second at most",
+       stream(60, [](int n) { return n * kPeriodUs + (n == 0 ? 300'000 : 0); }),
+       [](const std::vector<int64_t>& times) {
+         EXPECT_EQ(times[15], 15 * kPeriodUs + 300'000) << "the first second keeps the rhythm";
+         expectEvenlyPaced(times, 0, 16);
+         // Within three seconds the frames go 10 ms after they are ready, evenly again.
+         EXPECT_EQ(times[59], 59 * kPeriodUs + FramePacer::kSlackMarginUs);
+         expectEvenlyPaced(times, 46, times.size());
+       }},
       {"frames that arrive late are drawn at once and the rhythm goes on",
        stream(20, [](int n) { return n * kPeriodUs + (n == 5 ? 150'000 : 0); }),
        [](const std::vector<int64_t>& times) {
