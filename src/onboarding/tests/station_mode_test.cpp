@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <atomic>
 #include <thread>
 
@@ -93,6 +95,29 @@ TEST_F(StationMode, CodingReachesTheDeviceWhichRepliesAndIsAddedToTheList) {
   ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
   ASSERT_TRUE(waitUntil([&] { return listShows(kUid); }));
   EXPECT_EQ(platform::UserDefaults::standard().string("home"), "secret");
+}
+
+TEST_F(StationMode, KeyboardAloneTypesThePasswordAndStarts) {
+  auto* screen = open();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  auto press = [&](Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window_.get(), key);
+  };
+  auto tabTo = [&](QWidget* target) {
+    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+  };
+  // The Wi-Fi name comes filled in; Tab passes it on the way to the password.
+  ASSERT_TRUE(tabTo(screen->ssidTFView()->textField()));
+  press(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), screen->pwTFView()->textField());
+  QTest::keyClicks(screen->pwTFView()->textField(), "secret");
+  ASSERT_TRUE(tabTo(screen->nextButton()));
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return successes_ == 1; }, 30000));
+  EXPECT_TRUE(device_->joined());
 }
 
 // A device may reply as soon as the coding reaches it (a quick decode, a repeated run), and it

@@ -83,6 +83,23 @@ void AlertController::viewDidLoad() {
   layoutCard();
 }
 
+bool AlertController::dismissWithKeyboard() {
+  if (tapped_) return true;
+  for (int i = 0; i < static_cast<int>(actions_.size()); ++i) {
+    if (actions_[i].style != AlertAction::Style::Cancel) continue;
+    tapped(i);
+    return true;
+  }
+  if (actions_.size() == 1) {
+    tapped(0);
+    return true;
+  }
+  if (!actions_.empty()) return false;
+  tapped_ = true;
+  dismissViewController(true);
+  return true;
+}
+
 void AlertController::tapped(int index) {
   if (tapped_) return;  // one answer per alert, even when a second tap beats the fade
   tapped_ = true;

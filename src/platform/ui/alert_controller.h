@@ -41,6 +41,9 @@ class AlertController : public ViewController {
   QString message() const { return message_; }
   // The button of action `index`, once the view is loaded.
   Button* buttonAt(int index) const;
+  // Escape: the Cancel action, else the only one, else (no action) the alert just goes. An
+  // alert with several actions and no Cancel one waits for a choice: false.
+  bool dismissWithKeyboard();
 
  protected:
   void viewDidLoad() override;

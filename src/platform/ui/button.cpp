@@ -2,19 +2,22 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/style.h"
 
 namespace ui {
 
 Button::Button(QWidget* parent) : QAbstractButton(parent) {
   setFont(Style::systemFont(17));
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab, never taken by a click: a tap leaves the text being typed where it is.
+  setFocusPolicy(Qt::TabFocus);
   titleColors_[Normal] = Style::accent();
   titleColors_[Disabled] = Style::textSecondary();
 }
@@ -228,6 +231,18 @@ void Button::paintEvent(QPaintEvent*) {
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                metrics.elidedText(title, Qt::ElideRight, titleBox.width() + 0.5));
   }
+  p.end();
+  drawFocusRing(*this, std::max<qreal>(radius_, 4));
+}
+
+void Button::keyPressEvent(QKeyEvent* event) {
+  // Enter presses a focused button as Space does.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled() &&
+      event->modifiers() == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -21,6 +21,8 @@ struct Style {
   static QColor success() { return {52, 190, 90}; }
   static QColor dimming() { return {0, 0, 0, 128}; }        // behind modal content
   static QColor tipBackground() { return {0, 0, 0, 204}; }  // short tips: black at 0.8
+  // Where the keys go; stands out on the accent, on white and on the canvas alike.
+  static QColor focusRing() { return {255, 149, 0}; }
 
   // Type: one family; sizes are in points (1 point = 1 device-independent pixel).
   static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);

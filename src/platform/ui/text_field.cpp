@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QValidator>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/style.h"
 
 namespace ui {
@@ -121,6 +122,11 @@ void TextField::focusInEvent(QFocusEvent* event) {
 void TextField::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   if (delegate_) delegate_->textFieldDidEndEditing(this);
+}
+
+void TextField::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  drawFocusRing(*this);
 }
 
 void TextField::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 #include "platform/app_lifecycle.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/dimming_layer.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen_lock_watcher.h"
 #include "platform/ui/status_bar.h"
@@ -43,6 +44,7 @@ Window::Window(QWidget* parent)
     connect(shortcut, &QShortcut::activated,
             [o = orientation] { DeviceOrientation::setOrientation(o); });
   }
+  KeyboardNavigation::install(*this);
 }
 
 Window::~Window() {

@@ -16,8 +16,9 @@ class ViewController;
 // An overlay (tip, alert, busy indicator) covers the whole window and takes every touch while
 // it is up; the last one added is the topmost.
 // Ctrl+arrow keys turn the device (DeviceOrientation): left and right to landscape, up to
-// portrait, down to portrait upside down. The key window tells the application's life cycle
-// whether it is shown: hiding or minimising it sends the app to the background.
+// portrait, down to portrait upside down; Escape and Alt+Left leave things (KeyboardNavigation).
+// The key window tells the application's life cycle whether it is shown: hiding or minimising
+// it sends the app to the background.
 class Window : public QWidget {
   Q_OBJECT
 
