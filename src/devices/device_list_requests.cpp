@@ -45,7 +45,8 @@ struct DeviceListRequests::Writes {
 
 DeviceListRequests::DeviceListRequests() : writes_(std::make_shared<Writes>()) {}
 
-void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model) {
+void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
+                                                 std::function<void()> changed) {
   const QString key = lockStateKey(model->uuid);
   if (platform::UserDefaults::standard().string(key) == "isLock") {
     model->isLock = true;
@@ -57,10 +58,11 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model) {
       account::CloudAPIBaseURL() + "/app/door/lock", {{"uid", model->uuid}});
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       url, token,
-      [model, key](const std::optional<QByteArray>& data,
-                   const std::optional<account::HttpUrlResponse>& response,
-                   const std::optional<account::HttpError>& error) {
-        platform::MainQueue::async([model, key, data, response, error] {
+      [model, key, changed = std::move(changed)](
+          const std::optional<QByteArray>& data,
+          const std::optional<account::HttpUrlResponse>& response,
+          const std::optional<account::HttpError>& error) {
+        platform::MainQueue::async([model, key, changed, data, response, error] {
           if (error) {
             DLOG("lock state error %s", qPrintable(error->text));
             return;
@@ -72,6 +74,7 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model) {
           auto& defaults = platform::UserDefaults::standard();
           defaults.setString(key, model->isLock ? "isLock" : "noLock");
           defaults.synchronize();
+          if (changed) changed();
         });
       });
 }

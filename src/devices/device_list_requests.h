@@ -18,8 +18,9 @@ class DeviceListRequests {
 
   DeviceListRequests();
 
-  // Sets `isLock` from the "lockState<uid>" cache or from the cloud.
-  void getDeviceStateWithModel(const DeviceModelPtr& model);
+  // Sets `isLock` from the "lockState<uid>" cache or from the cloud; `changed` runs on main
+  // once the cloud's answer has been stored.
+  void getDeviceStateWithModel(const DeviceModelPtr& model, std::function<void()> changed = {});
   // Writes the own device's alarm push. Only the reply to the latest write of a device moves
   // the switch: to the requested state on "success", else to the state the cloud last stored.
   void setalarmPushWithSwithButton(bool on, const DeviceModelPtr& model, ShowSwitch show);

@@ -113,7 +113,12 @@ void SetViewController::viewWillAppear(bool animated) {
     setTableView_->reloadData();
   }
   takeLink();
-  requests_.getDeviceStateWithModel(deviceModel_);
+  // A lock's key row comes and goes with the capability the cloud reports.
+  requests_.getDeviceStateWithModel(deviceModel_,
+                                    [weak = std::weak_ptr<SetViewController>(self())] {
+                                      if (auto s = weak.lock(); s && s->setTableView_)
+                                        s->setTableView_->reloadData();
+                                    });
 }
 
 void SetViewController::takeLink() {
@@ -151,8 +156,9 @@ int SetViewController::numberOfRows(ui::TableView*, int) { return int(titleArr_.
 
 int SetViewController::heightForRow(ui::TableView*, ui::IndexPath path) {
   const int row = path.row;
-  if (row == int(titleArr_.size()) - 2) return 0;
   if (deviceModel_->isShare) return row == RowName || row == RowDelete ? 44 : 0;
+  // The only way to a lock's keys; no other device has any.
+  if (row == RowLockKeys) return deviceModel_->isLock ? 44 : 0;
   return row == RowEvents || row == RowPlaceholder ? 0 : 44;
 }
 

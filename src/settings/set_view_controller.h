@@ -27,8 +27,9 @@ namespace settings {
 class TimeOuts;
 
 // One device's settings: its name, alarm, recording, offline push, firmware and time zone for
-// a device of the user's own; name and leave for a shared one. Reads from the device open a
-// relay session each and wait 10 s for the reply, which opens the matching screen.
+// a device of the user's own, and the keys of an own lock; name and leave for a shared one. Reads
+// from the device open a relay session each and wait 10 s for the reply, which opens the matching
+// screen.
 class SetViewController : public BaseViewController,
                           public ui::TableViewDataSource,
                           public ui::TableViewDelegate,

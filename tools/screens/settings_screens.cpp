@@ -1,7 +1,7 @@
-// A device's settings and every screen they open, in their main states: the list of an own and
-// a shared device, alarm with the time picker, recording on and off, firmware offered, at 37 %,
-// up to date and failed, the name, the time zone following the computer or fixed, the zone
-// search, the record mode buttons and the settings sheet.
+// A device's settings and every screen they open, in their main states: the list of an own
+// doorbell, an own lock (with its key row) and a shared device, alarm with the time picker,
+// recording on and off, firmware offered, at 37 %, up to date and failed, the name, the time zone
+// following the computer or fixed, the zone search, the record mode buttons and the settings sheet.
 #include <memory>
 
 #include "devices/device_model.h"
@@ -49,17 +49,26 @@ void show(screens::Stage& stage, const std::shared_ptr<ui::ViewController>& scre
   stage.settle(settleMs);
 }
 
-void root(screens::Stage& stage, bool shared) {
+void root(screens::Stage& stage, devices::DeviceModelPtr model) {
   auto screen = std::make_shared<SetViewController>();
-  screen->setDeviceModel(device(shared));
+  screen->setDeviceModel(model);
   screen->settingsModel().recSettings = "On";
   screen->settingsModel().firmwareVersion = "V1.9 20261201";
   screen->settingsModel().timezone = "CET";
   show(stage, screen);
 }
 
-screens::Registrar rootOwn("settings_root_own", [](screens::Stage& s) { root(s, false); });
-screens::Registrar rootShared("settings_root_shared", [](screens::Stage& s) { root(s, true); });
+screens::Registrar rootOwn("settings_root_own", [](screens::Stage& s) { root(s, device()); });
+screens::Registrar rootLock("settings_root_lock", [](screens::Stage& s) {
+  auto lock = device();
+  lock->uuid = "PLLOCK00000000000001";
+  lock->name = "Garden gate lock";
+  lock->device = "2";
+  lock->isLock = true;
+  root(s, lock);
+});
+screens::Registrar rootShared("settings_root_shared",
+                              [](screens::Stage& s) { root(s, device(true)); });
 
 std::shared_ptr<settings::SetAlarm1ViewController> alarm() {
   auto screen = std::make_shared<settings::SetAlarm1ViewController>();

@@ -41,19 +41,28 @@ class SettingsRoot : public ScreenTest {
 };
 
 TEST_F(SettingsRoot, OwnAndSharedDevicesShowTheirRows) {
+  // The rows as the table lays them out once the cloud's lock answer is in: the key row is an
+  // own lock's alone.
+  const std::string ownLock = "PLLOCK00000000000001";
   const struct {
+    std::string uid;
     bool shared;
     std::vector<int> shown;
   } cases[] = {
-      {false, {0, 2, 4, 5, 6, 7, 8, 10}},
-      {true, {0, 7}},
+      {devsim::CloudDevices::kSecondDoorbell, false, {0, 2, 4, 5, 6, 7, 8, 10}},
+      {devsim::CloudDevices::kSecondDoorbell, true, {0, 7}},
+      {ownLock, false, {0, 2, 4, 5, 6, 7, 8, 9, 10}},
+      {devsim::CloudDevices::kSharedLock, true, {0, 7}},
   };
   for (const auto& c : cases) {
-    auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell, c.shared));
+    SCOPED_TRACE(c.uid + (c.shared ? " shared" : " own"));
+    platform::UserDefaults::standard().remove(
+        devices::DeviceListRequests::lockStateKey(QString::fromStdString(c.uid)));
+    auto screen = open(deviceModelFor(c.uid, c.shared));
     std::vector<int> shown;
     for (int row = 0; row < SetViewController::RowCount; ++row)
-      if (screen->heightForRow(screen->setTableView(), {0, row}) == 44) shown.push_back(row);
-    EXPECT_EQ(shown, c.shown) << "shared " << c.shared;
+      if (screen->setTableView()->rectForRow({0, row}).height() == 44) shown.push_back(row);
+    EXPECT_EQ(shown, c.shown);
     nav_->popViewController(false);
   }
 }
