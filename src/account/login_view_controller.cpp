@@ -205,6 +205,8 @@ void LoginViewController::viewWillAppear(bool animated) {
   if (ui::Window* window = hostWindow())
     window->setStatusBarStyle(ui::Window::StatusBarStyle::Dark);
   if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
+  // Nothing behind the sign-in is open to a user who is not signed in.
+  if (ui::TabBarController* tabs = tabBarController()) tabs->setTabBarHidden(true);
   observeKeyboard(true);
   getLatestUserSSID();
 }

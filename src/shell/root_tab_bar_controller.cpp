@@ -109,6 +109,9 @@ std::shared_ptr<ui::NavigationController> RootTabBarController::tab(
 void RootTabBarController::viewWillAppear(bool) { hiddenTopAlertView(false); }
 
 bool RootTabBarController::shouldSelectViewController(ui::ViewController* screen) {
+  // The other tabs hold a user's devices, events and account: none opens before a sign-in.
+  if (account::UserLoginModel::storedLoginKind() == account::LoginKind::SignedOut)
+    return screen == deviceNVC_.get() && selectedIndex() != kDevicesTab;
   if (selectedIndex() != kDevicesTab) return true;
   auto* nav = qobject_cast<ui::NavigationController*>(screen);
   if (!nav) return true;

@@ -120,23 +120,32 @@ TEST_F(RootTabs, TheDevicesRootFollowsTheStoredLoginKindAndTheSessionIsRestoredA
   }
 }
 
-TEST_F(RootTabs, TappingDevicesAgainKeepsTheSignInRoadWhileMessagesAndMeStaySelectable) {
+TEST_F(RootTabs, SignedOutTheSignInCoversTheTabsUntilASessionExistsAndDevicesKeepsItsRoad) {
   load();
+  // The sign-in screen hides the tab bar as it comes up.
+  EXPECT_TRUE(tabs->isTabBarHidden());
   auto pushed = std::make_shared<Plain>();  // a registration screen over the sign-in
   tabs->deviceNVC()->pushViewController(pushed, false);
   struct Step {
+    bool signedIn;
     int tap;
     bool allowed;
     int selected;
   };
-  const Step steps[] = {{0, false, 0}, {1, true, 1}, {0, true, 0}, {0, false, 0}, {2, true, 2}};
+  const Step steps[] = {
+      {false, 1, false, 0}, {false, 2, false, 0}, {false, 0, false, 0}, {true, 0, false, 0},
+      {true, 1, true, 1},   {true, 0, true, 0},   {true, 0, false, 0},  {true, 2, true, 2},
+  };
   for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message()
+                 << (step.signedIn ? "signed in" : "signed out") << ", tap " << step.tap);
+    if (step.signedIn) signedIn(LoginKind::Account);
     tabs->setTabBarHidden(true);
     tabs->tapTab(step.tap);
-    EXPECT_EQ(tabs->selectedIndex(), step.selected) << "tap " << step.tap;
+    EXPECT_EQ(tabs->selectedIndex(), step.selected);
     EXPECT_EQ(tabs->deviceNVC()->topViewController(), pushed.get());
     // Every selection that goes through shows the tab bar again.
-    EXPECT_EQ(tabs->isTabBarHidden(), !step.allowed) << "tap " << step.tap;
+    EXPECT_EQ(tabs->isTabBarHidden(), !step.allowed);
   }
 }
 
