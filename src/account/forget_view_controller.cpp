@@ -122,6 +122,7 @@ void ForgetViewController::modifyViewDisplayWithStep() {
   ui::TextField* field = tfView_->textField();
   field->setPlaceholderText(platform::Strings::get(look.placeholder));
   field->setText(wizard_.value(wizard_.step()));
+  field->setSecureTextEntry(wizard_.step() >= ForgetWizard::NewPassword);
   field->setTextColor(Qt::black);
   tipsLabel_->setVisible(wizard_.step() == ForgetWizard::Code);
   doneButton_->setTitle(platform::Strings::get(look.button));

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "account/cloud_reply.h"
+#include "account/loggable_body.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
@@ -389,7 +390,7 @@ void MyHttpManneger::addDeviceWithUID(const QString& uid, const QString& name,
           return;
         }
         const auto reply = jsonValue(data.value_or(QByteArray()));
-        DLOG("add device reply: %s", data ? data->constData() : "");
+        DLOG("add device reply: %s", loggableBody(data.value_or(QByteArray())).constData());
         if (completion) completion(reply, std::nullopt);
       });
 }

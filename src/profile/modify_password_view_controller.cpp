@@ -74,6 +74,8 @@ void ModifyPasswordViewController::viewDidLoad() {
   textField_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText |
                                   Qt::ImhNoAutoUppercase);
   textField_->setDelegate(this);
+  // Every step asks for a password: none shows in clear.
+  textField_->setSecureTextEntry(true);
   line_ = new ui::View(this);
   line_->setBackgroundColor(QColor(211, 211, 211));
   indicatorView_ =
@@ -186,7 +188,7 @@ void ModifyPasswordViewController::clickRightButton() {
 }
 
 void ModifyPasswordViewController::verifyOldPasswordIsCorrectWithOldPwd(const QByteArray& body) {
-  DLOG("password check: %s", body.constData());
+  DLOG("password check sent");
   send(body, false);
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "account/loggable_body.h"
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
@@ -37,7 +38,7 @@ void upload(const char* tokenKey, const QString& path, const QString& bundleId) 
         }
         const QString mime = response ? response->mimeType : QString();
         DLOG("push token upload %s: %s %s", qPrintable(path), qPrintable(mime),
-             mime == "application/json" && data ? data->constData() : "");
+             mime == "application/json" && data ? account::loggableBody(*data).constData() : "");
       });
 }
 

@@ -83,13 +83,16 @@ TEST_F(ForgetScreen, WrongCodeThenRightCodeThenSignInWithTheNewPassword) {
     type(row(*screen), wrong);
     next(*screen, ForgetWizard::NewPassword);
     EXPECT_FALSE(screen->tipsLabel()->isVisible());
-    EXPECT_FALSE(row(*screen)->isSecureTextEntry());
+    // The new password is masked in both its steps; the account and the code are not.
+    EXPECT_TRUE(row(*screen)->isSecureTextEntry());
     type(row(*screen), "fresh_pass9");
     next(*screen, ForgetWizard::ConfirmPassword);
+    EXPECT_TRUE(row(*screen)->isSecureTextEntry());
     type(row(*screen), "fresh_pass9");
     next(*screen, ForgetWizard::Code);
     // The code step comes back with the code that was sent once the tip has gone.
     EXPECT_EQ(dismissTip(*screen), text("ForgetViewLanguage15"));
+    EXPECT_FALSE(row(*screen)->isSecureTextEntry());
     EXPECT_EQ(row(*screen)->text(), wrong);
     EXPECT_EQ(screen->tfView()->tfNameLabel()->text(), text("ForgetViewLanguage7") + ":");
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <atomic>
+#include <mutex>
 
 #include "account/app_messages.h"
+#include "account/login_view_controller.h"
 #include "account/my_http_manneger.h"
+#include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -76,6 +80,54 @@ class PasswordChange : public ProfileStage {
   std::shared_ptr<ModifyPasswordViewController> screen;
 };
 
+// A sign-in on the sign-in screen and a whole password change, as a user types them, with the
+// log captured: neither password nor the session's token may show in it, nor on screen.
+class Secrets : public ProfileStage {};
+
+TEST_F(Secrets, ASignInAndAPasswordChangeShowNoPasswordAndLogNone) {
+  std::mutex mutex;
+  std::string log;
+  platform::setLogSink([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    log += line + "\n";
+  });
+  account::UserLoginModel::shareManager().setToken({});
+  account::LoginViewController::setDeviceListFactory(
+      [] { return std::make_shared<ui::ViewController>(); });
+  auto signIn = std::make_shared<account::LoginViewController>(0);
+  show(signIn);
+  auto type = [](ui::TextField* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  };
+  type(signIn->userIDTF()->textField(), devsim::CloudAccounts::kDemoUser);
+  type(signIn->pwTF()->textField(), devsim::CloudAccounts::kDemoPassword);
+  signIn->clickLoginButton();
+  ASSERT_TRUE(waitUntil([&] { return nav->topViewController() != signIn.get(); }));
+  const std::string token = account::UserLoginModel::shareManager().token().toStdString();
+  ASSERT_FALSE(token.empty());
+
+  auto change = std::make_shared<ModifyPasswordViewController>();
+  nav->pushViewController(change, false);
+  ASSERT_TRUE(waitUntil([&] { return change->isViewLoaded(); }));
+  for (const char* step : {devsim::CloudAccounts::kDemoPassword, "brandnew_22", "brandnew_22"}) {
+    ASSERT_TRUE(waitUntil([&] { return !change->wizard().busy(); }));
+    type(change->textField(), step);
+    EXPECT_TRUE(change->textField()->isSecureTextEntry()) << "step " << change->step();
+    change->clickRightButton();
+  }
+  ASSERT_TRUE(
+      waitUntil([&] { return world->accounts().userNamed("demo")->password == "brandnew_22"; }));
+  ASSERT_TRUE(waitUntil([&] { return !change->wizard().busy(); }));
+  platform::setLogSink({});
+  account::LoginViewController::setDeviceListFactory({});
+  EXPECT_NE(log.find("password check sent"), std::string::npos) << "the log was captured";
+  for (const std::string& secret :
+       {std::string(devsim::CloudAccounts::kDemoPassword), std::string("brandnew_22"), token})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+}
+
 TEST_F(PasswordChange, KeystrokesThatAreNotOneWordCharacterAreRefused) {
   auto* field = screen->textField();
   field->setFocus();
@@ -123,6 +175,31 @@ TEST_F(PasswordChange, ThreeStepsThenTheNewPasswordSignsInAndTheOldOneDoesNot) {
   EXPECT_FALSE(signsIn("porchlight1"));
   // The sign-in data on the device stays as it was.
   EXPECT_EQ(account::UserLoginModel::shareManager().password(), "porchlight1");
+}
+
+TEST_F(PasswordChange, KeyboardAloneTakesTheThreeStepsAndEscapeClosesTheLastTip) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto press = [&](Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window.get(), key);
+  };
+  auto tabTo = [&](QWidget* target) {
+    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+  };
+  for (const char* typed : {"porchlight1", "brandnew_22", "brandnew_22"}) {
+    SCOPED_TRACE(screen->step());
+    ASSERT_TRUE(tabTo(screen->textField()));
+    QTest::keyClicks(screen->textField(), typed);
+    ASSERT_TRUE(tabTo(screen->rightButton()));
+    press(Qt::Key_Return);
+    waitIdle();
+  }
+  ASSERT_TRUE(waitUntil([&] { return tipShows("ModifyPWDViewLanguage12"); }));
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root.get(); }));
+  EXPECT_TRUE(signsIn("brandnew_22"));
 }
 
 TEST_F(PasswordChange, AWrongOldPasswordStaysOnStepZero) {

@@ -1,0 +1,27 @@
+#include "account/loggable_body.h"
+
+#include <gtest/gtest.h>
+
+namespace account {
+namespace {
+
+TEST(LoggableBody, MasksEverySecretAtAnyDepthAndKeepsTheRest) {
+  const struct {
+    const char* body;
+    const char* logged;
+  } cases[] = {
+      {R"({"oldpassword":"a1","password":"b2","username":"demo"})",
+       R"({"oldpassword":"***","password":"***","username":"demo"})"},
+      {R"({"id":7,"token":"tok","reflash_key":"rk"})",
+       R"({"id":7,"reflash_key":"***","token":"***"})"},
+      {R"([{"uid":"PL1","Token":"t"},{"data":{"code":"123456","name":"x"}}])",
+       R"([{"Token":"***","uid":"PL1"},{"data":{"code":"***","name":"x"}}])"},
+      {R"({"message":"success"})", R"({"message":"success"})"},
+      {"password=secret", "15 bytes"},
+      {"", "0 bytes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loggableBody(c.body), c.logged) << c.body;
+}
+
+}  // namespace
+}  // namespace account
