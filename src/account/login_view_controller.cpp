@@ -279,6 +279,7 @@ void LoginViewController::clickButton(int tag) {
       if (!self) return;
       self->userIDTF_->textField()->setText(model.username);
       self->pwTF_->textField()->setText(model.password);
+      self->filledFor_ = model.username;
     });
     next = registration;
   } else if (tag == kForgetTag) {
@@ -294,7 +295,8 @@ void LoginViewController::clickRemeberButton() {
 }
 
 void LoginViewController::getUserInfo() {
-  const QString key = kRememberedPasswordPrefix + userIDTF_->textField()->text();
+  filledFor_ = userIDTF_->textField()->text();
+  const QString key = kRememberedPasswordPrefix + filledFor_;
   const QString remembered = UserLoginModel::secrets().string(key);
   pwTF_->textField()->setText(remembered);
   if (!remembered.isEmpty()) remButton_->setSelected(true);
@@ -376,7 +378,9 @@ void LoginViewController::textFieldDidBeginEditing(ui::TextField* field) {
 
 void LoginViewController::textFieldDidEndEditing(ui::TextField* field) {
   if (field == userIDTF_->textField()) {
-    getUserInfo();
+    // Only another name brings its own remembered password: leaving the field with the same
+    // name (Tab, a click) keeps what was typed.
+    if (userIDTF_->textField()->text() != filledFor_) getUserInfo();
     saveLatestUserSSID();
   } else if (field == pwTF_->textField()) {
     saveUserInfo();
@@ -392,7 +396,13 @@ bool LoginViewController::shouldChangeCharactersInRange(ui::TextField* field, in
 }
 
 bool LoginViewController::textFieldShouldReturn(ui::TextField* field) {
+  // Enter moves from the name to the password, and from the password signs in.
+  if (field == userIDTF_->textField()) {
+    pwTF_->textField()->becomeFirstResponder();
+    return true;
+  }
   field->resignFirstResponder();
+  if (field == pwTF_->textField()) clickLoginButton();
   return true;
 }
 

@@ -118,6 +118,7 @@ class LoginViewController : public BaseViewController,
   QWidget* indicatorCover_ = nullptr;
   ui::ActivityIndicatorView* indicatorView_ = nullptr;
   QPointer<ui::TextField> tmpTextField_;
+  QString filledFor_;  // the user name the password field was last filled for
   QRect tempRect_;
   QMetaObject::Connection keyboardConnection_;
 };

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "account/cloud_reply.h"
+#include "account/loggable_body.h"
 #include "account/user_login_model.h"
 #include "friend_list_rows.h"
 #include "platform/dlog.h"
@@ -256,7 +257,7 @@ void FriendAddViewController::listReplied(const char* what, const account::Cloud
   } else if (account::CloudListReply::is(reply.response)) {
     dataSource_ = rowsOfArray(reply.data.value_or(QByteArray()));
   } else if (reply.isJson()) {
-    DLOG("%s: %s", what, reply.data.value_or(QByteArray()).constData());
+    DLOG("%s: %s", what, account::loggableBody(reply.data.value_or(QByteArray())).constData());
   }
   if (dataSource_.empty()) tipsLabel_->show();
   friTableView_->reloadData();
@@ -274,6 +275,11 @@ ui::TableViewCell* FriendAddViewController::cellForRow(ui::TableView* table, ui:
 }
 
 bool FriendAddViewController::textFieldShouldReturn(ui::TextField* field) {
+  // Enter in the search field searches, as its button does.
+  if (field == searchTF_) {
+    clickSearchButton();
+    return true;
+  }
   field->resignFirstResponder();
   return true;
 }

@@ -69,6 +69,19 @@ screens::Registrar signInRemembered("account_sign_in_remembered", [](screens::St
   defaults.remove(QString(account::LoginViewController::kRememberedPasswordPrefix) + "demo");
 });
 
+// Reached with the keyboard: both fields typed, Tab on to the sign-in button, which wears the
+// focus ring.
+screens::Registrar signInKeyboard("account_sign_in_keyboard", [](screens::Stage& stage) {
+  auto screen = showSignIn(stage);
+  stage.window().show();
+  stage.window().activateWindow();
+  stage.settle();
+  screen->userIDTF()->textField()->setText("demo");
+  screen->pwTF()->textField()->setText("porchlight1");
+  screen->loginButton()->setFocus(Qt::TabFocusReason);
+  stage.window().setAttribute(Qt::WA_KeyboardFocusChange);
+});
+
 screens::Registrar signInBusy("account_sign_in_busy",
                               [](screens::Stage& stage) { showSignIn(stage)->startIndicator(); });
 

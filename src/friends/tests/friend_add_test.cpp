@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <vector>
 
 #include "account/my_http_manneger.h"
 #include "account/tests/cloud_fixture.h"
 #include "friends/friend_add_view_controller.h"
+#include "friends/friend_manager_table_view_cell.h"
 #include "friends_stage.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view.h"
 #include "ui_foundation/my_alert_view.h"
 
 namespace friends {
@@ -75,6 +80,37 @@ TEST_F(FriendAdd, OnlyBlanksAreTakenOutAndTheRestReachesTheCloudIntact) {
   EXPECT_FALSE(add->header()->isRefreshing());
   ASSERT_TRUE(account::testing::clientSettled());
   EXPECT_EQ(searches(), before);
+}
+
+TEST_F(FriendAdd, KeyboardAloneSearchesAsksAndClosesTheTip) {
+  showAdd();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto press = [&](Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window.get(), key);
+  };
+  auto tabTo = [&](QWidget* target) {
+    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+  };
+  ASSERT_TRUE(tabTo(add->searchTF()));
+  QTest::keyClicks(add->searchTF(), "pal");
+  const int before = searches();
+  press(Qt::Key_Return);  // Enter searches as the button does
+  ASSERT_TRUE(
+      waitUntil([&] { return searches() == before + 1 && !add->header()->isRefreshing(); }));
+  EXPECT_EQ(searchedName(), "pal");
+  ASSERT_EQ(add->dataSource().size(), 1u);
+  auto* cell = dynamic_cast<FriendManagerTableViewCell*>(add->friTableView()->cellForRow({0, 0}));
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(tabTo(cell->editBtn())) << "the row's ask button";
+  const int asked = seen("POST", CloudFriends::kSentRoute);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return seen("POST", CloudFriends::kSentRoute) == asked + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return add->myAlertView()->isShowing(); }));
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return !add->myAlertView()->isShowing(); }));
 }
 
 TEST_F(FriendAdd, SearchRepliesReplaceOrKeepTheList) {

@@ -232,7 +232,10 @@ void Button::paintEvent(QPaintEvent*) {
                metrics.elidedText(title, Qt::ElideRight, titleBox.width() + 0.5));
   }
   p.end();
-  drawFocusRing(*this, std::max<qreal>(radius_, 4));
+  // Only once the keys have moved the focus: a button that gets it when a screen goes marks
+  // nothing for a mouse user.
+  if (window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    drawFocusRing(*this, std::max<qreal>(radius_, 4));
 }
 
 void Button::keyPressEvent(QKeyEvent* event) {
