@@ -7,11 +7,12 @@
 # panel (scale the time line to the whole day, play, drag, close back to live), go back to
 # the list and add the hotspot doorbell through the set-up screens and the simulated Wi-Fi
 # settings, then the Bluetooth LE camera on the simulated radio, rename the front door and open
-# its time zone screen, open an event's snapshot and
-# the library (Messages tab), open share groups, About, help and the user's information (Me
+# its time zone screen, add a key to the garden gate lock and name it, open an event's snapshot
+# and the library (Messages tab), open share groups, About, help and the user's information (Me
 # tab), saving a screenshot of each step in build/demo/ and checking what it can (the
 # recording is an MP4 with picture and sound; the app's log holds each request and reply; the
-# picture, panel and list change in the screenshots). It fails when a step fails.
+# picture, panel and list change in the screenshots). It fails when a step fails, and when the
+# demo password shows in the app's log.
 set -u
 if [ "${1:-}" = "--walk" ]; then
   walk=1
@@ -347,6 +348,40 @@ click 25 42 # back
 shot 2 list-renamed
 [ "$(changed list-top list-renamed 170x40+0+310)" -gt 100 ] || fail "the list shows the old name"
 
+# The garden gate lock's keys from its settings, whose key row shows for a lock: a key added at
+# the lock (the simulated lock enrols it at once), then named through the offer that follows.
+xdotool mousemove --window "$(window)" 187 400
+for _ in $(seq 3); do
+  xdotool click 5 # the lock's name bar up into view
+  sleep 0.05
+done
+click 80 437 # the garden gate lock's name bar
+shot 2 lock-settings
+lock_reads=$(logged '^lock keys: lock time ')
+click 100 395 # lock keys
+await_log '^lock keys: lock time ' "$lock_reads" || fail "the lock keys screen did not reach the lock"
+shot 2 lock-keys
+click 187 640 # add a key
+shot 2 add-key
+alerts=$(logged '^push alert for Garden gate lock')
+click 263 476 # OK: enrol at the lock
+shot 4 key-added
+click 262 378 # rename
+# The lock's push about the new key comes as an alert over whatever is in front: closed.
+await_log '^push alert for Garden gate lock' "$alerts" && sleep 1 && click 120 366 # cancel
+shot 2 key-rename
+click 187 104 # the name field
+xdotool key ctrl+a
+xdotool type --delay 30 Gate_key
+click 187 204 # confirm
+shot 2 key-renamed
+grep -rqs Gate_key "$PORCHLIGHT_HOME" || fail "the key's new name was not kept"
+[ "$(changed key-added key-renamed 375x200+0+108)" -gt 100 ] || fail "the keys list shows the old name"
+click 25 42 # back
+shot 2 lock-settings-again
+click 25 42 # back
+shot 2 list-after-lock
+
 # The Messages tab: the first event's snapshot opens the snapshot browser, a tap closes it; the
 # library lists the walk's recording.
 click 187 645 # Messages
@@ -394,4 +429,7 @@ shot 2 user-info
 click 25 42 # back
 shot 2 me-end
 [ "$(changed me me-end 375x555+0+64)" -lt 500 ] || fail "the Me tab did not come back"
+
+# Signed in with it, yet the demo password never reaches the log.
+! grep -q porchlight1 build/demo/app.log || fail "the app's log holds the demo password"
 exit "$failed"

@@ -109,6 +109,7 @@ bool PushEventHandler::shouldByLiveVCProcess(const QString& title, const QString
 }
 
 void PushEventHandler::showAlertTitle(const QString& title, const QString& message) {
+  DLOG("push alert for %s", qUtf8Printable(title));
   AlertControllerCustom::showAlertVCTitle(
       title, message, platform::Strings::get("ConfigViewLanguage12"),
       platform::Strings::get("DeviceViewLanguage5"), {}, [] {
