@@ -130,12 +130,13 @@ void SetAlarm1ViewController::viewDidLoad() {
     delayLabel_->setText(Strings::get("AlarmSettingViewLanguage15"));
     slider_->setValue(0);
   }
-  // A time outside the day shows and saves as 00:00.
+  // The titles show the stored window, so an end past the day is a plain "00:00" and the mark
+  // compares the stored times; a time outside the day is saved as 00:00.
+  startButton_->setTitle(alarmTimeText(m.startTime));
+  const bool endMarked = m.endTime <= kDayMinutes && m.endTime <= m.startTime;
+  endButton_->setTitle(endMarked ? nextDay(alarmTimeText(m.endTime)) : alarmTimeText(m.endTime));
   startTime_ = inDay(m.startTime) ? m.startTime : 0;
   endTime_ = inDay(m.endTime) ? m.endTime : 0;
-  startButton_->setTitle(alarmTimeText(startTime_));
-  endButton_->setTitle(endTime_ <= startTime_ ? nextDay(alarmTimeText(endTime_))
-                                              : alarmTimeText(endTime_));
 
   pickView_ = new DataPickerView(view());
   pickView_->setDelegate(std::static_pointer_cast<DataPickerViewDelegate>(
