@@ -26,6 +26,11 @@ ui::Label* row(QWidget* parent) {
   return l;
 }
 
+// "Installed: V1.9": the label's text, a colon and a space before the version.
+QString versionText(const char* key, const QString& version) {
+  return QString("%1: %2").arg(Strings::get(key), version);
+}
+
 }  // namespace
 
 // The link's update replies, copied on its thread and handled on main.
@@ -74,11 +79,11 @@ void System1UpdateViewController::viewDidLoad() {
   nameLabel_ = row(view());
   nameLabel_->setText(devModel_ ? devModel_->name : QString());
   oldFirmwareVersionLabel_ = row(view());
-  oldFirmwareVersionLabel_->setText(QString("%1:%2").arg(Strings::get("DeviceVersionLanguage10"),
-                                                         firmWareVersionModel_->oldVersion));
+  oldFirmwareVersionLabel_->setText(
+      versionText("DeviceVersionLanguage10", firmWareVersionModel_->oldVersion));
   firmwareVersionLabel_ = row(view());
   firmwareVersionLabel_->setText(
-      QString("%1:%2").arg(Strings::get("DeviceVersionLanguage4"), firmWareVersionModel_->version));
+      versionText("DeviceVersionLanguage4", firmWareVersionModel_->version));
   updateDesctiptionLabel_ = new ui::Label(view());
   updateDesctiptionLabel_->setTextColor(Qt::lightGray);
   updateDesctiptionLabel_->setAlignment(Qt::AlignHCenter);
@@ -157,8 +162,8 @@ void System1UpdateViewController::updateResult(int value) {
       myAlertView()->showWithTips(Strings::get("DeviceVersionLanguage8"));
     progressView_->hide();
     firmWareVersionModel_->oldVersion = firmWareVersionModel_->version;
-    oldFirmwareVersionLabel_->setText(QString("%1:%2").arg(Strings::get("DeviceVersionLanguage10"),
-                                                           firmWareVersionModel_->oldVersion));
+    oldFirmwareVersionLabel_->setText(
+        versionText("DeviceVersionLanguage10", firmWareVersionModel_->oldVersion));
     showOffered(false);
     if (complitionBlock_) complitionBlock_(firmWareVersionModel_->oldVersion);
     return;

@@ -43,6 +43,7 @@ class System1UpdateViewController : public BaseViewController {
 
   bool updateOffered() const;
   ui::Label* oldFirmwareVersionLabel() const { return oldFirmwareVersionLabel_; }
+  ui::Label* firmwareVersionLabel() const { return firmwareVersionLabel_; }
   ui::Label* updateDesctiptionLabel() const { return updateDesctiptionLabel_; }
   ui::Button* confirmButton() const { return confirmButton_; }
   FirmwareProgressView* progressView() const { return progressView_; }

@@ -40,10 +40,14 @@ TEST_F(FirmwareUpdate, ACompletedUpdateShowsTheInstalledVersion) {
   ASSERT_TRUE(screen);
   EXPECT_TRUE(screen->updateOffered()) << "1.9 is older than 1.10";
   EXPECT_FALSE(screen->confirmButton()->isHidden());
+  const QString installedLabel = Strings::get("DeviceVersionLanguage10") + ": ";
+  EXPECT_EQ(screen->oldFirmwareVersionLabel()->text(), installedLabel + "V1.9 20261201");
+  EXPECT_EQ(screen->firmwareVersionLabel()->text(),
+            Strings::get("DeviceVersionLanguage4") + ": V1.10 20261210");
   screen->clickConfirmButton();
   const QString installed = "V1.10 20261210";
   ASSERT_TRUE(waitUntil(
-      [&] { return screen->oldFirmwareVersionLabel()->text().endsWith(":" + installed); }));
+      [&] { return screen->oldFirmwareVersionLabel()->text() == installedLabel + installed; }));
   EXPECT_TRUE(screen->confirmButton()->isHidden());
   EXPECT_TRUE(screen->progressView()->isHidden());
   EXPECT_EQ(screen->updateDesctiptionLabel()->text(), Strings::get("DeviceVersionLanguage9"));
