@@ -101,8 +101,10 @@ void DeviceNameViewController::mousePressEvent(QMouseEvent* event) {
 bool DeviceNameViewController::shouldChangeCharactersInRange(ui::TextField* tf, int, int,
                                                              const QString& replacement) {
   if (tf != nameTF_ || replacement.isEmpty()) return true;
-  // One word character at a time: a paste or a multi-character commit inserts nothing.
-  return account::TextVerification::isWordCharacter(replacement);
+  // One word character or space at a time: a paste or a multi-character commit inserts nothing.
+  // Names the cloud stores hold spaces ("Porch door"), so a typed one must get through too.
+  return replacement == QLatin1String(" ") ||
+         account::TextVerification::isWordCharacter(replacement);
 }
 
 bool DeviceNameViewController::textFieldShouldReturn(ui::TextField* tf) {

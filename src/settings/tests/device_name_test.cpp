@@ -66,19 +66,32 @@ class DeviceName : public ScreenTest {
   static constexpr const char* kOwnUid = "PLSETTINGSRENAME0001";
 };
 
-TEST_F(DeviceName, TypedCharactersPassOneWordCharacterAtATime) {
+TEST_F(DeviceName, TypedCharactersPassOneWordCharacterOrSpaceAtATime) {
   auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell));
   const struct {
     QString replacement;
     bool allowed;
   } cases[] = {
-      {"a", true},  {"7", true},  {"_", true},  {QString::fromUtf8("中"), true}, {"", true},
-      {" ", false}, {"-", false}, {".", false}, {QString::fromUtf8("😀"), false}, {"abc", false},
+      {"a", true},    {"7", true},   {"_", true},    {QString::fromUtf8("中"), true},
+      {"", true},     {" ", true},   {"-", false},   {".", false},
+      {"\t", false},  {"  ", false}, {"a b", false}, {QString::fromUtf8("😀"), false},
+      {"abc", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(screen->shouldChangeCharactersInRange(screen->nameTF(), 0, 0, c.replacement),
               c.allowed)
         << c.replacement.toStdString();
+
+  // Typed on the keyboard, a name keeps its spaces and loses only what the filter refuses.
+  const struct {
+    const char* typed;
+    QString shown;
+  } typing[] = {{"Porch door", "Porch door"}, {"Back-door 2", "Backdoor 2"}};
+  for (const auto& t : typing) {
+    screen->nameTF()->setText({});
+    QTest::keyClicks(screen->nameTF(), t.typed);
+    EXPECT_EQ(screen->nameTF()->text(), t.shown) << t.typed;
+  }
   // The id field is not the name field: the filter leaves it alone.
   EXPECT_TRUE(screen->shouldChangeCharactersInRange(screen->idTF(), 0, 0, "a b"));
   EXPECT_FALSE(screen->idTF()->isEnabled());
