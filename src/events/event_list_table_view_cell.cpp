@@ -124,7 +124,7 @@ void EventListTableViewCell::refreshUIWithModel(const DeviceEventModelPtr& event
   }
   timeLabel_->setText(event->time_hour);
   eventLabel_->setText(EventTexts::eventText(*event));
-  deviceLabel_->setText(platform::Strings::get("HistoryViewLanguage2") + ":" + event->name);
+  deviceLabel_->setText(platform::Strings::get("HistoryViewLanguage2") + ": " + event->name);
   layoutSubviews();
 }
 

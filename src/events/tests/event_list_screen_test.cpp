@@ -123,7 +123,7 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
   EXPECT_EQ(first->timeLabel()->text(), "09:05:00");
   EXPECT_EQ(first->eventLabel()->text(), platform::Strings::get("HistoryViewLanguage4"));
   EXPECT_EQ(first->deviceLabel()->text(),
-            platform::Strings::get("HistoryViewLanguage2") + ":Front door");
+            platform::Strings::get("HistoryViewLanguage2") + ": Front door");
   EXPECT_TRUE(first->playButton()->isVisible());
   EXPECT_FALSE(first->playButton()->isSelected());
   EXPECT_FALSE(first->progressView()->isVisible());
@@ -134,7 +134,7 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
   auto* goneRow = screen_->cellAt(pathOf(gone));
   ASSERT_TRUE(goneRow);
   EXPECT_EQ(goneRow->deviceLabel()->text(),
-            platform::Strings::get("HistoryViewLanguage2") + ":PLGONE00000000000009");
+            platform::Strings::get("HistoryViewLanguage2") + ": PLGONE00000000000009");
   EXPECT_FALSE(goneRow->playButton()->isVisible()) << "no device to ask and nothing stored";
   const auto battery = find(kDoorbell, 4);
   ASSERT_TRUE(battery);
