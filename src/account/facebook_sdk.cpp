@@ -1,7 +1,6 @@
 #include "account/facebook_sdk.h"
 
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include "account/external_browser.h"
@@ -37,13 +36,13 @@ void BrowserFacebookSdk::logInWithReadPermissions(const QStringList& permissions
                                                   LoginHandler handler) {
   pending_ = std::move(handler);
   pendingPermissions_ = permissions;
-  pendingState_ = QString::number(QRandomGenerator::global()->generate64(), 16);
+  const QString state = attempt_.begin();
   const QString url = MyHttpManneger::urlWithQuery(facebookUrl(QStringLiteral("dialog/oauth")),
                                                    {{"client_id", kAppId},
                                                     {"redirect_uri", kRedirect},
                                                     {"response_type", "token"},
                                                     {"scope", permissions.join(',')},
-                                                    {"state", pendingState_}});
+                                                    {"state", state}});
   ExternalBrowser::shared().open(QUrl(url, QUrl::StrictMode));
 }
 
@@ -55,7 +54,7 @@ bool BrowserFacebookSdk::handleOpenURL(const QUrl& url) {
   // A success comes in the fragment, a refusal or an error in the query.
   QUrlQuery answer(url.fragment(QUrl::FullyEncoded));
   if (answer.isEmpty()) answer = QUrlQuery(url);
-  if (!pending_ || answer.queryItemValue("state") != pendingState_) return false;
+  if (!pending_ || !attempt_.take(answer.queryItemValue("state", QUrl::FullyDecoded))) return false;
   LoginHandler handler = std::move(pending_);
   pending_ = nullptr;
 

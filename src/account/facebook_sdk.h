@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "account/authorization_attempt.h"
+
 class QWidget;
 
 namespace account {
@@ -72,7 +74,7 @@ class BrowserFacebookSdk : public FacebookSdk {
 
   std::optional<FBSDKAccessToken> current_;
   LoginHandler pending_;
-  QString pendingState_;
+  AuthorizationAttempt attempt_;
   QStringList pendingPermissions_;
 };
 

@@ -124,12 +124,17 @@ void SignInFlows::loginFuction() {
 }
 
 void SignInFlows::sendAuthRequest() {
-  const bool sent = WeChatApi::shared().sendAuthReq(QStringLiteral("snsapi_userinfo"),
-                                                    QStringLiteral("WeChatApiTest"));
+  const bool sent =
+      WeChatApi::shared().sendAuthReq(QStringLiteral("snsapi_userinfo"), weChatAttempt_.begin());
+  if (!sent) weChatAttempt_.end();
   DLOG("WeChat authorisation request %s", sent ? "sent" : "not sent");
 }
 
 void SignInFlows::managerDidRevAuthResp(const SendAuthResp& resp) {
+  if (!weChatAttempt_.take(resp.state)) {
+    DLOG("WeChat answer refused: it answers no authorisation request waiting here");
+    return;
+  }
   if (resp.errCode != 0) {
     DLOG("WeChat authorisation cancelled or refused (%d)", resp.errCode);
     return;

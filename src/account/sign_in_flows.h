@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "account/authorization_attempt.h"
 #include "account/facebook_login_helper.h"
 #include "account/my_http_manneger.h"
 #include "account/we_chat_api_manneger.h"
@@ -79,6 +80,7 @@ class SignInFlows : public WeChatApiMannegerDelegate,
   SignInFlowsHost* host_;
   uint64_t popUpState_ = 0;
   QStringList imageNames_;
+  AuthorizationAttempt weChatAttempt_;
   std::unique_ptr<FacebookLoginHelper> fbLoginHelper_;
 };
 

@@ -4,11 +4,13 @@
 
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QUrlQuery>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "account/app_messages.h"
+#include "account/app_url_entry.h"
 #include "account/external_browser.h"
 #include "account/user_login_model.h"
 #include "certificate_authority.h"
@@ -361,6 +363,88 @@ TEST_F(SignInFlowsTest, FailedFacebookLoginShowsItsErrorOnly) {
   EXPECT_EQ(messages[0], "The login service is not available");
   ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_TRUE(screen.events.empty());
+}
+
+// A browser that keeps the authorisation page it was asked to open; the test answers for the
+// provider.
+struct HeldBrowser : ExternalBrowser {
+  std::vector<QString> states;  // of every page opened, in order
+  void open(const QUrl& url) override {
+    states.push_back(QUrlQuery(url).queryItemValue("state", QUrl::FullyDecoded));
+  }
+};
+
+// A link that returns to the app is taken only as the answer to the authorisation this app
+// asked for last, once: a link crafted elsewhere would sign the user in to its maker's account.
+TEST_F(SignInFlowsTest, AnAnswerIsTakenOnlyWithTheWaitingAttemptsState) {
+  enum class Provider { WeChat, Facebook };
+  enum class State { Own, Earlier, Forged, Missing };
+  struct Case {
+    const char* name;
+    Provider provider;
+    int requests;  // authorisation requests sent before the answer
+    State state;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"WeChat, its own state", Provider::WeChat, 1, State::Own, true},
+      {"WeChat, forged state", Provider::WeChat, 1, State::Forged, false},
+      {"WeChat, no state", Provider::WeChat, 1, State::Missing, false},
+      {"WeChat, a replaced attempt's state", Provider::WeChat, 2, State::Earlier, false},
+      {"WeChat, nothing asked", Provider::WeChat, 0, State::Forged, false},
+      {"WeChat, nothing asked, no state", Provider::WeChat, 0, State::Missing, false},
+      {"Facebook, its own state", Provider::Facebook, 1, State::Own, true},
+      {"Facebook, forged state", Provider::Facebook, 1, State::Forged, false},
+      {"Facebook, no state", Provider::Facebook, 1, State::Missing, false},
+      {"Facebook, a replaced attempt's state", Provider::Facebook, 2, State::Earlier, false},
+      {"Facebook, nothing asked", Provider::Facebook, 0, State::Forged, false},
+      {"Facebook, nothing asked, no state", Provider::Facebook, 0, State::Missing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen = FakeScreen{};
+    flows->detachHost();
+    flows = SignInFlows::create(&screen);
+    WeChatApiManneger::shareManager().setDelegate(flows);
+    FacebookSdk::setShared(nullptr);  // no Facebook login left waiting by the case before
+    auto browser = std::make_shared<HeldBrowser>();
+    ExternalBrowser::setShared(browser);
+    for (int i = 0; i < c.requests; ++i) {
+      if (c.provider == Provider::WeChat)
+        flows->sendAuthRequest();
+      else
+        flows->sendFacebookAuthRequest();
+    }
+    ASSERT_EQ(browser->states.size(), static_cast<size_t>(c.requests));
+    QUrlQuery answer;
+    if (c.state == State::Own) answer.addQueryItem("state", browser->states.back());
+    if (c.state == State::Earlier) answer.addQueryItem("state", browser->states.front());
+    if (c.state == State::Forged) answer.addQueryItem("state", "WeChatApiTest");
+    QUrl link;
+    if (c.provider == Provider::WeChat) {
+      answer.addQueryItem("code", "wxcode-of-another-account");
+      link = QUrl("porchlight://wechat/oauth");
+      link.setQuery(answer);
+    } else {
+      answer.addQueryItem("access_token", "EAAfb-of-another-account");
+      answer.addQueryItem("user_id", "1");
+      link = QUrl("porchlight://facebook/authorize");
+      link.setFragment(answer.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    }
+
+    AppUrlEntry::openURL(link);
+    ASSERT_TRUE(platform::testing::drainMainQueue());
+    EXPECT_EQ(screen.starts, c.taken ? 1 : 0);
+    if (c.taken) settle();  // the provider or the cloud refuses the borrowed code or token
+    // The same link once more: its attempt has ended.
+    AppUrlEntry::openURL(link);
+    ASSERT_TRUE(platform::testing::drainMainQueue());
+    EXPECT_EQ(screen.starts, c.taken ? 1 : 0);
+    EXPECT_EQ(UserLoginModel::storedLoginKind(), LoginKind::SignedOut);
+  }
+  EXPECT_EQ(requestsTo(world().providerServer(), "/sns/oauth2/access_token"), 1);
+  EXPECT_EQ(requestsTo(world().cloud(), "/v1/api/user/facebook/app/login"), 1);
+  FacebookSdk::setShared(nullptr);
 }
 
 class NoWeChatApp : public WeChatApi {
