@@ -40,7 +40,15 @@ std::optional<std::vector<DeviceModelPtr>> fromList(const QByteArray& body, Read
   const QJsonDocument document = QJsonDocument::fromJson(body, &error);
   if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
   std::vector<DeviceModelPtr> models;
-  for (const QJsonValue& row : document.array()) models.push_back(read(row.toObject()));
+  for (const QJsonValue& row : document.array()) {
+    DeviceModelPtr model = read(row.toObject());
+    // One bad row costs that row only: the account's other devices stay listed.
+    if (!isDeviceUid(model->uuid)) {
+      DLOG("device row dropped: its uid is not letters and digits");
+      continue;
+    }
+    models.push_back(std::move(model));
+  }
   return models;
 }
 

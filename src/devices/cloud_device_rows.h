@@ -19,7 +19,8 @@ DeviceModelPtr deviceFromOwnRow(const QJsonObject& row);
 // One element of the list of devices shared with the user (GET "device/share/app").
 DeviceModelPtr deviceFromSharedRow(const QJsonObject& row);
 
-// A list reply's records, or nothing when the body is not a JSON array.
+// A list reply's records, or nothing when the body is not a JSON array. A row whose uid is not
+// a device uid (isDeviceUid) is left out and logged.
 std::optional<std::vector<DeviceModelPtr>> ownDevicesFromList(const QByteArray& body);
 std::optional<std::vector<DeviceModelPtr>> sharedDevicesFromList(const QByteArray& body);
 

@@ -7,6 +7,7 @@
 
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
+#include "account/path_segment.h"
 #include "device_list_view_model.h"
 #include "json_values.h"
 #include "platform/dlog.h"
@@ -97,8 +98,11 @@ void DeviceListRequests::setalarmPushWithSwithButton(bool on, const DeviceModelP
 void DeviceListRequests::setBeShareAlarmPushWithSwitchButton(bool on, const DeviceModelPtr& model,
                                                              ShowSwitch show) {
   const auto body = [on] { return QJsonDocument(QJsonObject{{"status", on ? 1 : 0}}).toJson(); };
-  const QString url = account::CloudAPIBaseURL() + "/device/share/per/" + model->uuid;
-  write(on, model, std::move(show), url, body, false, &DeviceModel::is_Push);
+  const auto uid = account::pathSegment(model->uuid);
+  write(
+      on, model, std::move(show),
+      uid ? std::optional(account::CloudAPIBaseURL() + "/device/share/per/" + *uid) : std::nullopt,
+      body, false, &DeviceModel::is_Push);
 }
 
 void DeviceListRequests::setOfflinePushWithSwithButton(bool on, const DeviceModelPtr& model,
@@ -115,14 +119,17 @@ void DeviceListRequests::setOfflinePushWithSwithButton(bool on, const DeviceMode
 }
 
 void DeviceListRequests::write(bool on, const DeviceModelPtr& model, ShowSwitch show,
-                               const QString& url, std::function<QByteArray()> body,
-                               bool requireJson, bool DeviceModel::*field) {
+                               const std::optional<QString>& record,
+                               std::function<QByteArray()> body, bool requireJson,
+                               bool DeviceModel::*field) {
   const auto token = userToken();
-  if (!token) {
-    // Nothing can be stored without a session: the switch goes back at once.
+  if (!token || !record) {
+    // Nothing can be stored without a session or a path to the record: the switch goes back
+    // at once.
     platform::MainQueue::async([show, state = (*model).*field] { show(state); });
     return;
   }
+  const QString url = *record;
   // Each switch of a device keeps its own order of writes.
   const QString key = model->uuid + (field == &DeviceModel::offlinePush ? "/offline" : "");
   const uint64_t number = ++writes_->bySwitch[key].sent;

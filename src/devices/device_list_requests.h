@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "device_model.h"
 
@@ -34,9 +35,11 @@ class DeviceListRequests {
  private:
   struct Writes;
   // Sends one write once the record's earlier writes are answered, with the body `body` makes
-  // then; the reply decides whether the cloud took the value.
-  void write(bool on, const DeviceModelPtr& model, ShowSwitch show, const QString& url,
-             std::function<QByteArray()> body, bool requireJson, bool DeviceModel::*field);
+  // then; the reply decides whether the cloud took the value. Without a `record` URL the switch
+  // goes back.
+  void write(bool on, const DeviceModelPtr& model, ShowSwitch show,
+             const std::optional<QString>& record, std::function<QByteArray()> body,
+             bool requireJson, bool DeviceModel::*field);
 
   // Lives as long as a reply may still arrive.
   std::shared_ptr<Writes> writes_;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "account/my_http_manneger.h"
+#include "account/path_segment.h"
 #include "account/user_login_model.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
@@ -18,8 +19,15 @@ std::optional<QString> userToken() {
 
 void DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(
     const DeviceModelPtr& model, std::function<void(const QString& token)> completion) {
-  const QString url =
-      account::CloudAPIBaseURL() + QStringLiteral("/user/device/all/%1/token").arg(model->uuid);
+  const auto uid = account::pathSegment(model->uuid);
+  if (!uid) {
+    DLOG("device token: the uid names no request path");
+    platform::MainQueue::async([completion] {
+      if (completion) completion(QString());
+    });
+    return;
+  }
+  const QString url = account::CloudAPIBaseURL() + "/user/device/all/" + *uid + "/token";
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       url, userToken(),
       [model, completion](const std::optional<QByteArray>& data,

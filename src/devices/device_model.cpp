@@ -5,6 +5,14 @@
 #include "platform/dlog.h"
 
 namespace devices {
+
+bool isDeviceUid(const QString& uid) {
+  if (uid.isEmpty()) return false;
+  for (const QChar c : uid)
+    if (c.unicode() > 0x7f || !c.isLetterOrNumber()) return false;
+  return true;
+}
+
 namespace {
 
 struct Field {

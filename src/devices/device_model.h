@@ -55,4 +55,9 @@ class DeviceModel {
 
 using DeviceModelPtr = std::shared_ptr<DeviceModel>;
 
+// Whether `uid` is a device uid as devices carry it: ASCII letters and digits, at least one.
+// Other text from the cloud goes into request paths, file names and keys, where "/", "." or
+// "%" would lead elsewhere.
+bool isDeviceUid(const QString& uid);
+
 }  // namespace devices

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "account/path_segment.h"
 #include "devices/device_list_view_model.h"
 #include "devices/json_values.h"
 #include "platform/dlog.h"
@@ -58,8 +59,15 @@ void DeviceAccessTokenReply::applyTo(devices::DeviceModel& model) const {
 
 void getDeviceAccessToken(const devices::DeviceModelPtr& model, std::function<bool()> alive,
                           DeviceAccessTokenCompletion completion) {
-  const QString url =
-      account::CloudAPIBaseURL() + QStringLiteral("/user/device/all/%1/token").arg(model->uuid);
+  const auto uid = account::pathSegment(model->uuid);
+  if (!uid) {
+    DLOG("device token: the uid names no request path");
+    platform::MainQueue::async([alive, completion, reply = unusable()] {
+      if (alive()) completion(reply.success, reply.text);
+    });
+    return;
+  }
+  const QString url = account::CloudAPIBaseURL() + "/user/device/all/" + *uid + "/token";
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       url, devices::userToken(),
       [model, alive = std::move(alive), completion = std::move(completion)](

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "account/my_http_manneger.h"
+#include "account/path_segment.h"
 #include "account/text_verification.h"
 #include "devices/device_list_view_model.h"
 #include "platform/dlog.h"
@@ -143,8 +144,13 @@ void DeviceNameViewController::modifyDeviceNameWithName(const QString& name) {
 }
 
 void DeviceNameViewController::modifyShareDeviceNameWithName(const QString& name) {
-  send(account::CloudAPIBaseURL() + "/device/share/name/" + devModel_->uuid, remarkNameBody(name),
-       name);
+  const auto uid = account::pathSegment(devModel_->uuid);
+  if (!uid) {
+    DLOG("rename: the uid names no request path");
+    showTipsWithContent(Strings::get("ModifyDevNameLanguage6"));
+    return;
+  }
+  send(account::CloudAPIBaseURL() + "/device/share/name/" + *uid, remarkNameBody(name), name);
 }
 
 void DeviceNameViewController::send(const QString& url, const QByteArray& body,

@@ -5,6 +5,7 @@
 
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
+#include "account/path_segment.h"
 #include "devices/device_list_view_model.h"
 #include "link/command.h"
 #include "link/connect_sever_manager.h"
@@ -494,14 +495,22 @@ void SetViewController::confirmDelete() {
     showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
     return;
   }
-  myIndicatorView()->startAnimating();
   // All 64 bits of the record id go into the path.
-  const QString url =
-      deviceModel_->isShare
-          ? account::CloudAPIBaseURL() + "/app/device/share/" + deviceModel_->uuid
-          : account::CloudAPIBaseURL() + "/user/device/" + QString::number(deviceModel_->device_id);
+  std::optional<QString> url =
+      account::CloudAPIBaseURL() + "/user/device/" + QString::number(deviceModel_->device_id);
+  if (deviceModel_->isShare) {
+    const auto uid = account::pathSegment(deviceModel_->uuid);
+    url = uid ? std::optional(account::CloudAPIBaseURL() + "/app/device/share/" + *uid)
+              : std::nullopt;
+  }
+  if (!url) {
+    DLOG("delete device: the uid names no request path");
+    showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
+    return;
+  }
+  myIndicatorView()->startAnimating();
   account::MyHttpManneger::shareManneger().deleteHttpsRequestWithUrl(
-      url, token,
+      *url, token,
       [weak = std::weak_ptr<SetViewController>(self())](
           const std::optional<QByteArray>& data,
           const std::optional<account::HttpUrlResponse>& response,

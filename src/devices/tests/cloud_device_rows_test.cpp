@@ -161,6 +161,51 @@ TEST(CloudRows, ListsParseOnlyArrays) {
   EXPECT_EQ((*two)[1]->uuid, "B");
 }
 
+// A uid becomes part of request paths, file names and keys: a row whose uid is anything but
+// letters and digits is left out, and the rows around it stay.
+TEST(CloudRows, ARowWithAHostileUidIsDroppedAndTheOthersKept) {
+  struct Case {
+    const char* uid;   // the JSON value of the row's uid
+    const char* kept;  // the record's uid; nullptr: the row is dropped
+  };
+  const Case cases[] = {
+      {R"("PLCAM000000000000009")", "PLCAM000000000000009"},
+      {"12345", "12345"},  // a number reads as its digits
+      {R"("../../tmp/x")", nullptr},
+      {R"("..")", nullptr},
+      {R"("")", nullptr},
+      {R"("a/b")", nullptr},
+      {R"("a%2Fb")", nullptr},
+      {R"("a?b#c")", nullptr},
+      {R"("PL CAM")", nullptr},
+      {R"("PLCAM\n1")", nullptr},
+      {R"("\u00e9t\u00e9")", nullptr},       // letters, but not ASCII
+      {R"("\uff30\uff2c\uff11")", nullptr},  // full-width "PL1"
+      {"-5", nullptr},
+      {"null", nullptr},
+      {"{}", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uid);
+    std::vector<QString> expected{"PLA1", "PLB2"};
+    if (c.kept) expected.insert(expected.begin() + 1, c.kept);
+    for (const char* key : {"uid", "duid"}) {
+      const QByteArray list =
+          QStringLiteral(R"([{"%1":"PLA1"},{"%1":%2},{"%1":"PLB2"}])").arg(key, c.uid).toUtf8();
+      const auto rows =
+          QLatin1String(key) == "uid" ? ownDevicesFromList(list) : sharedDevicesFromList(list);
+      ASSERT_TRUE(rows);
+      std::vector<QString> uids;
+      for (const auto& m : *rows) uids.push_back(m->uuid);
+      EXPECT_EQ(uids, expected) << key;
+    }
+  }
+  // A row that is no object has no uid either.
+  const auto own = ownDevicesFromList(R"([{"uid":"PLA1"},"PLB2",7,null])");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->size(), 1u);
+}
+
 TEST(DeviceModelCopy, FieldDictionaryCopiesEveryField) {
   DeviceModel source;
   source.device = "3";

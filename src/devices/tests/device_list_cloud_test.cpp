@@ -471,6 +471,44 @@ TEST_F(DeviceListCloud, TokenRequestCompletesOnceEvenOnFailure) {
   EXPECT_EQ(unknown->deviceAccessToken, "old");
 }
 
+// A uid that did not come through the list (a push's) still goes into the request path as one
+// segment: the user's token reaches the endpoint named, or the request does not leave.
+TEST_F(DeviceListCloud, AHostileUidStaysOneSegmentOfTheTokenPath) {
+  struct Case {
+    QString uid;
+    const char* segment;  // as sent; nullptr: nothing is sent
+  };
+  const Case cases[] = {
+      {"../../tmp/x", "..%2F..%2Ftmp%2Fx"},
+      {"..", nullptr},
+      {".", nullptr},
+      {"", nullptr},
+      {"a?b#c", "a%3Fb%23c"},
+      {"%2e%2e", "%252e%252e"},
+      {"a b", "a%20b"},
+      {QString::fromUtf8("\xc3\xa9"), "%C3%A9"},
+      {devsim::CloudDevices::kSecondDoorbell, devsim::CloudDevices::kSecondDoorbell},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uid.toStdString());
+    auto model = std::make_shared<DeviceModel>();
+    model->uuid = c.uid;
+    const size_t before = world().cloud().requests().size();
+    int calls = 0;
+    DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(model,
+                                                             [&](const QString&) { ++calls; });
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 20000));
+    const auto requests = world().cloud().requests();
+    if (!c.segment) {
+      EXPECT_EQ(requests.size(), before);
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().target,
+              std::string("/v1/api/user/device/all/") + c.segment + "/token");
+  }
+}
+
 TEST_F(DeviceListCloud, CachedLockSendsNoRequest) {
   auto gate = std::make_shared<DeviceModel>();
   gate->uuid = "PLCACHEDLOCK00000001";
