@@ -242,6 +242,36 @@ TEST_F(DeviceName, FailedRenamesKeepTheOldNameAndTheScreen) {
   }
 }
 
+// A shared device's uid goes into the rename's path as one segment, or the rename fails
+// visibly without a request: the user's token never reaches another path.
+TEST_F(DeviceName, AHostileSharedUidStaysOneSegmentOrNothingIsSent) {
+  const struct {
+    const char* uid;
+    const char* target;  // nullptr: nothing is sent
+  } cases[] = {
+      {"../../tmp/x", "/v1/api/device/share/name/..%2F..%2Ftmp%2Fx"},
+      {"..", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uid);
+    auto screen = open(deviceModelFor(c.uid, true));
+    const size_t before = requestCount();
+    screen->nameTF()->setText("Renamed");
+    screen->clickSaveButton();
+    if (c.target) {
+      ASSERT_TRUE(waitUntil([&] { return requestCount() > before; }));
+      EXPECT_EQ(settingsWorld().cloud().requests().back().target, c.target);
+    } else {
+      EXPECT_TRUE(waitUntil([&] { return topTip() == Strings::get("ModifyDevNameLanguage6"); }));
+      EXPECT_EQ(requestCount(), before);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(DeviceName, WithoutASessionNothingIsSent) {
   auto screen = open(ownDevice());
   account::UserLoginModel::shareManager().setToken({});
