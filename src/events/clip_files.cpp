@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "devices/image_cache/pok_image_cache.h"
 #include "media/file_path_manager.h"
 #include "platform/dlog.h"
 #include "ui_foundation/add_suffix.h"
@@ -16,6 +17,11 @@ namespace {
 QString inFolder(const QString& fileName) { return QDir(ClipFiles::folder()).filePath(fileName); }
 
 QString partialName(const QString& name) { return name + ".quorvel"; }
+
+// The thumbnail goes with the clip it was made of: a clip stored later at this path gets its own.
+void forgetThumbnail(const QString& path) {
+  PokImageCache::shareImageCache().removeImageForKey(path);
+}
 
 }  // namespace
 
@@ -46,7 +52,10 @@ bool ClipFiles::deleteRecVideoFileWithFileName(const QString& name) {
     QFile file(inFolder(candidate));
     if (!file.exists()) continue;
     const bool removed = file.remove();
-    if (!removed) DLOG("delete %s: %s", qPrintable(candidate), qPrintable(file.errorString()));
+    if (removed)
+      forgetThumbnail(inFolder(candidate));
+    else
+      DLOG("delete %s: %s", qPrintable(candidate), qPrintable(file.errorString()));
     return removed;
   }
   return true;
@@ -88,6 +97,7 @@ bool ClipFiles::saveReceiveDataWithFileName(const QString& name, const QString& 
     QFile::remove(source);
     return false;
   }
+  forgetThumbnail(target);
   return true;
 }
 

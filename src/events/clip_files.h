@@ -22,7 +22,7 @@ class ClipFiles {
   // Every entry's name, unsorted; nothing when the folder is missing.
   static std::optional<QStringList> getLocalRecVideoFileNames();
   // Removes the file of this exact name, else "<name>.mp4", else "<name>.mov": the first that
-  // exists. True when none exists.
+  // exists, with its thumbnail. True when none exists.
   static bool deleteRecVideoFileWithFileName(const QString& name);
 
   // The partial's path, created empty (with the folder) when missing; nothing when that fails.
@@ -33,7 +33,7 @@ class ClipFiles {
   // Drops the partial.
   static void removeDownloadFile(const QString& name);
   // Renames the partial into "<name>.<type>" in one step, replacing an older clip of that
-  // name only once the new one is in place.
+  // name, and its thumbnail, only once the new one is in place.
   static bool saveReceiveDataWithFileName(const QString& name, const QString& type);
 };
 

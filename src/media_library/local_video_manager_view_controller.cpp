@@ -1,11 +1,9 @@
 #include "local_video_manager_view_controller.h"
 
-#include <QDir>
 #include <QTimeZone>
 
 #include "clip_length.h"
 #include "clip_library.h"
-#include "devices/image_cache/pok_image_cache.h"
 #include "events/clip_files.h"
 #include "local_view_head_collection_reusable_view.h"
 #include "platform/background_pool.h"
@@ -202,9 +200,6 @@ void LocalVideoManagerViewController::didClickDeleteButtonWithIndexPath(ui::Inde
 
 void LocalVideoManagerViewController::deleteClip(const QString& fileName) {
   if (!events::ClipFiles::deleteRecVideoFileWithFileName(fileName)) return;
-  // The thumbnail goes with its clip: a clip stored later under this name gets its own.
-  PokImageCache::shareImageCache().removeImageForKey(
-      QDir(events::ClipFiles::folder()).filePath(fileName));
   for (auto group = dataSource_.begin(); group != dataSource_.end(); ++group) {
     auto& clips = group->videoFiles;
     const auto clip = std::find_if(clips.begin(), clips.end(), [&](const LocalVideoModel& m) {

@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <functional>
+
+#include "devices/image_cache/pok_image_cache.h"
 
 namespace events {
 namespace {
@@ -64,6 +68,38 @@ TEST_F(ClipFolder, AWholePartialReplacesTheOlderClipInOneStep) {
   EXPECT_TRUE(ClipFiles::saveReceiveDataWithFileName("9_A1", "mp4"));
   EXPECT_EQ(read("9_A1.mp4"), "new clip");
   EXPECT_FALSE(ClipFiles::getRECVideoPathWithFileName("9_A1.quorvel"));
+}
+
+// A clip that goes or is replaced takes its thumbnail with it, or the next clip stored under its
+// name shows the old picture: the event list's "File Error!" delete by clip name, the library's
+// delete by file name, and a finished download over an older clip.
+TEST_F(ClipFolder, AClipThatGoesOrIsReplacedTakesItsThumbnail) {
+  const struct {
+    const char* way;
+    std::function<bool()> act;
+  } cases[] = {
+      {"by clip name", [] { return ClipFiles::deleteRecVideoFileWithFileName("9_A1"); }},
+      {"by file name", [] { return ClipFiles::deleteRecVideoFileWithFileName("9_A1.mp4"); }},
+      {"downloaded over",
+       [] {
+         put("9_A1.quorvel", "new clip");
+         return ClipFiles::saveReceiveDataWithFileName("9_A1", "mp4");
+       }},
+  };
+  auto& cache = PokImageCache::shareImageCache();
+  const QString path = QDir(ClipFiles::folder()).filePath("9_A1.mp4");
+  QImage thumbnail(4, 3, QImage::Format_RGB32);
+  thumbnail.fill(Qt::red);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    put("9_A1.mp4", "old");
+    cache.storeImage(thumbnail, path);
+    cache.flush();
+    ASSERT_TRUE(c.act());
+    cache.flush();
+    EXPECT_TRUE(cache.imageFromMemoryCacheForKey(path).isNull());
+    EXPECT_FALSE(QFile::exists(cache.diskCachePathWithKey(path)));
+  }
 }
 
 }  // namespace
