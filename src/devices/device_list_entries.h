@@ -4,6 +4,7 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "device_event_type.h"
 #include "device_model.h"
 
 namespace ui {
@@ -69,8 +70,8 @@ class PushEvents {
  public:
   virtual ~PushEvents() = default;
   virtual void handlePushEvents(const QVariantMap& /*payload*/) {}
-  // Types 5 and 6.
-  virtual void pushTypeDoorLockEvent(const QVariantMap& /*payload*/, int /*type*/) {}
+  // The two door-lock event types.
+  virtual void pushTypeDoorLockEvent(const QVariantMap& /*payload*/, DeviceEventType /*type*/) {}
   // Type 100: a friend handed a live view over.
   virtual void pushTypeTransferLive(const QVariantMap& /*payload*/) {}
 };

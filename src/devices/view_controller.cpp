@@ -26,6 +26,9 @@
 namespace devices {
 namespace {
 
+// The launch push of a live view a friend handed over.
+constexpr int kPushEventTypeTransferLive = 100;
+
 ui::ViewController* windowRoot() {
   auto* window = ui::Window::keyWindow();
   return window ? window->rootViewController() : nullptr;
@@ -352,8 +355,14 @@ void ViewController::dealLaunchOptions() {
   const int type = payload.value("type").toInt(&typed);
   // A payload without a type is no alarm of type 0.
   if (!typed) return;
-  switch (type) {
-    case 0: {
+  if (type == kPushEventTypeTransferLive) {
+    entries_.pushEvents->pushTypeTransferLive(payload);
+    return;
+  }
+  const auto kind = deviceEventType(type);
+  if (!kind) return;
+  switch (*kind) {
+    case DeviceEventType::Ring: {
       const QString uid = payload.value("uid").toString();
       auto model = GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid);
       if (!model) {
@@ -372,12 +381,9 @@ void ViewController::dealLaunchOptions() {
           });
       break;
     }
-    case 5:
-    case 6:
-      entries_.pushEvents->pushTypeDoorLockEvent(payload, type);
-      break;
-    case 100:
-      entries_.pushEvents->pushTypeTransferLive(payload);
+    case DeviceEventType::DoorLock:
+    case DeviceEventType::DoorLockInfo:
+      entries_.pushEvents->pushTypeDoorLockEvent(payload, *kind);
       break;
     default:
       break;

@@ -34,7 +34,7 @@ std::optional<QString> DeviceEventModel::clipName() const {
 QString DeviceEventModel::description() const {
   return QString("\nimg:%1\ntype:%2\ntime_hour:%3\nname:%4\n")
       .arg(img)
-      .arg(type)
+      .arg(static_cast<int64_t>(type))
       .arg(time_hour, name);
 }
 
@@ -86,7 +86,7 @@ std::optional<DeviceEventModelPtr> convertEventRecord(
   event->width = floatNumber(record.value("width"));
   event->height = floatNumber(record.value("height"));
   const QJsonValue type = record.value("type");
-  if (type.isDouble()) event->type = devices::jsonInteger(type);
+  if (type.isDouble()) event->type = devices::DeviceEventType(devices::jsonInteger(type));
   return event;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "devices/device_event_type.h"
 #include "platform/ui/table_view.h"
 
 namespace events {
@@ -21,7 +22,7 @@ class DeviceEventModel {
   QString img;        // Base64: the snapshot's URL, or a type-5 event's lock record
   QString time_day;   // local "yyyy-MM-dd"
   QString time_hour;  // local "HH:mm:ss"
-  int64_t type = 0;
+  devices::DeviceEventType type = devices::DeviceEventType::Ring;
   QString uid;
   QString name;  // the registry's name for the device, else the uid
   QString info;  // Base64: a type-6 event's lock record

@@ -111,10 +111,10 @@ void EventListTableViewCell::refreshUIWithModel(const DeviceEventModelPtr& event
     playButton_->setVisible(known || stored);
     playButton_->setSelected(stored);
   }
-  if (event->type == 4) {
+  if (event->type == devices::DeviceEventType::LowBattery) {
     snapshot_.cancel();
     thumpImageView_->setImage(ui::Image::named("bat_ic"));
-  } else if (event->type == 5) {
+  } else if (event->type == devices::DeviceEventType::DoorLock) {
     snapshot_.cancel();
     const QImage icon = ui::Image::named("lock_ic").toImage();
     thumpImageView_->setImage(ui::Image(icon));

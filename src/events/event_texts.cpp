@@ -16,20 +16,21 @@ QString history(int number) { return text("HistoryViewLanguage" + QString::numbe
 }  // namespace
 
 QString EventTexts::eventText(const DeviceEventModel& event) {
+  using devices::DeviceEventType;
   switch (event.type) {
-    case 0:
+    case DeviceEventType::Ring:
       return history(4);
-    case 1:
+    case DeviceEventType::Motion:
       return history(5);
-    case 2:
+    case DeviceEventType::Lingering:
       return history(32);
-    case 3:
+    case DeviceEventType::Sound:
       return history(33);
-    case 4:
+    case DeviceEventType::LowBattery:
       return history(34);
-    case 5:
+    case DeviceEventType::DoorLock:
       return doorLockText(event.img);
-    case 6:
+    case DeviceEventType::DoorLockInfo:
       return event.info.isEmpty() ? QString()
                                   : DoorLockEventTexts::eventListDoorLockType6(event.info);
     default:

@@ -7,7 +7,7 @@
 namespace media_library {
 
 std::optional<QUrl> snapshotUrl(const events::DeviceEventModel& model) {
-  if (model.img.isEmpty() || model.type == 5) return std::nullopt;
+  if (model.img.isEmpty() || model.type == devices::DeviceEventType::DoorLock) return std::nullopt;
   const auto text = account::MyHttpManneger::base64DeoderWithString(QJsonValue(model.img));
   if (!text) return std::nullopt;
   const QUrl url(*text);

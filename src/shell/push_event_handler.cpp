@@ -40,8 +40,7 @@ PushEventHandler::PushEventHandler(std::shared_ptr<devices::LiveScreenEntry> liv
 void PushEventHandler::handlePushEvents(const QVariantMap& values) {
   const PushPayload payload(values);
   const int64_t type = payload.type();
-  // Unsigned, as the codes are: a negative type is none of the device events.
-  if (static_cast<uint64_t>(type) <= 6) {
+  if (devices::deviceEventType(type)) {
     pushTypeInduction(payload);
   } else if (type == kPushEventTypeTips) {
     showTips(payload.apsName(), payload.apsMessage());
@@ -66,12 +65,13 @@ void PushEventHandler::pushTypeTransferLive(const QVariantMap& values) {
   handleAlert(model->name, payload.apsMessage());
 }
 
-void PushEventHandler::pushTypeDoorLockEvent(const QVariantMap& values, int type) {
+void PushEventHandler::pushTypeDoorLockEvent(const QVariantMap& values,
+                                             devices::DeviceEventType type) {
   const PushPayload payload(values);
-  if (type == 5) {
+  if (type == devices::DeviceEventType::DoorLock) {
     handleDoorLockEventTpye5(DoorLockEventInfo::decode(payload.other()), payload.uid(),
                              payload.apsName());
-  } else if (type == 6) {
+  } else if (type == devices::DeviceEventType::DoorLockInfo) {
     handleDoorLockEventTpye6(DoorLockEventInfo::decode(payload.info()), payload.uid(),
                              payload.apsName());
   }

@@ -24,7 +24,7 @@ class PushEventHandler : public devices::PushEvents {
   explicit PushEventHandler(std::shared_ptr<devices::LiveScreenEntry> live);
 
   void handlePushEvents(const QVariantMap& payload) override;
-  void pushTypeDoorLockEvent(const QVariantMap& payload, int type) override;
+  void pushTypeDoorLockEvent(const QVariantMap& payload, devices::DeviceEventType type) override;
   void pushTypeTransferLive(const QVariantMap& payload) override;
 
   // Types 0 to 6.

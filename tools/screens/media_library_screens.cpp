@@ -96,7 +96,7 @@ std::vector<events::DeviceEventModelPtr> snapshots(int count) {
   std::vector<events::DeviceEventModelPtr> out;
   for (int i = 0; i < count; ++i) {
     auto model = std::make_shared<events::DeviceEventModel>();
-    model->type = 1;
+    model->type = devices::DeviceEventType::Motion;
     const QString url = QString("https://127.0.0.1:1/snapshots/screens_%1.jpg").arg(i);
     const std::string jpeg = devsim::eventSnapshotJpeg("PLDOORBELL0000000001", std::to_string(i));
     const QString path = platform::WebImageManager::shared().diskPathFor(QUrl(url));
@@ -117,7 +117,7 @@ std::shared_ptr<media_library::QvPhotoBrowseViewController> showBrowser(screens:
   auto* thumbnail = new ui::ImageView(opener.get());
   thumbnail->setGeometry(20, 120, 120, 90);
   auto models = snapshots(5);
-  if (lockPage) models[1]->type = 5;
+  if (lockPage) models[1]->type = devices::DeviceEventType::DoorLock;
   auto browser = std::make_shared<media_library::QvPhotoBrowseViewController>();
   browser->setDataSource(models);
   browser->setStartIndex(1);

@@ -38,7 +38,7 @@ screens::Registrar doorLock("shell_push_door_lock_launch_alert", [](screens::Sta
   QVariantMap payload = push(5, QString());
   payload["other"] = QString::fromLatin1(
       QByteArray(R"({"event_type":"10","content":"02","user_id":"7"})").toBase64());
-  handlerOn(stage).pushTypeDoorLockEvent(payload, 5);
+  handlerOn(stage).pushTypeDoorLockEvent(payload, devices::DeviceEventType::DoorLock);
   stage.settle();
 });
 

@@ -66,9 +66,9 @@ struct RecordingAlarms : AlarmNavigator {
 struct RecordingPushEvents : PushEvents {
   std::vector<int> doorLockTypes;
   int transfers = 0;
-  void pushTypeDoorLockEvent(const QVariantMap& payload, int type) override {
-    EXPECT_EQ(payload.value("type").toInt(), type);
-    doorLockTypes.push_back(type);
+  void pushTypeDoorLockEvent(const QVariantMap& payload, DeviceEventType type) override {
+    EXPECT_EQ(payload.value("type").toInt(), static_cast<int>(type));
+    doorLockTypes.push_back(static_cast<int>(type));
   }
   void pushTypeTransferLive(const QVariantMap&) override { ++transfers; }
 };

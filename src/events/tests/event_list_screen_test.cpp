@@ -82,7 +82,7 @@ class EventListScreen : public ::testing::Test {
     return out;
   }
 
-  DeviceEventModelPtr find(const QString& uid, int type) const {
+  DeviceEventModelPtr find(const QString& uid, devices::DeviceEventType type) const {
     for (const auto& e : screen_->model().allEvents())
       if (e->uid == uid && e->type == type) return e;
     return nullptr;
@@ -128,7 +128,7 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
   EXPECT_FALSE(first->playButton()->isSelected());
   EXPECT_FALSE(first->progressView()->isVisible());
   // Rows of later days carry indexes after the first day's.
-  const auto gone = find("PLGONE00000000000009", 0);
+  const auto gone = find("PLGONE00000000000009", devices::DeviceEventType::Ring);
   ASSERT_TRUE(gone);
   table->scrollToRow(pathOf(gone), ui::TableView::ScrollPosition::Top, false);
   auto* goneRow = screen_->cellAt(pathOf(gone));
@@ -136,14 +136,14 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
   EXPECT_EQ(goneRow->deviceLabel()->text(),
             platform::Strings::get("HistoryViewLanguage2") + ": PLGONE00000000000009");
   EXPECT_FALSE(goneRow->playButton()->isVisible()) << "no device to ask and nothing stored";
-  const auto battery = find(kDoorbell, 4);
+  const auto battery = find(kDoorbell, devices::DeviceEventType::LowBattery);
   ASSERT_TRUE(battery);
   table->scrollToRow(pathOf(battery), ui::TableView::ScrollPosition::Top, false);
   auto* batteryRow = screen_->cellAt(pathOf(battery));
   ASSERT_TRUE(batteryRow);
   EXPECT_FALSE(batteryRow->playButton()->isVisible());
   EXPECT_EQ(batteryRow->eventLabel()->text(), platform::Strings::get("HistoryViewLanguage34"));
-  const auto lock = find("PLLOCK00000000000001", 5);
+  const auto lock = find("PLLOCK00000000000001", devices::DeviceEventType::DoorLock);
   ASSERT_TRUE(lock);
   EXPECT_EQ(EventTexts::eventText(*lock), platform::Strings::get("KeyManagerViewLanguage14") +
                                               "-3 " +

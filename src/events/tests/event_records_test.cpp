@@ -59,7 +59,7 @@ TEST(EventRecord, ConvertsEveryMemberAndKeepsSixtyFourBitTimesExact) {
   EXPECT_EQ(e.endtime, 18446744073709551u);
   EXPECT_FLOAT_EQ(e.width, 1280);
   EXPECT_FLOAT_EQ(e.height, 720.5);
-  EXPECT_EQ(e.type, 3);
+  EXPECT_EQ(e.type, devices::DeviceEventType::Sound);
   EXPECT_FALSE(e.isDownload);
 }
 
@@ -74,7 +74,7 @@ TEST(EventRecord, MembersOfAnotherKindCountAsAbsent) {
   EXPECT_EQ((*event)->starttime, 0u);
   EXPECT_EQ((*event)->endtime, 0u);
   EXPECT_FALSE((*event)->video_status);
-  EXPECT_EQ((*event)->type, 0);
+  EXPECT_EQ((*event)->type, devices::DeviceEventType::Ring);
   EXPECT_EQ((*event)->width, 0);
   EXPECT_TRUE((*event)->img.isEmpty());
   EXPECT_FALSE(convertEventRecord(record(R"({"uid":"A1"})"), QTimeZone::utc(), noDevice));
@@ -93,7 +93,7 @@ TEST(EventRecord, TheTypeIsTheNumbersWholePartHeldToSixtyFourBits) {
         QByteArray(R"({"time":"2026-12-12T08:00:00.000Z","type":)") + type + "}";
     const auto event = convertEventRecord(record(json.constData()), QTimeZone::utc(), noDevice);
     ASSERT_TRUE(event) << type;
-    EXPECT_EQ((*event)->type, expected) << type;
+    EXPECT_EQ(static_cast<int64_t>((*event)->type), expected) << type;
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using platform::testing::waitUntil;
 
-DeviceEventModelPtr event(int64_t type) {
+DeviceEventModelPtr event(devices::DeviceEventType type) {
   auto e = std::make_shared<DeviceEventModel>();
   e->type = type;
   e->uid = "PLNOTINREGISTRY00001";
@@ -24,10 +24,12 @@ DeviceEventModelPtr event(int64_t type) {
 
 TEST(EventRow, AScaledIconForAnEarlierFillNeverLandsOnTheRow) {
   EventListTableViewCell row(215);
-  row.refreshUIWithModel(event(5));
-  row.refreshUIWithModel(event(4));  // reused for a battery event before the icon is scaled
+  row.refreshUIWithModel(event(devices::DeviceEventType::DoorLock));
+  row.refreshUIWithModel(
+      event(devices::DeviceEventType::LowBattery));  // reused for a battery event before the icon
+                                                     // is scaled
   EXPECT_FALSE(waitUntil([&] { return !row.originalImage().isNull(); }, 1000));
-  row.refreshUIWithModel(event(5));
+  row.refreshUIWithModel(event(devices::DeviceEventType::DoorLock));
   ASSERT_TRUE(waitUntil([&] { return !row.originalImage().isNull(); }));
   EXPECT_EQ(row.originalImage().size(), ui::Image::named("lock_ic").toImage().size());
 }
@@ -63,7 +65,7 @@ TEST(EventRow, ATapOnTheSnapshotReachesTheDelegate) {
   auto taps = std::make_shared<Taps>();
   EventListTableViewCell row(215);
   row.setDelegate(taps);
-  row.refreshUIWithModel(event(5));
+  row.refreshUIWithModel(event(devices::DeviceEventType::DoorLock));
   row.resize(375, 215);
   row.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));

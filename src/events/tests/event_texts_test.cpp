@@ -21,14 +21,14 @@ TEST(EventTexts, EachTypeHasItsText) {
   };
   for (const auto& [type, text] : cases) {
     DeviceEventModel event;
-    event.type = type;
+    event.type = devices::DeviceEventType(type);
     EXPECT_EQ(EventTexts::eventText(event), text) << type;
   }
 }
 
 TEST(EventTexts, TypeSixGoesThroughThePushTextsOnlyWithAnInfo) {
   DeviceEventModel event;
-  event.type = 6;
+  event.type = devices::DeviceEventType::DoorLockInfo;
   EXPECT_EQ(EventTexts::eventText(event), "");
   event.info = QString::fromStdString(devsim::CloudEvents::lockRecord("03", "00", 1));
   EXPECT_EQ(EventTexts::eventText(event), DoorLockEventTexts::eventListDoorLockType6(event.info));
@@ -67,13 +67,13 @@ TEST(EventTexts, LockRecordsOfTypeFive) {
   };
   for (const auto& c : cases) {
     DeviceEventModel event;
-    event.type = 5;
+    event.type = devices::DeviceEventType::DoorLock;
     event.img =
         QString::fromStdString(devsim::CloudEvents::lockRecord(c.eventType, c.content, c.userId));
     EXPECT_EQ(EventTexts::eventText(event), c.text) << c.eventType << " " << c.content;
   }
   DeviceEventModel broken;
-  broken.type = 5;
+  broken.type = devices::DeviceEventType::DoorLock;
   broken.img = "not base64 at all";
   EXPECT_EQ(EventTexts::eventText(broken), "");
 }

@@ -99,7 +99,8 @@ class SnapshotBrowser : public ::testing::Test {
   events::DeviceEventModelPtr record(Kind kind, int n) {
     auto model = std::make_shared<events::DeviceEventModel>();
     model->indexPath = ui::IndexPath{n / 3, n % 3};
-    model->type = kind == Kind::Lock ? 5 : 1;
+    model->type =
+        kind == Kind::Lock ? devices::DeviceEventType::DoorLock : devices::DeviceEventType::Motion;
     devsim::CloudEvent event;
     event.uid = "PLDOORBELL0000000001";
     event.snapshot = true;

@@ -253,7 +253,7 @@ TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScr
       tip("Front door", DoorLockEventTexts::doorLockType5Message(0x12, 0x01));
   ASSERT_FALSE(DoorLockEventTexts::doorLockType5Message(0x12, 0x01).isEmpty());
 
-  handler_.pushTypeDoorLockEvent(json(type5), 5);
+  handler_.pushTypeDoorLockEvent(json(type5), devices::DeviceEventType::DoorLock);
   EXPECT_EQ(shown(), expected) << "another screen in front";
   closeAlert();
 
@@ -261,13 +261,13 @@ TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScr
            std::make_shared<lock_keys::KeysManagerController>(),
            std::make_shared<EnrolKeyController>()}) {
     show(keys);
-    handler_.pushTypeDoorLockEvent(json(type5), 5);
+    handler_.pushTypeDoorLockEvent(json(type5), devices::DeviceEventType::DoorLock);
     EXPECT_EQ(shown(), "") << keys->metaObject()->className();
     // Other events still show there.
     handler_.pushTypeDoorLockEvent(
         json(QStringLiteral(R"({"uid":"%1","other":"%2","aps":{"name":"Front door"}})")
                  .arg(kUid, base64(R"({"event_type":"11","content":"00"})"))),
-        5);
+        devices::DeviceEventType::DoorLock);
     EXPECT_EQ(shown(), tip("Front door", "")) << "a code without text shows an empty message";
     closeAlert();
     navigation_->popViewController(false);
@@ -278,7 +278,7 @@ TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScr
   handler_.pushTypeDoorLockEvent(
       json(QStringLiteral(R"({"uid":"%1","info":"%2","aps":{"name":"Front door"}})")
                .arg(kUid, base64(R"({"event_type":"11","content":"00"})"))),
-      6);
+      devices::DeviceEventType::DoorLockInfo);
   EXPECT_EQ(shown(), tip("Front door", Strings::get("HistoryViewLanguage68")));
 }
 
