@@ -13,6 +13,7 @@
 #include "account/register_view_controller.h"
 #include "cloud_accounts.h"
 #include "cloud_registration.h"
+#include "platform/testing/keyboard.h"
 #include "sign_in_window.h"
 
 namespace account {
@@ -26,15 +27,11 @@ class KeyboardRoads : public testing::SignInWindow {
     platform::UserDefaults::standard().remove("userSSID_demo");
     SignInWindow::SetUp();
   }
-  // A key to whatever has the focus, the window when nothing has.
-  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : window.get(), key, modifiers);
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    platform::testing::Keyboard(window.get()).press(key, modifiers);
   }
-  // Tabs forward until `target` has the focus; false when a round of the screen never reaches it.
-  bool tabTo(QWidget* target) {
-    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
-    return QApplication::focusWidget() == target;
+  bool tabTo(QWidget* target) const {
+    return platform::testing::Keyboard(window.get()).tabTo(target);
   }
   void typed(const QString& text) {
     auto* field = qobject_cast<ui::TextField*>(QApplication::focusWidget());

@@ -14,6 +14,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
+#include "platform/testing/keyboard.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
@@ -86,30 +87,23 @@ TEST_F(FriendAdd, KeyboardAloneSearchesAsksAndClosesTheTip) {
   showAdd();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  auto press = [&](Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : window.get(), key);
-  };
-  auto tabTo = [&](QWidget* target) {
-    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
-    return QApplication::focusWidget() == target;
-  };
-  ASSERT_TRUE(tabTo(add->searchTF()));
+  const platform::testing::Keyboard keys(window.get());
+  ASSERT_TRUE(keys.tabTo(add->searchTF()));
   QTest::keyClicks(add->searchTF(), "pal");
   const int before = searches();
-  press(Qt::Key_Return);  // Enter searches as the button does
+  keys.press(Qt::Key_Return);  // Enter searches as the button does
   ASSERT_TRUE(
       waitUntil([&] { return searches() == before + 1 && !add->header()->isRefreshing(); }));
   EXPECT_EQ(searchedName(), "pal");
   ASSERT_EQ(add->dataSource().size(), 1u);
   auto* cell = dynamic_cast<FriendManagerTableViewCell*>(add->friTableView()->cellForRow({0, 0}));
   ASSERT_TRUE(cell);
-  ASSERT_TRUE(tabTo(cell->editBtn())) << "the row's ask button";
+  ASSERT_TRUE(keys.tabTo(cell->editBtn())) << "the row's ask button";
   const int asked = seen("POST", CloudFriends::kSentRoute);
-  press(Qt::Key_Return);
+  keys.press(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return seen("POST", CloudFriends::kSentRoute) == asked + 1; }));
   ASSERT_TRUE(waitUntil([&] { return add->myAlertView()->isShowing(); }));
-  press(Qt::Key_Escape);
+  keys.press(Qt::Key_Escape);
   EXPECT_TRUE(waitUntil([&] { return !add->myAlertView()->isShowing(); }));
 }
 

@@ -15,6 +15,7 @@
 #include "onboarding_stage.h"
 #include "platform/network_information.h"
 #include "platform/strings.h"
+#include "platform/testing/keyboard.h"
 #include "platform/user_defaults.h"
 #include "smart_config_device.h"
 
@@ -101,21 +102,14 @@ TEST_F(StationMode, KeyboardAloneTypesThePasswordAndStarts) {
   auto* screen = open();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  auto press = [&](Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : window_.get(), key);
-  };
-  auto tabTo = [&](QWidget* target) {
-    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
-    return QApplication::focusWidget() == target;
-  };
+  const platform::testing::Keyboard keys(window_.get());
   // The Wi-Fi name comes filled in; Tab passes it on the way to the password.
-  ASSERT_TRUE(tabTo(screen->ssidTFView()->textField()));
-  press(Qt::Key_Tab);
+  ASSERT_TRUE(keys.tabTo(screen->ssidTFView()->textField()));
+  keys.press(Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), screen->pwTFView()->textField());
   QTest::keyClicks(screen->pwTFView()->textField(), "secret");
-  ASSERT_TRUE(tabTo(screen->nextButton()));
-  press(Qt::Key_Return);
+  ASSERT_TRUE(keys.tabTo(screen->nextButton()));
+  keys.press(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return successes_ == 1; }, 30000));
   EXPECT_TRUE(device_->joined());
 }

@@ -12,6 +12,7 @@
 #include "account/my_http_manneger.h"
 #include "platform/dlog.h"
 #include "platform/strings.h"
+#include "platform/testing/keyboard.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "profile/modify_password_view_controller.h"
@@ -180,24 +181,17 @@ TEST_F(PasswordChange, ThreeStepsThenTheNewPasswordSignsInAndTheOldOneDoesNot) {
 TEST_F(PasswordChange, KeyboardAloneTakesTheThreeStepsAndEscapeClosesTheLastTip) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  auto press = [&](Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : window.get(), key);
-  };
-  auto tabTo = [&](QWidget* target) {
-    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
-    return QApplication::focusWidget() == target;
-  };
+  const platform::testing::Keyboard keys(window.get());
   for (const char* typed : {"porchlight1", "brandnew_22", "brandnew_22"}) {
     SCOPED_TRACE(screen->step());
-    ASSERT_TRUE(tabTo(screen->textField()));
+    ASSERT_TRUE(keys.tabTo(screen->textField()));
     QTest::keyClicks(screen->textField(), typed);
-    ASSERT_TRUE(tabTo(screen->rightButton()));
-    press(Qt::Key_Return);
+    ASSERT_TRUE(keys.tabTo(screen->rightButton()));
+    keys.press(Qt::Key_Return);
     waitIdle();
   }
   ASSERT_TRUE(waitUntil([&] { return tipShows("ModifyPWDViewLanguage12"); }));
-  press(Qt::Key_Escape);
+  keys.press(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == root.get(); }));
   EXPECT_TRUE(signsIn("brandnew_22"));
 }

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "platform/strings.h"
+#include "platform/testing/keyboard.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
 #include "settings/device_name_view_controller.h"
@@ -134,22 +135,15 @@ TEST_F(DeviceName, LengthIsCountedInUtf16UnitsAndAnEmptyNameDoesNothing) {
 TEST_F(DeviceName, KeyboardAloneRenamesAndEscapeLeavesWithoutSaving) {
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : window_.get(), key, modifiers);
-  };
-  auto tabTo = [&](QWidget* target) {
-    for (int i = 0; i < 16 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
-    return QApplication::focusWidget() == target;
-  };
+  const platform::testing::Keyboard keys(window_.get());
   auto own = ownDevice();
   auto screen = open(own);
-  ASSERT_TRUE(tabTo(screen->nameTF()));
-  press(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(keys.tabTo(screen->nameTF()));
+  keys.press(Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(screen->nameTF(), "Shed_3");
-  ASSERT_TRUE(tabTo(screen->saveButton()));
+  ASSERT_TRUE(keys.tabTo(screen->saveButton()));
   const size_t before = requestCount();
-  press(Qt::Key_Return);
+  keys.press(Qt::Key_Return);
   const auto body = lastPut("/v1/api/user/device/3000000000", before);
   ASSERT_TRUE(body);
   EXPECT_NE(body->find("\"Shed_3\""), std::string::npos);
@@ -159,10 +153,10 @@ TEST_F(DeviceName, KeyboardAloneRenamesAndEscapeLeavesWithoutSaving) {
   screen = open(own);
   ASSERT_TRUE(
       waitUntil([&] { return screen->appearance() == ui::ViewController::Appearance::Appeared; }));
-  ASSERT_TRUE(tabTo(screen->nameTF()));
+  ASSERT_TRUE(keys.tabTo(screen->nameTF()));
   QTest::keyClicks(screen->nameTF(), "x");
   const size_t unsent = requestCount();
-  press(Qt::Key_Escape);
+  keys.press(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == list_.get(); }));
   EXPECT_EQ(requestCount(), unsent);
   EXPECT_EQ(own->name, "Shed_3");
