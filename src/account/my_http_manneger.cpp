@@ -10,13 +10,13 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QThread>
-#include <QTimer>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
 #include "account/cloud_reply.h"
 #include "account/loggable_body.h"
+#include "account/reply_watch.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
@@ -156,18 +156,15 @@ class MyHttpManneger::Session {
             : manager_->sendCustomRequest(request.request, request.method, request.body);
     reply->setReadBufferSize(kReadAheadBytes);
     pending_.emplace(reply, Pending{std::move(completion), {}, request.maxReplyBytes, {}});
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
-      const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-      if (declared.isValid() && declared.toLongLong() > limitOf(reply))
-        giveUp(reply, HttpFailure::TooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { take(reply); });
-    // The silence timer restarts with every byte; this one does not.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply,
-                     [this, reply] { giveUp(reply, HttpFailure::NoAnswer); });
-    deadline->start(request.totalTimeoutMs > 0 ? request.totalTimeoutMs : totalTimeoutMs());
+    // The silence timer restarts with every byte; the watch's deadline does not.
+    new ReplyWatch(
+        reply, request.totalTimeoutMs > 0 ? request.totalTimeoutMs : totalTimeoutMs(),
+        {[this, reply] {
+           const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+           if (declared.isValid() && declared.toLongLong() > limitOf(reply))
+             giveUp(reply, HttpFailure::TooLarge);
+         },
+         [this, reply] { take(reply); }, [this, reply] { giveUp(reply, HttpFailure::NoAnswer); }});
   }
 
   qint64 limitOf(QNetworkReply* reply) const {
