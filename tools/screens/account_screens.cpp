@@ -163,6 +163,15 @@ std::shared_ptr<RegisterViewController> showRegister(screens::Stage& stage) {
   return pushOverSignIn(stage, std::make_shared<RegisterViewController>());
 }
 
+// Types the demo user's name and password and presses the sign-in button.
+void signInAsDemo(account::LoginViewController* screen) {
+  screen->userIDTF()->textField()->clear();  // the name an earlier picture signed in with
+  type(screen->userIDTF()->textField(), "demo");
+  type(screen->pwTF()->textField(), "porchlight1");
+  endEditing(screen);
+  screen->clickLoginButton();
+}
+
 // The sign-in button pressed with the cloud out of reach: the indicator while the request is
 // out, then the reason.
 screens::Registrar signInTrying("account_sign_in_trying", [](screens::Stage& stage) {
@@ -170,11 +179,7 @@ screens::Registrar signInTrying("account_sign_in_trying", [](screens::Stage& sta
   UsingCloud using_;
   auto screen = showSignIn(stage);
   stage.settle();
-  screen->userIDTF()->textField()->clear();  // the name an earlier picture signed in with
-  type(screen->userIDTF()->textField(), "demo");
-  type(screen->pwTF()->textField(), "porchlight1");
-  endEditing(screen.get());
-  screen->clickLoginButton();
+  signInAsDemo(screen.get());
   waitForRequest("/v1/api/user/login");
   stage.settle();
 });
@@ -193,11 +198,7 @@ screens::Registrar signInNoConnection("account_sign_in_no_connection", [](screen
   platform::Config::set(down);
   auto screen = showSignIn(stage);
   stage.settle();
-  screen->userIDTF()->textField()->clear();  // the name an earlier picture signed in with
-  type(screen->userIDTF()->textField(), "demo");
-  type(screen->pwTF()->textField(), "porchlight1");
-  endEditing(screen.get());
-  screen->clickLoginButton();
+  signInAsDemo(screen.get());
   for (int i = 0; i < 200 && screen->indicatorView()->isAnimating(); ++i) screens::spin(25);
   platform::Config::set(saved);
   stage.settle();
