@@ -8,9 +8,16 @@
 
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace devsim {
+namespace {
+
+// Longer than any datagram of the coding (at most 1,600 bytes), and of other bytes.
+const std::string kMarker(1800, 'm');
+
+}  // namespace
 
 SmartConfigDevice::SmartConfigDevice(Options options)
     : options_(std::move(options)), provisioned_(options_.uid) {}
@@ -66,6 +73,25 @@ void SmartConfigDevice::setOnJoined(std::function<void()> joined) {
   onJoined_ = std::move(joined);
 }
 
+bool SmartConfigDevice::settle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const uint64_t awaited = markersRead_ + 1;
+  lock.unlock();
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port_);
+  const bool sent =
+      ::inet_pton(AF_INET, options_.host.c_str(), &to.sin_addr) == 1 &&
+      ::sendto(fd, kMarker.data(), kMarker.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to) == ssize_t(kMarker.size());
+  ::close(fd);
+  if (!sent) return false;
+  lock.lock();
+  return markerRead_.wait_for(lock, timeout, [&] { return markersRead_ >= awaited; });
+}
+
 void SmartConfigDevice::receive() {
   std::vector<char> buffer(2048);
   std::minstd_rand loss(7);
@@ -74,6 +100,12 @@ void SmartConfigDevice::receive() {
     if (::poll(&wait, 1, 50) <= 0) continue;
     const ssize_t n = ::recv(socket_, buffer.data(), buffer.size(), 0);
     if (n < 0) continue;
+    if (size_t(n) == kMarker.size() && std::string_view(buffer.data(), n) == kMarker) {
+      const std::lock_guard lock(mutex_);
+      ++markersRead_;
+      markerRead_.notify_all();
+      continue;
+    }
     ++datagrams_;
     if (options_.lossPercent > 0 && int(loss() % 100) < options_.lossPercent) continue;
     std::function<void()> joined;

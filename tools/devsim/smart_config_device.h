@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -47,6 +49,9 @@ class SmartConfigDevice {
   std::optional<LengthDecoder::Result> decoded() const;
   bool joined() const { return joined_.load(); }
   uint64_t datagrams() const { return datagrams_.load(); }
+  // Returns once every datagram that reached the device before the call is counted in
+  // datagrams(): a marker sent now is read after them. False when it is not read in time.
+  bool settle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The name in the free data (after the byte 3 and the length), empty when none.
   std::string freeDataName() const;
   // Called once on joining, on the device's thread.
@@ -64,6 +69,8 @@ class SmartConfigDevice {
   std::atomic<bool> joined_{false};
   std::atomic<uint64_t> datagrams_{0};
   mutable std::mutex mutex_;
+  std::condition_variable markerRead_;
+  uint64_t markersRead_ = 0;
   LengthDecoder decoder_;
   std::optional<LengthDecoder::Result> decoded_;
   std::function<void()> onJoined_;

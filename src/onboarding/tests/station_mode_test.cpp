@@ -237,6 +237,8 @@ TEST_F(StationMode, LeavingMidRunStopsItAndALateReplyAddsNothing) {
   navigation_->popViewController(false);
   ASSERT_TRUE(waitUntil([&] { return !screen->isListening(); }));
   EXPECT_EQ(screen->firstTimeConfig(), nullptr);
+  // The device reads more slowly than the coding is sent: count what was on its way first.
+  ASSERT_TRUE(device_->settle());
   const uint64_t heard = device_->datagrams();
   devsim::ProvisionedDevice(kUid).sendConfigReply("127.0.0.1",
                                                   platform::Config::get().configReplyPort);
