@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "account/http_failure.h"
 #include "platform/strings.h"
 #include "sharing/share_set_model.h"
 
@@ -88,15 +89,23 @@ SaveTip createTip(const account::CloudReply& reply) {
   return {"ShareSettingViewLanguage12", true, true};
 }
 
-TransferOutcome transferOutcome(const account::CloudReply& reply) {
-  if (reply.error) return {true, platform::Strings::get("TransferViewLanguage5"), false};
+QString transferFailure(const QString& reason) {
+  return platform::Strings::get("TransferViewLanguage5") + QLatin1Char('\n') + reason;
+}
+
+TransferOutcome transferOutcome(const account::CloudReply& reply, const QString& friendName) {
+  if (reply.error) return {true, transferFailure(account::httpFailureText(reply.error->failure))};
   if (!reply.isJson()) return {};
   const auto word = account::CloudStatusReply::message(reply.data);
-  if (!word) return {true, QString(), false};
+  if (!word)
+    return {true, transferFailure(account::httpFailureText(account::HttpFailure::BadReply))};
   if (*word == QLatin1String("success"))
     return {true, platform::Strings::get("TransferViewLanguage4"), true};
-  if (*word == QLatin1String("Friend push token failure"))
-    return {true, platform::Strings::get("TransferViewLanguage5"), false};
+  if (*word == QLatin1String("Friend push token failure")) {
+    QString offline = platform::Strings::get("TransferViewLanguage7");
+    offline.replace(QStringLiteral("%@"), friendName);
+    return {true, transferFailure(offline)};
+  }
   return {true, *word, false};
 }
 

@@ -53,13 +53,16 @@ SaveTip changeTip(const account::CloudReply& reply);
 SaveTip createTip(const account::CloudReply& reply);
 
 // The transfer's reply: the tip text (already looked up) and the value for the finish block;
-// none for a reply that shows nothing.
+// none for a reply that shows nothing. A failure says why: `friendName` offline, the cloud out
+// of reach, or the cloud's own word.
 struct TransferOutcome {
   bool shown = false;
   QString text;
   bool success = false;
 };
-TransferOutcome transferOutcome(const account::CloudReply& reply);
+TransferOutcome transferOutcome(const account::CloudReply& reply, const QString& friendName);
+// "The hand-over failed" over its reason.
+QString transferFailure(const QString& reason);
 
 // Minutes since midnight as "HH:mm" (1440 reads 24:00).
 QString minuteText(int64_t minutes);

@@ -18,6 +18,7 @@
 #include "sharing/share_screen_parts.h"
 #include "ui_foundation/my_alert_view.h"
 #include "ui_foundation/my_image.h"
+#include "ui_foundation/tips_alert_view.h"
 
 namespace sharing {
 namespace {
@@ -45,6 +46,15 @@ TransferViewController::~TransferViewController() {
 void TransferViewController::setDataSource(std::vector<devices::FriInfoModel> friends) {
   dataSource_ = std::move(friends);
   if (friTableView_) friTableView_->reloadData();
+}
+
+TipsAlertView* TransferViewController::noticeView() {
+  if (!noticeView_) {
+    noticeView_ = std::make_unique<TipsAlertView>();
+    // A reminder, not a question: the click that follows it is the user's next step.
+    noticeView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  return noticeView_.get();
 }
 
 MyAlertView* TransferViewController::myAlertView() {
@@ -150,7 +160,7 @@ void TransferViewController::clickTransferButton() {
        selectedIndexPath_ ? selectedIndexPath_->row : -1);
   if (!selectedIndexPath_) {
     shownTips_ = platform::Strings::get("TransferViewLanguage3");
-    myAlertView()->showWithTips(shownTips_, [] { DLOG("completion"); });
+    noticeView()->showTipsWithContent(shownTips_, [] { DLOG("completion"); });
     return;
   }
   if (size_t(selectedIndexPath_->row) >= dataSource_.size()) return;
@@ -161,7 +171,9 @@ void TransferViewController::clickTransferButton() {
   // A user id that does not read whole would name another user.
   const auto id = userId(chosen.friUID);
   if (!id) {
-    shownTips_ = platform::Strings::get("TransferViewLanguage5");
+    QString unreadable = platform::Strings::get("TransferViewLanguage8");
+    unreadable.replace(QStringLiteral("%@"), chosen.friUserName);
+    shownTips_ = transferFailure(unreadable);
     myAlertView()->showWithTips(shownTips_, true, {});
     return;
   }
@@ -173,18 +185,24 @@ void TransferViewController::transferDeviceToFriendWithDeviceUuid(const QString&
                                                                   int64_t friUid) {
   const QString token = account::UserLoginModel::shareManager().token();
   if (token.isNull()) return;
+  // The reply's reason names the friend it was for.
+  QString friendName;
+  for (const devices::FriInfoModel& f : dataSource_)
+    if (userId(f.friUID) == friUid) friendName = f.friUserName;
   account::MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
       ShareRequests::transferUrl(), token, ShareRequests::transferBody(duid, friUid),
       replyHoldingScreen<TransferViewController>(
           std::static_pointer_cast<TransferViewController>(shared_from_this()),
-          [](TransferViewController& s, const account::CloudReply& reply) { s.replied(reply); }));
+          [friendName](TransferViewController& s, const account::CloudReply& reply) {
+            s.replied(reply, friendName);
+          }));
 }
 
-void TransferViewController::replied(const account::CloudReply& reply) {
+void TransferViewController::replied(const account::CloudReply& reply, const QString& friendName) {
   if (indicatorView_->isAnimating()) setBusy(false);
   if (reply.error) DLOG("error %s", qUtf8Printable(reply.error->text));
   DLOG("response.MIMEType %s", reply.response ? qUtf8Printable(reply.response->mimeType) : "");
-  const TransferOutcome outcome = transferOutcome(reply);
+  const TransferOutcome outcome = transferOutcome(reply, friendName);
   if (!outcome.shown) return;
   shownTips_ = outcome.text;
   auto weak = std::weak_ptr<TransferViewController>(

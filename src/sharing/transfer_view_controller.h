@@ -13,6 +13,7 @@
 #include "ui_foundation/base_view_controller.h"
 
 class MyAlertView;
+class TipsAlertView;
 
 namespace account {
 struct CloudReply;
@@ -58,6 +59,8 @@ class TransferViewController : public BaseViewController,
   ui::Button* transferButton() const { return transferButton_; }
   ui::ActivityIndicatorView* indicatorView() const { return indicatorView_; }
   MyAlertView* myAlertView();
+  // "Choose a friend first": it goes by itself and lets every click through.
+  TipsAlertView* noticeView();
   QString shownTips() const { return shownTips_; }
 
   int numberOfRows(ui::TableView*, int) override { return int(dataSource_.size()); }
@@ -73,7 +76,7 @@ class TransferViewController : public BaseViewController,
 
  private:
   void choose(ui::IndexPath path);
-  void replied(const account::CloudReply& reply);
+  void replied(const account::CloudReply& reply, const QString& friendName);
   void layoutViews();
   void setBusy(bool busy);
 
@@ -89,6 +92,7 @@ class TransferViewController : public BaseViewController,
   ui::ActivityIndicatorView* indicatorView_ = nullptr;
   QWidget* touchShield_ = nullptr;  // lies over the screen while the indicator spins
   QPointer<MyAlertView> myAlertView_;
+  std::unique_ptr<TipsAlertView> noticeView_;
 };
 
 }  // namespace sharing

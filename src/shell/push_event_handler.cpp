@@ -3,11 +3,15 @@
 #include <string_view>
 
 #include "devices/global_device_models_manager.h"
+#include "devices/view_controller.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 #include "shell/alert_controller_custom.h"
 #include "shell/door_lock_event_info.h"
 #include "shell/door_lock_event_texts.h"
@@ -30,6 +34,21 @@ bool isKindOfClassNamed(const QObject* object, std::string_view name) {
     if (className == name) return true;
   }
   return false;
+}
+
+// The device list, which opens live views: on the first tab of the key window's root, or on
+// the root stack itself.
+devices::ViewController* deviceList() {
+  ui::Window* window = ui::Window::keyWindow();
+  ui::ViewController* root = window ? window->rootViewController() : nullptr;
+  auto* stack = dynamic_cast<ui::NavigationController*>(root);
+  if (auto* tabs = dynamic_cast<ui::TabBarController*>(root);
+      tabs && !tabs->viewControllers().empty())
+    stack = dynamic_cast<ui::NavigationController*>(tabs->viewControllers().front().get());
+  if (!stack) return nullptr;
+  for (const auto& screen : stack->viewControllers())
+    if (auto* list = dynamic_cast<devices::ViewController*>(screen.get())) return list;
+  return nullptr;
 }
 
 }  // namespace
@@ -62,7 +81,29 @@ void PushEventHandler::pushTypeTransferLive(const QVariantMap& values) {
   const auto model = deviceRecord(payload.uid(), payload.apsName());
   if (!known) model->isShare = true;
   model->deviceAccessToken = token;
-  handleAlert(model->name, payload.apsMessage());
+  // The cloud's message says who hands over what; without one the offer still names the device.
+  QString offer = payload.apsMessage();
+  if (offer.isEmpty()) {
+    offer = platform::Strings::get("TransferViewLanguage9");
+    offer.replace(QStringLiteral("%@"), model->name);
+  }
+  if (shouldByLiveVCProcess(model->name, offer)) return;
+  AlertControllerCustom::showAlertVCTitle(
+      model->name, offer, platform::Strings::get("ConfigViewLanguage12"),
+      platform::Strings::get("TransferViewLanguage10"), {}, [model] { openLiveView(model); });
+}
+
+void PushEventHandler::openLiveView(const devices::DeviceModelPtr& model) {
+  devices::ViewController* list = deviceList();
+  if (!list) {
+    DLOG("no device list to open the live view of %s", qUtf8Printable(model->uuid));
+    return;
+  }
+  // What the list does for a tap on the device: a live view of its own, not a call.
+  model->isCall = 0;
+  model->callKitUUID = QUuid();
+  list->setDevModel(model);
+  list->pushToLiveVC();
 }
 
 void PushEventHandler::pushTypeDoorLockEvent(const QVariantMap& values,

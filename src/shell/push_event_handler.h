@@ -14,8 +14,9 @@ namespace shell {
 
 // Turns a remote push into what the user sees, by its "type": device events 0 to 6 an alarm
 // alert (or the live screen's banner while it is in front), 20 a tip, 100 a live view a friend
-// handed over; for the push the app was launched with, the door-lock event's own text. Other
-// types are handled elsewhere (200 by the tab bar) or not at all. Main thread.
+// handed over, offered in an alert whose second button opens that device's live view; for the
+// push the app was launched with, the door-lock event's own text. Other types are handled
+// elsewhere (200 by the tab bar) or not at all. Main thread.
 class PushEventHandler : public devices::PushEvents {
  public:
   // The class name of the lock's key screen, which shows a new key user itself.
@@ -41,6 +42,8 @@ class PushEventHandler : public devices::PushEvents {
   // "GotoAlarmLogViewControllerNotification".
   static void showAlertTitle(const QString& title, const QString& message);
   static void showTips(const QString& title, const QString& message);
+  // Through the device list, as a tap on the device opens it.
+  static void openLiveView(const devices::DeviceModelPtr& model);
 
  private:
   // The registry's record of `uid`, else a new one outside it, named `name` unless that is

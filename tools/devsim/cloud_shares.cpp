@@ -353,9 +353,10 @@ HttpResponse CloudShares::transfer(const HttpRequest& request) {
       {"type", kTransferPushType},
       {"uid", QString::fromStdString(duid)},
       {"other", QString::fromStdString(relayToken + "," + user->username)},
-      {"aps", QJsonObject{{"name", QString::fromStdString(deviceName)},
-                          {"alert", QString::fromStdString(user->username + " handed over " +
-                                                           deviceName)}}}};
+      {"aps", QJsonObject{
+                  {"name", QString::fromStdString(deviceName)},
+                  {"message", QString::fromStdString(
+                                  user->username + " hands you the live view of " + deviceName)}}}};
   const std::string json = QJsonDocument(push).toJson(QJsonDocument::Compact).toStdString();
   if (!notify_ || !notify_(friendAccount->username, json))
     return messageReply("Friend push token failure");

@@ -1,5 +1,6 @@
 // The alerts a push brings up over whatever screen is in front: the alarm alert of a device
-// event, the tip of a type-20 push, and the door-lock text of the push the app was launched with.
+// event, the tip of a type-20 push, the offer of a live view a friend handed over, and the
+// door-lock text of the push the app was launched with.
 #include <QByteArray>
 #include <memory>
 
@@ -31,6 +32,13 @@ screens::Registrar alarm("shell_push_alarm_alert", [](screens::Stage& stage) {
 
 screens::Registrar tip("shell_push_tip_alert", [](screens::Stage& stage) {
   handlerOn(stage).handlePushEvents(push(20, "New firmware is ready for your doorbell"));
+  stage.settle();
+});
+
+screens::Registrar handOver("shell_push_hand_over_alert", [](screens::Stage& stage) {
+  QVariantMap payload = push(100, "demo hands you the live view of Front door");
+  payload["other"] = "relay-token,demo";
+  handlerOn(stage).handlePushEvents(payload);
   stage.settle();
 });
 

@@ -1,6 +1,7 @@
 // Device sharing against the simulated cloud: the group list (rows, a row slid open, its menu,
 // empty), the device picker, the settings of a new share and of a change, both editors, the
-// hand-over (nobody chosen, chosen, busy), the share sheets, the forms and the list pieces.
+// hand-over (nobody chosen, chosen, busy, pressed with nobody chosen, a friend offline), the share
+// sheets, the forms and the list pieces.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -246,6 +247,23 @@ screens::Registrar transferBusy("sharing_transfer_busy", [](screens::Stage& stag
   screen->clickTransferButton();
   stage.settle();
   world().cloud().setDelay("POST", devsim::CloudShares::kTransferRoute, 0);
+});
+
+screens::Registrar transferChooseFirst("sharing_transfer_choose_first", [](screens::Stage& stage) {
+  auto screen = transfer(stage);
+  stage.settle();
+  screen->clickTransferButton();
+  stage.settle();
+});
+
+// Anna has no app that takes pushes in this world: the cloud cannot reach her.
+screens::Registrar transferOffline("sharing_transfer_friend_offline", [](screens::Stage& stage) {
+  auto screen = transfer(stage);
+  stage.settle();
+  screen->didSelectRow(screen->friTableView(), {0, 2});
+  screen->clickTransferButton();
+  for (int i = 0; i < 200 && screen->shownTips().isEmpty(); ++i) screens::spin(20);
+  stage.settle();
 });
 
 void sheet(screens::Stage& stage, bool video) {

@@ -182,8 +182,9 @@ account::CloudReply reply(const char* mime, const char* body) {
   return {QByteArray(body), response, std::nullopt};
 }
 
-account::CloudReply transportError() {
-  return {std::nullopt, std::nullopt, account::HttpError{99, "connection refused"}};
+account::CloudReply transportError(
+    account::HttpFailure failure = account::HttpFailure::NoConnection) {
+  return {std::nullopt, std::nullopt, account::HttpError{99, "connection refused", failure}};
 }
 
 TEST(ShareReplies, SaveRepliesBecomeTipsAndWaysBack) {
@@ -229,21 +230,29 @@ TEST(ShareReplies, TransferRepliesBecomeTipsAndTheFinishValue) {
     QString text;
     bool success;
   };
+  // A failure says why under "The hand-over failed"; the cloud's own word stands alone.
+  const auto failed = [](const QString& reason) {
+    return t("TransferViewLanguage5") + "\n" + reason;
+  };
   const Case cases[] = {
       {reply("application/json", R"({"message":"success"})"), true, t("TransferViewLanguage4"),
        true},
       {reply("application/json", R"({"message":"Friend push token failure"})"), true,
-       t("TransferViewLanguage5"), false},
+       failed(t("TransferViewLanguage7").replace("%@", "anna")), false},
       {reply("application/json", R"({"message":"Sharing upper limit"})"), true,
        "Sharing upper limit", false},
       {reply("application/json", R"({"message":"invalid token"})"), true, "invalid token", false},
-      {reply("application/json", R"({"code":1})"), true, "", false},
-      {reply("application/json", R"(["success"])"), true, "", false},
+      {reply("application/json", R"({"code":1})"), true, failed(t("CloudErrorBadReply")), false},
+      {reply("application/json", R"(["success"])"), true, failed(t("CloudErrorBadReply")), false},
       {reply("text/html", R"({"message":"success"})"), false, "", false},
-      {transportError(), true, t("TransferViewLanguage5"), false},
+      {transportError(), true, failed(t("CloudErrorNoConnection")), false},
+      {transportError(account::HttpFailure::NoAnswer), true, failed(t("CloudErrorNoAnswer")),
+       false},
+      {transportError(account::HttpFailure::NotTrusted), true, failed(t("CloudErrorNotTrusted")),
+       false},
   };
   for (const Case& c : cases) {
-    const TransferOutcome outcome = transferOutcome(c.reply);
+    const TransferOutcome outcome = transferOutcome(c.reply, "anna");
     EXPECT_EQ(outcome.shown, c.shown) << c.text.toStdString();
     EXPECT_EQ(outcome.text, c.text);
     EXPECT_EQ(outcome.success, c.success) << c.text.toStdString();

@@ -15,6 +15,7 @@
 #include "shell/user_bind_push_info.h"
 #include "shell/web_socket_push_service.h"
 #include "ui_foundation/my_alert_view.h"
+#include "ui_foundation/tips_alert_view.h"
 
 namespace sharing {
 namespace {
@@ -141,6 +142,10 @@ TEST_F(Transfer, TheChosenFriendGetsTheLiveViewAndThePush) {
       QString::fromStdString(world->devices().find(world->options().lanDeviceUid)->token());
   EXPECT_EQ(push["other"].toString().section(',', 0, 0), relayToken);
   EXPECT_EQ(push["aps"].toMap()["name"].toString(), doorbell->name);
+  // What the friend is offered says who hands over which device.
+  const QString offer = push["aps"].toMap()["message"].toString();
+  EXPECT_TRUE(offer.contains(QString::fromStdString(demo.username))) << offer.toStdString();
+  EXPECT_TRUE(offer.contains(doorbell->name)) << offer.toStdString();
 
   // Once the tip hides, the live screen hears of it and goes back to its root.
   ASSERT_TRUE(waitUntil([&] { return finished == std::vector<bool>{true}; }));
@@ -152,10 +157,17 @@ TEST_F(Transfer, NothingIsSentWithoutAFriendATokenOrAWholeUserId) {
   pressTransfer();
   pressTransfer();
   EXPECT_EQ(screen->shownTips(), t("TransferViewLanguage3"));
-  EXPECT_TRUE(screen->myAlertView()->isShowing());
-  screen->myAlertView()->clickTap();
+  ASSERT_TRUE(screen->noticeView()->isShow());
+  EXPECT_EQ(screen->noticeView()->tipsLabel()->text(), t("TransferViewLanguage3"));
+  EXPECT_FALSE(screen->myAlertView()->isShowing());
 
-  tap(screen->friTableView(), {0, rowOf("friend")});
+  // The notice lets the next click through to the friend under it, and goes by itself.
+  ASSERT_TRUE(screen->noticeView()->isVisible());
+  platform::testing::window_mouse::click(row(rowOf("friend")));
+  EXPECT_EQ(screen->selectedIndexPath(), (ui::IndexPath{0, rowOf("friend")}));
+  EXPECT_TRUE(screen->noticeView()->isShow()) << "still up when the click went through";
+  ASSERT_TRUE(waitUntil([&] { return !screen->noticeView()->isShow(); }));
+
   account::UserLoginModel::shareManager().setToken(QString());
   screen->clickTransferButton();
   EXPECT_FALSE(screen->indicatorView()->isAnimating()) << "no spinner left turning for ever";
@@ -165,7 +177,9 @@ TEST_F(Transfer, NothingIsSentWithoutAFriendATokenOrAWholeUserId) {
   for (const QString bad : {"12ab", "", "-5", "0", " 7", "4294967301x"}) {
     friends[size_t(rowOf("friend"))].friUID = bad;
     screen->clickTransferButton();
-    EXPECT_EQ(screen->shownTips(), t("TransferViewLanguage5")) << bad.toStdString();
+    EXPECT_EQ(screen->shownTips(), t("TransferViewLanguage5") + "\n" +
+                                       t("TransferViewLanguage8").replace("%@", "friend"))
+        << bad.toStdString();
     EXPECT_FALSE(screen->indicatorView()->isAnimating());
   }
   ASSERT_TRUE(platform::testing::drainMainQueue());
@@ -181,16 +195,24 @@ TEST_F(Transfer, RefusalsAndFailuresTipAndTellTheLiveScreenNo) {
     std::function<void()> arrange;
     QString tip;  // empty: no tip, no finish
   };
+  const auto failed = [](const QString& reason) {
+    return t("TransferViewLanguage5") + "\n" + reason;
+  };
   const Case cases[] = {
-      {"nobody bound", [] {}, t("TransferViewLanguage5")},
+      {"friend offline: nobody bound their push", [] {},
+       failed(t("TransferViewLanguage7").replace("%@", "pal"))},
       {"dropped", [&] { world->cloud().setDropped("POST", kTransfer, true); },
-       t("TransferViewLanguage5")},
+       failed(t("CloudErrorNoAnswer"))},
       {"foreign word",
        [&] {
          world->cloud().setDropped("POST", kTransfer, false);
          world->cloud().setFailure("POST", kTransfer, 200, R"({"message":"Sharing upper limit"})");
        },
        "Sharing upper limit"},
+      {"no word", [&] { world->cloud().setFailure("POST", kTransfer, 200, R"({"code":3})"); },
+       failed(t("CloudErrorBadReply"))},
+      {"not JSON", [&] { world->cloud().setFailure("POST", kTransfer, 200, "<html>busy</html>"); },
+       failed(t("CloudErrorBadReply"))},
       {"wrong type",
        [&] {
          world->cloud().setFailure("POST", kTransfer, 200, R"({"message":"success"})", "text/html");

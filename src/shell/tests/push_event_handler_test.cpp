@@ -107,6 +107,11 @@ class PushDispatch : public ::testing::Test {
             Strings::get("DeviceViewLanguage5"))
         .toStdString();
   }
+  static std::string handover(const QString& title, const QString& message) {
+    return (title + "|" + message + "|" + Strings::get("ConfigViewLanguage12") + "," +
+            Strings::get("TransferViewLanguage10"))
+        .toStdString();
+  }
   static std::string tip(const QString& title, const QString& message) {
     return (title + "|" + message + "|" + Strings::get("ConfigViewLanguage31")).toStdString();
   }
@@ -126,16 +131,16 @@ TEST_F(PushDispatch, EachTypeReachesItsHandlerOrNone) {
     const char* expected;
   };
   const Case cases[] = {
-      {"0", "alarm"},     {"1", "alarm"},
-      {"2", "alarm"},     {"3", "alarm"},
-      {"4", "alarm"},     {"5", "alarm"},
-      {"6", "alarm"},     {"20", "tip"},
-      {"100", "alarm"},   {"200", ""},
-      {"7", ""},          {"19", ""},
-      {"21", ""},         {"99", ""},
-      {"101", ""},        {"-1", ""},
-      {"\"5\"", "alarm"}, {"\" 20 \"", "tip"},
-      {"", "alarm"},      {"\"five\"", "alarm"},  // unreadable text reads 0, as absent does
+      {"0", "alarm"},      {"1", "alarm"},
+      {"2", "alarm"},      {"3", "alarm"},
+      {"4", "alarm"},      {"5", "alarm"},
+      {"6", "alarm"},      {"20", "tip"},
+      {"100", "handover"}, {"200", ""},
+      {"7", ""},           {"19", ""},
+      {"21", ""},          {"99", ""},
+      {"101", ""},         {"-1", ""},
+      {"\"5\"", "alarm"},  {"\" 20 \"", "tip"},
+      {"", "alarm"},       {"\"five\"", "alarm"},  // unreadable text reads 0, as absent does
       {"true", "alarm"},
   };
   for (const auto& c : cases) {
@@ -145,9 +150,10 @@ TEST_F(PushDispatch, EachTypeReachesItsHandlerOrNone) {
                             R"("aps":{"name":"Front door","message":"Ding"}})")
                  .arg(typeField, kUid)));
     const std::string kind = c.expected;
-    const std::string expected = kind == "alarm" ? alarm("Front door", "Ding")
-                                 : kind == "tip" ? tip("Front door", "Ding")
-                                                 : std::string();
+    const std::string expected = kind == "alarm"      ? alarm("Front door", "Ding")
+                                 : kind == "tip"      ? tip("Front door", "Ding")
+                                 : kind == "handover" ? handover("Front door", "Ding")
+                                                      : std::string();
     EXPECT_EQ(shown(), expected) << "type " << c.type;
     closeAlert();
   }
@@ -204,21 +210,36 @@ TEST_F(PushDispatch, AHandedOverLiveViewLeavesItsTokenOnTheKnownDeviceOnly) {
   handler_.handlePushEvents(json(QStringLiteral(R"({"type":100,"uid":"%1","other":"tok-1,ann",)"
                                                 R"("aps":{"name":"Gate","message":"Ann shares"}})")
                                      .arg(kUid)));
-  EXPECT_EQ(shown(), alarm("Gate", "Ann shares"));
+  EXPECT_EQ(shown(), handover("Gate", "Ann shares"));
   EXPECT_EQ(lock_->deviceAccessToken.toStdString(), "tok-1");
   EXPECT_EQ(lock_->name.toStdString(), "Gate");
   EXPECT_FALSE(lock_->isShare) << "a known record keeps whose it is";
   closeAlert();
 
+  // Without the cloud's message the offer still names the device.
   for (const char* other : {R"("other":"whole",)", ""}) {
     handler_.handlePushEvents(
         json(QStringLiteral(R"({"type":100,"uid":"UNKNOWNDEVICE0000001",%1"aps":{"name":"Shed"}})")
                  .arg(other)));
-    EXPECT_EQ(shown(), alarm("Shed", ""));
+    EXPECT_EQ(shown(),
+              handover("Shed", Strings::get("TransferViewLanguage9").replace("%@", "Shed")));
     closeAlert();
   }
   EXPECT_EQ(devices::GlobalDeviceModelsManager::shareManager().deviceModels().size(), 1u);
   EXPECT_EQ(lock_->deviceAccessToken.toStdString(), "tok-1");
+
+  // Its second button leads to the live view (through the device list, none here), never to
+  // the events.
+  handler_.handlePushEvents(
+      json(QStringLiteral(R"({"type":100,"uid":"%1","aps":{"name":"Gate"}})").arg(kUid)));
+  auto* a = alert();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(waitUntil([&] { return a->buttonAt(1) && a->buttonAt(1)->isVisible(); }));
+  platform::testing::window_mouse::click(a->buttonAt(1));
+  ASSERT_TRUE(waitUntil([&] { return !navigation_->presentedViewController(); }));
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_EQ(gotoAlarmLog_, 0);
+  EXPECT_EQ(navigation_->viewControllers().size(), 1u);
 }
 
 TEST_F(PushDispatch, AnEventPushInALiveViewShowsOnlyTheBannerATipStillAnAlert) {

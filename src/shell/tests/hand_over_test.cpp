@@ -1,0 +1,168 @@
+// A live view handed over to a friend, on the friend's whole app on the X display: the owner's
+// hand-over reaches the friend's push channel, the friend's alert says who hands over which
+// device, and its second button opens that device's live view with a picture.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <mutex>
+
+#include "account/my_http_manneger.h"
+#include "account/user_login_model.h"
+#include "cloud_accounts.h"
+#include "cloud_push_tokens.h"
+#include "cloud_shares.h"
+#include "devices/global_device_models_manager.h"
+#include "devices/view_controller.h"
+#include "live/live_room_entry.h"
+#include "live/live_room_view_controller.h"
+#include "local_world.h"
+#include "platform/strings.h"
+#include "platform/testing/wait.h"
+#include "platform/testing/window_mouse.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/user_defaults.h"
+#include "push_server.h"
+#include "push_uploads.h"
+#include "sharing/share_requests.h"
+#include "shell/app_delegate.h"
+#include "shell/push_event_handler.h"
+#include "shell/root_tab_bar_controller.h"
+#include "shell/user_bind_push_info.h"
+#include "shell/web_socket_push_service.h"
+
+namespace {
+
+using platform::Strings;
+using platform::testing::drainMainQueue;
+using platform::testing::waitUntil;
+
+class HandOver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
+    world->shares().seed();
+    owner = *world->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
+    friendAccount = *world->accounts().userNamed(devsim::CloudShares::kAnna);
+    doorbell = QString::fromStdString(world->options().lanDeviceUid);
+    forget();
+
+    // The friend's app, signed in, its push channel up and its tokens bound.
+    auto& session = account::UserLoginModel::shareManager();
+    session.setUsername(QString::fromStdString(friendAccount.username));
+    session.setToken(QString::fromStdString(friendAccount.token));
+    session.setUser_id(friendAccount.id);
+    session.saveToDefaults(account::LoginKind::Account);
+    AppDelegate::Services services;
+    services.push = std::make_shared<WebSocketPushService>(
+        QUrl(QString::fromStdString(world->pushUrl())), std::make_shared<MainQueueClock>());
+    services.screens.deviceList = [this] {
+      devices::DeviceListEntries entries;
+      entries.push = std::make_shared<shell_testing::PushTokenUpload>();
+      entries.live = liveEntry;
+      entries.pushEvents = std::make_shared<shell::PushEventHandler>(liveEntry);
+      auto made = std::make_shared<devices::ViewController>(std::move(entries));
+      list = made;
+      return made;
+    };
+    services.startCrashReporter = [] {};
+    app = std::make_shared<AppDelegate>(std::move(services));
+    ASSERT_TRUE(app->didFinishLaunchingWithOptions({}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+    ASSERT_TRUE(waitUntil([&] {
+      return list.lock() &&
+             devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(doorbell) &&
+             !world->pushTokens().bindingOf(friendAccount.username).remote.empty() &&
+             world->pushServer().connectedClients() == 1;
+    }));
+  }
+  void TearDown() override {
+    if (auto screen = liveScreen()) screen->clickBaseBackButton();
+    app.reset();
+    EXPECT_TRUE(drainMainQueue());
+    auto& session = account::UserLoginModel::shareManager();
+    session.setToken({});
+    session.setUsername({});
+    session.setUser_id(0);
+    forget();
+    devices::GlobalDeviceModelsManager::shareManager().deleteAllDeviceModel();
+  }
+  static void forget() {
+    for (const char* key : {account::kIsLoginTypeKey, account::kUsernameKey, account::kUserTokenKey,
+                            account::kUserIdKey, UserBindPushInfo::kVoipTokenKey,
+                            UserBindPushInfo::kRemoteTokenKey, WebSocketPushService::kVoipTokenKey,
+                            WebSocketPushService::kRemoteTokenKey, "launchOptions"})
+      platform::UserDefaults::standard().remove(key);
+  }
+
+  // The owner's hand-over, through the request client with the owner's own token; the cloud's
+  // word.
+  QString handOver() {
+    auto word = std::make_shared<std::pair<std::mutex, std::optional<QString>>>();
+    account::MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
+        sharing::ShareRequests::transferUrl(), QString::fromStdString(owner.token),
+        sharing::ShareRequests::transferBody(doorbell, friendAccount.id),
+        [word](const std::optional<QByteArray>& data, const auto&, const auto&) {
+          std::lock_guard lock(word->first);
+          word->second = account::CloudStatusReply::message(data).value_or(QString());
+        });
+    std::optional<QString> seen;
+    EXPECT_TRUE(waitUntil([&] {
+      std::lock_guard lock(word->first);
+      seen = word->second;
+      return seen.has_value();
+    }));
+    return seen.value_or(QString());
+  }
+  ui::AlertController* alert() {
+    return dynamic_cast<ui::AlertController*>(app->rootViewController()->presentedViewController());
+  }
+  std::shared_ptr<live::LiveRoomViewController> liveScreen() {
+    auto l = list.lock();
+    return l ? std::dynamic_pointer_cast<live::LiveRoomViewController>(l->liveVC()) : nullptr;
+  }
+
+  devsim::LocalWorld world;
+  devsim::CloudAccount owner;
+  devsim::CloudAccount friendAccount;
+  QString doorbell;
+  std::shared_ptr<live::LiveRoomEntry> liveEntry = std::make_shared<live::LiveRoomEntry>();
+  std::weak_ptr<devices::ViewController> list;
+  std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(HandOver, TheFriendsAlertSaysWhoHandsOverWhatAndOpensThatLiveView) {
+  ASSERT_EQ(handOver(), "success");
+  ASSERT_TRUE(waitUntil([&] { return alert() && alert()->buttonAt(1); }));
+  const QString name =
+      devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(doorbell)->name;
+  EXPECT_EQ(alert()->title(), name);
+  EXPECT_TRUE(alert()->message().contains(QString::fromStdString(owner.username)))
+      << alert()->message().toStdString();
+  EXPECT_TRUE(alert()->message().contains(name)) << alert()->message().toStdString();
+  ASSERT_EQ(alert()->actions().size(), 2);
+  EXPECT_EQ(alert()->actions()[0].title, Strings::get("ConfigViewLanguage12"));
+  EXPECT_EQ(alert()->actions()[1].title, Strings::get("TransferViewLanguage10"));
+
+  // Second button: the handed-over device's live view, not the Messages tab.
+  ASSERT_TRUE(waitUntil([&] { return alert()->buttonAt(1)->isVisible(); }));
+  platform::testing::window_mouse::click(alert()->buttonAt(1));
+  auto* tabs = app->rootViewController();
+  const QString relayToken =
+      QString::fromStdString(world->devices().find(doorbell.toStdString())->token());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        auto screen = liveScreen();
+        return screen && screen->devModel() && screen->devModel()->uuid == doorbell &&
+               screen->isUpdateFrameOnce() &&
+               tabs->deviceNVC()->topViewController() == screen.get();
+      },
+      60000));
+  EXPECT_EQ(tabs->selectedIndex(), RootTabBarController::kDevicesTab);
+  EXPECT_EQ(liveScreen()->devModel()->deviceAccessToken, relayToken);
+  EXPECT_FALSE(liveScreen()->isCall());
+}
+
+}  // namespace
