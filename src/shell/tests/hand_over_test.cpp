@@ -43,10 +43,12 @@ class HandOver : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
-    world->shares().seed();
-    owner = *world->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
-    friendAccount = *world->accounts().userNamed(devsim::CloudShares::kAnna);
-    doorbell = QString::fromStdString(world->options().lanDeviceUid);
+    // Started only where the case runs.
+    local.emplace();
+    world()->shares().seed();
+    owner = *world()->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
+    friendAccount = *world()->accounts().userNamed(devsim::CloudShares::kAnna);
+    doorbell = QString::fromStdString(world()->options().lanDeviceUid);
     forget();
 
     // The friend's app, signed in, its push channel up and its tokens bound.
@@ -57,7 +59,7 @@ class HandOver : public ::testing::Test {
     session.saveToDefaults(account::LoginKind::Account);
     AppDelegate::Services services;
     services.push = std::make_shared<WebSocketPushService>(
-        QUrl(QString::fromStdString(world->pushUrl())), std::make_shared<MainQueueClock>());
+        QUrl(QString::fromStdString(world()->pushUrl())), std::make_shared<MainQueueClock>());
     services.screens.deviceList = [this] {
       devices::DeviceListEntries entries;
       entries.push = std::make_shared<shell_testing::PushTokenUpload>();
@@ -74,8 +76,8 @@ class HandOver : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] {
       return list.lock() &&
              devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(doorbell) &&
-             !world->pushTokens().bindingOf(friendAccount.username).remote.empty() &&
-             world->pushServer().connectedClients() == 1;
+             !world()->pushTokens().bindingOf(friendAccount.username).remote.empty() &&
+             world()->pushServer().connectedClients() == 1;
     }));
   }
   void TearDown() override {
@@ -124,7 +126,8 @@ class HandOver : public ::testing::Test {
     return l ? std::dynamic_pointer_cast<live::LiveRoomViewController>(l->liveVC()) : nullptr;
   }
 
-  devsim::LocalWorld world;
+  std::optional<devsim::LocalWorld> local;
+  devsim::World* world() { return &**local; }
   devsim::CloudAccount owner;
   devsim::CloudAccount friendAccount;
   QString doorbell;
@@ -151,7 +154,7 @@ TEST_F(HandOver, TheFriendsAlertSaysWhoHandsOverWhatAndOpensThatLiveView) {
   platform::testing::window_mouse::click(alert()->buttonAt(1));
   auto* tabs = app->rootViewController();
   const QString relayToken =
-      QString::fromStdString(world->devices().find(doorbell.toStdString())->token());
+      QString::fromStdString(world()->devices().find(doorbell.toStdString())->token());
   ASSERT_TRUE(waitUntil(
       [&] {
         auto screen = liveScreen();
