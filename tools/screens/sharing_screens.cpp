@@ -260,6 +260,7 @@ screens::Registrar transferChooseFirst("sharing_transfer_choose_first", [](scree
 screens::Registrar transferOffline("sharing_transfer_friend_offline", [](screens::Stage& stage) {
   auto screen = transfer(stage);
   stage.settle();
+  world().cloud().setFailure("POST", devsim::CloudShares::kTransferRoute, 0);
   screen->didSelectRow(screen->friTableView(), {0, 2});
   screen->clickTransferButton();
   for (int i = 0; i < 200 && screen->shownTips().isEmpty(); ++i) screens::spin(20);
