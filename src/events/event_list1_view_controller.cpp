@@ -5,7 +5,7 @@
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
-#include "clip_duration.h"
+#include "playable_clip.h"
 #include "clip_files.h"
 #include "devices/global_device_models_manager.h"
 #include "platform/dlog.h"

@@ -2,10 +2,10 @@
 
 #include <QTimeZone>
 
-#include "clip_length.h"
 #include "clip_library.h"
 #include "events/clip_files.h"
 #include "local_view_head_collection_reusable_view.h"
+#include "media/clip_length.h"
 #include "platform/background_pool.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
@@ -112,7 +112,7 @@ void LocalVideoManagerViewController::getLocalRecVideoFiles() {
     if (weak.expired()) return;
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
     auto groups = ClipLibrary::build(
-        names, zone, {&events::ClipFiles::getRECVideoPathWithFileName, &clipLength});
+        names, zone, {&events::ClipFiles::getRECVideoPathWithFileName, &media::clipLength});
     platform::MainQueue::async([weak, rebuild, groups = std::move(groups)]() mutable {
       auto self = weak.lock();
       if (!self || rebuild != self->rebuild_) return;

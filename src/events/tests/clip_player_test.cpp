@@ -10,11 +10,11 @@
 #include "clip_maker.h"
 #include "clip_server.h"
 #include "events/alarm_log_manager_view_controller.h"
-#include "events/clip_duration.h"
 #include "events/clip_files.h"
 #include "events/event_list1_view_controller.h"
 #include "events/event_list_table_view_cell.h"
 #include "events/play_rec_video_view_controller.h"
+#include "events/playable_clip.h"
 #include "events_world.h"
 #include "link/connect_sever_manager.h"
 #include "media/view/eagl_view.h"
@@ -293,7 +293,7 @@ TEST(ClipDuration, PlayableFromOneSecond) {
     file.write(QByteArray::fromStdString(
         devsim::makeClip({.seconds = seconds, .width = 160, .height = 120, .fps = 10})));
     file.close();
-    EXPECT_NEAR(clipDuration(path).value_or(-1), seconds, 0.05) << seconds;
+    EXPECT_NEAR(media::clipLength(path).value_or(-1), seconds, 0.05) << seconds;
     EXPECT_EQ(isPlayableClip(path), playable) << seconds;
   }
   const QString junk = dir.filePath("junk.mp4");
@@ -301,7 +301,7 @@ TEST(ClipDuration, PlayableFromOneSecond) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("not a clip");
   file.close();
-  EXPECT_FALSE(clipDuration(junk));
+  EXPECT_FALSE(media::clipLength(junk));
   EXPECT_FALSE(isPlayableClip(junk));
 }
 

@@ -6,7 +6,7 @@
 #include <QTimeZone>
 
 #include "clip_fixture.h"
-#include "media_library/clip_length.h"
+#include "media/clip_length.h"
 #include "platform/testing/system_zone.h"
 #include "platform/testing/wait.h"
 
@@ -26,8 +26,9 @@ class ClipFolder : public ::testing::Test {
 
   static std::vector<LocalVideoListModel> rebuild() {
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
-    return ClipLibrary::build(names, QTimeZone::systemTimeZone(),
-                              {&events::ClipFiles::getRECVideoPathWithFileName, &clipLength});
+    return ClipLibrary::build(
+        names, QTimeZone::systemTimeZone(),
+        {&events::ClipFiles::getRECVideoPathWithFileName, &media::clipLength});
   }
 };
 
@@ -169,13 +170,13 @@ TEST_F(ClipFolder, TheContainerGivesTheLengthWithoutDecoding) {
   const QDir folder(events::ClipFiles::folder());
   for (const auto& c : cases) {
     putClip(c.name, c.bytes);
-    const auto seconds = clipLength(folder.filePath(c.name));
+    const auto seconds = media::clipLength(folder.filePath(c.name));
     ASSERT_EQ(seconds.has_value(), c.seconds.has_value()) << c.name;
     if (c.seconds) {
       EXPECT_NEAR(*seconds, *c.seconds, 0.1) << c.name;
     }
   }
-  EXPECT_FALSE(clipLength(folder.filePath("missing.mp4")));
+  EXPECT_FALSE(media::clipLength(folder.filePath("missing.mp4")));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace media_library {
+namespace media {
 
 std::optional<double> clipLength(const QString& path) {
   AVFormatContext* context = nullptr;
@@ -29,4 +29,4 @@ std::optional<double> clipLength(const QString& path) {
   return seconds;
 }
 
-}  // namespace media_library
+}  // namespace media

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace media_library {
+namespace media {
 
 // A clip's playing time in seconds, read from its container without decoding: the header's
 // time or, for a fragmented file whose header gives none (the recordings, a recording cut
@@ -11,4 +11,4 @@ namespace media_library {
 // that cannot be read as a clip.
 std::optional<double> clipLength(const QString& path);
 
-}  // namespace media_library
+}  // namespace media
