@@ -1,5 +1,6 @@
 #include "photos_manager.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -97,13 +98,17 @@ void PhotosManager::write(const QImage& image, std::function<void(WriteFault)> n
     const QDir album(albumPath());
     bool ok = !image.isNull() && album.mkpath(".");
     QString path;
-    // Qt reports a write that found no room (ENOSPC) as a resource error. The buffer is flushed
-    // before the commit, as in copyAtomically.
+    // Encoded in memory first: libpng leaves a failed write by a long jump past Qt's cleanup,
+    // which leaks the rows it was writing. Qt reports a write that found no room (ENOSPC) as a
+    // resource error. The buffer is flushed before the commit, as in copyAtomically.
+    QByteArray png;
+    QBuffer encoded(&png);
+    ok = ok && encoded.open(QIODevice::WriteOnly) && image.save(&encoded, "PNG");
     QFileDevice::FileError error = QFileDevice::NoError;
     if (ok) {
       path = freshPath(album, ".png");
       QSaveFile file(path);
-      ok = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush() &&
+      ok = file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush() &&
            file.commit();
       error = file.error();
     }
