@@ -519,10 +519,10 @@ TEST_F(HistoryPlayback, TalkPausesWhileThePanelIsOpenUnlessTheScreenLeaves) {
   openOn(false);
   ASSERT_TRUE(waitUntil([&] { return !unit.recFlag(); }));
   leave();
+  ASSERT_TRUE(waitUntil([&] { return !screen->isPlayback(); }));
   quietFor(500);
   EXPECT_FALSE(unit.recFlag());
   EXPECT_FALSE(talk() && talk()->isSelected());
-  EXPECT_FALSE(screen->isPlayback());
 }
 
 // Closing asks for the live stream again (20) while P2P is up; the title comes back.
