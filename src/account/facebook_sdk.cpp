@@ -6,6 +6,7 @@
 #include "account/external_browser.h"
 #include "account/my_http_manneger.h"
 #include "account/provider_services.h"
+#include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 
@@ -16,6 +17,12 @@ FacebookSdk& FacebookSdk::shared() {
 
 void FacebookSdk::setShared(std::shared_ptr<FacebookSdk> sdk) {
   SharedService<FacebookSdk>::set(std::move(sdk));
+}
+
+bool FacebookSdk::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
+  DLOG("Facebook app id %s, launched with %s", BrowserFacebookSdk::kAppId,
+       qPrintable(launchOptions.keys().join(',')));
+  return true;
 }
 
 void BrowserFacebookSdk::setCurrentAccessToken(std::optional<FBSDKAccessToken> token) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ class FacebookSdk {
       std::function<void(const std::optional<QJsonObject>&, const std::optional<FBSDKError>&)>;
 
   virtual ~FacebookSdk() = default;
+  // The app's launch, with the options it was started with. The browser road sets nothing up
+  // ahead of a sign-in, so the default only logs.
+  virtual bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions);
   virtual void logOut() = 0;
   virtual void logInWithReadPermissions(const QStringList& permissions, QWidget* from,
                                         LoginHandler handler) = 0;

@@ -87,6 +87,15 @@ void FreedesktopNotifications::withdraw(Handle handle) {
   if (id) close(id);
 }
 
+void FreedesktopNotifications::showBadge(int number) {
+  if (!bus_.isConnected()) return;
+  QDBusMessage update =
+      QDBusMessage::createSignal(kLauncherEntryPath, kLauncherEntryInterface, "Update");
+  update << QString(kLauncherEntryApp)
+         << QVariantMap{{"count", qint64(number)}, {"count-visible", number > 0}};
+  if (!bus_.send(update)) DLOG("badge %d not sent", number);
+}
+
 void FreedesktopNotifications::close(uint id) {
   QDBusMessage message =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");

@@ -18,6 +18,10 @@ class FreedesktopNotifications : public QObject, public UserNotifications {
   static constexpr const char* kPath = "/org/freedesktop/Notifications";
   static constexpr const char* kInterface = "org.freedesktop.Notifications";
   static constexpr const char* kDefaultAction = "default";
+  // The launchers' count on an app's icon (docks and task managers listen for it).
+  static constexpr const char* kLauncherEntryPath = "/com/porchlight/LauncherEntry";
+  static constexpr const char* kLauncherEntryInterface = "com.canonical.Unity.LauncherEntry";
+  static constexpr const char* kLauncherEntryApp = "application://porchlight.desktop";
 
   explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
 
@@ -25,6 +29,7 @@ class FreedesktopNotifications : public QObject, public UserNotifications {
   void show(Handle handle, const QString& title, const QString& body,
             const QString& soundName) override;
   void withdraw(Handle handle) override;
+  void showBadge(int number) override;
   void showActions(Handle handle, const ActionNotification& notification) override;
 
  private slots:

@@ -1,6 +1,7 @@
 #include "platform/user_notifications.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/app_lifecycle.h"
 #include "platform/dlog.h"
@@ -69,6 +70,12 @@ void UserNotifications::showRemoteNotification(const QVariantMap& payload) {
   const QVariant apsValue = payload.value("aps");
   const QVariantMap aps =
       apsValue.typeId() == QMetaType::QVariantMap ? apsValue.toMap() : QVariantMap();
+  // A push may carry the number alone, without a banner.
+  if (const QVariant badge = aps.value("badge"); badge.typeId() == QMetaType::Double ||
+                                                 badge.typeId() == QMetaType::Int ||
+                                                 badge.typeId() == QMetaType::LongLong) {
+    setApplicationIconBadgeNumber(int(std::clamp(badge.toDouble(), 0.0, double(INT_MAX))));
+  }
   const QString title = text(aps, "name");
   QString body = text(aps, "alert");
   if (body.isEmpty()) body = text(aps, "message");
@@ -76,6 +83,12 @@ void UserNotifications::showRemoteNotification(const QVariantMap& payload) {
   const Handle handle = nextHandle_++;
   shown_[handle] = Shown{true, {}, payload, {}};
   show(handle, title, body, {});
+}
+
+void UserNotifications::setApplicationIconBadgeNumber(int number) {
+  badge_ = std::max(number, 0);
+  // Also when unchanged: the launcher may still show what an earlier run left.
+  showBadge(badge_);
 }
 
 void UserNotifications::clicked(Handle handle) {

@@ -69,8 +69,13 @@ class UserNotifications {
   using Acted = std::function<void(const QString& action, const QString& activationToken)>;
   Handle presentActionNotification(const ActionNotification& notification, Acted acted);
   // A remote push: in the background a banner titled with aps "name", its text aps "alert",
-  // else aps "message". Nothing in the foreground.
+  // else aps "message", and its aps "badge" number on the app's icon. Nothing in the
+  // foreground.
   void showRemoteNotification(const QVariantMap& payload);
+
+  // The number on the app's icon in the desktop's launcher; 0 (or less) shows none.
+  int applicationIconBadgeNumber() const { return badge_; }
+  void setApplicationIconBadgeNumber(int number);
 
   // The process-wide instance: the desktop's notification service on the session bus unless
   // replaced (tests).
@@ -82,6 +87,8 @@ class UserNotifications {
   virtual void show(Handle handle, const QString& title, const QString& body,
                     const QString& soundName) = 0;
   virtual void withdraw(Handle handle) = 0;
+  // Shows `number` on the app's icon, none for 0.
+  virtual void showBadge(int number) = 0;
   // A backend without buttons shows the texts alone.
   virtual void showActions(Handle handle, const ActionNotification& notification) {
     show(handle, notification.title, notification.body, {});
@@ -102,6 +109,7 @@ class UserNotifications {
   Handle nextHandle_ = 1;
   std::map<Handle, Shown> shown_;
   bool inForeground_ = true;
+  int badge_ = 0;
   std::function<void()> raiseWindow_;
   WeakDelegate<UserNotificationsDelegate> delegate_;
 };
@@ -118,6 +126,8 @@ class FakeUserNotifications : public UserNotifications {
   };
 
   const std::vector<Banner>& banners() const { return banners_; }
+  // Every number the icon was given, in order.
+  const std::vector<int>& badges() const { return badges_; }
   void click(Handle handle) { clicked(handle); }
   // The user chose a button; the notification goes, as the desktop's do.
   void choose(Handle handle, const QString& action, const QString& activationToken = {});
@@ -127,10 +137,12 @@ class FakeUserNotifications : public UserNotifications {
   void show(Handle handle, const QString& title, const QString& body,
             const QString& soundName) override;
   void withdraw(Handle handle) override;
+  void showBadge(int number) override { badges_.push_back(number); }
   void showActions(Handle handle, const ActionNotification& notification) override;
 
  private:
   std::vector<Banner> banners_;
+  std::vector<int> badges_;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "account/app_messages.h"
 #include "account/app_url_entry.h"
+#include "account/facebook_sdk.h"
 #include "account/we_chat_api.h"
 #include "account/we_chat_api_manneger.h"
 #include "devices/json_values.h"
@@ -109,11 +110,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   else
     defaults.remove(kLaunchOptionsKey);
   defaults.synchronize();
+  clearBadge();
 
   DLOG("launch options %s, state %d", qPrintable(describe(launchOptions)),
        int(platform::Application::shared().applicationState()));
   services_.startCrashReporter();
   account::WeChatApi::shared().registerApp(account::BrowserWeChatApi::kAppId);
+  account::FacebookSdk::shared().didFinishLaunchingWithOptions(launchOptions);
 
   platform::NotificationCenter::defaultCenter().addObserver(
       this, platform::Application::kWillResignActiveNotification,
@@ -216,6 +219,7 @@ void AppDelegate::didReceiveLocalNotification(const platform::LocalNotification&
 
 void AppDelegate::didReceiveLocalNotification(const QVariantMap& info) {
   DLOG("local notification %s", qPrintable(describe(info)));
+  clearBadge();
   const QJsonValue action = QJsonValue::fromVariant(info.value(QStringLiteral("action")));
   const QString actionText = action.isString() ? action.toString() : QString();
   if (actionText == QLatin1String("call")) {
@@ -232,6 +236,10 @@ void AppDelegate::didReceiveLocalNotification(const QVariantMap& info) {
   } else {
     postLocalCallPush();
   }
+}
+
+void AppDelegate::clearBadge() {
+  if (services_.notifications) services_.notifications->setApplicationIconBadgeNumber(0);
 }
 
 void AppDelegate::postLocalCallPush() {

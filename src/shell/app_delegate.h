@@ -108,6 +108,7 @@ class AppDelegate : public QObject,
   void didOpenRemoteNotification(const QVariantMap& payload) override;
 
  private:
+  void clearBadge();
   void postLocalCallPush();
 
   Services services_;

@@ -114,6 +114,36 @@ TEST_F(FreedesktopNotificationsTest, AWithdrawnOneIsClosedAndAClosedOneIsForgott
   EXPECT_TRUE(recorder->events.empty());
 }
 
+// Hears the launcher count the app sends, as a dock would.
+class Launcher : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<std::pair<QString, QVariantMap>> updates;
+
+ public slots:
+  void update(const QString& app, const QVariantMap& properties) {
+    updates.emplace_back(app, properties);
+  }
+};
+
+TEST_F(FreedesktopNotificationsTest, TheIconsNumberGoesToTheLauncherAndZeroHidesIt) {
+  Launcher launcher;
+  QDBusConnection dock = bus.connect("dock");
+  ASSERT_TRUE(dock.connect({}, FreedesktopNotifications::kLauncherEntryPath,
+                           FreedesktopNotifications::kLauncherEntryInterface, "Update", &launcher,
+                           SLOT(update(QString, QVariantMap))));
+  notifications->showRemoteNotification({{"aps", QVariantMap{{"badge", 4}}}});
+  notifications->setApplicationIconBadgeNumber(0);
+  ASSERT_TRUE(waitUntil([&] { return launcher.updates.size() == 2; }));
+  for (const auto& [app, properties] : launcher.updates)
+    EXPECT_EQ(app, FreedesktopNotifications::kLauncherEntryApp);
+  EXPECT_EQ(launcher.updates[0].second,
+            (QVariantMap{{"count", qint64(4)}, {"count-visible", true}}));
+  EXPECT_EQ(launcher.updates[1].second,
+            (QVariantMap{{"count", qint64(0)}, {"count-visible", false}}));
+}
+
 TEST_F(FreedesktopNotificationsTest, WithoutAServiceNothingIsShownAndTheAppIsTold) {
   service.reset();
   std::vector<std::string> lines;
@@ -137,3 +167,5 @@ TEST_F(FreedesktopNotificationsTest, WithoutAServiceNothingIsShownAndTheAppIsTol
 }
 
 }  // namespace
+
+#include "freedesktop_notifications_test.moc"

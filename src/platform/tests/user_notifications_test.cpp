@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <climits>
 
 #include "platform/app_lifecycle.h"
 
@@ -102,6 +103,32 @@ TEST(UserNotifications, ARemotePushInTheBackgroundGetsABanner) {
     f.notifications.click(f.notifications.banners()[0].handle);
     EXPECT_EQ(f.recorder->events,
               (std::vector<QString>{"raise", "remote " + json(c.payload)["type"].toString()}));
+  }
+}
+
+TEST(UserNotifications, ARemotePushInTheBackgroundPutsItsBadgeNumberOnTheIcon) {
+  struct Case {
+    const char* payload;
+    std::vector<int> badges;  // what the icon was given, foreground first
+  };
+  const Case cases[] = {
+      {R"({"type":0,"aps":{"name":"Porch","message":"Motion","badge":3}})", {3}},
+      {R"({"type":0,"aps":{"badge":2}})", {2}},  // the number alone, with no banner
+      {R"({"type":0,"aps":{"badge":0}})", {0}},
+      {R"({"type":0,"aps":{"badge":-4}})", {0}},
+      {R"({"type":0,"aps":{"badge":1.0e12}})", {INT_MAX}},
+      {R"({"type":0,"aps":{"badge":"5"}})", {}},
+      {R"({"type":0,"aps":{"name":"Porch","message":"Motion"}})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    Fixture f;
+    f.notifications.showRemoteNotification(json(c.payload));
+    EXPECT_TRUE(f.notifications.badges().empty()) << "set in the foreground";
+    f.notifications.setInForeground(false);
+    f.notifications.showRemoteNotification(json(c.payload));
+    EXPECT_EQ(f.notifications.badges(), c.badges);
+    EXPECT_EQ(f.notifications.applicationIconBadgeNumber(), c.badges.empty() ? 0 : c.badges[0]);
   }
 }
 

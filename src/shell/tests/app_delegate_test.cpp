@@ -66,6 +66,10 @@ class RecordedWeChat : public account::WeChatApi {
 
 class RecordedFacebook : public account::FacebookSdk {
  public:
+  bool didFinishLaunchingWithOptions(const QVariantMap& options) override {
+    launches.push_back(options);
+    return true;
+  }
   void logOut() override {}
   void logInWithReadPermissions(const QStringList&, QWidget*, LoginHandler) override {}
   std::optional<account::FBSDKAccessToken> currentAccessToken() const override { return {}; }
@@ -75,6 +79,7 @@ class RecordedFacebook : public account::FacebookSdk {
     return true;
   }
   std::vector<QUrl> opened;
+  std::vector<QVariantMap> launches;
 };
 
 class Delegate : public shell_testing::ShellStage {
@@ -140,13 +145,16 @@ TEST_F(Delegate, LaunchBuildsTheTabsUnderAFadingLaunchScreenAndRegistersEverythi
 
   EXPECT_EQ(crashReporterStarts, 1);
   EXPECT_EQ(weChat->registered, std::vector<QString>{account::BrowserWeChatApi::kAppId});
+  EXPECT_EQ(facebook->launches, std::vector<QVariantMap>{QVariantMap()});
   EXPECT_TRUE(push->started());
 }
 
 TEST_F(Delegate, TheLaunchPushIsKeptForThisLaunchOnly) {
   const QVariantMap payload{{"type", 5}, {"uid", "DEV-1"}, {"aps", QVariantMap{{"alert", "a"}}}};
-  launch({{AppDelegate::kLaunchOptionsRemoteNotificationKey, payload}});
+  const QVariantMap options{{AppDelegate::kLaunchOptionsRemoteNotificationKey, payload}};
+  launch(options);
   EXPECT_EQ(defaults().dictionary(AppDelegate::kLaunchOptionsKey), payload);
+  EXPECT_EQ(facebook->launches, std::vector<QVariantMap>{options}) << "Facebook hears of it too";
   app.reset();
   ASSERT_TRUE(drainMainQueue());
   launch();
@@ -290,6 +298,22 @@ TEST_F(Delegate, ACallsLocalNotificationRingsAgainUnlessStaleOrCancelled) {
     }
     EXPECT_EQ(inAppCalls->call.has_value(), c.stillPending);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+  }
+}
+
+TEST_F(Delegate, TheIconsNumberIsClearedAtLaunchAndByEveryLocalNotification) {
+  const QVariantMap counted{{"type", 1}, {"aps", QVariantMap{{"message", "Motion"}, {"badge", 3}}}};
+  notifications->setInForeground(false);
+  notifications->showRemoteNotification(counted);
+  ASSERT_EQ(notifications->applicationIconBadgeNumber(), 3);
+  launch();
+  EXPECT_EQ(notifications->applicationIconBadgeNumber(), 0);
+  for (const char* action : {"call", "cancelCall", ""}) {
+    SCOPED_TRACE(action);
+    push->deliverPush(PushKind::Remote, counted);
+    ASSERT_EQ(notifications->applicationIconBadgeNumber(), 3);
+    app->didReceiveLocalNotification(platform::LocalNotification{{}, {}, {}, {{"action", action}}});
+    EXPECT_EQ(notifications->applicationIconBadgeNumber(), 0);
   }
 }
 
