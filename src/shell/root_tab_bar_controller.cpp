@@ -17,6 +17,8 @@
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/image.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/style.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_item.h"
 #include "platform/user_defaults.h"
@@ -29,6 +31,8 @@ namespace names = platform::notifications;
 
 constexpr int kUserQRCode = 1000;
 const QColor kSelectedTitle{24, 152, 213};
+const QColor kTabTitle{128, 128, 128};
+constexpr int kTabTitlePoints = 12;
 
 // The word that opens the name of a device's own hotspot.
 QString hotspotWord() {
@@ -73,6 +77,8 @@ void RootTabBarController::viewDidLoad() {
   myNVC_ = tab(me, "MyViewLanguage1", "my_item_n", "my_item_s");
   setViewControllers({deviceNVC_, messages, myNVC_});
   tabBar()->setTintColor(kSelectedTitle);
+  tabBar()->setTitleTextAttributes(ui::Style::systemFont(kTabTitlePoints), kTabTitle, false);
+  tabBar()->setTitleTextAttributes(ui::Style::systemFont(kTabTitlePoints), kSelectedTitle, true);
 
   QPointer<RootTabBarController> self(this);
   gate_ = std::make_unique<account::SessionGate>(deviceNVC_.get(), this,
@@ -93,6 +99,12 @@ void RootTabBarController::viewDidLoad() {
   reachability_ = platform::Reachability::reachabilityForInternetConnection(network_);
   reachability_->startNotifier(
       [this](platform::NetworkStatus status) { updateInterfaceWithReachability(status); });
+
+  setNavigationBarAppearance();
+}
+
+void RootTabBarController::setNavigationBarAppearance() {
+  ui::NavigationBar::setAppearance({ui::Image::named("navBar_back"), false, Qt::white});
 }
 
 std::shared_ptr<ui::NavigationController> RootTabBarController::tab(

@@ -59,6 +59,8 @@ class RootTabBarController : public ui::TabBarController, public MyViewControlle
   static void showTopAlertView(const QString& title, const QString& detail,
                                std::function<void()> click);
   static void hiddenTopAlertView(bool animated);
+  // The app's navigation bars: the "navBar_back" picture, no line under them, white titles.
+  static void setNavigationBarAppearance();
 
  protected:
   void viewDidLoad() override;

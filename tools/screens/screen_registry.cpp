@@ -4,9 +4,13 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include "shell/root_tab_bar_controller.h"
+
 namespace screens {
 
 Stage::Stage() {
+  // Every screen under the bars the app sets up as it starts.
+  RootTabBarController::setNavigationBarAppearance();
   window_.makeKeyAndVisible();
   // On a real display the window is mapped a moment later: screens start their animations
   // on a window that is on screen, as the phone's always is.

@@ -1,5 +1,6 @@
 #include "platform/ui/navigation_bar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 
@@ -12,6 +13,11 @@ namespace ui {
 namespace {
 
 constexpr int kEdge = 4;  // bar items sit this close to the screen edges
+
+NavigationBarAppearance& sharedAppearance() {
+  static NavigationBarAppearance appearance;
+  return appearance;
+}
 
 }  // namespace
 
@@ -31,7 +37,24 @@ NavigationBar::NavigationBar(QWidget* parent)
   title_->setAdjustsFontSizeToFitWidth(true);
   title_->setMinimumScaleFactor(0.7);
   title_->setFont(titleFont_);
-  title_->setTextColor(titleColor_);
+  applyAppearance();
+}
+
+const NavigationBarAppearance& NavigationBar::appearance() { return sharedAppearance(); }
+
+void NavigationBar::setAppearance(const NavigationBarAppearance& appearance) {
+  sharedAppearance() = appearance;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (auto* bar = qobject_cast<NavigationBar*>(widget)) bar->applyAppearance();
+  }
+}
+
+void NavigationBar::applyAppearance() {
+  if (!ownTitleAttributes_) {
+    const QColor shared = sharedAppearance().titleColor;
+    title_->setTextColor(shared.isValid() ? shared : titleColor_);
+  }
+  update();
 }
 
 void NavigationBar::setBarTintColor(const QColor& color) {
@@ -42,6 +65,7 @@ void NavigationBar::setBarTintColor(const QColor& color) {
 void NavigationBar::setTitleTextAttributes(const QFont& font, const QColor& color) {
   titleFont_ = font;
   titleColor_ = color;
+  ownTitleAttributes_ = true;
   title_->setFont(font);
   title_->setTextColor(color);
 }
@@ -128,8 +152,15 @@ void NavigationBar::resizeEvent(QResizeEvent*) { refresh(); }
 
 void NavigationBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), tint_);
-  p.fillRect(QRectF(0, height() - Style::kHairline, width(), Style::kHairline), tint_.darker(120));
+  const NavigationBarAppearance& look = sharedAppearance();
+  if (look.backgroundImage.isNull())
+    p.fillRect(rect(), tint_);
+  else
+    look.backgroundImage.draw(p, rect());
+  if (look.showsShadow) {
+    p.fillRect(QRectF(0, height() - Style::kHairline, width(), Style::kHairline),
+               tint_.darker(120));
+  }
 }
 
 }  // namespace ui

@@ -32,6 +32,11 @@ void TabBar::setTintColor(const QColor& color) {
   update();
 }
 
+void TabBar::setTitleTextAttributes(const QFont& font, const QColor& color, bool selected) {
+  titles_[selected ? 1 : 0] = TitleLook{font, color};
+  update();
+}
+
 QRect TabBar::itemRect(int index) const {
   if (items_.isEmpty()) return {};
   const qreal w = qreal(width()) / items_.size();
@@ -68,9 +73,10 @@ void TabBar::paintEvent(QPaintEvent*) {
     } else {
       chosen.draw(p, icon);
     }
-    p.setPen(color);
-    p.setFont(Style::systemFont(10, on ? QFont::DemiBold : QFont::Normal));
-    p.drawText(QRectF(cell.left(), 32, cell.width(), 14), Qt::AlignCenter, item->title());
+    const auto& title = titles_[on ? 1 : 0];
+    p.setPen(title ? title->color : color);
+    p.setFont(title ? title->font : Style::systemFont(10, on ? QFont::DemiBold : QFont::Normal));
+    p.drawText(QRectF(cell.left(), 31, cell.width(), 16), Qt::AlignCenter, item->title());
     if (!item->badgeValue().isNull()) {
       const QString text = item->badgeValue();
       p.setFont(Style::systemFont(11, QFont::DemiBold));

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -21,6 +22,16 @@ class TabBar : public QWidget {
   void setSelectedIndex(int index);
   int selectedIndex() const { return selected_; }
   void setTintColor(const QColor& color);
+  // The titles' font and colour, of the tabs not selected or of the selected one. Unset: a
+  // small grey title, the selected one in the tint.
+  void setTitleTextAttributes(const QFont& font, const QColor& color, bool selected);
+  struct TitleLook {
+    QFont font;
+    QColor color;
+  };
+  const std::optional<TitleLook>& titleTextAttributes(bool selected) const {
+    return titles_[selected ? 1 : 0];
+  }
   // Called with the index of a tapped tab.
   void setTapHandler(std::function<void(int)> handler) { tapped_ = std::move(handler); }
   QRect itemRect(int index) const;
@@ -33,6 +44,7 @@ class TabBar : public QWidget {
   QList<QPointer<TabBarItem>> items_;
   int selected_ = -1;
   QColor tint_;
+  std::optional<TitleLook> titles_[2];  // not selected, selected
   std::function<void(int)> tapped_;
 };
 

@@ -20,6 +20,8 @@
 #include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/tab_bar.h"
 #include "shell/square_view_controller.h"
 #include "shell/tab_stand_ins.h"
 #include "shell_stage.h"
@@ -118,6 +120,24 @@ TEST_F(RootTabs, TheDevicesRootFollowsTheStoredLoginKindAndTheSessionIsRestoredA
     tabs.reset();
     settle();
   }
+}
+
+TEST_F(RootTabs, TabTitlesAndNavigationBarsHaveTheAppsLook) {
+  ui::NavigationBar::setAppearance({});
+  load();
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    const auto& title = tabs->tabBar()->titleTextAttributes(selected);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->font.pixelSize(), 12);
+    EXPECT_EQ(title->font.weight(), QFont::Normal);
+    EXPECT_EQ(title->color, selected ? QColor(24, 152, 213) : QColor(128, 128, 128));
+  }
+  const auto& bars = ui::NavigationBar::appearance();
+  EXPECT_EQ(bars.backgroundImage, ui::Image::named("navBar_back"));
+  EXPECT_FALSE(bars.backgroundImage.isNull());
+  EXPECT_FALSE(bars.showsShadow);
+  EXPECT_EQ(bars.titleColor, QColor(Qt::white));
 }
 
 TEST_F(RootTabs, SignedOutTheSignInCoversTheTabsUntilASessionExistsAndDevicesKeepsItsRoad) {

@@ -4,6 +4,7 @@
 
 #include "platform/testing/wait.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/visual_effect_view.h"
@@ -46,6 +47,48 @@ TEST(StatusBar, FollowsTheVisibleScreensPreference) {
   EXPECT_TRUE(window.isStatusBarHidden());
   nav->popViewController(false);
   EXPECT_FALSE(window.isStatusBarHidden());
+}
+
+// The bar's colour at its middle and in its bottom row (where the line under it lies), drawn
+// at twice the scale as on the phone's screens, where the half-point line is one pixel.
+std::pair<QColor, QColor> barColours(ui::NavigationBar* bar) {
+  QImage shot(bar->size() * 2, QImage::Format_RGB32);
+  shot.setDevicePixelRatio(2);
+  bar->render(&shot);
+  return {shot.pixelColor(shot.width() / 2, 4),
+          shot.pixelColor(shot.width() / 2, shot.height() - 1)};
+}
+
+TEST(NavigationBar, TheSharedLookReachesBarsMadeBeforeAndAfterIt) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto before = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  window.setRootViewController(before);
+  const auto [tint, line] = barColours(before->navigationBar());
+  EXPECT_NE(tint, line) << "a line under the bar by default";
+
+  const auto titleColour = [](ui::NavigationBar* bar) {
+    for (auto* label : bar->findChildren<ui::Label*>()) {
+      if (label->text() == "Devices") return label->textColor();
+    }
+    return QColor();
+  };
+  before->topViewController()->setTitle("Devices");
+  const QColor ownTitle = titleColour(before->navigationBar());
+
+  QImage green(10, 10, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  ui::NavigationBar::setAppearance({ui::Image(green), false, QColor(1, 2, 3)});
+  auto after = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  after->topViewController()->setTitle("Devices");
+  window.setRootViewController(after);
+  for (ui::NavigationBar* bar : {before->navigationBar(), after->navigationBar()}) {
+    EXPECT_EQ(barColours(bar), std::make_pair(QColor(Qt::green), QColor(Qt::green)));
+    EXPECT_EQ(titleColour(bar), QColor(1, 2, 3));
+  }
+  ui::NavigationBar::setAppearance({});
+  EXPECT_EQ(barColours(before->navigationBar()), std::make_pair(tint, line));
+  EXPECT_EQ(titleColour(before->navigationBar()), ownTitle);
 }
 
 // A window whose left half is red and right half blue under a host view with a white child;
