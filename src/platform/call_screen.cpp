@@ -105,6 +105,15 @@ void CallScreen::userEnd(const QUuid& uuid) {
   });
 }
 
+void CallScreen::userStartCall(const QUuid& uuid, const QString& handle) {
+  queue_.async([this, uuid, handle] {
+    if (uuid.isNull() || holds(uuid)) return;
+    if (auto d = delegate())
+      d->performStartCallAction(
+          CallAction(CallAction::Kind::Start, uuid, weak_from_this(), handle));
+  });
+}
+
 void CallScreen::deliver(CallAction::Kind kind, const QUuid& uuid) {
   const CallAction action(kind, uuid, weak_from_this());
   auto d = delegate();

@@ -44,24 +44,28 @@ struct Call {
 
 class CallScreen;
 
-// An answer or an end of one call, asked for by the user on the call screen or by the app; it
-// takes effect when the provider's delegate fulfils it. Fulfil or fail once, from any thread.
+// A start, an answer or an end of one call, asked for by the user on the call screen or by the
+// app; it takes effect when the provider's delegate fulfils it. Fulfil or fail once, from any
+// thread.
 class CallAction {
  public:
-  enum class Kind { Answer, End };
+  enum class Kind { Start, Answer, End };
 
   Kind kind() const { return kind_; }
   const QUuid& callUUID() const { return uuid_; }
+  // Whom a start calls; empty for the others.
+  const QString& handleValue() const { return handle_; }
   void fulfill() const;
   void fail() const;
 
  private:
   friend class CallScreen;
-  CallAction(Kind kind, QUuid uuid, std::weak_ptr<CallScreen> screen)
-      : kind_(kind), uuid_(uuid), screen_(std::move(screen)) {}
+  CallAction(Kind kind, QUuid uuid, std::weak_ptr<CallScreen> screen, QString handle = {})
+      : kind_(kind), uuid_(uuid), handle_(std::move(handle)), screen_(std::move(screen)) {}
 
   Kind kind_;
   QUuid uuid_;
+  QString handle_;
   std::weak_ptr<CallScreen> screen_;
 };
 
@@ -69,6 +73,7 @@ class CallAction {
 class CallProviderDelegate {
  public:
   virtual ~CallProviderDelegate() = default;
+  virtual void performStartCallAction(const CallAction& action) { action.fail(); }
   virtual void performAnswerCallAction(const CallAction& action) { action.fail(); }
   virtual void performEndCallAction(const CallAction& action) { action.fail(); }
   virtual void didActivateAudioSession() {}
@@ -115,6 +120,9 @@ class CallScreen : public std::enable_shared_from_this<CallScreen> {
   // What the faces do: the user answered a ringing call, or declined or hung up a call.
   void userAnswer(const QUuid& uuid);
   void userEnd(const QUuid& uuid);
+  // The user called `handle` back from the screen's list of calls: the provider's delegate gets
+  // a start action. The screen keeps no outgoing calls, so its outcome changes nothing here.
+  void userStartCall(const QUuid& uuid, const QString& handle);
 
   // The process-wide call screen: the desktop's unless replaced (tests).
   static std::shared_ptr<CallScreen> shared();

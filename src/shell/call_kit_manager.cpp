@@ -1,15 +1,13 @@
 #include "shell/call_kit_manager.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/ui/image.h"
+#include "shell/call_icon_template.h"
 #include "shell/push_payload.h"
 #include "ui_foundation/gcd_timer.h"
 
@@ -30,16 +28,6 @@ QString text(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toU
 // A UUID in its 36-character text form, else null.
 QUuid uuidFromText(const QString& guid) {
   return guid.size() == 36 ? QUuid::fromString(guid) : QUuid();
-}
-
-QByteArray iconTemplate() {
-  const QImage icon = ui::Image::named("AppIcon40x40").toImage();
-  if (icon.isNull()) return {};
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  icon.save(&buffer, "PNG");
-  return png;
 }
 
 }  // namespace
@@ -78,7 +66,7 @@ platform::CallScreen& CallKitManager::provider() {
     configuration.supportsVideo = true;
     configuration.maximumCallsPerCallGroup = 1;
     configuration.supportedHandleTypes = {platform::CallProviderConfiguration::PhoneNumber};
-    configuration.iconTemplateImageData = iconTemplate();
+    configuration.iconTemplateImageData = callIconTemplate();
     callController_->setConfiguration(configuration);
     callController_->setDelegate(weak_from_this());
   }

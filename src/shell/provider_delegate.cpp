@@ -3,8 +3,10 @@
 #include <QGuiApplication>
 
 #include "platform/audio_session.h"
+#include "platform/bundle_info.h"
 #include "platform/call_screen_desktop.h"
 #include "platform/dlog.h"
+#include "shell/call_icon_template.h"
 
 namespace shell {
 
@@ -27,8 +29,10 @@ void ProviderDelegate::configProvider() {
   configuration.supportsVideo = true;
   configuration.maximumCallsPerCallGroup = 1;
   configuration.supportedHandleTypes = {platform::CallProviderConfiguration::PhoneNumber};
+  configuration.iconTemplateImageData = callIconTemplate();
   provider_->setConfiguration(configuration);
   provider_->setDelegate(weak_from_this());
+  DLOG("bundle icon %s", qUtf8Printable(platform::BundleInfo::main().iconFiles.value(0)));
 }
 
 void ProviderDelegate::setDelegate(std::weak_ptr<ProviderUserDelegate> delegate) {
@@ -59,6 +63,12 @@ void ProviderDelegate::endCallActionWithUUID(const QUuid& uuid, bool isAnswered)
   provider_->requestEndCallTransaction(uuid, [](const QString& error) {
     DLOG("end call: %s", error.isEmpty() ? "requested" : qUtf8Printable(error));
   });
+}
+
+void ProviderDelegate::performStartCallAction(const platform::CallAction& action) {
+  DLOG("start call");
+  if (auto d = delegate()) d->userStartCallAction(action);
+  action.fulfill();
 }
 
 void ProviderDelegate::performAnswerCallAction(const platform::CallAction& action) {

@@ -14,13 +14,14 @@ namespace shell {
 class ProviderUserDelegate {
  public:
   virtual ~ProviderUserDelegate() = default;
+  virtual void userStartCallAction(const platform::CallAction& /*action*/) {}
   virtual void userAnswerCallAction(const platform::CallAction& /*action*/) {}
   virtual void userEndCallAction(const platform::CallAction& /*action*/) {}
   virtual void userActivateAudioSession() {}
 };
 
 // A plain wrapper of the call screen's provider: reports an incoming call, ends a call on
-// request and passes the user's answers and ends to its own delegate. No task list, no ring
+// request and passes the user's starts, answers and ends to its own delegate. No task list, no ring
 // time-out, no notifications; the app rings through CallKitManager and leaves this unused.
 class ProviderDelegate : public platform::CallProviderDelegate,
                          public std::enable_shared_from_this<ProviderDelegate> {
@@ -39,6 +40,7 @@ class ProviderDelegate : public platform::CallProviderDelegate,
   // `isAnswered` is only logged.
   void endCallActionWithUUID(const QUuid& uuid, bool isAnswered);
 
+  void performStartCallAction(const platform::CallAction& action) override;
   void performAnswerCallAction(const platform::CallAction& action) override;
   void performEndCallAction(const platform::CallAction& action) override;
   void didActivateAudioSession() override;

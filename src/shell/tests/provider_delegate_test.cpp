@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
+#include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 
@@ -13,6 +17,9 @@ using platform::testing::waitUntil;
 
 class User : public shell::ProviderUserDelegate {
  public:
+  void userStartCallAction(const platform::CallAction& a) override {
+    record("start " + a.handleValue().toStdString(), a);
+  }
   void userAnswerCallAction(const platform::CallAction& a) override { record("answer", a); }
   void userEndCallAction(const platform::CallAction& a) override { record("end", a); }
   void userActivateAudioSession() override { record("audio", {}); }
@@ -66,6 +73,42 @@ TEST(ProviderDelegate, ReportsAndPassesTheUsersActionsOnFulfilled) {
   const std::string id = a.toString().toStdString();
   EXPECT_EQ(user->events(), (std::vector<std::string>{"answer " + id, "audio", "end " + id}));
   EXPECT_EQ(screen->endTransactions(), std::vector<QUuid>{a});
+}
+
+TEST(ProviderDelegate, ShowsTheAppsIconLogsTheBundlesAndPassesOnAStartFromTheScreen) {
+  std::mutex m;
+  std::vector<std::string> lines;
+  platform::setLogSink([&](const std::string& line) {
+    std::lock_guard lock(m);
+    lines.push_back(line);
+  });
+  auto screen = std::make_shared<platform::FakeCallScreen>();
+  auto wrapper = shell::ProviderDelegate::create(screen);
+  platform::setLogSink(nullptr);
+  const auto configuration = screen->configuration();
+  EXPECT_EQ(configuration.maximumCallsPerCallGroup, 1);
+  EXPECT_EQ(configuration.supportedHandleTypes,
+            std::vector{platform::CallProviderConfiguration::PhoneNumber});
+  EXPECT_EQ(QImage::fromData(configuration.iconTemplateImageData, "PNG").size(), QSize(40, 40));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("bundle icon AppIcon,");
+  }));
+
+  auto user = std::make_shared<User>();
+  wrapper->setDelegate(user);
+  const QUuid ringing = QUuid::createUuid();
+  const QUuid callBack = QUuid::createUuid();
+  std::atomic<bool> rang = false;
+  wrapper->reportsIncomingCallWithUuid(ringing, "PLDOORBELL0000000001", true,
+                                       [&](const QString&) { rang = true; });
+  ASSERT_TRUE(waitUntil([&] { return rang.load(); }));
+  screen->userStartCall(ringing, "PLDOORBELL0000000001");  // a call the screen holds already
+  screen->userStartCall(callBack, "PLDOORBELL0000000002");
+  ASSERT_TRUE(waitUntil([&] { return !user->events().empty(); }));
+  screen->userAnswer(ringing);
+  ASSERT_TRUE(waitUntil([&] { return user->events().size() == 3; }));
+  EXPECT_EQ(user->events().front(),
+            "start PLDOORBELL0000000002 " + callBack.toString().toStdString());
 }
 
 }  // namespace
