@@ -168,13 +168,16 @@ void ClipPlayer::play(double second) {
   }
   clockUs_ = startUs_;
   audioEndUs_ = startUs_;
-  wallBaseUs_ = nowUs();
   shown_ = 0;
+  lastShownUs_ = -1;
+  reportedSecond_ = -1;
   running_ = true;
   playing_ = true;
   reader_ = std::thread([this] { readLoop(); });
   pictures_ = std::thread([this] { pictureLoop(); });
   if (sink_) pushed_ = sink_->start();
+  // The sound server may take a while to start: the wall clock counts from when it has.
+  wallBaseUs_ = nowUs();
   clockTimer_.start();
 }
 
@@ -218,6 +221,11 @@ void ClipPlayer::tick() {
     clockUs_ = wall;
   }
   wake_.notify_all();
+  const int64_t shown = lastShownUs_;
+  if (shown >= 0 && shown / 1000000 != reportedSecond_) {
+    reportedSecond_ = shown / 1000000;
+    emit secondReached(double(shown) / 1e6);
+  }
   bool ended = false;
   {
     std::lock_guard lock(mutex_);
@@ -267,6 +275,7 @@ void ClipPlayer::decodeAudio(const AVPacket* packet) {
   while (avcodec_receive_frame(audioCodec_, frame) == 0) {
     const int64_t at = ptsUs(frame->pts, audioStream_);
     const int64_t length = int64_t(frame->nb_samples) * 1000000 / std::max(1, frame->sample_rate);
+    audioEndUs_ = at + length;
     if (at + length > startUs_) {
       std::vector<uint8_t> pcm(size_t(frame->nb_samples) * 2 * size_t(audioFormat_.channelCount()) +
                                64);

@@ -56,13 +56,17 @@ class ClipPlayer : public QObject {
   double currentTime() const { return clockUs_.load() / 1e6; }
   // Pictures shown since the last play.
   int picturesShown() const { return shown_.load(); }
-  // The time in the clip of the picture last shown, in microseconds.
+  // The time in the clip of the picture last shown since the last play, in microseconds; -1
+  // before the first.
   int64_t lastShownUs() const { return lastShownUs_.load(); }
   // Sound the sink has played since the last play, in microseconds.
   int64_t soundPlayedUs() const;
 
  signals:
   void finished();
+  // The picture on screen reached a new whole second of the clip while playing, the first
+  // picture of a play included: `seconds` is that picture's time.
+  void secondReached(double seconds);
 
  private:
   class PcmSource;
@@ -104,6 +108,7 @@ class ClipPlayer : public QObject {
   int64_t startUs_ = 0;     // where this play began
   int64_t wallBaseUs_ = 0;  // the wall clock's reading at startUs_ (no sound)
   int64_t pausedAtUs_ = -1;
+  int64_t reportedSecond_ = -1;  // main thread
 
   std::mutex mutex_;  // the queues and the flags below
   std::condition_variable wake_;

@@ -1,7 +1,6 @@
 #include "play_rec_video_view_controller.h"
 
 #include <QFileInfo>
-#include <QTimer>
 
 #include "clip_player.h"
 #include "media/view/eagl_view.h"
@@ -63,8 +62,8 @@ PlayRecVideoViewController::PlayRecVideoViewController()
       menus_(std::make_shared<Menus>(*this)) {}
 
 PlayRecVideoViewController::~PlayRecVideoViewController() {
-  // Stopping the sound may run the event loop: no tick may reach a player going away.
-  if (observer_) observer_->stop();
+  // Stopping the sound may run the event loop: no tick may reach a screen going away.
+  if (player_) disconnect(player_.get(), nullptr, this, nullptr);
   player_.reset();
 }
 
@@ -85,6 +84,9 @@ void PlayRecVideoViewController::viewDidLoad() {
   videoView_->setAllowSetScreen(true);
   player_ = std::make_unique<ClipPlayer>(videoView_);
   connect(player_.get(), &ClipPlayer::finished, this, [this] { videoPlayFinish(); });
+  // The elapsed time steps with the picture on screen, each second as it begins.
+  connect(player_.get(), &ClipPlayer::secondReached, this,
+          [this](double seconds) { updateTime(seconds); });
   const bool opened = player_->open(videoPath_);
   DLOG("open %s: %d", qPrintable(videoPath_), opened ? 1 : 0);
 
@@ -92,11 +94,10 @@ void PlayRecVideoViewController::viewDidLoad() {
   playerControlView_->setAttribute(Qt::WA_StyledBackground);
   playerControlView_->setStyleSheet("background-color: rgba(0, 0, 0, 128);");
   playButton_ = new ui::Button(playerControlView_);
-  playButton_->setImage(ui::Image::named("event_play_ic"), ui::Button::Normal);
-  playButton_->setTitle(QStringLiteral("❚❚"), ui::Button::Selected);
-  playButton_->setTitleColor(Qt::white, ui::Button::Selected);
-  playButton_->setBackgroundColor(QColor(18, 150, 219, 204), ui::Button::Selected);
-  playButton_->setCornerRadius(20);
+  // Selected means playing: the button offers pause then. A state without an image of its own
+  // would show the normal one, the play triangle.
+  playButton_->setImage(ui::Image::named("ic_play"), ui::Button::Normal);
+  playButton_->setImage(ui::Image::named("ic_pause"), ui::Button::Selected);
   connect(playButton_, &QAbstractButton::clicked, this, [this] {
     if (playButton_->isSelected())
       stopPlayer();
@@ -123,9 +124,6 @@ void PlayRecVideoViewController::viewDidLoad() {
                                         platform::Strings::get("HistoryViewLanguage41")},
                                        this);
   selectMaskView_->setDelegate(menus_);
-  observer_ = new QTimer(this);
-  observer_->setInterval(1000);
-  connect(observer_, &QTimer::timeout, this, [this] { updateTime(); });
   if (!videoFileModel_) setPlayerControlViewWithDuration(double(int64_t(player_->duration())));
   layoutViews();
 }
@@ -163,7 +161,6 @@ void PlayRecVideoViewController::viewDidAppear(bool) {
 void PlayRecVideoViewController::viewWillDisappear(bool) {
   PhotosManager::shareManager().setDelegate({});
   player_->pause();
-  observer_->stop();
   freezeHiddenTimer();
   barsShown_ = true;
   if (auto* window = hostWindow()) window->setStatusBarHidden(false);
@@ -185,7 +182,6 @@ void PlayRecVideoViewController::startPlayer() {
   player_->play(double(int64_t(progressSlider_->value())));
   playerStatus_ = true;
   playButton_->setSelected(true);
-  observer_->start();
   activityHiddenTimer();
 }
 
@@ -193,16 +189,14 @@ void PlayRecVideoViewController::stopPlayer() {
   player_->pause();
   playerStatus_ = false;
   playButton_->setSelected(false);
-  observer_->stop();
   showNavBarAndStatusBar();
   freezeHiddenTimer();
 }
 
-void PlayRecVideoViewController::updateTime() {
-  if (!player_) return;
-  const double t = player_->currentTime();
-  currentLabel_->setText(timeText(t, timeType_));
-  progressSlider_->setValue(float(t));
+void PlayRecVideoViewController::updateTime(double seconds) {
+  if (!playerStatus_) return;
+  currentLabel_->setText(timeText(seconds, timeType_));
+  progressSlider_->setValue(float(seconds));
 }
 
 void PlayRecVideoViewController::activityHiddenTimer() {

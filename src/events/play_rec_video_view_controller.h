@@ -78,7 +78,7 @@ class PlayRecVideoViewController : public BaseViewController {
   class Menus;
   void activityHiddenTimer();
   void freezeHiddenTimer();
-  void updateTime();
+  void updateTime(double seconds);
   void videoPlayFinish();
   void layoutViews();
   void showTips(const QString& text);
@@ -103,7 +103,6 @@ class PlayRecVideoViewController : public BaseViewController {
   SelectMaskView* selectMaskView_ = nullptr;
   ui::TapGestureRecognizer* tap_ = nullptr;
   ui::LongPressGestureRecognizer* longPress_ = nullptr;
-  QTimer* observer_ = nullptr;
 };
 
 }  // namespace events

@@ -19,6 +19,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/style.h"
 #include "platform/ui/view.h"
 #include "scanned_text.h"
 #include "ui_foundation/my_alert_view.h"
@@ -72,8 +73,7 @@ void FriendAddViewController::viewDidLoad() {
   scanButton_->setTitle(platform::Strings::get("AddDeviceLanguage2"));
   scanButton_->setTitleColor(Qt::lightGray);
   scanButton_->setImage(ui::Image::named("qrcode_ic"));
-  QFont font = scanButton_->font();
-  font.setPointSizeF(16);
+  const QFont font = ui::Style::systemFont(16);
   scanButton_->setTitleFont(font);
   scanButton_->setImageEdgeInsets(QMarginsF(40, 0, 0, 0));
   scanButton_->setTitleEdgeInsets(QMarginsF(60, 0, 0, 0));

@@ -17,6 +17,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/style.h"
 #include "platform/ui/view.h"
 #include "ui_foundation/my_alert_view.h"
 
@@ -184,9 +185,7 @@ MyAlertView* FriendManagerViewController::myAlertView() {
     auto* b = new ui::Button;
     b->setTitle(platform::Strings::get(key));
     b->setTitleColor(Qt::black);
-    QFont font = b->font();
-    font.setPointSizeF(25);
-    b->setTitleFont(font);
+    b->setTitleFont(ui::Style::systemFont(25));
     b->setBackgroundColor(Qt::transparent);
     connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
     return b;

@@ -250,6 +250,7 @@ void LiveRoomViewController::viewWillAppear(bool animated) {
 void LiveRoomViewController::willAppearUIHandle() {
   ++pictureGeneration_;
   isUpdateFrameOnce_ = false;
+  resolutionWanted_ = false;
   setVideoTouchable(false);
   functionView()->setUserInteractionEnabled(false);
   bottomView()->setUserInteractionEnabled(false);
@@ -313,6 +314,7 @@ void LiveRoomViewController::didConnectToSever() {
   topView()->refreshNetTypeColorLabel(10086);
   topView()->setIsSendBatteryInstruction(true);
   sendBatteryInstruction();
+  if (resolutionWanted_) resolutionWanted_ = sendGetResolutionInstruction() != 0;
 }
 
 void LiveRoomViewController::willConnectP2P() {
@@ -342,9 +344,11 @@ void LiveRoomViewController::receivedResolutionValue(std::span<const uint8_t> pa
   const int value = payload.empty() ? -1 : payload[0];
   DLOG("resolution %d", value);
   std::weak_ptr<LiveRoomViewController> weak = weakSelf();
-  platform::MainQueue::async([weak, value] {
+  // A reply of the device this screen showed before a switch is not this device's.
+  const uint64_t generation = pictureGeneration_;
+  platform::MainQueue::async([weak, value, generation] {
     auto screen = weak.lock();
-    if (!screen) return;
+    if (!screen || generation != screen->pictureGeneration_) return;
     auto* view = screen->resolutionView();
     if (value != 1 && value != 2) {
       view->hidden();
@@ -374,7 +378,8 @@ void LiveRoomViewController::pictureDrawn(uint64_t generation, QSize picture) {
     playBtnView()->hidden();
     functionView()->setUserInteractionEnabled(true);
     bottomView()->setUserInteractionEnabled(true);
-    sendGetResolutionInstruction();
+    // Right after a switch to another device its relay session may still be on its way.
+    resolutionWanted_ = sendGetResolutionInstruction() != 0;
     if (!isUpdateFrameOnce_ && !isPlayback() && !isLandscape_) {
       isUpdateFrameOnce_ = true;
       updateVideoFrame();

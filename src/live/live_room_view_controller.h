@@ -215,6 +215,8 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   bool isWillChangeOrientation_ = false;
   bool isUpdateFrameOnce_ = false;
   bool isP2PConnected_ = false;
+  // A picture came before this device's relay session was up: ask for the resolution once it is.
+  bool resolutionWanted_ = false;
   bool videoFullScreen_ = false;
   double defaultVideoHeight_ = 0;
   int curInterfaceOrientation_ = 0;

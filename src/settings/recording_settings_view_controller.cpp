@@ -8,6 +8,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/style.h"
 #include "platform/ui/switch.h"
 #include "settings/set_view_controller.h"
 #include "settings/time_outs.h"
@@ -69,11 +70,19 @@ void RecordingSettingsViewController::viewDidLoad() {
   connect(toggleSwitch_, &ui::Switch::valueChanged, this, [this] { clickToggleSwitch(); });
 
   selectTimeView_ = borderedRow(view());
+  // A column per duration, its text over its radio button: the columns reach the window's
+  // edges, so each text is centred in its own narrow column.
   const QStringList texts = selectDurationStrArr();
   for (int i = 0; i < texts.size(); ++i) {
+    auto* text = new ui::Label(texts[i], selectTimeView_);
+    text->setTextColor(Qt::black);
+    text->setFont(ui::Style::systemFont(14));
+    text->setAlignment(Qt::AlignCenter);
+    durationLabels_.push_back(text);
     auto* button = new ui::Button(selectTimeView_);
-    button->setTitle(QString::fromUtf8("○ ") + texts[i]);
-    button->setTitle(QString::fromUtf8("● ") + texts[i], ui::Button::Selected);
+    button->setTitle(QString::fromUtf8("○"));
+    button->setTitle(QString::fromUtf8("●"), ui::Button::Selected);
+    button->setTitleFont(ui::Style::systemFont(24));
     button->setTitleColor(Qt::black);
     button->setTitleColor(QColor(22, 150, 230), ui::Button::Selected);
     connect(button, &ui::Button::clicked, this, [this, i] { clickRadioButton(i); });
@@ -100,9 +109,13 @@ void RecordingSettingsViewController::resizeEvent(QResizeEvent* event) {
   if (auto* title = headView_->findChild<QWidget*>("title")) title->setGeometry(20, 0, w - 120, 50);
   toggleSwitch_->setGeometry(w - 20 - 51, 10, 51, 31);
   selectTimeView_->setGeometry(-1, 150, w + 2, 100);
-  const int gap = (w - 4 * 62) / 3;
-  for (size_t i = 0; i < radios_.size(); ++i)
-    radios_[i]->setGeometry(int(i) * (62 + gap), 20, 62, 60);
+  constexpr int kColumn = 62;
+  const int gap = (w - 4 * kColumn) / 3;
+  for (size_t i = 0; i < radios_.size(); ++i) {
+    const int x = int(i) * (kColumn + gap);
+    durationLabels_[i]->setGeometry(x, 8, kColumn, 34);
+    radios_[i]->setGeometry(x + (kColumn - 50) / 2, 42, 50, 50);
+  }
 }
 
 bool RecordingSettingsViewController::durationsShown() const {

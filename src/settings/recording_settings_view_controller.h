@@ -13,6 +13,7 @@ class MyIndicatorView;
 
 namespace ui {
 class Button;
+class Label;
 class Switch;
 }  // namespace ui
 
@@ -83,6 +84,7 @@ class RecordingSettingsViewController : public BaseViewController {
   QWidget* headView_ = nullptr;
   ui::Switch* toggleSwitch_ = nullptr;
   QWidget* selectTimeView_ = nullptr;
+  std::vector<ui::Label*> durationLabels_;
   std::vector<ui::Button*> radios_;
   std::optional<int> selected_;
   ui::Button* saveButton_ = nullptr;

@@ -154,9 +154,10 @@ void SetAlarm1ViewController::resizeEvent(QResizeEvent* event) {
   };
   place("delayHeader", {20, 10, w / 2 - 20, 30});
   delayLabel_->setGeometry(w / 2, 10, w / 2 - 20, 30);
-  place("delayLeft", {0, 40, 60, 50});
+  // The end labels keep the screen's side insets, the slider runs between them.
+  place("delayLeft", {20, 40, 40, 50});
   slider_->setGeometry(60, 40, w - 120, 50);
-  place("delayRight", {w - 60, 40, 60, 50});
+  place("delayRight", {w - 60, 40, 40, 50});
   place("windowHeader", {20, 100, w - 40, 30});
   place("startLabel", {20, 130, w / 2 - 20, 50});
   startButton_->setGeometry(w / 2, 130, w / 2 - 20, 50);

@@ -3,6 +3,7 @@
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/style.h"
 
 namespace settings {
 
@@ -26,9 +27,7 @@ void SetBaseViewController::viewDidLoad() {
   titleLabel_ = new ui::Label(title(), topBar_);
   titleLabel_->setTextColor(Qt::black);
   titleLabel_->setAlignment(Qt::AlignCenter);
-  QFont font = titleLabel_->font();
-  font.setPointSizeF(17);
-  titleLabel_->setFont(font);
+  titleLabel_->setFont(ui::Style::systemFont(17));
   line_ = filled(topBar_, Qt::gray);
   cancelButton_ = new ui::Button(topBar_);
   cancelButton_->setTitle(platform::Strings::get("BaseVCLanguage1"));

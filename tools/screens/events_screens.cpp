@@ -162,6 +162,14 @@ screens::Registrar paused("events_player_bars", [](screens::Stage& stage) {
   stage.settle();
 });
 
+// Playing with the bars brought back by a tap: the button offers pause, the time is the
+// picture's.
+screens::Registrar playingBars("events_player_playing_bars", [](screens::Stage& stage) {
+  auto player = showPlayer(stage);
+  player->clickTap();
+  stage.settle();
+});
+
 screens::Registrar menu("events_player_menu", [](screens::Stage& stage) {
   auto player = showPlayer(stage);
   player->stopPlayer();

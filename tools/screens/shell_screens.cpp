@@ -1,5 +1,6 @@
-// The root tabs signed out and signed in, the launch screen fading over them, and the alerts
-// the shell shows over the tabs: an alarm, a tip and a friend request.
+// The root tabs signed out and signed in, the launch screen fading over them, the alerts the
+// shell shows over the tabs (an alarm, a tip and a friend request), and the sign-in a logout
+// brings over them.
 #include <memory>
 
 #include "account/user_login_model.h"
@@ -92,6 +93,13 @@ screens::Registrar friendRequest("shell_friend_request_alert", [](screens::Stage
   platform::NotificationCenter::defaultCenter().post(
       platform::notifications::didReceiveRemoteNotification, nullptr,
       {{"type", 200}, {"aps", QVariantMap{{"alert", "carol would like to be your friend"}}}});
+});
+
+screens::Registrar afterLogout("shell_sign_in_after_logout", [](screens::Stage& stage) {
+  auto tabs = showTabs(stage, true);
+  stage.settle(1500);
+  tabs->setSelectedIndex(RootTabBarController::kMeTab);
+  tabs->userLogout();
 });
 
 }  // namespace shell_screens

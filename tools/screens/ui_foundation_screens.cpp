@@ -2,6 +2,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -148,6 +149,15 @@ screens::Registrar tip("ui_tip", [](screens::Stage& stage) {
   auto* tip = new TipsAlertView;
   tip->setAttribute(Qt::WA_DeleteOnClose);
   tip->showTipsWithContent("Settings saved");
+});
+
+// Half-way through its fade: the tip alone fades, the screen under it stays as it is.
+screens::Registrar tipFading("ui_tip_fading", [](screens::Stage& stage) {
+  showList(stage, "Front door");
+  auto* tip = new TipsAlertView;
+  tip->setAttribute(Qt::WA_DeleteOnClose);
+  tip->showTipsWithContent("Settings saved");
+  QTimer::singleShot(300, tip, [tip] { tip->hide(); });
 });
 
 screens::Registrar tipLong("ui_tip_long", [](screens::Stage& stage) {

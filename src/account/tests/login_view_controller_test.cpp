@@ -184,6 +184,31 @@ TEST_F(LoginScreen, InvalidTokenRepliesBringOneSignInScreen) {
   EXPECT_EQ(messages, std::vector<QString>{platform::Strings::get("LoginViewLanguage9")});
 }
 
+TEST_F(LoginScreen, AfterALogoutEveryRowOfTheSignInLiesInsideTheWindowUncovered) {
+  auto signedIn = std::make_shared<SignedInScreen>();
+  auto devices = std::make_shared<ui::NavigationController>(signedIn);
+  window->setRootViewController(devices);
+  SessionGate gate(devices.get(), devices.get());
+  gate.userLogout();
+  auto* presented = dynamic_cast<ui::NavigationController*>(devices->presentedViewController());
+  ASSERT_TRUE(presented);
+  auto* signIn = dynamic_cast<LoginViewController*>(presented->topViewController());
+  ASSERT_TRUE(signIn);
+  ASSERT_TRUE(waitUntil([&] { return presented->geometry() == window->rect(); }));
+  constexpr int kRegisterTag = 30, kForgetTag = 31;
+  const std::vector<QWidget*> rows = {signIn->userIDTF(), signIn->loginButton(),
+                                      signIn->viewWithTag(kRegisterTag),
+                                      signIn->viewWithTag(kForgetTag), signIn->otherLoginView()};
+  for (QWidget* row : rows) {
+    ASSERT_TRUE(row);
+    SCOPED_TRACE(row->metaObject()->className());
+    const QRect inWindow(row->mapTo(window.get(), QPoint()), row->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.y() << "+" << inWindow.height();
+    QWidget* top = window->childAt(inWindow.center());
+    EXPECT_TRUE(top == row || row->isAncestorOf(top)) << "covered";
+  }
+}
+
 TEST_F(LoginScreen, InvalidTokenIsIgnoredWhileTheSignInScreenIsInFront) {
   SessionGate gate(nav.get(), nav.get());
   platform::NotificationCenter::defaultCenter().post("InvalidtokenLogout");

@@ -25,6 +25,7 @@
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/slider.h"
@@ -188,6 +189,39 @@ TEST_F(ClipPlayerScreen, ASliderDraggedTo12Point7PausesAndPlaysFromTwelve) {
   ASSERT_TRUE(waitUntil([&] { return screen_->player()->picturesShown() > 0; }));
   EXPECT_GE(screen_->player()->lastShownUs(), 12000000);
   EXPECT_LT(screen_->player()->lastShownUs(), 13000000);
+}
+
+TEST_F(ClipPlayerScreen, TheButtonOffersPauseAndTheTimeStepsWithThePictureAndTheSound) {
+  open({.seconds = 8, .width = 160, .height = 120, .fps = 10});
+  ui::Button* button = screen_->playButton();
+  EXPECT_EQ(button->currentImage(), ui::Image::named("ic_pause")) << "playing";
+  struct Step {
+    double seconds;
+    float slider;
+    QString label;
+    int64_t shownUs, soundUs;
+  };
+  std::vector<Step> steps;
+  ClipPlayer* player = screen_->player();
+  QObject::connect(player, &ClipPlayer::secondReached, screen_.get(), [&](double seconds) {
+    steps.push_back({seconds, screen_->progressSlider()->value(), screen_->currentLabel()->text(),
+                     player->lastShownUs(), player->soundPlayedUs()});
+  });
+  ASSERT_TRUE(waitUntil([&] { return steps.size() >= 8; }, 30000));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.seconds);
+    EXPECT_LT(step.seconds - std::floor(step.seconds), 0.2) << "a step as a second begins";
+    EXPECT_EQ(step.slider, float(step.seconds));
+    EXPECT_EQ(step.label, PlayRecVideoViewController::timeText(step.seconds, 0));
+    EXPECT_NEAR(step.shownUs / 1e6, step.seconds, 0.2) << "the picture on screen";
+  }
+  // The sound goes on to the end: none of it was dropped for having been decoded too early.
+  EXPECT_GT(steps.back().soundUs / 1e6, steps.back().seconds - 1.5);
+  screen_->stopPlayer();
+  EXPECT_EQ(button->currentImage(), ui::Image::named("ic_play"));
+  button->click();
+  EXPECT_TRUE(screen_->playerStatus());
+  EXPECT_EQ(button->currentImage(), ui::Image::named("ic_pause"));
 }
 
 TEST_F(ClipPlayerScreen, TapsToggleTheBarsOnlyWhilePlayingAndTheTimerHidesThem) {

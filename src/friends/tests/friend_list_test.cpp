@@ -247,6 +247,21 @@ TEST_F(FriendList, ChangesRefreshOnlyOnSuccess) {
   platform::setLogSink({});
 }
 
+TEST_F(FriendList, AcceptAndRefuseTitlesAre25PointAndFitTheirHalfOfTheAlert) {
+  showList();
+  MyAlertView* alert = list->myAlertView();
+  alert->showWithTips(platform::Strings::get("FriendManagerViewLanguage15").replace("%@", "pal"));
+  for (QWidget* view : {alert->leftCustomView(), alert->rightCustomView()}) {
+    auto* button = qobject_cast<ui::Button*>(view);
+    ASSERT_TRUE(button);
+    SCOPED_TRACE(button->title().toStdString());
+    EXPECT_EQ(button->font().pixelSize(), 25);
+    EXPECT_LE(button->sizeHint().width(), button->width());
+    EXPECT_LE(button->sizeHint().height(), button->height());
+  }
+  alert->hide();
+}
+
 TEST_F(FriendList, AChangeDuringARefreshShowsAfterIt) {
   showList();
   const auto carol = addUser("carol");

@@ -608,6 +608,7 @@ TEST_F(LiveScreen, WillResignActiveLeavesTheLiveView) {
 
 TEST_F(LiveScreen, ASwitchFromAnyStateShowsTheSecondDeviceAndClosesTheFirst) {
   const auto second = secondDoorbell();
+  world().devices().find(kSecondDoorbell)->setResolution(2);
   enum class From { Idle, Loading, Recording, Talking, Playback, Reconnect };
   struct Case {
     const char* name;
@@ -663,6 +664,12 @@ TEST_F(LiveScreen, ASwitchFromAnyStateShowsTheSecondDeviceAndClosesTheFirst) {
         },
         30000));
     EXPECT_FALSE(screen->isPlayback());
+    // The second device is asked for its own resolution, whenever its session comes up.
+    EXPECT_TRUE(waitUntil([&] {
+      return !screen->resolutionView()->isHidden() &&
+             screen->resolutionView()->titleButton()->title() ==
+                 platform::Strings::get("LiveViewLanguage31");
+    }));
     EXPECT_FALSE(media::MyRecoder::sharedAudioManager().recFlag()) << "capture off";
     EXPECT_FALSE(screen->isRecordLampShown());
     if (c.from == From::Recording) {
@@ -687,6 +694,7 @@ TEST_F(LiveScreen, ASwitchFromAnyStateShowsTheSecondDeviceAndClosesTheFirst) {
     world().relay().setSwitches(kDoorbell, {});
     leave();
   }
+  world().devices().find(kSecondDoorbell)->setResolution(1);
 }
 
 }  // namespace

@@ -92,6 +92,18 @@ class LookPainter : public QWidget {
   bool ended_ = false;
 };
 
+// The view as it paints itself: where it draws no background its parent shows through, as it
+// does while the view is shown. (grab() would fill those parts with the window's background,
+// and a full-window overlay that fades would cover the whole window.)
+QPixmap snapshotOf(QWidget* view) {
+  const qreal ratio = view->devicePixelRatioF();
+  QPixmap snapshot(view->size() * ratio);
+  snapshot.setDevicePixelRatio(ratio);
+  snapshot.fill(Qt::transparent);
+  view->render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
+  return snapshot;
+}
+
 LookPainter* runningLook(QWidget* view) {
   return static_cast<LookPainter*>(view->property(kLookProperty).value<QObject*>());
 }
@@ -110,7 +122,7 @@ void animateLook(QWidget* view, Look from, Look to, int ms, AnimationCompletion 
     return;
   }
   view->show();
-  QPixmap snapshot = view->grab();
+  QPixmap snapshot = snapshotOf(view);
   view->hide();
   auto* painter = new LookPainter(view, std::move(snapshot), from, to, ms, std::move(completion));
   view->setProperty(kLookProperty, QVariant::fromValue<QObject*>(painter));

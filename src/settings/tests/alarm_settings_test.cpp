@@ -109,6 +109,22 @@ TEST_F(AlarmSettings, SliderPositionsGiveTheDelay) {
   }
 }
 
+TEST_F(AlarmSettings, EveryTextKeepsTheSideInsetsSliderEndsIncluded) {
+  auto screen = openAlone({.startTime = 480, .endTime = 1200, .delay = 30});
+  const auto places = textPlaces(screen.get());
+  for (const char* key : {"AlarmSettingViewLanguage5", "AlarmSettingViewLanguage3",
+                          "AlarmSettingViewLanguage10", "AlarmSettingViewLanguage12"})
+    EXPECT_TRUE(places.count(Strings::get(key))) << key;
+  const QRect inset = window_->rect().adjusted(20, 0, -20, 0);
+  for (const auto& [text, place] : places)
+    EXPECT_TRUE(inset.contains(place))
+        << text.toStdString() << " at " << place.x() << "+" << place.width();
+  // The slider runs between its two end labels.
+  const QRect slider(screen->slider()->mapTo(window_.get(), QPoint()), screen->slider()->size());
+  EXPECT_LE(places.at(Strings::get("AlarmSettingViewLanguage5")).right(), slider.left());
+  EXPECT_GE(places.at(Strings::get("AlarmSettingViewLanguage3")).left(), slider.right());
+}
+
 TEST_F(AlarmSettings, StoredTimesOutsideTheDayShowAndSaveAsMidnight) {
   const QString next = "(" + Strings::get("AlarmSettingViewLanguage14") + ")";
   const struct {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/switch.h"
@@ -50,6 +52,27 @@ TEST_F(RecordingSettings, ShowsTheReportedModeAndDuration) {
     EXPECT_EQ(screen->durationsShown(), c.shown) << int(c.mode) << " " << c.duration;
     EXPECT_EQ(screen->selectedIndex(), c.selected) << int(c.mode) << " " << c.duration;
     nav_->popToRootViewController(false);
+  }
+}
+
+TEST_F(RecordingSettings, EachDurationsTextAndButtonLieInsideTheWindowOverItsColumn) {
+  auto* screen = openFor(settingsWorld().options().lanDeviceUid, 3, 120);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitUntil([&] { return screen->mapTo(window_.get(), QPoint()).x() == 0; }))
+      << "pushed in";
+  const auto places = textPlaces(screen);
+  const QStringList texts = RecordingSettingsViewController::selectDurationStrArr();
+  for (int i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].toStdString());
+    ASSERT_TRUE(places.count(texts[i]));
+    const QRect text = places.at(texts[i]);
+    ui::Button* radio = screen->radioButton(i);
+    const QRect button(radio->mapTo(window_.get(), QPoint()), radio->size());
+    EXPECT_TRUE(window_->rect().contains(text)) << text.x() << "+" << text.width();
+    EXPECT_TRUE(window_->rect().contains(button)) << button.x() << "+" << button.width();
+    EXPECT_LE(radio->sizeHint().width(), radio->width()) << "the button's own mark fits it";
+    EXPECT_LE(std::abs(text.center().x() - button.center().x()), 1) << "over its button";
+    EXPECT_LT(text.bottom(), button.top());
   }
 }
 

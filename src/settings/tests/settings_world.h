@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <map>
@@ -17,6 +19,7 @@
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
@@ -164,6 +167,24 @@ class ScreenTest : public ::testing::Test {
       return true;
     });
     return out;
+  }
+
+  // Where each shown label of `screen` draws its text, in the window's points, by its text.
+  std::map<QString, QRect> textPlaces(QWidget* screen) const {
+    std::map<QString, QRect> places;
+    for (auto* label : screen->findChildren<ui::Label*>()) {
+      if (!label->isVisibleTo(window_.get()) || label->text().isEmpty()) continue;
+      const int width = QFontMetrics(label->displayFont()).horizontalAdvance(label->text());
+      QRect text(label->mapTo(window_.get(), QPoint()), label->size());
+      if (label->alignment() & Qt::AlignRight) {
+        text.setLeft(text.right() + 1 - width);
+      } else if (label->alignment() & Qt::AlignHCenter) {
+        text.setLeft(text.center().x() - width / 2);
+      }
+      text.setWidth(width);
+      places[label->text()] = text;
+    }
+    return places;
   }
 
   std::shared_ptr<ManualTimeOuts> timeOuts_ = std::make_shared<ManualTimeOuts>();

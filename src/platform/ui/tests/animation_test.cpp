@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QWidget>
 
 #include "platform/testing/wait.h"
@@ -49,6 +50,33 @@ TEST(Animation, ANewerLookTakesOverAndTheOlderEndsUnfinished) {
   EXPECT_EQ(first, std::vector<bool>{false});
   EXPECT_EQ(second, std::vector<bool>{true});
   EXPECT_TRUE(stage.view->isVisible()) << "the older fade-out did not hide it at its end";
+}
+
+QWidget* filled(QWidget* parent, const QColor& color) {
+  auto* widget = new QWidget(parent);
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+  return widget;
+}
+
+TEST(Animation, AFadingOverlayCoversOnlyWhatItPaints) {
+  // A toast's way: a see-through overlay over the whole window with one box on it.
+  QWidget window;
+  window.resize(200, 200);
+  filled(&window, Qt::red)->setGeometry(window.rect());
+  auto* overlay = new QWidget(&window);
+  overlay->setGeometry(window.rect());
+  filled(overlay, Qt::blue)->setGeometry(80, 80, 40, 40);
+  window.show();
+  bool ended = false;
+  ui::animateLook(overlay, {1, 1}, {0, 1}, 10000, [&](bool) { ended = true; });
+  const QImage frame = window.grab().toImage();
+  EXPECT_EQ(frame.pixelColor(10, 10), QColor(Qt::red)) << "the window shows around the box";
+  EXPECT_EQ(frame.pixelColor(100, 100), QColor(Qt::blue)) << "the box fades from opaque";
+  ui::finishAnimations(overlay);
+  EXPECT_TRUE(ended);
 }
 
 TEST(Animation, FrameReachesItsTargetAndATakeOverJumpsToTheEnd) {
