@@ -172,7 +172,9 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   // The zone and present moment of playback's days; set while the panel is closed.
   void setPlaybackCalendar(PlaybackCalendar calendar);
   const PlaybackCalendar& playbackCalendar() const { return playbackCalendar_; }
-  // 1 playing, 2 stopped, 0 before either.
+  // kPlaybackPlaying, kPlaybackStopped, 0 before either.
+  static constexpr uint64_t kPlaybackPlaying = 1;
+  static constexpr uint64_t kPlaybackStopped = 2;
   uint64_t playbackState() const { return playbackState_; }
   uint64_t playbackLastTime() const { return playbackLastTime_; }
   bool isRestartPending() const { return playbackRestart_.active(); }

@@ -21,8 +21,8 @@
 namespace live {
 namespace {
 
-constexpr uint64_t kPlaying = 1;
-constexpr uint64_t kStopped = 2;
+constexpr uint64_t kPlaying = LiveRoomViewController::kPlaybackPlaying;
+constexpr uint64_t kStopped = LiveRoomViewController::kPlaybackStopped;
 constexpr size_t kPageSize = 50;
 constexpr int kRestartDelayMs = 1000;
 constexpr auto kPictureInterval = std::chrono::milliseconds(40);

@@ -108,6 +108,8 @@ void LiveRoomViewController::updateOtherView() {
 }
 
 void LiveRoomViewController::updateSpeedLabel() {
+  // A stopped playback still sees the device's late blocks; they are no speed of its own.
+  if (isPlayback() && playbackState() == kPlaybackStopped) resetCountLengths();
   const double video = double(videoCountLength());
   const double audio = double(audioCountLength());
   topView()->refreshSpeedLabel(QString::asprintf("v:%.2fkB/s", video / 1024.0),

@@ -129,7 +129,9 @@ void VoiceAudioIO::close() {
 void VoiceAudioIO::tick() {
   // Playback first: the canceller must see what is played before the capture holding its echo.
   playDue();
-  if (running_) captureDue();
+  // A stop from the render callback has closed the streams (no timer then), and a start that
+  // came since from another thread opens them anew later: there is nothing to capture now.
+  if (running_ && timer_) captureDue();
 }
 
 void VoiceAudioIO::playDue() {
@@ -163,7 +165,7 @@ void VoiceAudioIO::captureDue() {
     nullCaptured_ = due;
   }
   size_t done = 0;
-  while (running_ && captured_.size() - done >= kPeriodFrames) {
+  while (running_ && timer_ && captured_.size() - done >= kPeriodFrames) {
     int16_t* period = captured_.data() + done;
     if (echoOn_) echo_.processCapture(period, kPeriodFrames, playbackDelayMs());
     input_(period, kPeriodFrames);

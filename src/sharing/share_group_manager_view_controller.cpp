@@ -115,8 +115,13 @@ void ShareGroupManagerViewController::didSelectRow(ui::TableView* table, ui::Ind
 void ShareGroupManagerViewController::deleteShareGroupWithModel(const Row& model) {
   const QString token = account::UserLoginModel::shareManager().token();
   if (token.isNull() || !model) return;
+  const auto url = ShareRequests::deleteUrl(model->group_name);
+  if (!url) {
+    DLOG("delete group: the group's name names no request path");
+    return;
+  }
   account::MyHttpManneger::shareManneger().deleteHttpsRequestWithUrl(
-      ShareRequests::deleteUrl(model->group_name), token,
+      *url, token,
       account::replyOnMain<ShareGroupManagerViewController>(
           weakSelf(),
           [model](ShareGroupManagerViewController& s, const account::CloudReply& reply) {
@@ -152,8 +157,13 @@ void ShareGroupManagerViewController::modifyShareGroupNameWithModel(const Row& m
   }
   const QString token = account::UserLoginModel::shareManager().token();
   if (token.isNull()) return;
+  const auto url = ShareRequests::renameUrl(model->group_name);
+  if (!url) {
+    showTipsWithString(platform::Strings::get("ShareManagerLanguage9"));
+    return endEditing();
+  }
   account::MyHttpManneger::shareManneger().putHttpsRequestWithUrl(
-      ShareRequests::renameUrl(model->group_name), token, ShareRequests::renameBody(newGroupName),
+      *url, token, ShareRequests::renameBody(newGroupName),
       account::replyOnMain<ShareGroupManagerViewController>(
           weakSelf(), [model, newGroupName](ShareGroupManagerViewController& s,
                                             const account::CloudReply& reply) {

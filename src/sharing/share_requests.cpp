@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "account/http_failure.h"
+#include "account/path_segment.h"
 #include "platform/strings.h"
 #include "sharing/share_set_model.h"
 
@@ -19,6 +20,11 @@ QString ShareRequests::escape(const QString& value) {
   return QString::fromLatin1(value.toUtf8().toPercentEncoding(","));
 }
 
+std::optional<QString> ShareRequests::segment(const QString& value) {
+  if (!account::pathSegment(value)) return std::nullopt;
+  return escape(value);
+}
+
 QString ShareRequests::groupListUrl() { return api("/device/app/group/share"); }
 QString ShareRequests::groupRowsUrl(const QString& group) {
   return api("/device/share/group?group=") + escape(group);
@@ -29,14 +35,20 @@ QString ShareRequests::deviceRowsUrl(const QString& uid) {
 QString ShareRequests::friendListUrl() { return api("/device/share/friend"); }
 QString ShareRequests::allSharesUrl() { return api("/device/app/share"); }
 QString ShareRequests::createUrl() { return api("/device/app/share"); }
-QString ShareRequests::changeUrl(const QString& group) {
-  return api("/device/share/group/") + escape(group);
+std::optional<QString> ShareRequests::changeUrl(const QString& group) {
+  const auto name = segment(group);
+  if (!name) return std::nullopt;
+  return api("/device/share/group/") + *name;
 }
-QString ShareRequests::renameUrl(const QString& group) {
-  return api("/device/share/app/") + escape(group);
+std::optional<QString> ShareRequests::renameUrl(const QString& group) {
+  const auto name = segment(group);
+  if (!name) return std::nullopt;
+  return api("/device/share/app/") + *name;
 }
-QString ShareRequests::deleteUrl(const QString& group) {
-  return api("/device/delete/group/share/") + escape(group);
+std::optional<QString> ShareRequests::deleteUrl(const QString& group) {
+  const auto name = segment(group);
+  if (!name) return std::nullopt;
+  return api("/device/delete/group/share/") + *name;
 }
 QString ShareRequests::transferUrl() { return api("/device/app/transfer"); }
 

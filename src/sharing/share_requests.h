@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "account/cloud_reply.h"
 
@@ -17,6 +18,9 @@ struct ShareRequests {
   // One path segment or query value, UTF-8 percent-encoded; "," and the unreserved characters
   // stay as they are, a blank becomes %20.
   static QString escape(const QString& value);
+  // A name as one path segment, escaped as above; nothing for "", "." and "..", which a URL
+  // parser would resolve to another path of the host.
+  static std::optional<QString> segment(const QString& value);
 
   static QString groupListUrl();                      // GET
   static QString groupRowsUrl(const QString& group);  // GET
@@ -24,10 +28,11 @@ struct ShareRequests {
   static QString friendListUrl();                     // GET
   static QString allSharesUrl();                      // GET
   static QString createUrl();                         // POST
-  static QString changeUrl(const QString& group);     // PUT
-  static QString renameUrl(const QString& group);     // PUT
-  static QString deleteUrl(const QString& group);     // DELETE
-  static QString transferUrl();                       // POST
+  // Nothing for a group name that cannot be a path segment.
+  static std::optional<QString> changeUrl(const QString& group);  // PUT
+  static std::optional<QString> renameUrl(const QString& group);  // PUT
+  static std::optional<QString> deleteUrl(const QString& group);  // DELETE
+  static QString transferUrl();                                   // POST
 
   // The create and change body: exactly "duid", "suids", "group_name", "starttime", "endtime"
   // (decimal texts), "per" and "status" 0; pretty-printed.

@@ -268,10 +268,16 @@ void ShareSettingViewController::clickSaveButton() {
 void ShareSettingViewController::modifyShareDeviceInfoWithSetModel(const ShareSetModel& model) {
   const auto token = sessionToken();
   if (!token) return;
+  const auto url = ShareRequests::changeUrl(model.group_name);
+  if (!url) {
+    DLOG("change: the group's name names no request path");
+    showTip("ShareSettingViewLanguage10", true, false);
+    return;
+  }
   saving_ = true;
   saveButton_->setEnabled(false);
   account::MyHttpManneger::shareManneger().putHttpsRequestWithUrl(
-      ShareRequests::changeUrl(model.group_name), token, ShareRequests::shareGroupBody(model),
+      *url, token, ShareRequests::shareGroupBody(model),
       replyHoldingScreen<ShareSettingViewController>(
           self(), [](ShareSettingViewController& s, const account::CloudReply& reply) {
             logReply("change", reply);

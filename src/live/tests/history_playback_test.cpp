@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <optional>
+#include <vector>
 
 #include "account/app_messages.h"
 #include "device_video_stream.h"
@@ -12,6 +13,7 @@
 #include "link/p2p_datagram.h"
 #include "link/recording_info.h"
 #include "live/live_func_view.h"
+#include "live/live_top_view.h"
 #include "live/time_line_view.h"
 #include "live/video_play_back_manager_view.h"
 #include "live_fixture.h"
@@ -374,6 +376,34 @@ TEST_F(HistoryPlayback, AFrameWaitingForThePictureWriterIsNotCountedYet) {
   writer.unlock();
   ASSERT_TRUE(waitUntil([&] { return screen->playbackPicturesShown() == pictures + 1; }));
   EXPECT_EQ(screen->playVideoCount(), 3);
+}
+
+// The readout of a stopped playback shows no speed, whatever the device still sends after its
+// stop; a playing one shows what came in.
+TEST_F(HistoryPlayback, TheSpeedReadsZeroWhileStoppedWhateverStillArrives) {
+  openOnAnHourRecorded();
+  // The test ticks: a tick of the screen's own in between would zero the counts itself.
+  screen->removeTimer();
+  const std::vector<char> block(320, 0x55);  // one 40 ms sound block, 0.31 kB
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "playing");
+    ASSERT_NO_FATAL_FAILURE(playFromOne());
+    if (stop) {
+      panel()->playBtn()->click();
+      ASSERT_TRUE(waitUntil([&] {
+        return screen->playbackState() == LiveRoomViewController::kPlaybackStopped &&
+               !panel()->isPlaySelected();
+      }));
+    }
+    ASSERT_TRUE(drainMainQueue());
+    screen->resetCountLengths();
+    screen->dealAndPlayAudioWithData2(block.data(), int(block.size()), 0);
+    screen->updateOncePerSecond();
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(screen->topView()->speedLabel()->text().toStdString(),
+              stop ? "v:0.00kB/s    a:0.00kB/s" : "v:0.00kB/s    a:0.31kB/s");
+  }
+  screen->addTimer();
 }
 
 // Two drags within a second while playing: a stop each, one restart from the second position.

@@ -302,6 +302,77 @@ TEST_F(LiveScreen, ALostStreamOffersPlayAgainWhichReconnects) {
   EXPECT_TRUE(screen->functionView()->isUserInteractionEnabled());
 }
 
+struct TokenFailureCase {
+  const char* name;
+  int status;  // 0: the cloud closes the connection without an answer
+  const char* body;
+  const char* type;
+  const char* title;  // a text key; nullptr: the cloud's own message is the title
+};
+
+void PrintTo(const TokenFailureCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr const char* kDeviceTokenRoute = "/v1/api/user/device/all/{uid}/token";
+constexpr const char* kRefusal = "this device is no longer shared with you";
+
+class TokenFailures : public LiveScreen, public ::testing::WithParamInterface<TokenFailureCase> {
+ protected:
+  void TearDown() override {
+    healCloud();
+    LiveScreen::TearDown();
+  }
+  void healCloud() {
+    world().cloud().setDropped("GET", kDeviceTokenRoute, false);
+    world().cloud().setFailure("GET", kDeviceTokenRoute, 0);
+  }
+  int tokenAsks() const {
+    const auto requests = world().cloud().requests();
+    return int(std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+      return r.path == std::string("/v1/api/user/device/all/") + kDoorbell + "/token";
+    }));
+  }
+};
+
+// The token's failure is tipped before any relay session, and its play button asks for the
+// token again instead of reconnecting.
+TEST_P(TokenFailures, AreTippedAndTheRetryAsksForTheTokenAgain) {
+  const auto& c = GetParam();
+  if (c.status == 0) {
+    world().cloud().setDropped("GET", kDeviceTokenRoute, true);
+  } else {
+    world().cloud().setFailure("GET", kDeviceTokenRoute, c.status, c.body, c.type);
+  }
+  const int registrations = world().relay().registrations(kDoorbell);
+  open(doorbell());
+  auto* overlay = screen->playBtnView();
+  ASSERT_TRUE(waitUntil([&] { return overlay->parentWidget() != nullptr; }));
+  const QString title = c.title ? platform::Strings::get(c.title) : QString(kRefusal);
+  ASSERT_EQ(screen->reports.size(), 1u);
+  EXPECT_EQ(screen->reports[0].title, title);
+  EXPECT_FALSE(screen->reports[0].message);
+  EXPECT_TRUE(screen->reports[0].getTokenError);
+  EXPECT_EQ(overlay->titleLabel()->text(), title);
+  EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
+
+  healCloud();
+  const int asks = tokenAsks();
+  overlay->clickPlayBtn();
+  EXPECT_FALSE(screen->isReconnect());
+  ASSERT_TRUE(waitForPicture(3));
+  EXPECT_EQ(tokenAsks(), asks + 1);
+  EXPECT_EQ(world().relay().registrations(kDoorbell), registrations + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TokenFailures,
+    ::testing::Values(TokenFailureCase{"NoAnswer", 0, "", "", "LiveViewLanguage36"},
+                      TokenFailureCase{"NotJson", 200, "<html>busy</html>", "text/html",
+                                       "LiveViewLanguage38"},
+                      TokenFailureCase{"Refused", 200,
+                                       R"({"message":"this device is no longer shared with you"})",
+                                       "application/json", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LiveScreen, TalkSendsTheMicrophoneAsALawUntilTappedOff) {
   auto* device = world().p2pDevice(kDoorbell);
   auto settings = device->streamer()->settings();

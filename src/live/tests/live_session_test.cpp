@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <future>
@@ -8,6 +12,7 @@
 #include "live/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
+#include "platform/config.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
@@ -20,6 +25,13 @@ using platform::testing::waitUntil;
 
 constexpr const char* kTokenRoute = "/v1/api/user/device/all/{uid}/token";
 
+// The relay manager tells the session of `code` once the session is at `phase`: codes its
+// relay connection cannot make, as a later one might.
+struct Reported {
+  int phase;
+  int code;
+};
+
 struct RelayErrorCase {
   const char* name;
   devsim::RelaySwitches switches;
@@ -27,6 +39,9 @@ struct RelayErrorCase {
   const char* report;                 // nullptr: none
   bool reconnects;
   int endsIn;
+  bool handedOver = false;  // the hand-over to a friend has begun when the relay drops
+  bool relayUnreachable = false;
+  std::optional<Reported> reported = {};
 };
 
 devsim::RelaySwitches fault(devsim::RelayStep at, int code) {
@@ -41,6 +56,12 @@ devsim::RelaySwitches refused() {
   return s;
 }
 
+devsim::RelaySwitches noP2PReady() {
+  devsim::RelaySwitches s;
+  s.p2pReady = false;
+  return s;
+}
+
 void PrintTo(const RelayErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class RelayErrors : public LiveFixture, public ::testing::WithParamInterface<RelayErrorCase> {
@@ -48,15 +69,44 @@ class RelayErrors : public LiveFixture, public ::testing::WithParamInterface<Rel
   void TearDown() override {
     world().relay().setSwitches(kDoorbell, {});
     LiveFixture::TearDown();
+    if (config_) platform::Config::set(*config_);
+    if (closed_ >= 0) ::close(closed_);
   }
+  // Points the app at a loopback port that is bound but listens not: the connect is refused.
+  void makeTheRelayUnreachable() {
+    closed_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(closed_, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(closed_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(closed_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    config_ = platform::Config::get();
+    auto values = *config_;
+    values.relay = {"127.0.0.1", ntohs(address.sin_port)};
+    platform::Config::set(values);
+  }
+
+ private:
+  std::optional<platform::ConfigValues> config_;
+  int closed_ = -1;
 };
 
 TEST_P(RelayErrors, LeadToATipOrAReconnectByPhase) {
   const auto& c = GetParam();
   world().relay().setSwitches(kDoorbell, c.switches);
+  if (c.relayUnreachable) {
+    ASSERT_NO_FATAL_FAILURE(makeTheRelayUnreachable());
+  }
   open(doorbell());
+  if (c.reported) {
+    ASSERT_TRUE(waitUntil([&] { return position() == c.reported->phase; }));
+    screen->hadDisconnectToSeverWithErrorType(c.reported->code);
+  }
   if (c.whileStreaming) {
     ASSERT_TRUE(waitForPicture(2));
+    screen->setIsTransfer(c.handedOver);
     if (*c.whileStreaming == 0) {
       world().relay().drop(kDoorbell);
     } else {
@@ -66,8 +116,11 @@ TEST_P(RelayErrors, LeadToATipOrAReconnectByPhase) {
   if (c.reconnects) {
     ASSERT_TRUE(waitUntil([&] { return screen->count("p2p") == (c.whileStreaming ? 2 : 1); }));
     ASSERT_TRUE(waitForPicture(2));
-  } else {
+  } else if (c.report) {
     ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }));
+  } else {
+    ASSERT_TRUE(waitUntil([&] { return position() == c.endsIn; }));
+    quietFor(300);  // a report or a reconnect would be on its way by now
   }
   EXPECT_EQ(position(), c.endsIn);
   EXPECT_EQ(screen->count("indicator"), c.reconnects ? 1 : 0);
@@ -99,7 +152,32 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        LiveSessionPositionFailed},
         RelayErrorCase{"RegistrationRefused", refused(), std::nullopt, "LiveViewLanguage12", false,
-                       LiveSessionPositionFailed}),
+                       LiveSessionPositionFailed},
+        // A refusal of a registration already accepted is an earlier session's.
+        RelayErrorCase{
+            "RefusalWhileOpening", noP2PReady(), std::nullopt, nullptr, false,
+            LiveSessionPositionType22Received, false, false,
+            Reported{LiveSessionPositionType22Received, devlink::RelayEventRegisterRefused}},
+        RelayErrorCase{"ConnectFailed",
+                       {},
+                       std::nullopt,
+                       "LiveViewLanguage14",
+                       false,
+                       LiveSessionPositionFailed,
+                       false,
+                       true},
+        RelayErrorCase{"OtherCode",
+                       {},
+                       std::nullopt,
+                       "LiveViewLanguage13",
+                       false,
+                       LiveSessionPositionFailed,
+                       false,
+                       false,
+                       Reported{LiveSessionPositionP2PConnected, -3}},
+        // The screen is on its way to the friend's hand-over: no tip, no reconnect.
+        RelayErrorCase{
+            "DropDuringTheHandOver", {}, 0, nullptr, false, LiveSessionPositionFailed, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The reconnect after a drop queues the close of the old link; the relay's 9 may come before

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <mutex>
 
 #include "media/tests/audio_test_support.h"
@@ -134,6 +135,34 @@ TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
   const size_t after = talker->captured();
   quietFor(200);  // 10x the 20 ms period
   EXPECT_EQ(talker->captured(), after);
+}
+
+// The unit stops at its callback, and the next session's start may land right behind that stop,
+// before the same tick's capture: the capture must not run on the closed streams, where it took
+// every 20 ms since the opening for silence and handed it on in one burst.
+TEST(VoiceAudioIO, AStartRightBehindAStopAtTheRenderCapturesNothingOnTheClosedStreams) {
+  if (!qEnvironmentVariableIsSet("PULSE_SERVER")) GTEST_SKIP() << "needs the test sound server";
+  constexpr int kRendersBeforeTheStop = 25;  // half a second of 20 ms periods
+  std::atomic<int> renders{0};
+  std::atomic<bool> restarted{false};
+  std::atomic<int> capturedWhileClosed{0};
+  VoiceAudioIO* unit = nullptr;
+  VoiceAudioIO io(
+      [&](const int16_t*, int) {
+        if (restarted && !unit->usesSoundServer()) ++capturedWhileClosed;
+      },
+      [&](int16_t*, int) {
+        if (++renders == kRendersBeforeTheStop) {
+          unit->stop();
+          unit->start();
+          restarted = true;
+        }
+        return false;
+      });
+  unit = &io;
+  io.start();
+  ASSERT_TRUE(waitUntil([&] { return restarted && io.usesSoundServer(); }));
+  EXPECT_EQ(capturedWhileClosed, 0);
 }
 
 // Speech played to the sink comes back through the microphone; the canceller takes it out.

@@ -224,6 +224,33 @@ TEST_F(GroupList, NamesAndIdsArriveIntactInEveryPathAndQuery) {
   for (const auto& g : world->shares().groups()) EXPECT_EQ(g.name, "Anna");
 }
 
+// A group named ".." (a friend's name, say) would send its change, rename and delete, with the
+// user's token, to the path above the group's: none goes out, and the user is told.
+TEST_F(GroupList, AGroupNamedDotDotSendsNothingToAnotherPath) {
+  addGroup("..");
+  open();
+  const size_t before = world->cloud().requests().size();
+  tap(list->groupTabelView(), {sectionOf(".."), 0});
+  ASSERT_TRUE(waitUntil([&] { return top<ShareSettingViewController>(); }));
+  auto* settings = top<ShareSettingViewController>();
+  ASSERT_TRUE(waitUntil([&] { return !settings->dataSource().empty(); }));
+  EXPECT_EQ(last("GET", devsim::CloudShares::kGroupRowsRoute).query.at("group"), "..");
+  settings->saveButton()->click();
+  EXPECT_EQ(settings->shownTips(), t("ShareSettingViewLanguage10"));
+  EXPECT_TRUE(settings->saveButton()->isEnabled());
+  stack().popViewController(false);
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
+
+  list->modifyShareGroupNameWithModel(list->dataSource()[size_t(sectionOf(".."))], "Back");
+  EXPECT_EQ(takeTip(), t("ShareManagerLanguage9"));
+  list->deleteShareGroupWithModel(list->dataSource()[size_t(sectionOf(".."))]);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  platform::testing::quietFor(300);  // a hop over loopback would have arrived
+  EXPECT_GE(sectionOf(".."), 0);
+  const auto requests = world->cloud().requests();
+  for (size_t i = before; i < requests.size(); ++i) EXPECT_EQ(requests[i].method, "GET");
+}
+
 TEST_F(GroupList, OnlyAParsedListReplacesTheGroupsAndEveryRefreshEnds) {
   addGroup("Back");
   open();

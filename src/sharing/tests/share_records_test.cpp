@@ -158,17 +158,27 @@ TEST(ShareRequests, NamesAreEscapedSegmentBySegment) {
   struct Case {
     QString name;
     QString escaped;
+    bool segment = true;  // false: no path may hold it, a query may
   };
   const Case cases[] = {
       {"Anna,Ben", "Anna,Ben"}, {"Anna Ben", "Anna%20Ben"}, {"A&B", "A%26B"},
       {"x/y", "x%2Fy"},         {"a#b", "a%23b"},           {"50%41", "50%2541"},
       {"李", "%E6%9D%8E"},      {"q?=1", "q%3F%3D1"},       {"a+b", "a%2Bb"},
+      {"../x", "..%2Fx"},       {"%2E%2E", "%252E%252E"},   {"...", "..."},
+      {"..", "..", false},      {".", ".", false},          {"", "", false},
   };
   const QString base = account::CloudAPIBaseURL();
   for (const Case& c : cases) {
-    EXPECT_EQ(ShareRequests::escape(c.name), c.escaped) << c.name.toStdString();
-    EXPECT_EQ(ShareRequests::changeUrl(c.name), base + "/device/share/group/" + c.escaped);
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(ShareRequests::escape(c.name), c.escaped);
     EXPECT_EQ(ShareRequests::groupRowsUrl(c.name), base + "/device/share/group?group=" + c.escaped);
+    if (c.segment) {
+      EXPECT_EQ(ShareRequests::changeUrl(c.name), base + "/device/share/group/" + c.escaped);
+    } else {
+      EXPECT_EQ(ShareRequests::changeUrl(c.name), std::nullopt);
+      EXPECT_EQ(ShareRequests::renameUrl(c.name), std::nullopt);
+      EXPECT_EQ(ShareRequests::deleteUrl(c.name), std::nullopt);
+    }
   }
   EXPECT_EQ(ShareRequests::renameUrl("A B"), base + "/device/share/app/A%20B");
   EXPECT_EQ(ShareRequests::deleteUrl("A B"), base + "/device/delete/group/share/A%20B");
