@@ -8,6 +8,7 @@
 #include "settings/recording_settings_view_controller.h"
 #include "settings/set_view_controller.h"
 #include "settings_world.h"
+#include "stepped_animation_driver.h"
 
 namespace settings {
 namespace {
@@ -73,6 +74,41 @@ TEST_F(RecordingSettings, EachDurationsTextAndButtonLieInsideTheWindowOverItsCol
     EXPECT_LE(radio->sizeHint().width(), radio->width()) << "the button's own mark fits it";
     EXPECT_LE(std::abs(text.center().x() - button.center().x()), 1) << "over its button";
     EXPECT_LT(text.bottom(), button.top());
+  }
+}
+
+TEST_F(RecordingSettings, TheDurationsFadeInAQuarterSecondAsTheSwitchTurns) {
+  const std::string uid = settingsWorld().options().lanDeviceUid;
+  auto* screen = openFor(uid, 3, 60);
+  ASSERT_TRUE(screen);
+  QWidget* group = screen->durationGroup();
+  EXPECT_TRUE(group->isVisible());
+  EXPECT_FALSE(screen->durationsFading()) << "nothing fades as the screen opens";
+  ASSERT_EQ(RecordingSettingsViewController::kFadeMs, 250);
+  for (bool on : {false, true}) {
+    SteppedAnimationDriver clock;
+    screen->toggleSwitch()->setOn(on);
+    screen->clickToggleSwitch();
+    EXPECT_EQ(screen->durationsShown(), on) << "Save reads the new state at once";
+    EXPECT_TRUE(screen->durationsFading()) << on;
+    clock.advanceTo(1);
+    clock.advanceTo(125);
+    EXPECT_TRUE(screen->durationsFading()) << on << ": half-way";
+    clock.advanceTo(251);
+    EXPECT_FALSE(screen->durationsFading()) << on;
+    EXPECT_EQ(group->isVisible(), on);
+  }
+  EXPECT_EQ(screen->selectedIndex(), 2) << "1min stays chosen";
+
+  // Without a duration from the device the group goes at once and never comes back.
+  nav_->popToRootViewController(false);
+  screen = openFor(devsim::CloudDevices::kSecondDoorbell, 3, 30);  // answers the mode alone
+  ASSERT_TRUE(screen);
+  for (bool on : {false, true}) {
+    screen->toggleSwitch()->setOn(on);
+    screen->clickToggleSwitch();
+    EXPECT_FALSE(screen->durationsFading());
+    EXPECT_FALSE(screen->durationGroup()->isVisible());
   }
 }
 
