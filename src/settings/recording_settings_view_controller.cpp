@@ -127,7 +127,7 @@ void RecordingSettingsViewController::clickToggleSwitch() {
   // Without a duration from the device the group never shows, and goes at once.
   if (currentDuration_ == -1) {
     durationsShown_ = false;
-    ui::animateLook(selectTimeView_, {0, 1}, {0, 1}, 0);
+    selectTimeView_->hide();
     return;
   }
   const bool show = toggleSwitch_->isOn();

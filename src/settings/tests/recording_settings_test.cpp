@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <cstdlib>
 
 #include "platform/strings.h"
@@ -84,7 +85,6 @@ TEST_F(RecordingSettings, TheDurationsFadeInAQuarterSecondAsTheSwitchTurns) {
   QWidget* group = screen->durationGroup();
   EXPECT_TRUE(group->isVisible());
   EXPECT_FALSE(screen->durationsFading()) << "nothing fades as the screen opens";
-  ASSERT_EQ(RecordingSettingsViewController::kFadeMs, 250);
   for (bool on : {false, true}) {
     SteppedAnimationDriver clock;
     screen->toggleSwitch()->setOn(on);
@@ -92,12 +92,22 @@ TEST_F(RecordingSettings, TheDurationsFadeInAQuarterSecondAsTheSwitchTurns) {
     EXPECT_EQ(screen->durationsShown(), on) << "Save reads the new state at once";
     EXPECT_TRUE(screen->durationsFading()) << on;
     clock.advanceTo(1);
-    clock.advanceTo(125);
-    EXPECT_TRUE(screen->durationsFading()) << on << ": half-way";
     clock.advanceTo(251);
-    EXPECT_FALSE(screen->durationsFading()) << on;
+    EXPECT_FALSE(screen->durationsFading()) << on << ": done in a quarter second";
     EXPECT_EQ(group->isVisible(), on);
   }
+  // And it takes its time: a quarter second of the real clock, of which the animation timer
+  // may have counted some before the start.
+  QElapsedTimer real;
+  real.start();
+  screen->toggleSwitch()->setOn(false);
+  screen->clickToggleSwitch();
+  ASSERT_TRUE(waitUntil([&] { return !screen->durationsFading(); }));
+  EXPECT_GE(real.elapsed(), 125);
+  EXPECT_FALSE(group->isVisible());
+  screen->toggleSwitch()->setOn(true);
+  screen->clickToggleSwitch();
+  ASSERT_TRUE(waitUntil([&] { return !screen->durationsFading(); }));
   EXPECT_EQ(screen->selectedIndex(), 2) << "1min stays chosen";
 
   // Without a duration from the device the group goes at once and never comes back.

@@ -5,10 +5,9 @@
 
 namespace settings::testing {
 
-// Animation time that moves only when the test moves it. Qt counts the real time between an
-// animation's start and the first step in too, so an animation is never behind the steps: one
-// still running half-way through its time is at least that long, and one done just past its
-// time is at most that long.
+// Animation time that moves only when the test moves it. Qt may count some real time from
+// before an animation's start in too, so an animation is never behind the steps: one done just
+// past its time is at most that long, whatever the machine's load.
 class SteppedAnimationDriver : public QAnimationDriver {
  public:
   SteppedAnimationDriver() { install(); }
