@@ -1,46 +1,76 @@
 #include "key_battery_view.h"
 
-#include <QPainter>
 #include <algorithm>
+#include <cmath>
 
-#include "platform/ui/style.h"
+#include "platform/strings.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 
 namespace lock_keys {
 namespace {
 
-constexpr int kOutlineWidth = 44;
+constexpr int kLabelGap = 5;
+constexpr int kRightInset = 20;
+constexpr qreal kDefaultPictureHeight = 30;
 
 }  // namespace
 
-KeyBatteryView::KeyBatteryView(QWidget* parent) : QWidget(parent) { setMinimumSize(100, 22); }
+KeyBatteryView::KeyBatteryView(QWidget* parent)
+    : QWidget(parent),
+      batImageView_(new ui::ImageView(ui::Image::named("Battery_white"), this)),
+      batBackView_(new QWidget(this)),
+      batLabel_(new ui::Label(this)) {
+  batBackView_->setAutoFillBackground(true);
+  QPalette p = batBackView_->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  batBackView_->setPalette(p);
+  QFont font = batLabel_->font();
+  font.setPixelSize(13);
+  batLabel_->setFont(font);
+  batLabel_->setTextColor(Qt::white);
+  batLabel_->setAlignment(Qt::AlignRight);
+  batLabel_->setText(text());
+}
 
 void KeyBatteryView::setLevel(int level) {
   level_ = std::clamp(level, 0, 100);
-  update();
+  batLabel_->setText(text());
+  layoutFill();
 }
 
-QString KeyBatteryView::text() const { return QStringLiteral("%1%").arg(level_); }
-
-int KeyBatteryView::fillWidth() const {
-  return std::max(0, batWidth(kOutlineWidth, height() - 20)) * level_ / 100;
+QString KeyBatteryView::text() const {
+  return platform::Strings::get("KeyManagerViewLanguage5")
+      .replace(QStringLiteral("%@"), QStringLiteral("%1%").arg(level_));
 }
 
-void KeyBatteryView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(rect(), ui::Style::accent());
-  p.translate(20, 10);
-  const int h = height() - 20;
-  const int bodyWidth = kOutlineWidth - h * kTipUnits / kHeightUnits / 2;
-  const int frame = std::max(1, inset(h) / 2);
-  p.setPen(QPen(Qt::white, frame));
-  p.drawRoundedRect(QRectF(frame / 2.0, frame / 2.0, bodyWidth - frame, h - frame), 3, 3);
-  p.fillRect(QRect(bodyWidth, h / 3, kOutlineWidth - bodyWidth, h / 3), Qt::white);
-  p.fillRect(QRect(inset(h), inset(h), fillWidth(), h - 2 * inset(h)),
-             level_ <= 20 ? QColor(230, 60, 60) : QColor(80, 200, 120));
-  p.setPen(Qt::white);
-  p.drawText(QRect(kOutlineWidth + 6, 0, width() - 40 - kOutlineWidth - 6, h),
-             Qt::AlignVCenter | Qt::AlignLeft, text());
+qreal KeyBatteryView::pictureHeight() const {
+  const qreal h = batImageView_->image().size().height();
+  return h > 0 ? h : kDefaultPictureHeight;
+}
+
+qreal KeyBatteryView::fillWidth() const {
+  const QRect outline = batImageView_->geometry();
+  return std::max(0.0, batWidth(outline.width(), outline.height(), pictureHeight())) * level_ /
+         100.0;
+}
+
+void KeyBatteryView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int h = height();
+  const QSizeF picture = batImageView_->image().size();
+  const int w = picture.height() > 0 ? qRound(h * picture.width() / picture.height()) : h;
+  batImageView_->setGeometry(width() - kRightInset - w, 0, w, h);
+  batLabel_->setGeometry(0, 0, std::max(0, batImageView_->x() - kLabelGap), h);
+  layoutFill();
+}
+
+void KeyBatteryView::layoutFill() {
+  const QRect outline = batImageView_->geometry();
+  const qreal in = inset(outline.height(), pictureHeight());
+  batBackView_->setGeometry(
+      QRectF(outline.x() + in, outline.y() + in, fillWidth(), outline.height() - 2 * in).toRect());
 }
 
 }  // namespace lock_keys

@@ -16,6 +16,9 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/style.h"
@@ -27,8 +30,12 @@ namespace {
 
 constexpr uint8_t kDoorLockEventTypeAddUser = 0x12;
 constexpr uint8_t kDoorLockEventTypeRemoveUser = 0x13;
-constexpr int kBatteryBarHeight = 44;
+const QColor kHeaderGreen(106, 186, 143);
+constexpr int kHeaderHeight = 125;
+constexpr int kBatteryHeight = 15;
 constexpr int kAddButtonHeight = 60;
+constexpr int kFirstGap = 10;
+constexpr int kRowLine = 2;
 const QColor kDeleteColor(193, 0, 96);
 constexpr qint64 kAddKeyViewType = 1;
 constexpr qint64 kRenameOfferViewType = 2;
@@ -119,15 +126,30 @@ QString KeysManagerController::tipsKeyFor(uint8_t instruction, uint8_t answer) {
 
 void KeysManagerController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setTitle(platform::Strings::get("KeyManagerViewLanguage1"));
+  setTitle(platform::Strings::get("KeyManagerViewLanguage3"));
+  view()->setAutoFillBackground(true);
+  QPalette white = view()->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  view()->setPalette(white);
   link_ = std::make_shared<Link>(weak_from_this());
-  battery_ = new KeyBatteryView(this);
-  tableView_ = new ui::TableView(ui::TableView::TableStyle::Plain, this);
+  headerView_ = new QWidget(this);
+  headerView_->setAutoFillBackground(true);
+  QPalette green = headerView_->palette();
+  green.setColor(QPalette::Window, kHeaderGreen);
+  headerView_->setPalette(green);
+  fingerprintView_ = new ui::ImageView(ui::Image::named(QStringLiteral("指纹1")), headerView_);
+  captionLabel_ = new ui::Label(platform::Strings::get("KeyManagerViewLanguage4"), headerView_);
+  QFont captionFont = captionLabel_->font();
+  captionFont.setPixelSize(15);
+  captionLabel_->setFont(captionFont);
+  captionLabel_->setTextColor(Qt::white);
+  captionLabel_->setNumberOfLines(0);
+  battery_ = new KeyBatteryView(headerView_);
+  tableView_ = new ui::TableView(ui::TableView::TableStyle::Grouped, this);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  tableView_->setBackgroundColor(ui::Style::background());
-  tableView_->setSectionHeaderHeight(0);
-  tableView_->setSectionFooterHeight(1);
+  tableView_->setBackgroundColor(Qt::white);
+  tableView_->setSeparatorsShown(false);
   tableView_->registerCell(KeysManagerTableViewCell::getString(),
                            [] { return new KeysManagerTableViewCell(); });
   addButton_ = new ui::Button(this);
@@ -155,10 +177,16 @@ void KeysManagerController::viewDidLoad() {
 void KeysManagerController::resizeEvent(QResizeEvent* event) {
   BaseViewController::resizeEvent(event);
   if (!battery_) return;
-  battery_->setGeometry(0, 0, width(), kBatteryBarHeight);
-  addButton_->setGeometry(0, height() - kAddButtonHeight, width(), kAddButtonHeight);
-  tableView_->setGeometry(0, kBatteryBarHeight, width(),
-                          height() - kBatteryBarHeight - kAddButtonHeight);
+  const int w = width();
+  headerView_->setGeometry(0, 0, w, kHeaderHeight);
+  fingerprintView_->setGeometry(20, 25, 40, 40);
+  const int captionX = fingerprintView_->geometry().right() + 1 + 20;
+  const int captionWidth = std::max(0, w - 20 - captionX);
+  captionLabel_->setGeometry(captionX, 25, captionWidth,
+                             captionLabel_->sizeThatFits(QSize(captionWidth, 0)).height());
+  battery_->setGeometry(0, kHeaderHeight - 10 - kBatteryHeight, w, kBatteryHeight);
+  addButton_->setGeometry(0, height() - kAddButtonHeight, w, kAddButtonHeight);
+  tableView_->setGeometry(0, kHeaderHeight, w, height() - kHeaderHeight - kAddButtonHeight);
   const QRectF frame(QPointF(), addButton_->size());
   addButton_->setBackgroundImage(
       ui::Image(MyImage::createImageWithColor(QColor(209, 0, 104), frame)));
@@ -180,6 +208,21 @@ void KeysManagerController::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
   if (refresh_->isRefreshing()) refresh_->endRefreshing();
   timeOutTimer_.cancel();
+}
+
+int KeysManagerController::heightForHeader(ui::TableView*, int section) {
+  return section == 0 ? kFirstGap : 0;
+}
+
+int KeysManagerController::heightForFooter(ui::TableView*, int) { return kRowLine; }
+
+QWidget* KeysManagerController::viewForFooter(ui::TableView*, int) {
+  auto* line = new QWidget;
+  line->setAutoFillBackground(true);
+  QPalette p = line->palette();
+  p.setColor(QPalette::Window, kHeaderGreen);
+  line->setPalette(p);
+  return line;
 }
 
 ui::TableViewCell* KeysManagerController::cellForRow(ui::TableView* table, ui::IndexPath path) {

@@ -23,6 +23,8 @@ class DeviceModel;
 }
 namespace ui {
 class Button;
+class ImageView;
+class Label;
 class RefreshControl;
 }  // namespace ui
 class MyAlertView;
@@ -60,6 +62,8 @@ class KeysManagerController : public BaseViewController,
   ui::TableView* tableView() const { return tableView_; }
   ui::RefreshControl* refreshControl() const { return refresh_; }
   KeyBatteryView* batteryView() const { return battery_; }
+  QWidget* headerView() const { return headerView_; }
+  ui::Label* captionLabel() const { return captionLabel_; }
   // The tip shown last, empty before any.
   QString shownTips() const { return shownTips_; }
   // The key user most recently added, offered for a name.
@@ -90,6 +94,10 @@ class KeysManagerController : public BaseViewController,
   int numberOfRows(ui::TableView*, int) override { return 1; }
   ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override;
   int heightForRow(ui::TableView*, ui::IndexPath) override { return 50; }
+  // A gap above the first row, and a green line under each.
+  int heightForHeader(ui::TableView*, int section) override;
+  int heightForFooter(ui::TableView*, int) override;
+  QWidget* viewForFooter(ui::TableView*, int) override;
   QList<ui::RowAction> trailingActionsForRow(ui::TableView*, ui::IndexPath path) override;
   void didSelectRow(ui::TableView* table, ui::IndexPath path) override;
 
@@ -139,6 +147,9 @@ class KeysManagerController : public BaseViewController,
   QString shownTips_;
   bool left_ = false;
 
+  QWidget* headerView_ = nullptr;
+  ui::ImageView* fingerprintView_ = nullptr;
+  ui::Label* captionLabel_ = nullptr;
   ui::TableView* tableView_ = nullptr;
   ui::RefreshControl* refresh_ = nullptr;
   KeyBatteryView* battery_ = nullptr;

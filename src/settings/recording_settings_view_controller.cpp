@@ -4,6 +4,7 @@
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -94,6 +95,7 @@ void RecordingSettingsViewController::viewDidLoad() {
   if (currentMode_ == 3) {
     chosen = currentIndexOf(currentDuration_);
   } else {
+    durationsShown_ = false;
     selectTimeView_->hide();
   }
   if (chosen >= 0) clickRadioButton(chosen);
@@ -118,15 +120,27 @@ void RecordingSettingsViewController::resizeEvent(QResizeEvent* event) {
   }
 }
 
-bool RecordingSettingsViewController::durationsShown() const {
-  return selectTimeView_ && !selectTimeView_->isHidden();
-}
-
 std::optional<int> RecordingSettingsViewController::selectedIndex() const { return selected_; }
 
 void RecordingSettingsViewController::clickToggleSwitch() {
   currentMode_ = toggleSwitch_->isOn() ? 3 : 0;
-  selectTimeView_->setVisible(currentDuration_ != -1 && toggleSwitch_->isOn());
+  // Without a duration from the device the group never shows, and goes at once.
+  if (currentDuration_ == -1) {
+    durationsShown_ = false;
+    selectTimeView_->hide();
+    return;
+  }
+  const bool show = toggleSwitch_->isOn();
+  if (show == durationsShown_) return;
+  // The group counts as shown or hidden from the switch on; its look follows.
+  durationsShown_ = show;
+  durationsFading_ = true;
+  ui::animateLook(selectTimeView_, {show ? 0.0 : 1.0, 1}, {show ? 1.0 : 0.0, 1}, kFadeMs,
+                  [weak = std::weak_ptr<ui::ViewController>(weak_from_this())](bool finished) {
+                    auto self =
+                        std::static_pointer_cast<RecordingSettingsViewController>(weak.lock());
+                    if (self && finished) self->durationsFading_ = false;
+                  });
 }
 
 void RecordingSettingsViewController::clickRadioButton(int index) {

@@ -36,6 +36,7 @@ class RecordingSettingsViewController : public BaseViewController {
 
  public:
   static constexpr int kSaveTimeOutMs = 10000;
+  static constexpr int kFadeMs = 250;  // the duration group's, as the switch turns
   // The mode saved and the text of the duration saved, if one was.
   using UpdateNewModeBlock = std::function<void(int mode, const std::optional<QString>& text)>;
 
@@ -59,7 +60,10 @@ class RecordingSettingsViewController : public BaseViewController {
   void clickSaveButton();
 
   ui::Switch* toggleSwitch() const { return toggleSwitch_; }
-  bool durationsShown() const;
+  // What Save sends follows this at once, while the group may still be fading.
+  bool durationsShown() const { return durationsShown_; }
+  bool durationsFading() const { return durationsFading_; }
+  QWidget* durationGroup() const { return selectTimeView_; }
   // The selected duration's index, or none.
   std::optional<int> selectedIndex() const;
   ui::Button* radioButton(int index) const { return radios_[size_t(index)]; }
@@ -85,6 +89,8 @@ class RecordingSettingsViewController : public BaseViewController {
   ui::Switch* toggleSwitch_ = nullptr;
   QWidget* selectTimeView_ = nullptr;
   std::vector<ui::Label*> durationLabels_;
+  bool durationsShown_ = true;
+  bool durationsFading_ = false;
   std::vector<ui::Button*> radios_;
   std::optional<int> selected_;
   ui::Button* saveButton_ = nullptr;

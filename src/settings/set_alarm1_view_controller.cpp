@@ -6,6 +6,7 @@
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -183,13 +184,23 @@ void SetAlarm1ViewController::sliderEnd() {
 
 void SetAlarm1ViewController::clickButton(int tag) {
   pickView_->setButtonTag(tag);
-  pickView_->show();
   pickView_->raise();
+  // It grows out of a point each time, also when it was open for the other button.
+  animatePicker({0, kPickerScale}, {1, 1});
   timeButton(tag)->setTitleColor(Qt::red);
   timeButton(tag == kStartTag ? kEndTag : kStartTag)->setTitleColor(Qt::black);
 }
 
-void SetAlarm1ViewController::closePicker() { pickView_->hide(); }
+void SetAlarm1ViewController::closePicker() { animatePicker({1, 1}, {0, kPickerScale}); }
+
+void SetAlarm1ViewController::animatePicker(ui::Look from, ui::Look to) {
+  pickerAnimating_ = true;
+  ui::animateLook(pickView_, from, to, kPickerAnimationMs,
+                  [weak = std::weak_ptr<ui::ViewController>(weak_from_this())](bool finished) {
+                    auto self = std::static_pointer_cast<SetAlarm1ViewController>(weak.lock());
+                    if (self && finished) self->pickerAnimating_ = false;
+                  });
+}
 
 void SetAlarm1ViewController::clickCancelButtonWithTag(int tag) {
   if (tag == kStartTag || tag == kEndTag) timeButton(tag)->setTitleColor(Qt::black);

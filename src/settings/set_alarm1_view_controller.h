@@ -6,6 +6,7 @@
 
 #include "devices/device_list_requests.h"
 #include "devices/device_model.h"
+#include "platform/ui/animation.h"
 #include "settings/alarm_setting_model.h"
 #include "settings/data_picker_view.h"
 #include "ui_foundation/base_view_controller.h"
@@ -40,6 +41,9 @@ class SetAlarm1ViewController : public BaseViewController, public DataPickerView
   static constexpr int kStartTag = 10;
   static constexpr int kEndTag = 11;
   static constexpr int kSaveTimeOutMs = 10000;
+  // The picker grows out of, and shrinks into, this scale while it fades in or out.
+  static constexpr int kPickerAnimationMs = 500;
+  static constexpr qreal kPickerScale = 0.01;
 
   explicit SetAlarm1ViewController(std::shared_ptr<TimeOuts> timeOuts = nullptr);
   ~SetAlarm1ViewController() override;
@@ -65,6 +69,8 @@ class SetAlarm1ViewController : public BaseViewController, public DataPickerView
   ui::Label* delayLabel() const { return delayLabel_; }
   ui::Button* timeButton(int tag) const { return tag == kStartTag ? startButton_ : endButton_; }
   DataPickerView* pickView() const { return pickView_; }
+  // The picker is growing in or shrinking away.
+  bool pickerAnimating() const { return pickerAnimating_; }
   QWidget* pushRow() const { return pushRow_; }
   ui::Switch* pushSwitch() const { return pushSwitch_; }
 
@@ -82,6 +88,7 @@ class SetAlarm1ViewController : public BaseViewController, public DataPickerView
   void saved(int result);
   void updateTimeOutTimer();
   void closePicker();
+  void animatePicker(ui::Look from, ui::Look to);
   int sliderPosition();
   MyIndicatorView* myIndicatorView();
   static void showTipWithString(const QString& text);
@@ -102,6 +109,7 @@ class SetAlarm1ViewController : public BaseViewController, public DataPickerView
   ui::Button* endButton_ = nullptr;
   QWidget* content_ = nullptr;
   DataPickerView* pickView_ = nullptr;
+  bool pickerAnimating_ = false;
   QPointer<MyIndicatorView> myIndicatorView_;
   QWidget* pushRow_ = nullptr;
   ui::Switch* pushSwitch_ = nullptr;

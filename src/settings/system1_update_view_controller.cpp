@@ -26,6 +26,20 @@ ui::Label* row(QWidget* parent) {
   return l;
 }
 
+const QColor kSeparatorColor(17, 131, 48);
+const QColor kConfirmColor(18, 150, 219);
+const QColor kConfirmPressedColor(128, 128, 128);
+
+QWidget* separator(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setObjectName("separator");
+  line->setAutoFillBackground(true);
+  QPalette p = line->palette();
+  p.setColor(QPalette::Window, kSeparatorColor);
+  line->setPalette(p);
+  return line;
+}
+
 // "Installed: V1.9": the label's text, a colon and a space before the version.
 QString versionText(const char* key, const QString& version) {
   return QString("%1: %2").arg(Strings::get(key), version);
@@ -81,7 +95,12 @@ void System1UpdateViewController::viewDidLoad() {
   oldFirmwareVersionLabel_ = row(view());
   oldFirmwareVersionLabel_->setText(
       versionText("DeviceVersionLanguage10", firmWareVersionModel_->oldVersion));
-  firmwareVersionLabel_ = row(view());
+  // The newest version spans the screen, its text indented, its separator inside it.
+  newestRow_ = row(view());
+  firmwareVersionLabel_ = row(newestRow_);
+  newestSeparator_ = separator(newestRow_);
+  nameSeparator_ = separator(view());
+  installedSeparator_ = separator(view());
   firmwareVersionLabel_->setText(
       versionText("DeviceVersionLanguage4", firmWareVersionModel_->version));
   updateDesctiptionLabel_ = new ui::Label(view());
@@ -91,7 +110,8 @@ void System1UpdateViewController::viewDidLoad() {
   confirmButton_ = new ui::Button(view());
   confirmButton_->setTitle(Strings::get("DeviceVersionLanguage3"));
   confirmButton_->setTitleColor(Qt::white);
-  confirmButton_->setBackgroundColor(QColor(17, 131, 48));
+  confirmButton_->setBackgroundColor(kConfirmColor);
+  confirmButton_->setBackgroundColor(kConfirmPressedColor, ui::Button::Highlighted);
   confirmButton_->setCornerRadius(5);
   connect(confirmButton_, &ui::Button::clicked, this, [this] { clickConfirmButton(); });
   progressView_ = new FirmwareProgressView(view());
@@ -107,7 +127,11 @@ void System1UpdateViewController::resizeEvent(QResizeEvent* event) {
   const int h = view()->height();
   nameLabel_->setGeometry(20, 20, w - 20, 50);
   oldFirmwareVersionLabel_->setGeometry(20, 71, w - 20, 50);
-  firmwareVersionLabel_->setGeometry(20, 122, w - 20, 51);
+  newestRow_->setGeometry(0, 122, w, 51);
+  firmwareVersionLabel_->setGeometry(20, 0, w - 20, 51);
+  newestSeparator_->setGeometry(10, 50, w - 20, 1);
+  nameSeparator_->setGeometry(10, 70, w - 20, 1);
+  installedSeparator_->setGeometry(10, 121, w - 20, 1);
   confirmButton_->setGeometry(20, h - 30 - 50, w - 40, 50);
   updateDesctiptionLabel_->setGeometry(w / 10, 183, w * 8 / 10,
                                        std::max(0, confirmButton_->y() - 60 - 183));
@@ -115,7 +139,7 @@ void System1UpdateViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void System1UpdateViewController::showOffered(bool offered) {
-  firmwareVersionLabel_->setVisible(offered);
+  newestRow_->setVisible(offered);
   confirmButton_->setVisible(offered);
   updateDesctiptionLabel_->setText(
       Strings::get(offered ? "DeviceVersionLanguage5" : "DeviceVersionLanguage9"));
@@ -148,7 +172,7 @@ void System1UpdateViewController::clickConfirmButton() {
 
 void System1UpdateViewController::updateResult(int value) {
   if (value == 255) {
-    firmwareVersionLabel_->show();
+    newestRow_->show();
     confirmButton_->show();
     progressView_->hide();
     updateDesctiptionLabel_->setText(Strings::get("DeviceVersionLanguage5"));

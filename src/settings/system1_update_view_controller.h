@@ -67,6 +67,10 @@ class System1UpdateViewController : public BaseViewController {
   ui::Label* nameLabel_ = nullptr;
   ui::Label* oldFirmwareVersionLabel_ = nullptr;
   ui::Label* firmwareVersionLabel_ = nullptr;
+  ui::Label* newestRow_ = nullptr;
+  QWidget* newestSeparator_ = nullptr;
+  QWidget* nameSeparator_ = nullptr;
+  QWidget* installedSeparator_ = nullptr;
   ui::Label* updateDesctiptionLabel_ = nullptr;
   ui::Button* confirmButton_ = nullptr;
   FirmwareProgressView* progressView_ = nullptr;

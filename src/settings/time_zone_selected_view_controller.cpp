@@ -1,5 +1,7 @@
 #include "settings/time_zone_selected_view_controller.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QTimeZone>
 
 #include "platform/background_pool.h"
@@ -48,13 +50,27 @@ void TimeZoneSelectedViewController::viewDidLoad() {
           [this] { searchBarTextDidChange(searchBar_->text()); });
   connect(searchBar_, &QLineEdit::returnPressed, this, [this] { searchBarSearchButtonClicked(); });
   searchTableView_->setTableHeaderView(searchBar_);
-  searchTableView_->setGeometry(view()->rect());
+  layoutTable();
   getLocalDataSource();
+  QInputMethod* input = QGuiApplication::inputMethod();
+  connect(input, &QInputMethod::visibleChanged, this, [this, input] {
+    if (input->isVisible()) keyBoardWillShow(input->keyboardRectangle().toRect());
+  });
 }
 
 void TimeZoneSelectedViewController::resizeEvent(QResizeEvent* event) {
   BaseViewController::resizeEvent(event);
-  if (searchTableView_) searchTableView_->setGeometry(view()->rect());
+  if (searchTableView_) layoutTable();
+}
+
+void TimeZoneSelectedViewController::keyBoardWillShow(const QRect& keyboardBounds) {
+  // Nothing lowers it again when the keyboard goes.
+  keyboardHeight_ = keyboardBounds.height();
+  layoutTable();
+}
+
+void TimeZoneSelectedViewController::layoutTable() {
+  searchTableView_->setGeometry(view()->rect().adjusted(0, 0, 0, -keyboardHeight_));
 }
 
 void TimeZoneSelectedViewController::getLocalDataSource() {

@@ -35,6 +35,8 @@ class TimeZoneSelectedViewController : public BaseViewController,
   void searchBarTextDidChange(const QString& text);
   void searchBarSearchButtonClicked();
   void startSearchWithString(const QString& text);
+  // The keyboard is coming up with these bounds: the table ends above it, and stays so.
+  void keyBoardWillShow(const QRect& keyboardBounds);
 
   bool isSearch() const { return isSearch_; }
   // What the table shows.
@@ -56,6 +58,7 @@ class TimeZoneSelectedViewController : public BaseViewController,
 
  private:
   void publish(quint64 generation, std::vector<TimeZoneEntry> found);
+  void layoutTable();
 
   SearchRunner runner_;
   bool isSearch_ = false;
@@ -65,6 +68,7 @@ class TimeZoneSelectedViewController : public BaseViewController,
   ui::TextField* searchBar_ = nullptr;
   std::vector<TimeZoneEntry> resultDataSource_;
   std::vector<TimeZoneEntry> timeZoneArr_;
+  int keyboardHeight_ = 0;
   quint64 searchGeneration_ = 0;  // the newest search; older ones publish nothing
 };
 

@@ -7,7 +7,9 @@
 
 namespace devsim {
 
-DeviceSettingsServer::DeviceSettingsServer(DeviceDirectory& directory) : directory_(directory) {}
+DeviceSettingsServer::DeviceSettingsServer(DeviceDirectory& directory, CloudZone cloudZone,
+                                           Send send)
+    : directory_(directory), cloudZone_(std::move(cloudZone)), send_(std::move(send)) {}
 
 std::vector<uint8_t> DeviceSettingsServer::alarmBytes(int8_t motion, int8_t voice, int32_t start,
                                                       int32_t end, int8_t delay) {
@@ -62,8 +64,40 @@ std::vector<DeviceMessage> DeviceSettingsServer::result(const State& s, int cmd)
   return {};
 }
 
+// The update runs on the device for a while: a reply per step, the last one 100 or 255. Spaced
+// out, each goes when its step is done, so the app shows the update under way.
+std::vector<DeviceMessage> DeviceSettingsServer::update(const std::string& uid, State& s) {
+  if (s.update == Update::Silent) return {};
+  const bool installs = s.update == Update::Installs;
+  const uint8_t end = installs ? 100 : 255;
+  if (s.updateStepMs <= 0 || !send_) {
+    std::vector<DeviceMessage> out;
+    for (uint8_t step : kUpdateSteps) out.push_back({113, {step}});
+    out.push_back({113, {end}});
+    if (installs) s.version = s.newVersion;
+    return out;
+  }
+  const int stepMs = s.updateStepMs;
+  int at = 0;
+  for (size_t i = 1; i < std::size(kUpdateSteps); ++i) {
+    at += stepMs;
+    timer_.later(at, [this, uid, step = kUpdateSteps[i]] { send_(uid, 113, {step}); });
+  }
+  timer_.later(at + stepMs, [this, uid, installs, end] {
+    if (installs) {
+      std::lock_guard lock(mutex_);
+      State& done = states_[uid];
+      done.version = done.newVersion;
+    }
+    send_(uid, 113, {end});
+  });
+  return {{113, {kUpdateSteps[0]}}};
+}
+
 std::vector<DeviceMessage> DeviceSettingsServer::handle(const std::string& uid, int cmd,
                                                         std::span<const uint8_t> payload) {
+  // The device takes the zone the app just stored in the cloud; 132 itself names none.
+  const std::optional<Zone> cloudZone = cmd == 132 && cloudZone_ ? cloudZone_(uid) : std::nullopt;
   std::lock_guard lock(mutex_);
   State& s = states_[uid];
   auto cut = [&](std::vector<uint8_t> bytes) {
@@ -103,20 +137,12 @@ std::vector<DeviceMessage> DeviceSettingsServer::handle(const std::string& uid, 
                   bytes.begin() + 32);
       return {{111, cut(bytes)}};
     }
-    case 112: {
-      if (s.update == Update::Silent) return {};
-      std::vector<DeviceMessage> out = {{113, {0}}, {113, {37}}, {113, {99}}};
-      if (s.update == Update::Installs) {
-        out.push_back({113, {100}});
-        s.version = s.newVersion;
-      } else {
-        out.push_back({113, {255}});
-      }
-      return out;
-    }
+    case 112:
+      return update(uid, s);
     case 132:  // its reply carries nothing: arriving is the answer
       s.timeZone.assign(payload.begin(), payload.end());
       if (s.result == Result::Silent) return {};
+      if (cloudZone) s.zone = *cloudZone;
       return {{133, {}}};
     default:
       return {};

@@ -29,42 +29,7 @@ uint16_t sum(uint8_t type, uint16_t len, std::span<const uint8_t> data) {
 LockKeyStore::LockKeyStore(std::string uid, Push push, Send send)
     : uid_(std::move(uid)), push_(std::move(push)), send_(std::move(send)) {}
 
-LockKeyStore::~LockKeyStore() {
-  {
-    std::lock_guard lock(timerMutex_);
-    stopping_ = true;
-  }
-  timerWake_.notify_all();
-  if (timer_.joinable()) timer_.join();
-}
-
-void LockKeyStore::later(int ms, std::function<void()> job) {
-  std::lock_guard lock(timerMutex_);
-  if (stopping_) return;
-  jobs_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), std::move(job));
-  if (!timer_.joinable()) timer_ = std::thread([this] { runTimer(); });
-  timerWake_.notify_all();
-}
-
-void LockKeyStore::runTimer() {
-  std::unique_lock lock(timerMutex_);
-  while (!stopping_) {
-    if (jobs_.empty()) {
-      timerWake_.wait(lock);
-      continue;
-    }
-    const auto due = jobs_.begin()->first;
-    if (std::chrono::steady_clock::now() < due) {
-      timerWake_.wait_until(lock, due);
-      continue;
-    }
-    auto job = std::move(jobs_.begin()->second);
-    jobs_.erase(jobs_.begin());
-    lock.unlock();
-    job();
-    lock.lock();
-  }
-}
+LockKeyStore::~LockKeyStore() = default;
 
 std::vector<uint8_t> LockKeyStore::frame(uint8_t type, const std::vector<uint8_t>& data) {
   const auto len = uint16_t(data.size() + 2);
@@ -171,7 +136,7 @@ std::vector<DeviceMessage> LockKeyStore::reply(std::vector<uint8_t> data) {
   if (s.doubled) out.push_back({125, bytes});
   if (s.slowMs > 0 && send_) {
     for (auto& message : out) {
-      later(s.slowMs, [this, payload = std::move(message.payload)] { send_(payload); });
+      timer_.later(s.slowMs, [this, payload = std::move(message.payload)] { send_(payload); });
     }
     return {};
   }
@@ -209,7 +174,8 @@ std::vector<DeviceMessage> LockKeyStore::answer(std::span<const uint8_t> payload
   }
   if (code == 0xCD && pushAdd && result >= 1 && result <= 150) pushEvent("12", 1, result);
   // The lock waits for the finger or card; the new user is pushed when it is there.
-  if (code == 0xC0 && result == 0x00 && enrolAfterMs >= 0) later(enrolAfterMs, [this] { enrol(); });
+  if (code == 0xC0 && result == 0x00 && enrolAfterMs >= 0)
+    timer_.later(enrolAfterMs, [this] { enrol(); });
   return out;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,9 +9,9 @@
 #include <set>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "job_timer.h"
 #include "simulated_device.h"
 
 namespace devsim {
@@ -78,9 +76,6 @@ class LockKeyStore {
   uint16_t lowestFreeLocked() const;
   void pushEvent(const char* eventType, int kind, uint16_t id);
   std::vector<DeviceMessage> reply(std::vector<uint8_t> data);
-  // Runs `job` on the store's timer thread after `ms`.
-  void later(int ms, std::function<void()> job);
-  void runTimer();
 
   const std::string uid_;
   const Push push_;
@@ -89,12 +84,8 @@ class LockKeyStore {
   std::map<uint16_t, User> users_;
   uint8_t power_ = 0xD0;
   LockKeySwitches switches_;
-
-  std::mutex timerMutex_;
-  std::condition_variable timerWake_;
-  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> jobs_;
-  bool stopping_ = false;
-  std::thread timer_;
+  // Last, so that it stops before what its jobs use goes.
+  JobTimer timer_;
 };
 
 }  // namespace devsim

@@ -166,7 +166,17 @@ World::World(Options options) : options_(std::move(options)) {
   });
   // The cloud's devices stream real pictures over P2P; on the relay only by switch.
   for (const auto& device : cloudDevices_->devices()) devices_.find(device.uid)->setStream({});
-  deviceSettings_ = std::make_unique<DeviceSettingsServer>(devices_);
+  deviceSettings_ = std::make_unique<DeviceSettingsServer>(
+      devices_,
+      [this](const std::string& uid) -> std::optional<DeviceSettingsServer::Zone> {
+        for (const auto& d : cloudDevices_->devices()) {
+          if (d.uid == uid) return DeviceSettingsServer::Zone{d.synchro, d.timeZone};
+        }
+        return std::nullopt;
+      },
+      [this](const std::string& uid, int cmd, std::vector<uint8_t> payload) {
+        relay_->sendMessage(uid, cmd, std::move(payload));
+      });
   for (const auto& device : cloudDevices_->devices()) deviceSettings_->install(device.uid);
   {
     // One doorbell answers the record read with its mode byte alone.

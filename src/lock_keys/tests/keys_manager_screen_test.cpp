@@ -26,9 +26,11 @@
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
@@ -150,7 +152,44 @@ TEST_F(KeysManagerScreen, FirstReadAsksEachUserThenThePower) {
   EXPECT_EQ(screen_->dataSource()[1].keyType,
             t("KeyManagerViewLanguage15") + "0003-" + t("KeyManagerViewLanguage11"));
   EXPECT_EQ(screen_->tableView()->numberOfSections(), 3);
-  EXPECT_EQ(screen_->batteryView()->text(), "80%");
+  EXPECT_EQ(screen_->batteryView()->text(), t("KeyManagerViewLanguage5").replace("%@", "80%"));
+}
+
+TEST_F(KeysManagerScreen, HeaderBandAndRowsAsDrawn) {
+  open();
+  ASSERT_TRUE(waitUntil([&] { return screen_->batteryView()->level() == 80; }));
+  const QColor green(106, 186, 143);
+  EXPECT_EQ(screen_->title(), t("KeyManagerViewLanguage3"));
+  EXPECT_EQ(screen_->captionLabel()->text(), t("KeyManagerViewLanguage4"));
+  EXPECT_NE(screen_->captionLabel()->text(), "KeyManagerViewLanguage4") << "a text of its own";
+  EXPECT_EQ(screen_->headerView()->geometry(), QRect(0, 0, screen_->width(), 125));
+  EXPECT_EQ(screen_->tableView()->y(), 125);
+  const QImage header = screen_->headerView()->grab().toImage();
+  EXPECT_EQ(header.pixelColor(header.width() / 2, 5), green);
+  // The white fingerprint picture and the white caption show on the band.
+  const auto hasWhite = [&](const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (header.pixelColor(x, y).lightness() > 240) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasWhite(QRect(20, 25, 40, 40))) << "the fingerprint";
+  EXPECT_TRUE(hasWhite(screen_->captionLabel()->geometry())) << "the caption";
+  EXPECT_FALSE(hasWhite(QRect(0, 0, 20, 125))) << "the band's margin";
+
+  // Three users: one 50-point row each, 10 points above the first, a 2-point green line under
+  // every row.
+  ui::TableView* table = screen_->tableView();
+  ASSERT_EQ(table->numberOfSections(), 3);
+  const QImage rows = table->viewport()->grab().toImage();
+  for (int section = 0; section < 3; ++section) {
+    const QRect row = table->rectForRow({section, 0});
+    EXPECT_EQ(row, QRect(0, 10 + section * 52, table->width(), 50)) << section;
+    for (int line : {row.bottom() + 1, row.bottom() + 2})
+      EXPECT_EQ(rows.pixelColor(table->width() / 2, line), green) << section << " " << line;
+    EXPECT_NE(rows.pixelColor(table->width() / 2, row.bottom() + 3), green) << section;
+  }
+  EXPECT_NE(rows.pixelColor(table->width() / 2, 5), green) << "the gap above the first row";
 }
 
 TEST_F(KeysManagerScreen, PasswordUserGetsARowAndAStoredName) {
@@ -452,18 +491,32 @@ TEST_F(KeysManagerByHand, DeleteByDragOrByMenuAsksTheLockAndReadsAgain) {
 
 TEST(KeyBattery, LevelsPastAHundredShowAsAHundred) {
   KeyBatteryView view;
-  view.resize(140, 50);  // a 30-point outline
-  const int full = KeyBatteryView::batWidth(44, 30);
-  const std::tuple<int, QString, int> cases[] = {
-      {0, "0%", 0}, {80, "80%", full * 80 / 100}, {100, "100%", full}, {127, "100%", full}};
-  EXPECT_EQ(view.text(), "100%");  // until the lock tells
-  for (const auto& [level, text, fill] : cases) {
-    view.setLevel(level);
-    EXPECT_EQ(view.text(), text) << level;
-    EXPECT_EQ(view.fillWidth(), fill) << level;
+  view.resize(200, 15);  // the header's: a 15-point outline of the 60 by 30 picture
+  view.show();           // lays it out
+  ASSERT_EQ(view.batImageView()->geometry(), QRect(200 - 20 - 30, 0, 30, 15));
+  EXPECT_DOUBLE_EQ(KeyBatteryView::inset(15, 30), 2.5);
+  const qreal full = KeyBatteryView::batWidth(30, 15, 30);
+  EXPECT_DOUBLE_EQ(full, 30 - 2.5 - 6.5);
+  const auto text = [](const char* level) {
+    return t("KeyManagerViewLanguage5").replace("%@", level);
+  };
+  EXPECT_EQ(view.text(), text("100%")) << "until the lock tells";
+  EXPECT_EQ(view.batLabel()->text(), text("100%"));
+  EXPECT_DOUBLE_EQ(view.fillWidth(), full);
+  const struct {
+    int level;
+    const char* shown;
+    qreal fill;
+  } cases[] = {{0, "0%", 0}, {80, "80%", full * 0.8}, {100, "100%", full}, {127, "100%", full}};
+  for (const auto& c : cases) {
+    view.setLevel(c.level);
+    EXPECT_EQ(view.batLabel()->text(), text(c.shown)) << c.level;
+    EXPECT_DOUBLE_EQ(view.fillWidth(), c.fill) << c.level;
+    EXPECT_EQ(view.batBackView()->width(), qRound(c.fill)) << c.level;
   }
-  EXPECT_EQ(KeyBatteryView::inset(30), 5);
-  EXPECT_EQ(full, 44 - 5 - 13);
+  // The fill sits inside the outline's frame; the text ends 5 points left of the outline.
+  EXPECT_EQ(view.batBackView()->x(), view.batImageView()->x() + 3);
+  EXPECT_EQ(view.batLabel()->geometry().right() + 1, view.batImageView()->x() - 5);
 }
 
 TEST(KeyTips, AnswerByInstruction) {

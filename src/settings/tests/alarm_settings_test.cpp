@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/date_picker.h"
@@ -10,6 +12,7 @@
 #include "settings/set_alarm1_view_controller.h"
 #include "settings/set_view_controller.h"
 #include "settings_world.h"
+#include "stepped_animation_driver.h"
 
 namespace settings {
 namespace {
@@ -123,6 +126,42 @@ TEST_F(AlarmSettings, EveryTextKeepsTheSideInsetsSliderEndsIncluded) {
   const QRect slider(screen->slider()->mapTo(window_.get(), QPoint()), screen->slider()->size());
   EXPECT_LE(places.at(Strings::get("AlarmSettingViewLanguage5")).right(), slider.left());
   EXPECT_GE(places.at(Strings::get("AlarmSettingViewLanguage3")).left(), slider.right());
+}
+
+TEST_F(AlarmSettings, ThePickerGrowsInAndShrinksAwayInHalfASecond) {
+  auto screen = openAlone({.startTime = 480, .endTime = 1200});
+  DataPickerView* picker = screen->pickView();
+  EXPECT_TRUE(picker->isHidden()) << "until a time is tapped";
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool open;
+  } steps[] = {
+      {"start", [&] { screen->clickButton(SetAlarm1ViewController::kStartTag); }, true},
+      {"confirm", [&] { picker->clickButton(DataPickerView::kConfirmTag); }, false},
+      {"end", [&] { screen->clickButton(SetAlarm1ViewController::kEndTag); }, true},
+      {"other time while open", [&] { screen->clickButton(SetAlarm1ViewController::kStartTag); },
+       true},
+      {"cancel", [&] { picker->clickButton(DataPickerView::kCancelTag); }, false},
+  };
+  for (const auto& step : steps) {
+    SteppedAnimationDriver clock;
+    step.act();
+    EXPECT_TRUE(screen->pickerAnimating()) << step.what;
+    EXPECT_TRUE(picker->isHidden()) << step.what << ": its picture stands in while it moves";
+    clock.advanceTo(1);
+    clock.advanceTo(501);
+    EXPECT_FALSE(screen->pickerAnimating()) << step.what << ": done in half a second";
+    EXPECT_EQ(picker->isVisible(), step.open) << step.what;
+  }
+  // And it takes its time: half a second of the real clock, of which the animation timer may
+  // have counted some before the start.
+  QElapsedTimer real;
+  real.start();
+  screen->clickButton(SetAlarm1ViewController::kStartTag);
+  ASSERT_TRUE(waitUntil([&] { return !screen->pickerAnimating(); }));
+  EXPECT_GE(real.elapsed(), 250);
+  EXPECT_TRUE(picker->isVisible());
 }
 
 TEST_F(AlarmSettings, StoredTimesOutsideTheDayShowAndSaveAsMidnight) {

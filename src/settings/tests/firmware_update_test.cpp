@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -19,12 +21,14 @@ using Update = devsim::DeviceSettingsServer::Update;
 
 class FirmwareUpdate : public ScreenTest {
  protected:
-  System1UpdateViewController* openFor(Update update) {
+  // `stepMs` apart, the device's update replies: quick unless the test watches them.
+  System1UpdateViewController* openFor(Update update, int stepMs = 10) {
     auto& settings = settingsWorld().deviceSettings();
     auto state = settings.state(uid_);
     state.version = "V1.9 20261201";
     state.newVersion = "V1.10 20261210";
     state.update = update;
+    state.updateStepMs = stepMs;
     settings.setState(uid_, state);
     root_ = openRoot(deviceModelFor(uid_));
     root_->getFirwareVersionMethod();
@@ -52,6 +56,58 @@ TEST_F(FirmwareUpdate, ACompletedUpdateShowsTheInstalledVersion) {
   EXPECT_TRUE(screen->progressView()->isHidden());
   EXPECT_EQ(screen->updateDesctiptionLabel()->text(), Strings::get("DeviceVersionLanguage9"));
   EXPECT_EQ(root_->settingsModel().firmwareVersion, installed);
+}
+
+TEST_F(FirmwareUpdate, TheUpdateIsSeenUnderWayUntilTheDeviceEndsIt) {
+  const struct {
+    Update update;
+    const char* description;
+    bool offeredAgain;
+  } cases[] = {{Update::Installs, "DeviceVersionLanguage9", false},
+               {Update::Fails, "DeviceVersionLanguage5", true}};
+  for (const auto& c : cases) {
+    auto* screen = openFor(c.update, 200);
+    ASSERT_TRUE(screen);
+    screen->clickConfirmButton();
+    // The bar at several steps while the screen says the update runs.
+    std::set<int> percents;
+    ASSERT_TRUE(waitUntil([&] {
+      if (!screen->progressView()->isHidden() &&
+          screen->updateDesctiptionLabel()->text() == Strings::get("DeviceVersionLanguage6")) {
+        percents.insert(qRound(screen->progressView()->progress() * 100));
+      }
+      return percents.size() >= 2 && *percents.rbegin() > 0;
+    })) << c.description;
+    EXPECT_TRUE(screen->confirmButton()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return screen->progressView()->isHidden(); }));
+    EXPECT_EQ(screen->updateDesctiptionLabel()->text(), Strings::get(c.description));
+    EXPECT_EQ(!screen->confirmButton()->isHidden(), c.offeredAgain);
+    nav_->popToRootViewController(false);
+  }
+}
+
+TEST_F(FirmwareUpdate, SeparatorsAndTheConfirmButtonInTheirColours) {
+  auto* screen = openFor(Update::Silent);
+  ASSERT_TRUE(screen);
+  QWidget* view = screen->view();
+  const QImage drawn = view->grab().toImage();
+  const QColor line(17, 131, 48);
+  const int w = view->width();
+  // Under the name row, under the installed row, and along the newest row's bottom: each from 10
+  // points in to 10 points before the right edge.
+  for (int y : {70, 121, 172}) {
+    EXPECT_EQ(drawn.pixelColor(10, y), line) << y;
+    EXPECT_EQ(drawn.pixelColor(w - 11, y), line) << y;
+    EXPECT_NE(drawn.pixelColor(9, y), line) << y;
+    EXPECT_NE(drawn.pixelColor(w - 10, y), line) << y;
+    EXPECT_NE(drawn.pixelColor(w / 2, y + 2), line) << y;
+  }
+  ui::Button* confirm = screen->confirmButton();
+  const QPoint inside = confirm->geometry().topLeft() + QPoint(6, confirm->height() / 2);
+  EXPECT_EQ(drawn.pixelColor(inside), QColor(18, 150, 219));
+  confirm->setDown(true);
+  EXPECT_EQ(view->grab().toImage().pixelColor(inside), QColor(128, 128, 128)) << "pressed";
+  confirm->setDown(false);
 }
 
 TEST_F(FirmwareUpdate, ProgressAndFailure) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <cstdlib>
 
 #include "platform/strings.h"
@@ -8,6 +9,7 @@
 #include "settings/recording_settings_view_controller.h"
 #include "settings/set_view_controller.h"
 #include "settings_world.h"
+#include "stepped_animation_driver.h"
 
 namespace settings {
 namespace {
@@ -73,6 +75,50 @@ TEST_F(RecordingSettings, EachDurationsTextAndButtonLieInsideTheWindowOverItsCol
     EXPECT_LE(radio->sizeHint().width(), radio->width()) << "the button's own mark fits it";
     EXPECT_LE(std::abs(text.center().x() - button.center().x()), 1) << "over its button";
     EXPECT_LT(text.bottom(), button.top());
+  }
+}
+
+TEST_F(RecordingSettings, TheDurationsFadeInAQuarterSecondAsTheSwitchTurns) {
+  const std::string uid = settingsWorld().options().lanDeviceUid;
+  auto* screen = openFor(uid, 3, 60);
+  ASSERT_TRUE(screen);
+  QWidget* group = screen->durationGroup();
+  EXPECT_TRUE(group->isVisible());
+  EXPECT_FALSE(screen->durationsFading()) << "nothing fades as the screen opens";
+  for (bool on : {false, true}) {
+    SteppedAnimationDriver clock;
+    screen->toggleSwitch()->setOn(on);
+    screen->clickToggleSwitch();
+    EXPECT_EQ(screen->durationsShown(), on) << "Save reads the new state at once";
+    EXPECT_TRUE(screen->durationsFading()) << on;
+    clock.advanceTo(1);
+    clock.advanceTo(251);
+    EXPECT_FALSE(screen->durationsFading()) << on << ": done in a quarter second";
+    EXPECT_EQ(group->isVisible(), on);
+  }
+  // And it takes its time: a quarter second of the real clock, of which the animation timer
+  // may have counted some before the start.
+  QElapsedTimer real;
+  real.start();
+  screen->toggleSwitch()->setOn(false);
+  screen->clickToggleSwitch();
+  ASSERT_TRUE(waitUntil([&] { return !screen->durationsFading(); }));
+  EXPECT_GE(real.elapsed(), 125);
+  EXPECT_FALSE(group->isVisible());
+  screen->toggleSwitch()->setOn(true);
+  screen->clickToggleSwitch();
+  ASSERT_TRUE(waitUntil([&] { return !screen->durationsFading(); }));
+  EXPECT_EQ(screen->selectedIndex(), 2) << "1min stays chosen";
+
+  // Without a duration from the device the group goes at once and never comes back.
+  nav_->popToRootViewController(false);
+  screen = openFor(devsim::CloudDevices::kSecondDoorbell, 3, 30);  // answers the mode alone
+  ASSERT_TRUE(screen);
+  for (bool on : {false, true}) {
+    screen->toggleSwitch()->setOn(on);
+    screen->clickToggleSwitch();
+    EXPECT_FALSE(screen->durationsFading());
+    EXPECT_FALSE(screen->durationGroup()->isVisible());
   }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "platform/ui/table_view.h"
 #include "settings/time_zone_selected_view_controller.h"
 #include "settings_world.h"
 
@@ -160,6 +162,24 @@ TEST_F(TimeZoneListScreen, PickingStoresTheZonesOffsetNow) {
     selected_ = 0;
   }
   EXPECT_NE(summerZone.offsetFromUtc(now), summerZone.standardTimeOffset(now));
+}
+
+TEST_F(TimeZoneListScreen, AKeyboardLiftsTheListsBottomForGood) {
+  auto screen = open();
+  ui::TableView* table = screen->searchTableView();
+  const QRect full = screen->view()->rect();
+  EXPECT_EQ(table->geometry(), full);
+  screen->keyBoardWillShow(QRect(0, full.height() - 260, full.width(), 260));
+  EXPECT_EQ(table->geometry(), full.adjusted(0, 0, 0, -260));
+  // The last zone can be scrolled into the part the keyboard leaves.
+  const int last = table->numberOfRows(0) - 1;
+  table->scrollToRow({0, last}, ui::TableView::ScrollPosition::Bottom, false);
+  EXPECT_EQ(table->indexPathsForVisibleRows().back(), (ui::IndexPath{0, last}));
+  EXPECT_LE(table->rectForRow({0, last}).bottom() - table->verticalScrollBar()->value(),
+            table->viewport()->height());
+  // Nothing lowers it when the keyboard goes, nor when the window is laid out anew.
+  screen->resize(screen->width(), screen->height() + 1);
+  EXPECT_EQ(table->height(), screen->view()->height() - 260);
 }
 
 TEST_F(TimeZoneListScreen, LeavingWithBackWritesNothing) {

@@ -139,6 +139,8 @@ TEST_F(TimeZoneSetting, FollowingThePhoneSendsItsOffsetAndTheReplyCloses) {
       EXPECT_TRUE(d.synchro && d.timeZone == 345);
     }
   EXPECT_EQ(settingsWorld().relay().received(uid_).back().cmd, 132);
+  const auto kept = settingsWorld().deviceSettings().state(uid_).zone;
+  EXPECT_TRUE(kept.synchro && kept.minutes == 345) << "the device took the zone the cloud holds";
 }
 
 TEST_F(TimeZoneSetting, AZonePickedFromTheListIsSentAsItsOffset) {
@@ -164,6 +166,9 @@ TEST_F(TimeZoneSetting, AZonePickedFromTheListIsSentAsItsOffset) {
   ASSERT_TRUE(backAtRoot());
   EXPECT_EQ(model_->time_zone, minutes);
   EXPECT_EQ(root_->settingsModel().timezone, "St Johns (America)");
+  const auto kept = settingsWorld().deviceSettings().state(uid_).zone;
+  EXPECT_FALSE(kept.synchro);
+  EXPECT_EQ(kept.minutes, minutes) << "the device took the zone the cloud holds";
 }
 
 TEST_F(TimeZoneSetting, WithoutTheDevicesReplyTheScreenClosesAfterFiveSeconds) {
