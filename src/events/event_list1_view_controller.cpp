@@ -5,9 +5,9 @@
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
-#include "playable_clip.h"
 #include "clip_files.h"
 #include "devices/global_device_models_manager.h"
+#include "event_list_status_view.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/refresh_footer.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "playable_clip.h"
 #include "ui_foundation/circle_progress_view.h"
 
 namespace events {
@@ -30,6 +31,13 @@ std::optional<QString> registryName(const QString& uid) {
   if (auto device = devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid))
     return device->name;
   return std::nullopt;
+}
+
+// Whose events a first page would bring: nobody's while signed out.
+std::optional<QString> sessionOwner() {
+  const auto& session = account::UserLoginModel::shareManager();
+  if (session.token().isEmpty()) return std::nullopt;
+  return QString::number(session.user_id()) + '/' + session.username();
 }
 
 }  // namespace
@@ -143,9 +151,15 @@ void EventList1ViewController::viewDidLoad() {
   connect(header_, &ui::RefreshControl::valueChanged, this, [this] { loadNewData(); });
   footer_ = new ui::RefreshFooter(eventTableView_);
   connect(footer_, &ui::RefreshFooter::valueChanged, this, [this] { loadMoreData(); });
-  eventTableView_->setGeometry(rect());
-  header_->beginRefreshing();
-  loadNewData();
+  status_ = new EventListStatusView(this);
+  status_->hide();
+  connect(status_, &EventListStatusView::retryClicked, this, [this] { retry(); });
+  layoutViews();
+  // Signed out there is nobody's list to ask for: the first showing after a sign-in asks.
+  if (sessionOwner()) {
+    header_->beginRefreshing();
+    loadNewData();
+  }
   observeNewEvents();
 }
 
@@ -167,12 +181,61 @@ void EventList1ViewController::observeNewEvents() {
 
 void EventList1ViewController::resizeEvent(QResizeEvent* event) {
   BaseViewController::resizeEvent(event);
-  if (eventTableView_) eventTableView_->setGeometry(rect());
+  layoutViews();
+}
+
+void EventList1ViewController::layoutViews() {
+  if (!eventTableView_) return;
+  QRect table = rect();
+  if (!status_->isHidden()) {
+    const int h = status_->heightForWidth(width());
+    if (status_->isBanner()) {
+      status_->setGeometry(0, 0, width(), h);
+      table.setTop(h);
+    } else {
+      status_->setGeometry(0, (height() - h) / 2, width(), h);
+    }
+    status_->raise();
+  }
+  eventTableView_->setGeometry(table);
+}
+
+void EventList1ViewController::showStatus() {
+  if (!status_) return;
+  if (failure_) {
+    status_->showFailure(account::httpFailureText(*failure_), !model_.isEmpty());
+    status_->show();
+  } else if (model_.isEmpty() && listOwner_ && !isRefreshing()) {
+    status_->showEmpty();
+    status_->show();
+  } else {
+    status_->hide();
+  }
+  layoutViews();
+}
+
+void EventList1ViewController::retry() {
+  if (failedNextPage_) {
+    loadMoreData();
+  } else if (!isRefreshing()) {
+    header_->beginRefreshing();
+    loadNewData();
+  }
 }
 
 void EventList1ViewController::viewWillAppear(bool) {
   downloads_->setDelegate(reports_);
   downloads_->setConnectMananger();
+  // Shown for another account than its rows are, or for the first time after a sign-in: the
+  // rows of before go at once.
+  const auto owner = sessionOwner();
+  if (!owner || owner == listOwner_) return;
+  if (listOwner_) {
+    model_.clear();
+    eventTableView_->reloadData();
+  }
+  if (!isRefreshing()) header_->beginRefreshing();
+  loadNewData();
 }
 
 void EventList1ViewController::viewDidAppear(bool) {
@@ -203,7 +266,12 @@ bool EventList1ViewController::isRefreshing() const { return header_ && header_-
 
 bool EventList1ViewController::isLoadingMore() const { return footer_ && footer_->isRefreshing(); }
 
-void EventList1ViewController::loadNewData() { getEventlistWithPage(model_.firstPage()); }
+void EventList1ViewController::loadNewData() {
+  listOwner_ = sessionOwner();
+  failure_.reset();
+  showStatus();
+  getEventlistWithPage(model_.firstPage());
+}
 
 void EventList1ViewController::loadMoreData() {
   auto request = model_.nextPage();
@@ -212,6 +280,10 @@ void EventList1ViewController::loadMoreData() {
     return;
   }
   footer_->beginRefreshing();
+  if (failedNextPage_) {
+    failure_.reset();
+    showStatus();
+  }
   getEventlistWithPage(*request);
 }
 
@@ -225,21 +297,33 @@ void EventList1ViewController::getEventlistWithPage(const EventListModel::Reques
       [weak = weakSelf(), request](const std::optional<QByteArray>& data,
                                    const std::optional<account::HttpUrlResponse>& response,
                                    const std::optional<account::HttpError>& error) {
-        const bool listReply = !error && account::CloudListReply::is(response);
+        std::optional<account::HttpFailure> failure;
+        if (error)
+          failure = error->failure;
+        else if (!account::CloudListReply::is(response))
+          failure = account::HttpFailure::BadReply;
         if (!error && account::CloudStatusReply::is(response))
           DLOG("event list: %s", qPrintable(account::CloudStatusReply::message(data).value_or("")));
-        platform::MainQueue::async([weak, request, data, listReply] {
-          if (auto self = weak.lock()) self->handleReply(request, data, listReply);
+        platform::MainQueue::async([weak, request, data, failure] {
+          if (auto self = weak.lock()) self->handleReply(request, data, failure);
         });
       });
 }
 
 void EventList1ViewController::handleReply(const EventListModel::Request& request,
-                                           const std::optional<QByteArray>& data, bool listReply) {
+                                           const std::optional<QByteArray>& data,
+                                           std::optional<account::HttpFailure> failure) {
   const bool isPullDown = request.page == 0 && !footer_->isRefreshing();
-  if (!listReply || !data) {
+  // Only the reply to the latest pull-down, or to a page after it, has a say.
+  const bool current = model_.isCurrent(request);
+  if (failure || !data) {
     model_.requestFailed(request);
     endRefreshing();
+    if (current) {
+      failure_ = failure.value_or(account::HttpFailure::BadReply);
+      failedNextPage_ = !isPullDown;
+    }
+    showStatus();
     return;
   }
   const bool merged = model_.mergeReply(request, *data, QTimeZone::systemTimeZone());
@@ -247,7 +331,12 @@ void EventList1ViewController::handleReply(const EventListModel::Request& reques
     endRefreshing();
   else
     footer_->endRefreshing();
+  if (current) {
+    failure_ = merged ? std::nullopt : std::optional(account::HttpFailure::BadReply);
+    failedNextPage_ = !merged && !isPullDown;
+  }
   eventTableView_->reloadData();
+  showStatus();
   if (isNotifyRefresh_) {
     isNotifyRefresh_ = false;
     timer_(250, [weak = weakSelf()] {

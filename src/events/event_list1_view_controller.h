@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/http_failure.h"
 #include "download_file_manager.h"
 #include "event_list_model.h"
 #include "event_list_table_view_cell.h"
@@ -19,6 +20,8 @@ class RefreshFooter;
 
 namespace events {
 
+class EventListStatusView;
+
 // Who plays a stored clip for the list.
 class EventList1ViewControllerDelegate {
  public:
@@ -29,7 +32,8 @@ class EventList1ViewControllerDelegate {
 // The account's events, one section per local day: pull down for the first page, pull up for
 // the next. A row's play button fetches the event's clip from its device, or hands the stored
 // clip to the delegate; its ring shows the fetch and cancels it. While on screen it holds the
-// download manager and, through it, the device link.
+// download manager and, through it, the device link. It loads for the account signed in: the
+// first time it shows after a sign-in, and says when there are no events or a load failed.
 class EventList1ViewController : public BaseViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {
@@ -58,6 +62,8 @@ class EventList1ViewController : public BaseViewController,
 
   const EventListModel& model() const { return model_; }
   ui::TableView* eventTableView() const { return eventTableView_; }
+  // What stands in place of the rows or above them; hidden while there is nothing to say.
+  EventListStatusView* statusView() const { return status_; }
   EventListTableViewCell* cellAt(ui::IndexPath path) const;
   double thumbWidth() const { return thumbWidth_; }
 
@@ -101,8 +107,11 @@ class EventList1ViewController : public BaseViewController,
 
   void getEventlistWithPage(const EventListModel::Request& request);
   void handleReply(const EventListModel::Request& request, const std::optional<QByteArray>& data,
-                   bool listReply);
+                   std::optional<account::HttpFailure> failure);
   void endRefreshing();
+  void showStatus();
+  void layoutViews();
+  void retry();
   void observeNewEvents();
   void refill(const DeviceEventModelPtr& event);
   std::weak_ptr<EventList1ViewController> weakSelf();
@@ -117,6 +126,11 @@ class EventList1ViewController : public BaseViewController,
   ui::TableView* eventTableView_ = nullptr;
   ui::RefreshControl* header_ = nullptr;
   ui::RefreshFooter* footer_ = nullptr;
+  EventListStatusView* status_ = nullptr;
+  // Whose events the last first page asked for, and why the last load failed.
+  std::optional<QString> listOwner_;
+  std::optional<account::HttpFailure> failure_;
+  bool failedNextPage_ = false;
   double thumbWidth_ = 0;
   bool isNotifyRefresh_ = false;
   bool cancelling_ = false;

@@ -49,6 +49,14 @@ bool EventListModel::isCurrent(const Request& request) const {
   return request.ticket >= pullDownTicket_;
 }
 
+void EventListModel::clear() {
+  groups_.clear();
+  ids_.clear();
+  page_ = 0;
+  pullDownTicket_ = nextTicket_;
+  out_.reset();
+}
+
 void EventListModel::requestFailed(const Request& request) {
   if (out_ && out_->ticket == request.ticket) out_.reset();
 }

@@ -53,9 +53,12 @@ class EventListModel {
   bool mergeReply(const Request& request, const QByteArray& body, const QTimeZone& zone);
   // Any other reply, or none: the request is over and nothing changes.
   void requestFailed(const Request& request);
+  // Whether a reply to `request` would still count: no later pull-down overtook it.
+  bool isCurrent(const Request& request) const;
+  // Empty, as before the first page; replies to requests made so far are dropped.
+  void clear();
 
  private:
-  bool isCurrent(const Request& request) const;
   void add(const DeviceEventModelPtr& event);
   void sort();
 

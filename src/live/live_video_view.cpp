@@ -74,6 +74,12 @@ class ScaleLabel : public ui::Label {
 
 }  // namespace
 
+void LiveVideoView::prepareWindow(QWidget* window) {
+  auto* primer = new media::EAGLView(window, media::EAGLView::Pipeline::FixedFunction);
+  primer->setGeometry(0, 0, 0, 0);
+  primer->hide();
+}
+
 LiveVideoView::LiveVideoView(QWidget* parent)
     : ui::ScrollView(parent), faders_(std::make_shared<SystemFaders>()) {
   setupUI();

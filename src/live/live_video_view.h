@@ -44,6 +44,12 @@ class LiveVideoView : public ui::ScrollView {
   explicit LiveVideoView(QWidget* parent = nullptr);
   ~LiveVideoView() override;
 
+  // The first picture view to enter a shown window whose surface is not OpenGL has Qt make the
+  // window anew, black until its first frame: up to a second before the live view's loading
+  // state shows. A hidden, empty picture view put into the window before it first shows has it
+  // made with OpenGL from the start. Where the display has no OpenGL it does nothing.
+  static void prepareWindow(QWidget* window);
+
   // The system's volume, screen brightness and overlay unless replaced.
   void setFaders(std::shared_ptr<Faders> faders);
 

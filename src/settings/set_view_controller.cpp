@@ -69,6 +69,7 @@ SetViewController::SetViewController(std::shared_ptr<devlink::ConnectSeverManage
 
 SetViewController::~SetViewController() {
   timeOuts_->cancel(this);
+  timeOuts_->cancel(valueReadsTimeOut());
   if (myIndicatorView_) {
     myIndicatorView_->stopAnimating();
     delete myIndicatorView_.data();
@@ -82,6 +83,10 @@ std::shared_ptr<SetViewController> SetViewController::self() {
 void SetViewController::setDeviceModel(const devices::DeviceModelPtr& model) {
   deviceModel_ = model;
   settingsModel_ = DeviceSettingsModel::modelFromUserdefault(model->uuid);
+  // The device list's record holds the zone the cloud has now; the stored text may be older.
+  if (auto zone = TimeZoneSettingViewController::zoneText(
+          *model, TimeZoneSettingViewController::localAbbreviation()))
+    settingsModel_.timezone = *zone;
 }
 
 MyIndicatorView* SetViewController::myIndicatorView() {
@@ -109,11 +114,12 @@ void SetViewController::viewDidLoad() {
 
 void SetViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  takeLink();
+  readRowValues();
   if (setTableView_) {
     setTableView_->setGeometry(view()->rect());
     setTableView_->reloadData();
   }
-  takeLink();
   // A lock's key row comes and goes with the capability the cloud reports.
   requests_.getDeviceStateWithModel(deviceModel_,
                                     [weak = std::weak_ptr<SetViewController>(self())] {
@@ -130,6 +136,11 @@ void SetViewController::takeLink() {
 void SetViewController::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
   link_->setDelegate({});
+  // Out of view no reply reaches the screen: what was asked is asked again as it comes back.
+  tapWaiting_ = false;
+  timeOuts_->cancel(valueReadsTimeOut());
+  for (ValueRead* read : {&recordRead_, &firmwareRead_})
+    if (*read == ValueRead::Loading) *read = ValueRead::Idle;
   DeviceSettingsModel::saveModelToUserdefault(settingsModel_);
 }
 
@@ -146,6 +157,7 @@ void SetViewController::viewDidDisappear(bool animated) {
   if (inNavigationStack()) return;
   // Gone for good: no tip of a read may show over the list, and the read's session ends here.
   timeOuts_->cancel(this);
+  timeOuts_->cancel(valueReadsTimeOut());
   if (myIndicatorView_) myIndicatorView_->stopAnimating();
   if (sessionOpened_) {
     link_->disConnectSeverWithSocketFd(0);
@@ -189,10 +201,10 @@ ui::TableViewCell* SetViewController::cellForRow(ui::TableView* table, ui::Index
       cell->setContent(QString(""));
       break;
     case RowRecord:
-      cell->setContent(settingsModel_.recSettings);
+      cell->setContent(rowValue(settingsModel_.recSettings, recordRead_));
       break;
     case RowFirmware:
-      cell->setContent(settingsModel_.firmwareVersion);
+      cell->setContent(rowValue(settingsModel_.firmwareVersion, firmwareRead_));
       break;
     case RowTimeZone:
       cell->setContent(settingsModel_.timezone);
@@ -297,14 +309,56 @@ void SetViewController::getFirwareVersionMethod() {
 
 void SetViewController::goToKeysManagerController() { connectFor(devlink::CommandCodeLockPackage); }
 
+QString SetViewController::rowValue(const QString& text, ValueRead read) {
+  if (!text.isEmpty()) return text;
+  if (read == ValueRead::Loading) return platform::Strings::get("SettingsValueLoading");
+  if (read == ValueRead::Failed) return platform::Strings::get("SettingsValueUnavailable");
+  return text;
+}
+
+bool SetViewController::rowValuesLoading() const {
+  return recordRead_ == ValueRead::Loading || firmwareRead_ == ValueRead::Loading;
+}
+
+void SetViewController::readRowValues() {
+  if (deviceModel_->isShare) return;
+  bool asked = false;
+  for (ValueRead* read : {&recordRead_, &firmwareRead_}) {
+    if (*read == ValueRead::Done) continue;
+    *read = ValueRead::Loading;
+    asked = true;
+  }
+  if (!asked) return;
+  if (link_->connectSeverWithDevUid(deviceModel_->uuid.toStdString(),
+                                    deviceModel_->deviceAccessToken.toStdString(), false) < 0) {
+    failRowReads();
+    return;
+  }
+  sessionOpened_ = true;
+  timeOuts_->start(valueReadsTimeOut(), kReadTimeOutMs,
+                   [weak = std::weak_ptr<SetViewController>(self())] {
+                     if (auto s = weak.lock()) s->failRowReads();
+                   });
+}
+
+void SetViewController::failRowReads() {
+  timeOuts_->cancel(valueReadsTimeOut());
+  if (!rowValuesLoading()) return;
+  for (ValueRead* read : {&recordRead_, &firmwareRead_})
+    if (*read == ValueRead::Loading) *read = ValueRead::Failed;
+  if (setTableView_) setTableView_->reloadData();
+}
+
 void SetViewController::connectFor(int action) {
   myIndicatorView()->startAnimating();
   cmdType_ = action;
+  tapWaiting_ = true;
   connectState_ = -1;
   takeLink();
   connectState_ = link_->connectSeverWithDevUid(
       deviceModel_->uuid.toStdString(), deviceModel_->deviceAccessToken.toStdString(), false);
   if (connectState_ < 0) {
+    tapWaiting_ = false;
     myIndicatorView()->stopAnimating();
     showTipsWithString(platform::Strings::get("SetgingViewLanguage27"));
     return;
@@ -316,6 +370,14 @@ void SetViewController::connectFor(int action) {
 }
 
 void SetViewController::connected() {
+  // The rows' values ride on whichever session the screen opened last, ahead of a tapped read;
+  // a tapped read of the same value answers for its row too.
+  const auto asks = [&](int cmd) { return tapWaiting_ && cmdType_ == cmd; };
+  if (recordRead_ == ValueRead::Loading && !asks(devlink::CommandCodeGetRecordSetting))
+    link_->sendDataWithCmd(devlink::CommandCodeGetRecordSetting, {});
+  if (firmwareRead_ == ValueRead::Loading && !asks(devlink::CommandCodeGetFirmwareVersion))
+    link_->sendDataWithCmd(devlink::CommandCodeGetFirmwareVersion, {});
+  if (!tapWaiting_) return;
   switch (cmdType_) {
     case devlink::CommandCodeGetAlarmSetting:
     case devlink::CommandCodeGetRecordSetting:
@@ -323,6 +385,7 @@ void SetViewController::connected() {
       link_->sendDataWithCmd(cmdType_, {});
       break;
     case devlink::CommandCodeLockPackage:
+      tapWaiting_ = false;
       endWait();
       if (auto* nav = navigationController()) lock_keys::openKeysManager(*nav, deviceModel_);
       break;
@@ -343,6 +406,10 @@ void SetViewController::endWait() {
 
 void SetViewController::hadDisconnectToSeverWithErrorType(int type) {
   endWait();
+  // The rows' own reads fail quietly: the user asked for nothing.
+  const bool rowsOnly = rowValuesLoading() && !tapWaiting_;
+  failRowReads();
+  if (rowsOnly) return;
   const char* key = "SetgingViewLanguage22";
   switch (type) {
     case -6:
@@ -374,7 +441,13 @@ QString SetViewController::modeStr(int mode) {
 }
 
 void SetViewController::received(int type, const QByteArray& payload) {
-  endWait();
+  const bool forTap = tapWaiting_ && type == cmdType_ + 1;
+  const bool forRow =
+      (type == devlink::CommandCodeGetRecordSettingReply && recordRead_ == ValueRead::Loading) ||
+      (type == devlink::CommandCodeGetFirmwareVersionReply && firmwareRead_ == ValueRead::Loading);
+  // A row's value does not end the wait of a tapped read for another one.
+  if (forTap || !forRow || !tapWaiting_) endWait();
+  if (forTap) tapWaiting_ = false;
   switch (type) {
     case devlink::CommandCodeGetAlarmSettingReply: {
       const auto alarm = AlarmSetting_t::decode(payload);
@@ -398,56 +471,70 @@ void SetViewController::received(int type, const QByteArray& payload) {
       if (auto done = std::exchange(resultBlock_, nullptr)) done(result);
       break;
     }
-    case devlink::CommandCodeGetRecordSettingReply: {
-      const auto record = RecordSetting_t::decode(payload);
-      if (!record) {
-        showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
-        return;
-      }
-      QString text = modeStr(record->mode);
-      const QStringList durations = RecordingSettingsViewController::selectDurationStrArr();
-      const int i = RecordingSettingsViewController::currentIndexOf(record->duration);
-      if (record->mode == 2 && i >= 0) text = QString("%1(%2)").arg(text, durations[i]);
-      settingsModel_.recSettings = text;
-      auto screen = std::make_shared<RecordingSettingsViewController>(timeOuts_);
-      screen->setDelagate(std::static_pointer_cast<RecordingSettingsDelegate>(self()));
-      screen->setCurrentMode(record->mode);
-      screen->setCurrentDuration(record->duration);
-      screen->setUpdateNewModeBlock([weak = std::weak_ptr<SetViewController>(self())](
-                                        int mode, const std::optional<QString>& duration) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->settingsModel_.recSettings =
-            duration ? QString("%1(%2)").arg(modeStr(mode), *duration) : modeStr(mode);
-      });
-      if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+    // A reply that only a row asked for fills the row and opens nothing.
+    case devlink::CommandCodeGetRecordSettingReply:
+      recordReply(payload, forTap || !forRow);
       break;
-    }
-    case devlink::CommandCodeGetFirmwareVersionReply: {
-      const auto versions = FirmwareVersion_t::decode(payload);
-      if (!versions) {
-        showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
-        return;
-      }
-      auto model = std::make_shared<FirmwareVersionModel>();
-      model->setVersion(versions->newVersion);
-      model->setOldVersion(versions->version);
-      settingsModel_.firmwareVersion = model->oldVersion;
-      auto screen = std::make_shared<System1UpdateViewController>();
-      screen->setTitleName(selectTitle_);
-      screen->setDevModel(deviceModel_);
-      screen->setFirmWareVersionModel(model);
-      screen->setComplitionBlock(
-          [weak = std::weak_ptr<SetViewController>(self())](const QString& version) {
-            if (auto s = weak.lock()) s->settingsModel_.firmwareVersion = version;
-          });
-      if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+    case devlink::CommandCodeGetFirmwareVersionReply:
+      firmwareReply(payload, forTap || !forRow);
       break;
-    }
     default:
       break;
   }
+  if (!rowValuesLoading()) timeOuts_->cancel(valueReadsTimeOut());
   if (setTableView_) setTableView_->reloadData();
+}
+
+void SetViewController::recordReply(const QByteArray& payload, bool open) {
+  const auto record = RecordSetting_t::decode(payload);
+  if (!record) {
+    if (recordRead_ == ValueRead::Loading) recordRead_ = ValueRead::Failed;
+    if (open) showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+    return;
+  }
+  QString text = modeStr(record->mode);
+  const QStringList durations = RecordingSettingsViewController::selectDurationStrArr();
+  const int i = RecordingSettingsViewController::currentIndexOf(record->duration);
+  if (record->mode == 2 && i >= 0) text = QString("%1(%2)").arg(text, durations[i]);
+  settingsModel_.recSettings = text;
+  recordRead_ = ValueRead::Done;
+  if (!open) return;
+  auto screen = std::make_shared<RecordingSettingsViewController>(timeOuts_);
+  screen->setDelagate(std::static_pointer_cast<RecordingSettingsDelegate>(self()));
+  screen->setCurrentMode(record->mode);
+  screen->setCurrentDuration(record->duration);
+  screen->setUpdateNewModeBlock([weak = std::weak_ptr<SetViewController>(self())](
+                                    int mode, const std::optional<QString>& duration) {
+    auto s = weak.lock();
+    if (!s) return;
+    s->settingsModel_.recSettings =
+        duration ? QString("%1(%2)").arg(modeStr(mode), *duration) : modeStr(mode);
+  });
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+void SetViewController::firmwareReply(const QByteArray& payload, bool open) {
+  const auto versions = FirmwareVersion_t::decode(payload);
+  if (!versions) {
+    if (firmwareRead_ == ValueRead::Loading) firmwareRead_ = ValueRead::Failed;
+    if (open) showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+    return;
+  }
+  auto model = std::make_shared<FirmwareVersionModel>();
+  model->setVersion(versions->newVersion);
+  model->setOldVersion(versions->version);
+  settingsModel_.firmwareVersion = model->oldVersion;
+  firmwareRead_ = ValueRead::Done;
+  if (!open) return;
+  auto screen = std::make_shared<System1UpdateViewController>();
+  screen->setTitleName(selectTitle_);
+  screen->setDevModel(deviceModel_);
+  screen->setFirmWareVersionModel(model);
+  screen->setComplitionBlock(
+      [weak = std::weak_ptr<SetViewController>(self())](const QString& version) {
+        if (auto s = weak.lock()) s->settingsModel_.firmwareVersion = version;
+      });
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 
 bool SetViewController::setRecordModeWithMode(int mode, int duration,

@@ -54,6 +54,9 @@ class SetViewController : public BaseViewController,
     RowCount = 11,
   };
   static constexpr int kReadTimeOutMs = 10000;
+  // Where the device's own values for the record and firmware rows are: read as the screen
+  // first shows, so that the rows never stand empty until each one was tapped.
+  enum class ValueRead { Idle, Loading, Done, Failed };
 
   // The time-outs the screens it opens get.
   std::shared_ptr<TimeOuts> timeOuts() const { return timeOuts_; }
@@ -73,6 +76,10 @@ class SetViewController : public BaseViewController,
   // The row's cell while it is on screen.
   ui::TableViewCell* cellAt(int row) const;
   int cmdType() const { return cmdType_; }
+  ValueRead recordRead() const { return recordRead_; }
+  ValueRead firmwareRead() const { return firmwareRead_; }
+  // The owner of the row values' time-out among the screen's time-outs.
+  const void* valueReadsTimeOut() const { return &recordRead_; }
 
   // Reads.
   void getAlarmInfoMethod();
@@ -121,6 +128,14 @@ class SetViewController : public BaseViewController,
   void connectFor(int action);
   void connected();
   void received(int type, const QByteArray& payload);
+  void readRowValues();
+  bool rowValuesLoading() const;
+  // The row values still loading did not come; their rows keep any text they had.
+  void failRowReads();
+  static QString rowValue(const QString& text, ValueRead read);
+  // A 107 or 111: the row's text, and the screen it opens when `open`.
+  void recordReply(const QByteArray& payload, bool open);
+  void firmwareReply(const QByteArray& payload, bool open);
   void updateTimeOutTimer();
   void endWait();
   void showSwitchRow(int row);
@@ -133,6 +148,10 @@ class SetViewController : public BaseViewController,
   std::shared_ptr<LinkEvents> linkEvents_;
   int connectState_ = 0;
   int cmdType_ = 0;
+  // A tapped read waits for its reply, which opens its screen.
+  bool tapWaiting_ = false;
+  ValueRead recordRead_ = ValueRead::Idle;
+  ValueRead firmwareRead_ = ValueRead::Idle;
   bool sessionOpened_ = false;
   devices::DeviceModelPtr deviceModel_;
   std::function<void(const QString&)> deleteDeviceSuccess_;

@@ -114,10 +114,20 @@ void TimeZoneSettingViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void TimeZoneSettingViewController::getLocalTimeZone() {
-  const QTimeZone zone = QTimeZone::systemTimeZone();
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  localTimeZoneString_ = zone.abbreviation(now);
-  loaclTimeZone_ = zone.offsetFromUtc(now) / 60;
+  localTimeZoneString_ = localAbbreviation();
+  loaclTimeZone_ = QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::currentDateTimeUtc()) / 60;
+}
+
+QString TimeZoneSettingViewController::localAbbreviation() {
+  return QTimeZone::systemTimeZone().abbreviation(QDateTime::currentDateTimeUtc());
+}
+
+std::optional<QString> TimeZoneSettingViewController::zoneText(const devices::DeviceModel& device,
+                                                               const QString& local) {
+  if (device.synchro) return local;
+  if (!device.city.isEmpty()) return device.city;
+  if (!device.timeZoneString.isEmpty()) return device.timeZoneString;
+  return std::nullopt;
 }
 
 void TimeZoneSettingViewController::viewWillAppear(bool animated) {
@@ -176,11 +186,7 @@ ui::TableViewCell* TimeZoneSettingViewController::cellForRow(ui::TableView* tabl
   cell->nextView()->setVisible(!devModel_->synchro);
   cell->lineView()->setVisible(true);
   cell->setSelectionStyleNone(devModel_->synchro);
-  if (!devModel_->city.isEmpty())
-    cell->contentLabel()->setText(devModel_->city);
-  else if (!devModel_->timeZoneString.isEmpty())
-    cell->contentLabel()->setText(devModel_->timeZoneString);
-  if (devModel_->synchro) cell->contentLabel()->setText(localTimeZoneString_);
+  if (auto text = zoneText(*devModel_, localTimeZoneString_)) cell->contentLabel()->setText(*text);
   if (timezoneBlock_) timezoneBlock_(cell->contentLabel()->text());
   return cell;
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "account/cloud_reply.h"
 #include "devices/device_model.h"
@@ -50,6 +51,11 @@ class TimeZoneSettingViewController : public BaseViewController,
   void clickRightButton();
   void setTimeZoneWithSwitch(ui::Switch* button);
   static QByteArray timeZoneBody(const QString& uid, qint64 timeZone, bool synchro);
+  // The zone row's text for `device`, none when its record names no zone: the phone's zone
+  // (`local`) for a device that follows it, else the zone picked, else the record's.
+  static std::optional<QString> zoneText(const devices::DeviceModel& device, const QString& local);
+  // The abbreviation of the phone's zone now.
+  static QString localAbbreviation();
 
   const QString& localTimeZoneString() const { return localTimeZoneString_; }
   qint64 loaclTimeZone() const { return loaclTimeZone_; }

@@ -12,6 +12,7 @@
 #include "account/we_chat_api.h"
 #include "account/we_chat_api_manneger.h"
 #include "devices/json_values.h"
+#include "live/live_video_view.h"
 #include "live/top_alert_presenter.h"
 #include "platform/application.h"
 #include "platform/audio_session.h"
@@ -91,6 +92,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   QPalette palette = window_->palette();
   palette.setColor(QPalette::Window, Qt::white);
   window_->setPalette(palette);
+  live::LiveVideoView::prepareWindow(window_.get());
   window_->makeKeyAndVisible();
   account::AppMessages::setPresenter([this](const QString& text) { showMsg(text); });
   live::TopAlertPresenter::install(std::make_shared<TabBarTopAlert>());

@@ -8,6 +8,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "shell/call_icon_template.h"
+#include "shell/late_click_shield.h"
 #include "shell/push_payload.h"
 #include "ui_foundation/gcd_timer.h"
 
@@ -204,6 +205,7 @@ void CallKitManager::startTimeoutSetting(const QUuid& uuid) {
         if (!self || remaining > 0) return;
         self->reportUnanswered(uuid);
         self->uuid_ = QUuid();
+        LateClickShield::coverKeyWindow();
       },
       this);
 }

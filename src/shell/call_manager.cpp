@@ -8,6 +8,7 @@
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "shell/late_click_shield.h"
 #include "shell/push_payload.h"
 #include "ui_foundation/gcd_timer.h"
 
@@ -162,7 +163,10 @@ void CallManager::cancleTimeoutSetting() {
 void CallManager::dealTimeout() {
   if (!callDic_) return;
   hiddenDoorBellCallView();
-  if (inBackground()) cancleCallLocalNoification();
+  if (inBackground())
+    cancleCallLocalNoification();
+  else
+    LateClickShield::coverKeyWindow();
   showTimeoutLocalNoification(*callDic_);
   callDic_.reset();
 }

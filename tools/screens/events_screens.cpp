@@ -1,7 +1,8 @@
 // The Messages tab against a simulated cloud started in process: the event list with snapshot,
-// battery and lock rows, a stored clip, a clip on its way, an empty list and a refresh; the
-// clip library, the snapshot browser, the unplayable clip's alert and the clip player with and
-// without its bars, turned and with its menu (the player draws with OpenGL: Xvfb).
+// battery and lock rows, a stored clip, a clip on its way, an empty list, a refresh and a failed
+// load with and without rows; the clip library, the snapshot browser, the unplayable clip's
+// alert and the clip player with and without its bars, turned and with its menu (the player
+// draws with OpenGL: Xvfb).
 #include <QDir>
 #include <QFile>
 #include <memory>
@@ -112,6 +113,23 @@ screens::Registrar refreshing("events_list_refreshing", [](screens::Stage& stage
   showTab(stage, devsim::CloudAccounts::kDemoUser);
   stage.settle(800);
   world().cloud().setDelay("GET", devsim::CloudEvents::kRoute, 0);
+});
+
+screens::Registrar failed("events_list_failed", [](screens::Stage& stage) {
+  world().cloud().setFailure("GET", devsim::CloudEvents::kRoute, 500, R"({"message":"busy"})");
+  auto tab = showTab(stage, devsim::CloudAccounts::kDemoUser);
+  waitForList(stage, *tab->eventListVC());
+  world().cloud().setFailure("GET", devsim::CloudEvents::kRoute, 0);
+});
+
+screens::Registrar failedOverRows("events_list_failed_over_rows", [](screens::Stage& stage) {
+  auto tab = showTab(stage, devsim::CloudAccounts::kDemoUser);
+  auto list = tab->eventListVC();
+  waitForList(stage, *list);
+  world().cloud().setFailure("GET", devsim::CloudEvents::kRoute, 500, R"({"message":"busy"})");
+  list->reloadEventListData();
+  waitForList(stage, *list);
+  world().cloud().setFailure("GET", devsim::CloudEvents::kRoute, 0);
 });
 
 screens::Registrar library("events_library", [](screens::Stage& stage) {

@@ -1,12 +1,16 @@
 // A device's settings and every screen they open, in their main states: the list of an own
-// doorbell, an own lock (with its key row) and a shared device, alarm with the time picker,
+// doorbell, an own lock (with its key row) and a shared device, the list's first opening as the
+// device's values come and while they are still on their way, alarm with the time picker,
 // recording on and off, firmware offered, at 37 %, up to date and failed, the name, the time zone
 // following the computer or fixed, the zone search, the record mode buttons and the settings sheet.
 #include <memory>
 
+#include "device_settings_server.h"
 #include "devices/device_model.h"
+#include "local_world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/text_field.h"
+#include "platform/user_defaults.h"
 #include "screen_registry.h"
 #include "settings/device_name_view_controller.h"
 #include "settings/firmware_version_model.h"
@@ -69,6 +73,39 @@ screens::Registrar rootLock("settings_root_lock", [](screens::Stage& s) {
 });
 screens::Registrar rootShared("settings_root_shared",
                               [](screens::Stage& s) { root(s, device(true)); });
+
+devsim::World& world() {
+  static auto* local = new devsim::LocalWorld;
+  return **local;
+}
+
+// The list opened for the first time: nothing stored, the values read from the simulated device
+// as it shows.
+void firstOpen(screens::Stage& stage, bool silentDevice) {
+  world().applyToConfig();
+  auto model = device();
+  model->deviceAccessToken =
+      QString::fromStdString(world().devices().find(model->uuid.toStdString())->token());
+  platform::UserDefaults::standard().remove(model->uuid);
+  auto state = world().deviceSettings().state(model->uuid.toStdString());
+  state.silentReads = silentDevice;
+  world().deviceSettings().setState(model->uuid.toStdString(), state);
+  auto screen = std::make_shared<SetViewController>();
+  screen->setDeviceModel(model);
+  show(stage, screen, 300);
+  for (int i = 0;
+       i < 50 && screen->recordRead() == SetViewController::ValueRead::Loading && !silentDevice;
+       ++i)
+    screens::spin(100);
+  stage.settle();
+  state.silentReads = false;
+  world().deviceSettings().setState(model->uuid.toStdString(), state);
+}
+
+screens::Registrar rootFirstOpen("settings_root_first_open",
+                                 [](screens::Stage& s) { firstOpen(s, false); });
+screens::Registrar rootLoading("settings_root_values_loading",
+                               [](screens::Stage& s) { firstOpen(s, true); });
 
 std::shared_ptr<settings::SetAlarm1ViewController> alarm() {
   auto screen = std::make_shared<settings::SetAlarm1ViewController>();

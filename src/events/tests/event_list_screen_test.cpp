@@ -9,6 +9,7 @@
 #include "events/alarm_log_manager_view_controller.h"
 #include "events/clip_files.h"
 #include "events/event_list1_view_controller.h"
+#include "events/event_list_status_view.h"
 #include "events/event_texts.h"
 #include "events/local_video_model.h"
 #include "events_world.h"
@@ -80,6 +81,29 @@ class EventListScreen : public ::testing::Test {
     std::vector<QString> out;
     for (const auto& group : screen_->model().dataSource()) out.push_back(group.time_Day);
     return out;
+  }
+
+  // As the tab bar does when the list's tab is left and chosen again.
+  void hideList() {
+    screen_->beginAppearanceTransition(false, false);
+    screen_->endAppearanceTransition();
+  }
+  void showList() {
+    screen_->beginAppearanceTransition(true, false);
+    screen_->endAppearanceTransition();
+  }
+  size_t pagesAsked() const { return world_.cloudEvents().pagesAsked().size(); }
+  // What the list says in place of its rows, or none.
+  std::optional<QString> status() const {
+    auto* view = screen_->statusView();
+    if (!view || view->isHidden()) return std::nullopt;
+    return view->messageLabel()->text();
+  }
+  static void signInAs(const devsim::CloudAccount& account) {
+    auto& session = account::UserLoginModel::shareManager();
+    session.setToken(QString::fromStdString(account.token));
+    session.setUser_id(account.id);
+    session.setUsername(QString::fromStdString(account.username));
   }
 
   DeviceEventModelPtr find(const QString& uid, devices::DeviceEventType type) const {
@@ -267,6 +291,93 @@ TEST_F(EventListScreen, TheMessagesTabSwitchesPagesAndBringsEventsToTheFront) {
   tab->beginAppearanceTransition(false, false);
   tab->endAppearanceTransition();
   EXPECT_EQ(list->appearance(), ui::ViewController::Appearance::Disappeared);
+}
+
+TEST_F(EventListScreen, SignedOutItAsksNothingAndLoadsWhenFirstShownAfterASignIn) {
+  account::UserLoginModel::shareManager().setToken({});
+  const size_t before = pagesAsked();
+  closeList();
+  screen_ = std::make_shared<EventList1ViewController>();
+  window_ = std::make_unique<ui::Window>();
+  window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
+  window_->show();
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_FALSE(screen_->isRefreshing());
+  EXPECT_EQ(pagesAsked(), before) << "no request without a session";
+  EXPECT_FALSE(status()) << "nothing to say for nobody";
+
+  hideList();
+  signInDemoWithDevices();
+  showList();
+  EXPECT_TRUE(screen_->isRefreshing()) << "the pull-down's spinner while the page loads";
+  ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+  EXPECT_FALSE(screen_->model().isEmpty());
+  EXPECT_FALSE(status());
+  // Shown again for the same account: no new request.
+  hideList();
+  showList();
+  EXPECT_FALSE(screen_->isRefreshing());
+  EXPECT_EQ(pagesAsked(), before + 1);
+}
+
+TEST_F(EventListScreen, AnotherAccountSeesItsOwnListOrThatItHasNone) {
+  SystemZone zone("UTC");
+  openList();
+  devsim::CloudAccount fresh;
+  fresh.username = "no_events_yet";
+  const auto other = world_.accounts().add(fresh);
+  hideList();
+  signInAs(other);
+  showList();
+  EXPECT_TRUE(screen_->model().isEmpty()) << "the demo user's events went at once";
+  EXPECT_EQ(screen_->eventTableView()->numberOfSections(), 0);
+  ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+  EXPECT_TRUE(screen_->model().isEmpty());
+  EXPECT_EQ(status(), platform::Strings::get("EventListEmpty"));
+  EXPECT_TRUE(screen_->statusView()->retryButton()->isHidden());
+  auto& session = account::UserLoginModel::shareManager();
+  session.setUser_id(0);
+  session.setUsername({});
+}
+
+TEST_F(EventListScreen, AFailedLoadSaysWhyAndTryAgainLoads) {
+  SystemZone zone("UTC");
+  const QString failed = platform::Strings::get("EventListLoadFailed") + "\n" +
+                         account::httpFailureText(account::HttpFailure::BadReply);
+  // With no rows the reason stands in their place; over rows it is a strip and the rows stay.
+  for (bool rows : {false, true}) {
+    SCOPED_TRACE(rows ? "over rows" : "no rows");
+    world_.cloud().setFailure("GET", devsim::CloudEvents::kRoute, 500, R"({"message":"busy"})");
+    if (rows) {
+      world_.cloud().setFailure("GET", devsim::CloudEvents::kRoute, 0);
+      openList();
+      world_.cloud().setFailure("GET", devsim::CloudEvents::kRoute, 500, R"({"message":"busy"})");
+      screen_->reloadEventListData();
+      ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+    } else {
+      closeList();
+      screen_ = std::make_shared<EventList1ViewController>();
+      window_ = std::make_unique<ui::Window>();
+      window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
+      window_->show();
+      ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+    }
+    EXPECT_EQ(status(), failed);
+    EXPECT_EQ(screen_->statusView()->isBanner(), rows);
+    EXPECT_EQ(screen_->model().isEmpty(), !rows);
+    auto* retry = screen_->statusView()->retryButton();
+    ASSERT_FALSE(retry->isHidden());
+    EXPECT_TRUE(retry->isVisibleTo(window_.get()));
+
+    world_.cloud().setFailure("GET", devsim::CloudEvents::kRoute, 0);
+    const size_t before = pagesAsked();
+    retry->click();
+    EXPECT_FALSE(status()) << "the reason goes while it tries again";
+    ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+    EXPECT_EQ(pagesAsked(), before + 1);
+    EXPECT_FALSE(screen_->model().isEmpty());
+    EXPECT_FALSE(status());
+  }
 }
 
 }  // namespace

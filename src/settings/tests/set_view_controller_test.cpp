@@ -11,6 +11,7 @@
 #include "platform/ui/switch.h"
 #include "platform/user_defaults.h"
 #include "settings/device_name_view_controller.h"
+#include "settings/recording_settings_view_controller.h"
 #include "settings/settings_entry.h"
 #include "settings/time_zone_setting_view_controller.h"
 #include "settings_world.h"
@@ -25,16 +26,31 @@ using namespace settings::testing;
 // The settings of one device, whose delete or leave the test hears of.
 class SettingsRoot : public ScreenTest {
  protected:
-  std::shared_ptr<SetViewController> open(const devices::DeviceModelPtr& model) {
+  // `answers`: the device answers the reads of the values the rows show, as the world's own
+  // devices do; one the test adds does not.
+  std::shared_ptr<SetViewController> open(const devices::DeviceModelPtr& model,
+                                          bool answers = true) {
     auto screen = std::make_shared<SetViewController>(nullptr, timeOuts_);
     screen->setDeviceModel(model);
     screen->setDelegate([this](const QString& uid) { deleted_.push_back(uid); });
     EXPECT_TRUE(pushSettled(*nav_, screen, model->uuid));
     EXPECT_TRUE(waitUntil([&] { return screen->isViewLoaded() && screen->cellAt(0); }));
+    if (answers) {
+      EXPECT_TRUE(rowValuesSettled(*screen, model->uuid));
+    }
     return screen;
   }
   void tap(SetViewController& screen, int row) {
     screen.didSelectRow(screen.setTableView(), {0, row});
+  }
+  static QString rowText(const SetViewController& screen, int row) {
+    auto* cell = dynamic_cast<SetTableViewCell*>(screen.cellAt(row));
+    return cell ? cell->content() : QString("<no row>");
+  }
+  int readsOf(const std::string& uid, int cmd) {
+    int n = 0;
+    for (const auto& m : settingsWorld().relay().received(uid)) n += m.cmd == cmd;
+    return n;
   }
 
   std::vector<QString> deleted_;
@@ -98,6 +114,115 @@ TEST_F(SettingsRoot, RecordReadSetsTheRowText) {
     EXPECT_FALSE(timeOuts_->pending(screen.get())) << "the reply ends the wait";
     nav_->popToRootViewController(false);
   }
+}
+
+TEST_F(SettingsRoot, TheDevicesValuesShowOnTheFirstOpenAndOpenNothing) {
+  const std::string uid = settingsWorld().options().lanDeviceUid;
+  platform::UserDefaults::standard().remove(QString::fromStdString(uid));
+  auto& settings = settingsWorld().deviceSettings();
+  const auto original = settings.state(uid);
+  auto state = original;
+  state.mode = 2;
+  state.duration = 60;
+  settings.setState(uid, state);
+  auto model = deviceModelFor(uid);
+  model->timeZoneString = "GMT-5";
+  const int recordReads = readsOf(uid, 106);
+  auto screen = open(model);
+  EXPECT_EQ(rowText(*screen, SetViewController::RowRecord),
+            Strings::get("SetgingViewLanguage30") + "(1min)");
+  EXPECT_EQ(rowText(*screen, SetViewController::RowFirmware),
+            QString::fromStdString(state.version));
+  EXPECT_EQ(rowText(*screen, SetViewController::RowTimeZone), "GMT-5");
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_EQ(nav_->topViewController(), screen.get()) << "the values open no screen";
+  EXPECT_FALSE(topTip());
+  EXPECT_FALSE(timeOuts_->pending(screen->valueReadsTimeOut()));
+  EXPECT_EQ(readsOf(uid, 106), recordReads + 1);
+
+  // Back from another screen the values are known: nothing is asked again.
+  tap(*screen, SetViewController::RowName);
+  ASSERT_TRUE(waitForTop<DeviceNameViewController>());
+  nav_->popViewController(false);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_EQ(readsOf(uid, 106), recordReads + 1);
+  EXPECT_EQ(screen->recordRead(), SetViewController::ValueRead::Done);
+
+  // A tapped read still opens its screen.
+  tap(*screen, SetViewController::RowRecord);
+  ASSERT_TRUE(waitForTop<RecordingSettingsViewController>());
+  nav_->popViewController(false);
+  settings.setState(uid, original);
+}
+
+TEST_F(SettingsRoot, ValuesStillLoadingSaySoAndFailQuietly) {
+  const std::string uid = devsim::CloudDevices::kSecondDoorbell;
+  auto& settings = settingsWorld().deviceSettings();
+  auto state = settings.state(uid);
+  state.silentReads = true;
+  settings.setState(uid, state);
+  const struct {
+    const char* how;
+    std::function<void(SetViewController&)> end;
+  } ends[] = {
+      {"no answer in time",
+       [&](SetViewController& s) {
+         ASSERT_TRUE(timeOuts_->pending(s.valueReadsTimeOut()));
+         EXPECT_EQ(timeOuts_->ms(s.valueReadsTimeOut()), 10000);
+         timeOuts_->fire(s.valueReadsTimeOut());
+       }},
+      {"the connection lost",
+       [](SetViewController& s) { s.hadDisconnectToSeverWithErrorType(-3); }},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.how);
+    platform::UserDefaults::standard().remove(QString::fromStdString(uid));
+    auto screen = open(deviceModelFor(uid));
+    for (int row : {SetViewController::RowRecord, SetViewController::RowFirmware})
+      EXPECT_EQ(rowText(*screen, row), Strings::get("SettingsValueLoading")) << row;
+    end.end(*screen);
+    for (int row : {SetViewController::RowRecord, SetViewController::RowFirmware})
+      EXPECT_EQ(rowText(*screen, row), Strings::get("SettingsValueUnavailable")) << row;
+    ASSERT_TRUE(platform::testing::drainMainQueue());
+    EXPECT_FALSE(topTip()) << "the user asked for nothing";
+    nav_->popViewController(false);
+  }
+  // A stored text stands while the device's answer is still to come.
+  platform::UserDefaults::standard().setDictionary(QString::fromStdString(uid),
+                                                   {{"firmwareVersion", "V1.8"}});
+  auto screen = open(deviceModelFor(uid));
+  EXPECT_EQ(rowText(*screen, SetViewController::RowFirmware), "V1.8");
+  EXPECT_EQ(rowText(*screen, SetViewController::RowRecord), Strings::get("SettingsValueLoading"));
+  nav_->popViewController(false);
+  platform::UserDefaults::standard().remove(QString::fromStdString(uid));
+  state.silentReads = false;
+  settings.setState(uid, state);
+}
+
+TEST_F(SettingsRoot, TheZoneRowStartsFromTheDevicesRecord) {
+  const QString uid = QString::fromStdString(devsim::CloudDevices::kSecondDoorbell);
+  const struct {
+    bool synchro;
+    QString city;
+    QString abbreviation;
+    QString shown;
+  } cases[] = {
+      {false, "", "GMT-5", "GMT-5"},
+      {false, "Kolkata", "GMT+5:30", "Kolkata"},
+      {true, "Kolkata", "GMT+5:30", TimeZoneSettingViewController::localAbbreviation()},
+      {false, "", "", "stored zone"},
+  };
+  for (const auto& c : cases) {
+    platform::UserDefaults::standard().setDictionary(uid, {{"timezone", "stored zone"}});
+    auto model = deviceModelFor(uid.toStdString());
+    model->synchro = c.synchro;
+    model->city = c.city;
+    model->timeZoneString = c.abbreviation;
+    SetViewController screen(nullptr, timeOuts_);
+    screen.setDeviceModel(model);
+    EXPECT_EQ(screen.settingsModel().timezone, c.shown) << c.abbreviation.toStdString();
+  }
+  platform::UserDefaults::standard().remove(uid);
 }
 
 TEST_F(SettingsRoot, ShortReadRepliesOpenNothingAndTip) {
@@ -218,7 +343,7 @@ TEST_F(SettingsRoot, DeleteAndLeaveRemoveTheDeviceWithItsWholeId) {
   const QString lockKey = devices::DeviceListRequests::lockStateKey("PLSETTINGSDELETE0001");
   platform::UserDefaults::standard().setString(lockKey, "isLock");
 
-  auto screen = open(deviceModelFor(own.uid));
+  auto screen = open(deviceModelFor(own.uid), false);
   EXPECT_EQ(screen->deviceModel()->device_id, 3000000000);
   screen->confirmDelete();
   ASSERT_TRUE(waitForTip("SetgingViewLanguage19"));
@@ -398,7 +523,7 @@ TEST_F(SettingsRoot, SwitchWritesCarryTheWholeRecordId) {
   const devsim::CloudDevice own{
       .id = 3000000002, .ownerId = demo, .uid = "PLSETTINGSSWITCH0001", .name = "Garage"};
   settingsWorld().cloudDevices().add(own);
-  auto screen = open(deviceModelFor(own.uid));
+  auto screen = open(deviceModelFor(own.uid), false);
   auto* cell = dynamic_cast<Set1TableViewCell*>(screen->cellAt(SetViewController::RowOfflinePush));
   ASSERT_TRUE(cell);
   cell->switchButton()->setOn(true);

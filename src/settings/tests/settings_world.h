@@ -95,6 +95,18 @@ bool pushSettled(ui::NavigationController& nav, const std::shared_ptr<Screen>& s
   return platform::testing::waitUntil([&] { return defaults.contains(key); });
 }
 
+// Waits until the values the opened settings read for their rows came or failed; a device told
+// to stay silent, or one that only the cloud knows, leaves them loading.
+inline bool rowValuesSettled(const SetViewController& screen, const QString& uid) {
+  if (screen.deviceModel()->isShare || !settingsWorld().devices().find(uid.toStdString()) ||
+      settingsWorld().deviceSettings().state(uid.toStdString()).silentReads)
+    return true;
+  return platform::testing::waitUntil([&] {
+    return screen.recordRead() != SetViewController::ValueRead::Loading &&
+           screen.firmwareRead() != SetViewController::ValueRead::Loading;
+  });
+}
+
 // The message of the alert on top of the key window, or none.
 inline std::optional<QString> topTip() {
   ui::Window* window = ui::Window::keyWindow();
@@ -142,6 +154,7 @@ class ScreenTest : public ::testing::Test {
     EXPECT_TRUE(pushSettled(*nav_, screen, model->uuid));
     EXPECT_TRUE(
         platform::testing::waitUntil([&] { return screen->isViewLoaded() && screen->cellAt(0); }));
+    EXPECT_TRUE(rowValuesSettled(*screen, model->uuid));
     return screen;
   }
   // The screen of type T on top once it has loaded, or null.

@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
@@ -141,6 +142,10 @@ class DoorbellCall : public ::testing::Test {
 };
 
 TEST_F(DoorbellCall, APressRingsOnTheDesktopAndAnAnswerOpensTheDoorbellsLiveViewOnTheXDisplay) {
+  // The window is born ready for the live picture: made anew when the first picture view came
+  // into it, it was black until its first frame.
+  EXPECT_EQ(app->window()->windowHandle()->surfaceType(), QSurface::OpenGLSurface);
+  const WId nativeWindow = app->window()->winId();
   auto ends = std::make_shared<int>(0);
   platform::NotificationCenter::defaultCenter().addObserver(
       ends.get(), names::INCOMING_CONVERSATION_END,
@@ -170,6 +175,7 @@ TEST_F(DoorbellCall, APressRingsOnTheDesktopAndAnAnswerOpensTheDoorbellsLiveView
   EXPECT_TRUE(liveScreen()->isCall());
   EXPECT_EQ(liveScreen()->devModel()->callKitUUID, call);
   EXPECT_EQ(callScreen->panel(call), nullptr) << "the panel withdrawn with the answer";
+  EXPECT_EQ(app->window()->winId(), nativeWindow) << "the window was made anew for the picture";
 
   // Hung up in the live view: the call ends as the app's own, nothing posted.
   liveScreen()->clickBaseBackButton();
