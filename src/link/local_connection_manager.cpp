@@ -1,6 +1,8 @@
 #include "link/local_connection_manager.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
@@ -131,19 +133,24 @@ class LocalConnectionManager::Link : public std::enable_shared_from_this<Link> {
   std::atomic<bool> dropped_{false};
 };
 
+struct LocalConnectionManager::Io {
+  asio::io_context context;
+  asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
+};
+
 LocalConnectionManager& LocalConnectionManager::shareManager() {
   static LocalConnectionManager manager;
   return manager;
 }
 
-LocalConnectionManager::LocalConnectionManager() : guard_(context_.get_executor()) {
-  socketQueue_.async([this] { context_.run(); });
+LocalConnectionManager::LocalConnectionManager() : io_(std::make_unique<Io>()) {
+  socketQueue_.async([this] { io_->context.run(); });
 }
 
 LocalConnectionManager::~LocalConnectionManager() {
   if (auto link = current()) link->end(false);
-  guard_.reset();
-  context_.stop();
+  io_->guard.reset();
+  io_->context.stop();
 }
 
 int LocalConnectionManager::connectToDeviceWithDesIP(const std::string& ip) {
@@ -153,7 +160,7 @@ int LocalConnectionManager::connectToDeviceWithDesIP(const std::string& ip) {
     DLOG("lan connect to %s not started: %s", ip.c_str(), ec.message().c_str());
     return -1;
   }
-  auto link = std::make_shared<Link>(context_, *this);
+  auto link = std::make_shared<Link>(io_->context, *this);
   {
     std::lock_guard lock(mutex_);
     if (link_) link_->end(false);

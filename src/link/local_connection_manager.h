@@ -1,8 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,12 +48,13 @@ class LocalConnectionManager {
 
  private:
   class Link;
+  // The socket library's event loop, kept out of this header.
+  struct Io;
 
   std::shared_ptr<Link> current() const;
   platform::WeakDelegate<LocalConnectionManagerDelegate> delegate() const;
 
-  boost::asio::io_context context_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+  const std::unique_ptr<Io> io_;
   mutable std::mutex mutex_;
   std::shared_ptr<Link> link_;
   platform::WeakDelegate<LocalConnectionManagerDelegate> delegate_;
