@@ -11,16 +11,12 @@
 
 namespace live {
 
-class LivingRoomBaseVC;
-
 // What the live view sets up once per process and resets per session. Made on first use and
-// kept for the whole run, as the threads that use it are.
+// kept for the whole run, as the threads that use it are. One session uses it at a time: the
+// parser's frame callback goes to the screen whose session set it up last.
 struct LivePipeline {
   static LivePipeline& shared();
 
-  // The controller that first set up the pipeline; every frame goes to it. Written once on the
-  // main thread before any loop starts.
-  std::shared_ptr<LivingRoomBaseVC> M_LiveViewController;
   std::unique_ptr<media::DeviceProcessDoorBellData> m_DeviceProcessDoorBellData;
   media::DeviceAVBufferEx videoBufferEx;
   media::DeviceAVBuffer2 audioBufferEx;

@@ -48,6 +48,9 @@ class SnapshotFlashView : public ui::ImageView {
 LiveRoomViewController::LiveRoomViewController() = default;
 
 LiveRoomViewController::~LiveRoomViewController() {
+  // The loops and the playback queue call this screen's hooks: they end while it is whole.
+  endLoops();
+  relayPlaybackQueue_.reset();
   cancelTimers();
   bannerWait_.cancel();
   // The views that come and go are not always in the tree.
@@ -364,9 +367,8 @@ void LiveRoomViewController::canRenderLivePicture() {
   // The display loop's thread: the size it has just drawn goes with the picture.
   const QSize picture(m_vwidth(), m_vheight());
   const uint64_t generation = pictureGeneration_;
-  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
-  platform::MainQueue::async([weak, generation, picture] {
-    if (auto screen = weak.lock()) screen->pictureDrawn(generation, picture);
+  onMainQueue<LiveRoomViewController>([generation, picture](LiveRoomViewController& screen) {
+    screen.pictureDrawn(generation, picture);
   });
 }
 

@@ -293,13 +293,9 @@ void LiveRoomViewController::receivedHistoryPlaybackH264Data(const uint8_t* data
   if (!relayPlaybackQueue_) {
     relayPlaybackQueue_ = std::make_unique<platform::SerialQueue>("playbackFrames");
   }
-  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
-  relayPlaybackQueue_->async([weak, timeUs, frame = std::vector<uint8_t>(data, data + length)] {
-    auto screen = weak.lock();
-    if (!screen) return;
-    if (screen->isPlayback()) screen->playbackFrame(frame.data(), int(frame.size()), timeUs);
-    // A screen is released on the main thread only.
-    platform::MainQueue::async([screen = std::move(screen)] {});
+  // The queue is the screen's, and ends before the screen does.
+  relayPlaybackQueue_->async([this, timeUs, frame = std::vector<uint8_t>(data, data + length)] {
+    if (isPlayback()) playbackFrame(frame.data(), int(frame.size()), timeUs);
   });
 }
 
@@ -353,14 +349,12 @@ void LiveRoomViewController::playbackWentBack() {
   playbackLastTime_ = 0;
   playbackState_ = kStopped;
   const uint64_t plays = playRequests_;
-  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
-  platform::MainQueue::async([weak, plays] {
-    auto screen = weak.lock();
+  onMainQueue<LiveRoomViewController>([plays](LiveRoomViewController& screen) {
     // Closed or played again meanwhile: that has already decided.
-    if (!screen || !screen->isPlayback() || screen->playRequests_ != plays) return;
-    screen->playbackStop();
-    auto* panel = screen->historyPlaybackView();
-    panel->modifyPlayButtonWithState(screen->playbackState_);
+    if (!screen.isPlayback() || screen.playRequests_ != plays) return;
+    screen.playbackStop();
+    auto* panel = screen.historyPlaybackView();
+    panel->modifyPlayButtonWithState(screen.playbackState_);
     panel->drawVideoPlayBackManagerViewVideoTimeToFirstPosition();
   });
 }

@@ -25,19 +25,17 @@ constexpr int kRotationAfterFitMs = 1000;
 // MARK: RefreshUI
 
 void LiveRoomViewController::showIndicatorView(bool show) {
-  auto apply = [weak = weakSelf(), show] {
-    auto screen = weak.lock();
-    if (!screen) return;
-    auto* indicator = screen->indicatorView();
-    QWidget* box = screen->indicatorBox_;
+  auto apply = [show](LiveRoomViewController& screen) {
+    auto* indicator = screen.indicatorView();
+    QWidget* box = screen.indicatorBox_;
     if (show) {
       if (box->parentWidget()) return;
-      box->setParent(screen.get());
+      box->setParent(&screen);
       box->show();
       box->raise();
       indicator->show();
       indicator->startAnimating();
-      screen->layoutViews();
+      screen.layoutViews();
     } else {
       if (!box->parentWidget()) return;
       box->setParent(nullptr);
@@ -46,9 +44,9 @@ void LiveRoomViewController::showIndicatorView(bool show) {
   };
   // On main at once: the next picture must find the indicator as this one left it.
   if (platform::MainQueue::isMain()) {
-    apply();
+    apply(*this);
   } else {
-    platform::MainQueue::async(apply);
+    onMainQueue<LiveRoomViewController>(apply);
   }
 }
 

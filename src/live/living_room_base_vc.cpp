@@ -1,13 +1,12 @@
 #include "live/living_room_base_vc.h"
 
-#include <cstring>
-#include <thread>
-
 #include "link/command.h"
 #include "live/call_kit_manager.h"
 #include "live/device_access_token_request.h"
 #include "live/live_pipeline.h"
 #include "live/live_session_position.h"
+#include "live/live_sound_endpoint.h"
+#include "media/my_recoder.h"
 #include "media/view/eagl_view.h"
 #include "platform/application.h"
 #include "platform/dlog.h"
@@ -28,9 +27,12 @@ bool between(int low, int value, int high) { return low <= value && value <= hig
 
 }  // namespace
 
-LivingRoomBaseVC::LivingRoomBaseVC() = default;
+LivingRoomBaseVC::LivingRoomBaseVC() : soundEndpoint_(std::make_shared<LiveSoundEndpoint>(*this)) {}
 
 LivingRoomBaseVC::~LivingRoomBaseVC() {
+  soundEndpoint_->close();
+  endLoops();
+  forgetFrameCallback();
   platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -74,11 +76,7 @@ void LivingRoomBaseVC::viewWillDisappear(bool animated) {
   isWillDisAppear_ = true;
   isReconnect_ = false;
   isStartDisplay_ = false;
-  isReadP2P_ = false;
-  // Loops of this appearance end even if the next one comes before they look at the flags.
-  ++readGeneration_;
-  ++displayGeneration_;
-  wakeLoops();
+  endLoops();
   ++tokenAttempt_;
   ++p2pAttempt_;
   removeTimer();
@@ -212,14 +210,24 @@ void LivingRoomBaseVC::p2pConnected(uint64_t attempt, int result) {
   didConnectToP2P();
   if (isReadP2P_.exchange(true)) return;
   const uint64_t generation = ++readGeneration_;
-  auto& pipeline = LivePipeline::shared();
-  ++pipeline.runningLoops;
-  std::thread([controller = self(), generation]() mutable {
-    controller->readP2PData(generation);
+  // The loop of the link before was told to stop at the reconnect; it ends at its next check.
+  wakeLoops();
+  if (readThread_.joinable()) readThread_.join();
+  ++LivePipeline::shared().runningLoops;
+  readThread_ = std::thread([this, generation] {
+    readP2PData(generation);
     --LivePipeline::shared().runningLoops;
-    // The screen is released where it lives.
-    platform::MainQueue::async([controller = std::move(controller)] {});
-  }).detach();
+  });
+}
+
+void LivingRoomBaseVC::endLoops() {
+  isReadP2P_ = false;
+  // Loops of this appearance end even if the next one comes before they look at the flags.
+  ++readGeneration_;
+  ++displayGeneration_;
+  wakeLoops();
+  if (readThread_.joinable()) readThread_.join();
+  if (displayThread_.joinable()) displayThread_.join();
 }
 
 void LivingRoomBaseVC::closeP2P() {
@@ -362,11 +370,8 @@ void LivingRoomBaseVC::stopTask() {
 void LivingRoomBaseVC::showTips(const QString& title, const std::optional<QString>& message,
                                 bool getTokenError) {
   DLOG("showTips %s", qUtf8Printable(title));
-  std::weak_ptr<LivingRoomBaseVC> weak = self();
-  platform::MainQueue::async([weak, title, message, getTokenError] {
-    if (auto controller = weak.lock()) {
-      controller->showReconnectPlayBtnView(title, message, getTokenError);
-    }
+  onMainQueue<LivingRoomBaseVC>([title, message, getTokenError](LivingRoomBaseVC& controller) {
+    controller.showReconnectPlayBtnView(title, message, getTokenError);
   });
 }
 
@@ -403,17 +408,8 @@ std::shared_ptr<devlink::LiveRoomConnectSeverManager> LivingRoomBaseVC::severMan
 std::shared_ptr<devlink::P2PHelper> LivingRoomBaseVC::p2pHelper() {
   if (!p2pHelper_) {
     p2pHelper_ = devlink::P2PHelper::create();
-    std::weak_ptr<LivingRoomBaseVC> weak = self();
-    p2pHelper_->setP2p_Output([weak](const char* data, int len, void*) {
-      constexpr int kHead = 48;  // command header, block head, frame information
-      if (len < kHead) return;
-      auto controller = weak.lock();
-      if (!controller) return;
-      uint64_t time;
-      std::memcpy(&time, data + 20, sizeof time);
-      controller->dealAndPlayAudioWithData2(data + kHead, len - kHead, int64_t(time));
-      // A screen is released on the main thread only.
-      platform::MainQueue::async([controller = std::move(controller)] {});
+    p2pHelper_->setP2p_Output([endpoint = soundEndpoint_](const char* data, int len, void*) {
+      endpoint->rawDatagram(data, len);
     });
   }
   return p2pHelper_;

@@ -9,13 +9,14 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "devices/device_model.h"
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "live/pacing_clock.h"
 #include "media/av_data_codec.h"
-#include "media/my_recoder.h"
+#include "platform/main_queue.h"
 #include "ui_foundation/base_view_controller.h"
 
 namespace media {
@@ -27,6 +28,8 @@ class RunLoopTimer;
 
 namespace live {
 
+class LiveSoundEndpoint;
+
 // The base screen of the live view: the live session with one device. It asks the cloud for
 // the device's token, opens the relay session, asks for the stream, opens the P2P session when
 // the relay says so, runs the read and display loops, plays the device's sound and sends the
@@ -36,11 +39,11 @@ namespace live {
 //
 // Threads: the screen, the relay events, the session steps and every report run on the main
 // thread; the P2P connect and close on one serial queue; the read loop and the display loop
-// each on a thread of its own; the audio unit's callbacks on its thread. What the loops share
-// with main is atomic.
+// each on a thread of its own, which main starts and joins; the audio unit's callbacks on its
+// thread, through the sound endpoint. What the loops share with main is atomic. No thread but
+// main holds the screen.
 class LivingRoomBaseVC : public BaseViewController,
-                         public devlink::LiveRoomConnectSeverManagerDelegate,
-                         public media::MyRecoderDelegate {
+                         public devlink::LiveRoomConnectSeverManagerDelegate {
   Q_OBJECT
 
  public:
@@ -98,6 +101,7 @@ class LivingRoomBaseVC : public BaseViewController,
   // The sound path. One block of device A-law sound from the frame stream or the raw channel;
   // timeUs is the block's time on the frames' clock.
   void dealAndPlayAudioWithData2(const char* data, int len, int64_t timeUs);
+  // Main thread: the audio unit starts with the audio session, in order on the audio queue.
   void startAudioUnit();
   void addAudioSessionNotification();
 
@@ -111,10 +115,10 @@ class LivingRoomBaseVC : public BaseViewController,
   void didUnlockedWithType(bool unlocked) override;
   void didRevData(const uint8_t* data, int len, int type) override;
 
-  // The audio unit's (its thread).
-  void recordAudioData(const char* data, int len) override;
-  bool hasPlayBackAudioData() const override { return true; }
-  void getPlayBackAudioData(char* data, int* len) override;
+  // The audio unit's, through the sound endpoint (its thread).
+  void recordAudioData(const char* data, int len);
+  bool hasPlayBackAudioData() const { return true; }
+  void getPlayBackAudioData(char* data, int* len);
 
   // Hooks the live screen replaces. The base draws a full-screen picture and nothing else.
   virtual void setupUI();
@@ -199,6 +203,17 @@ class LivingRoomBaseVC : public BaseViewController,
   }
   // Held by whoever decodes into the picture buffer and shows it: one writer at a time.
   std::mutex& pictureWriter() { return pictureWriter_; }
+  // Main thread: tells the read and display loops to stop and joins them. A screen whose hooks
+  // the loops call ends them before its own parts go.
+  void endLoops();
+  // Runs `fn` with the screen on the main queue if it is still there then. Any thread: the
+  // screen is held on main only.
+  template <class Screen, class Fn>
+  void onMainQueue(Fn fn) {
+    platform::MainQueue::async([weak = weak_from_this(), fn = std::move(fn)] {
+      if (const auto screen = weak.lock()) fn(static_cast<Screen&>(*screen));
+    });
+  }
 
  private:
   bool leaving() const { return isClickBackBtn_ || isWillDisAppear_; }
@@ -216,9 +231,10 @@ class LivingRoomBaseVC : public BaseViewController,
   // The picture path's threads.
   void readP2PData(uint64_t generation);
   void readH264DataToDisplay(uint64_t generation, std::shared_ptr<PacingClock> clock);
+  // The process's frame parser no longer calls this screen (its end).
+  void forgetFrameCallback();
   // Has the loops' waits check their stops again; call it after changing what they stop on.
   void wakeLoops();
-  void frameArrived(const unsigned char* data, int len, int type);
   // Into the video ring; `mayWait` on the read loop, never on main.
   void insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs, bool mayWait);
   // timeUs: the frame time the stream carried, none on the relay.
@@ -237,6 +253,9 @@ class LivingRoomBaseVC : public BaseViewController,
   // This session's P2P link is up: a link still closing belongs to the session before.
   bool p2pOpen_ = false;
   std::shared_ptr<PacingClock> pacingClock_;
+  std::thread readThread_;
+  std::thread displayThread_;
+  const std::shared_ptr<LiveSoundEndpoint> soundEndpoint_;
 
   // Shared with the loops, the audio thread and the raw channel.
   std::atomic<bool> isCall_{false};

@@ -2,8 +2,10 @@
 #include <vector>
 
 #include "live/live_pipeline.h"
+#include "live/live_sound_endpoint.h"
 #include "live/living_room_base_vc.h"
 #include "media/g711.h"
+#include "media/my_recoder.h"
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
@@ -45,10 +47,13 @@ void LivingRoomBaseVC::getPlayBackAudioData(char* data, int* len) {
 }
 
 void LivingRoomBaseVC::startAudioUnit() {
-  platform::AudioSession::setUpForVoice();
-  auto& unit = media::MyRecoder::sharedAudioManager();
-  unit.setDelegate(std::static_pointer_cast<media::MyRecoderDelegate>(self()));
-  unit.startAudioUnit();
+  LivePipeline::shared().audioQueue.async(
+      [endpoint = std::weak_ptr<media::MyRecoderDelegate>(soundEndpoint_)] {
+        platform::AudioSession::setUpForVoice();
+        auto& unit = media::MyRecoder::sharedAudioManager();
+        unit.setDelegate(endpoint);
+        unit.startAudioUnit();
+      });
 }
 
 void LivingRoomBaseVC::addAudioSessionNotification() {

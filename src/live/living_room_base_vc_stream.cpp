@@ -22,11 +22,13 @@ constexpr int kWaitBoundMs = 1000;
 constexpr int kMinPictureSide = 100;
 constexpr int kFirstPictureDraws = 5;
 
-void MyVideoCallBackEx(const unsigned char* data, int len, int type) {
-  if (auto& controller = LivePipeline::shared().M_LiveViewController) {
-    controller->dealFrame(data, len, type);
+// The parser's frame callback, bound to the screen whose session set the pipeline up last.
+struct FrameTarget {
+  LivingRoomBaseVC* screen;
+  void operator()(const unsigned char* data, int len, int type) const {
+    screen->dealFrame(data, len, type);
   }
-}
+};
 
 std::chrono::steady_clock::time_point waitBound() {
   return std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
@@ -43,23 +45,28 @@ uint64_t wallClockUs() {
 void LivingRoomBaseVC::initP2PAndDCodec() {
   auto& pipeline = LivePipeline::shared();
   ++streamGeneration_;
-  if (!pipeline.M_LiveViewController) {
-    pipeline.M_LiveViewController = self();
+  // Only main makes the parser.
+  const bool firstTime = !pipeline.m_DeviceProcessDoorBellData;
+  if (firstTime) {
     avDataCodec()->initCodec();
     avDataCodec()->initMP4Converter();
     media::initBufferEx(&pipeline.videoBufferEx);
     media::initBuffer2(&pipeline.audioBufferEx);
     pipeline.g711Buf.assign(204'800, 0);
+  }
+  {
     std::lock_guard lock(pipeline.monitor);
-    pipeline.m_DeviceProcessDoorBellData = std::make_unique<media::DeviceProcessDoorBellData>();
-    pipeline.m_DeviceProcessDoorBellData->m_frameCallback = MyVideoCallBackEx;
-    pipeline.m_DeviceProcessDoorBellData->m_hasKeyFrame = 0;
-  } else {
-    {
-      std::lock_guard lock(pipeline.monitor);
-      pipeline.m_DeviceProcessDoorBellData->clear();
-      pipeline.m_DeviceProcessDoorBellData->m_hasKeyFrame = 0;
+    auto& parser = pipeline.m_DeviceProcessDoorBellData;
+    if (firstTime) {
+      parser = std::make_unique<media::DeviceProcessDoorBellData>();
+    } else {
+      parser->clear();
     }
+    // One session at a time: an earlier screen's loops have ended, and its frames stop here.
+    parser->m_frameCallback = FrameTarget{this};
+    parser->m_hasKeyFrame = 0;
+  }
+  if (!firstTime) {
     media::clearAVBufferEx(&pipeline.videoBufferEx);
     media::clearAVBuffer2(&pipeline.audioBufferEx);
     avDataCodec()->reInitDecoder();
@@ -151,19 +158,25 @@ void LivingRoomBaseVC::displayVideo() {
   auto& pipeline = LivePipeline::shared();
   const uint64_t generation = displayGeneration_;
   playEaglView();  // made here, on main, before the loop reaches for it
+  // A loop of an earlier appearance was told to stop when the screen went.
+  if (displayThread_.joinable()) displayThread_.join();
   ++pipeline.runningLoops;
   auto clock = pacingClock_ ? pacingClock_ : PacingClock::steady(pipeline.videoBufferEx);
-  std::thread([controller = self(), generation, clock = std::move(clock)]() mutable {
-    controller->readH264DataToDisplay(generation, std::move(clock));
+  displayThread_ = std::thread([this, generation, clock = std::move(clock)]() mutable {
+    readH264DataToDisplay(generation, std::move(clock));
     --LivePipeline::shared().runningLoops;
-    platform::MainQueue::async([controller = std::move(controller)] {});
-  }).detach();
-  pipeline.audioQueue.async([weak = std::weak_ptr<LivingRoomBaseVC>(self())] {
-    if (auto controller = weak.lock()) {
-      controller->startAudioUnit();
-      platform::MainQueue::async([controller = std::move(controller)] {});
-    }
   });
+  startAudioUnit();
+}
+
+void LivingRoomBaseVC::forgetFrameCallback() {
+  auto& pipeline = LivePipeline::shared();
+  std::lock_guard lock(pipeline.monitor);
+  if (!pipeline.m_DeviceProcessDoorBellData) return;
+  auto& callback = pipeline.m_DeviceProcessDoorBellData->m_frameCallback;
+  if (const auto* target = callback.target<FrameTarget>(); target && target->screen == this) {
+    callback = nullptr;
+  }
 }
 
 void LivingRoomBaseVC::readH264DataToDisplay(uint64_t generation,

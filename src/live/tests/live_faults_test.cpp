@@ -80,6 +80,32 @@ TEST_F(LiveFixture, AnEarlierSessionIsWaitedForOnTheMainQueue) {
   leave();
 }
 
+// One session at a time, each screen with its own: a second screen waits while the first one
+// streams, and once the first has gone its frames reach the second, not the first.
+TEST_F(LiveFixture, ASecondScreenWaitsForTheFirstsTeardownAndShowsItsOwnPictures) {
+  open(doorbell());
+  ASSERT_TRUE(waitForPicture(3));
+  const int registrations = world().relay().registrations(kDoorbell);
+  const size_t requests = world().cloud().requests().size();
+  auto second = std::make_shared<RecordingLiveScreen>();
+  second->setDevModel(doorbell());
+  ui::Window window;
+  window.show();
+  window.setRootViewController(second);
+  ASSERT_TRUE(waitUntil([&] { return world().cloud().requests().size() > requests; }));
+  quietFor(3 * 200);  // 3x the 200 ms re-check for an earlier session
+  EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
+  EXPECT_EQ(second->picturesShown(), 0);
+
+  navigation().popViewController(false);  // its loops end before the pop returns
+  const int64_t firstShown = screen->picturesShown();
+  EXPECT_TRUE(waitUntil([&] { return second->picturesShown() >= 3; }, 30000));
+  EXPECT_EQ(screen->picturesShown(), firstShown) << "the first screen drew after it went";
+
+  window.setRootViewController(nullptr);
+  EXPECT_TRUE(waitUntilLiveIdle(*second));
+}
+
 class StreamFaults : public LiveFixture {
  protected:
   devsim::DeviceStreamer& streamer() { return *world().p2pDevice(kDoorbell)->streamer(); }

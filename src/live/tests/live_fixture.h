@@ -28,10 +28,9 @@ struct Report {
   bool getTokenError = false;
 };
 
-// The live screen with its hooks recorded. One per process, as the device list keeps one: the
-// media pipeline stays with the first screen that set it up. While `liveScreen` is off the
-// screen is the session alone (the base's appearance and hooks), as the session's tests see
-// it; on, the whole live screen answers them.
+// The live screen with its hooks recorded. One per process, as the device list keeps one. While
+// `liveScreen` is off the screen is the session alone (the base's appearance and hooks), as the
+// session's tests see it; on, the whole live screen answers them.
 class RecordingLiveScreen : public LiveRoomViewController {
  public:
   static std::shared_ptr<RecordingLiveScreen> shared();
