@@ -93,7 +93,7 @@ CallApp& app() {
     // Shared, so the push channel may hold it as its delegate; kept for the run.
     auto* a = (new std::shared_ptr<CallApp>(std::make_shared<CallApp>()))->get();
     live::testing::signInDemoUser();
-    live::CallKitManager::install(a->calls);
+    live::SystemCallEnder::install(a->calls);
     devices::DeviceListEntries entries;
     entries.live = a->liveEntry;
     entries.calls = std::make_shared<shell::ViewControllerVoIP>(shell::ViewControllerVoIP::Services{

@@ -56,7 +56,7 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
   account::LoginViewController::setDeviceListFactory(makeDeviceList);
   events::EventList1ViewController::setPhotoBrowserOpener(
       &media_library::QvPhotoBrowseViewController::open);
-  live::CallKitManager::install(shell::CallKitManager::instance());
+  live::SystemCallEnder::install(shell::CallKitManager::instance());
   live::TransferEntry::install(std::make_shared<sharing::TransferScreenEntry>());
   AppDelegate::Services services;
   services.push = std::make_shared<WebSocketPushService>(

@@ -1,11 +1,11 @@
 #include "live/living_room_base_vc.h"
 
 #include "link/command.h"
-#include "live/call_kit_manager.h"
 #include "live/device_access_token_request.h"
 #include "live/live_pipeline.h"
 #include "live/live_session_position.h"
 #include "live/live_sound_endpoint.h"
+#include "live/system_call_ender.h"
 #include "media/my_recoder.h"
 #include "media/view/eagl_view.h"
 #include "platform/application.h"
@@ -100,7 +100,7 @@ void LivingRoomBaseVC::backToLastViewController() {
 void LivingRoomBaseVC::hangUp() {
   if (!isCall_) return;
   isCall_ = false;
-  if (!uuid_.isNull()) CallKitManager::instance()->endCallWithoutReason(uuid_);
+  if (!uuid_.isNull()) SystemCallEnder::instance()->endCallWithoutReason(uuid_);
 }
 
 // MARK: A. opening

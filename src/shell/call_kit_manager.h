@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "live/call_kit_manager.h"
+#include "live/system_call_ender.h"
 #include "platform/call_screen.h"
 #include "shell/incoming_call_handler.h"
 #include "shell/push_service.h"
@@ -26,7 +26,7 @@ namespace shell {
 // and ends are told as "INCOMING_ANSWER" (the call's payload, its UUID under "callKitUUID") and
 // "INCOMING_CONVERSATION_END". All its state lives on main: the call screen's calls on its
 // queue "call" hop there first. Make it with create().
-class CallKitManager : public live::CallKitManager,
+class CallKitManager : public live::SystemCallEnder,
                        public IncomingCallHandler,
                        public platform::CallProviderDelegate,
                        public platform::CallObserverDelegate,

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "live/call_kit_manager.h"
 #include "live/live_session_position.h"
+#include "live/system_call_ender.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
 #include "platform/audio_session.h"
@@ -14,14 +14,14 @@ namespace {
 
 using platform::testing::waitUntil;
 
-struct RecordingCallKit : CallKitManager {
+struct RecordingCallKit : SystemCallEnder {
   std::vector<QUuid> ended;
   void endCallWithoutReason(const QUuid& uuid) override { ended.push_back(uuid); }
 };
 
 TEST_F(LiveFixture, BackFromAnAnsweredCallEndsThatCallOnceAndLeaves) {
   auto callKit = std::make_shared<RecordingCallKit>();
-  CallKitManager::install(callKit);
+  SystemCallEnder::install(callKit);
   auto model = doorbell();
   model->isCall = 1;
   model->callKitUUID = QUuid::createUuid();
@@ -35,7 +35,7 @@ TEST_F(LiveFixture, BackFromAnAnsweredCallEndsThatCallOnceAndLeaves) {
   screen->hangUp();  // a second hang-up has no call left to end
   EXPECT_EQ(callKit->ended, std::vector<QUuid>{model->callKitUUID});
   EXPECT_FALSE(screen->isCall());
-  CallKitManager::install(nullptr);
+  SystemCallEnder::install(nullptr);
 }
 
 TEST_F(LiveFixture, TheTitleIsTheDevicesNameOrTheDefault) {

@@ -163,9 +163,9 @@ TEST_F(CallKitManagerTest, HangUpsPostTheEndOnlyWhenTheUserEndsAConnectedCallOnT
   ASSERT_TRUE(rings(c));
   ASSERT_TRUE(answer(c));
   posted.clear();
-  live::CallKitManager::install(manager);
-  live::CallKitManager::instance()->endCallWithoutReason(c);
-  live::CallKitManager::install(nullptr);
+  live::SystemCallEnder::install(manager);
+  live::SystemCallEnder::instance()->endCallWithoutReason(c);
+  live::SystemCallEnder::install(nullptr);
   ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
   ASSERT_TRUE(drainMainQueue());
   EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 0);

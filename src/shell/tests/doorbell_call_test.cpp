@@ -66,7 +66,7 @@ class DoorbellCall : public ::testing::Test {
     callScreen = std::make_shared<platform::DesktopCallScreen>(notifications);
     systemCalls = shell::CallKitManager::create(callScreen);
     inAppCalls = shell::CallManager::create(notifications);
-    live::CallKitManager::install(systemCalls);
+    live::SystemCallEnder::install(systemCalls);
 
     AppDelegate::Services services;
     services.push = std::make_shared<WebSocketPushService>(
@@ -97,7 +97,7 @@ class DoorbellCall : public ::testing::Test {
     platform::Application::shared().setApplicationState(platform::Application::State::Active);
   }
   void TearDown() override {
-    live::CallKitManager::install(nullptr);
+    live::SystemCallEnder::install(nullptr);
     if (auto screen = liveScreen()) screen->clickBaseBackButton();
     live::CallView::hidden();
     app.reset();
