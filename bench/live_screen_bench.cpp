@@ -93,7 +93,7 @@ struct App {
   }
   void watchSwaps() {
     if (swaps || !screen->playEaglView()) return;
-    swaps = QObject::connect(screen->playEaglView(), &QOpenGLWidget::frameSwapped, [this] {
+    swaps = QObject::connect(screen->playEaglView(), &media::EAGLView::frameSwapped, [this] {
       if (onSwap) onSwap();
     });
   }

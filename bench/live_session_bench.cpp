@@ -104,7 +104,7 @@ QMetaObject::Connection swapConnection;
 std::function<void()> onSwap;
 void watchSwaps() {
   if (swapConnection) return;
-  swapConnection = QObject::connect(screen()->playEaglView(), &QOpenGLWidget::frameSwapped, [] {
+  swapConnection = QObject::connect(screen()->playEaglView(), &media::EAGLView::frameSwapped, [] {
     if (onSwap) onSwap();
   });
 }
@@ -378,7 +378,7 @@ void DecodeAndDrawAlone(benchmark::State& state) {
   view.setAllowSetScreen(true);
   view.resize(640, 360);
   int swapped = 0;
-  QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+  QObject::connect(&view, &media::EAGLView::frameSwapped, [&] { ++swapped; });
   view.show();
   waitUntil([&] { return swapped >= 1; }, 30000);
   devsim::TestPatternEncoder::Options options;

@@ -15,7 +15,7 @@
 namespace {
 
 // Runs the loop until the widget has put count frames on screen.
-void waitForFrames(QOpenGLWidget& widget, const int& swapped, int count) {
+void waitForFrames(const QWidget& widget, const int& swapped, int count) {
   while (swapped < count && widget.isVisible()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
   }
@@ -26,7 +26,7 @@ void ShowYuvToDrawn(benchmark::State& state) {
   view.setAllowSetScreen(true);
   view.resize(1280, 720);
   int swapped = 0;
-  QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+  QObject::connect(&view, &media::EAGLView::frameSwapped, [&] { ++swapped; });
   view.show();
   waitForFrames(view, swapped, 1);
   devsim::TestPatternEncoder encoder({1280, 720, 15, 2, 1});

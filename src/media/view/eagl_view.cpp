@@ -88,7 +88,10 @@ EAGLView::EAGLView(QWidget* parent, Pipeline pipeline)
     frameBuffer_ = YuvPictureBuffer::make();
     shown_ = std::make_unique<YuvPictureBuffer>();
   }
-  if (displayHasOpenGL()) surface_ = new Surface(this);
+  if (displayHasOpenGL()) {
+    surface_ = new Surface(this);
+    connect(surface_, &QOpenGLWidget::frameSwapped, this, &EAGLView::frameSwapped);
+  }
   showTimer.setInterval(40);
   connect(&showTimer, &QTimer::timeout, this, &EAGLView::drawVideoView);
 }

@@ -73,6 +73,10 @@ class EAGLView : public QWidget {
   int drawingWidth() const;
   int drawingHeight() const;
 
+ signals:
+  // A drawn picture reached the screen (OpenGL only).
+  void frameSwapped();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
