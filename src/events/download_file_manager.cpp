@@ -134,6 +134,12 @@ void DownloadFileManager::start(const Job& job) {
   if (link_->isconnected() && (wasActive || link_->connectUID() != job.uid)) {
     setState(State::Switching);
     link_->disConnectSeverWithSocketFd(0);
+    // The closed session's -4 may never come to us (the link lent to another screen meanwhile,
+    // or a close already under way): a connect replaces the old session anyway.
+    later(kSwitchTimeoutMs, State::Switching, [](DownloadFileManager& self) {
+      DLOG("no report of the closed session within %d ms: connecting", kSwitchTimeoutMs);
+      self.connect();
+    });
     return;
   }
   if (link_->isconnected()) {
@@ -203,6 +209,10 @@ void DownloadFileManager::relayLost(int type) {
   ++retries_;
   endTransfer();
   setState(State::Retrying);
+  later(delayMs, State::Retrying, [](DownloadFileManager& self) { self.connect(); });
+}
+
+void DownloadFileManager::later(int ms, State state, void (*step)(DownloadFileManager&)) {
   const uint64_t transfer = transfer_;
   RetryTimer timer;
   {
@@ -210,10 +220,10 @@ void DownloadFileManager::relayLost(int type) {
     timer = timer_;
   }
   std::weak_ptr<DownloadFileManager> weak = weak_from_this();
-  timer(delayMs, [weak, transfer] {
+  timer(ms, [weak, transfer, state, step] {
     if (auto self = weak.lock()) {
-      self->queue_.async([self, transfer] {
-        if (self->state_ == State::Retrying && self->transfer_ == transfer) self->connect();
+      self->queue_.async([self, transfer, state, step] {
+        if (self->state_ == state && self->transfer_ == transfer) step(*self);
       });
     }
   });
@@ -313,6 +323,8 @@ void DownloadFileManager::takeBlock(const RecFileBlock& block) {
     }
     written_ += put;
   }
+  // Progress is what the partial holds, not the block's cur_size: that is the device's own
+  // claim, and on the relay it counts only up to the block, so the ring would end short.
   delegate().call([&](DownloadFileManagerDelegate& d) {
     d.didRevRecDataSize(static_cast<uint32_t>(written_), head.file_size, job_->clipName);
   });

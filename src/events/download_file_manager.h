@@ -46,14 +46,17 @@ class DownloadFileManagerDelegate {
 // All state lives on one serial queue; relay events and the P2P reader hand copies of their
 // bytes to it. The P2P link is opened and read by one worker thread per transfer, which is
 // joined before another starts. A lost relay is reconnected while a clip is asked for or
-// arriving, three times (after 1, 2 and 4 s), then the download fails.
+// arriving, three times (after 1, 2 and 4 s), then the download fails. Moving to another
+// device (or off a running transfer) closes the session and connects on its -4, or after 5 s
+// without it.
 class DownloadFileManager : public devlink::ConnectSeverManagerDelegate,
                             public std::enable_shared_from_this<DownloadFileManager> {
  public:
   enum class State { Idle, Switching, Connecting, Requested, Receiving, Retrying, Done, Failed };
-  // Runs `fire` after `ms`; tests replace it to fire the retries themselves.
+  // Runs `fire` after `ms`; tests replace it to fire the retries and time-outs themselves.
   using RetryTimer = std::function<void(int ms, std::function<void()> fire)>;
   static constexpr int kRetries = 3;
+  static constexpr int kSwitchTimeoutMs = 5000;
 
   static std::shared_ptr<DownloadFileManager> shareManager();
   DownloadFileManager(std::shared_ptr<devlink::ConnectSeverManager> link,
@@ -103,7 +106,8 @@ class DownloadFileManager : public devlink::ConnectSeverManagerDelegate,
   void takeBlock(const RecFileBlock& block);
   void relayEnded();
   void relayLost(int type);
-  void retryRelay();
+  // Runs `step` on the queue after `ms` unless the download has moved on from `state`.
+  void later(int ms, State state, void (*step)(DownloadFileManager&));
   // Stops the reader and the link and closes the partial; later posts of the transfer drop.
   void endTransfer();
   void succeed();

@@ -1,6 +1,7 @@
 #include "play_rec_video_view_controller.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "clip_player.h"
 #include "media/view/eagl_view.h"
@@ -10,12 +11,15 @@
 #include "platform/main_queue.h"
 #include "platform/share_sheet.h"
 #include "platform/strings.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/share_chooser.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/style.h"
 #include "platform/ui/window.h"
@@ -30,6 +34,7 @@ using media_library::PhotosManagerDelegate;
 namespace {
 
 constexpr int kBarHeight = 50;
+constexpr int kBarsFadeMs = 300;
 
 ui::Label* timeLabel(QWidget* parent) {
   auto* label = new ui::Label(QStringLiteral("00:00"), parent);
@@ -214,15 +219,29 @@ void PlayRecVideoViewController::hiddenNavBarAndStatusBar() {
   freezeHiddenTimer();
   barsShown_ = false;
   if (auto* window = hostWindow()) window->setStatusBarHidden(true);
-  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-  playerControlView_->hide();
+  if (auto* nav = navigationController()) {
+    QPointer<ui::NavigationController> weakNav(nav);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    ui::animateLook(nav->navigationBar(), {1, 1}, {0, 1}, kBarsFadeMs,
+                    [weak, weakNav](bool finished) {
+                      auto self = weak.lock();
+                      // Shown again meanwhile: the bar stays.
+                      if (!finished || !self || !weakNav) return;
+                      if (!static_cast<PlayRecVideoViewController*>(self.get())->barsShown_)
+                        weakNav->setNavigationBarHidden(true);
+                    });
+  }
+  ui::animateLook(playerControlView_, {1, 1}, {0, 1}, kBarsFadeMs);
 }
 
 void PlayRecVideoViewController::showNavBarAndStatusBar() {
   barsShown_ = true;
   if (auto* window = hostWindow()) window->setStatusBarHidden(false);
-  if (auto* nav = navigationController()) nav->setNavigationBarHidden(false);
-  playerControlView_->show();
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(false);
+    ui::animateLook(nav->navigationBar(), {0, 1}, {1, 1}, kBarsFadeMs);
+  }
+  ui::animateLook(playerControlView_, {0, 1}, {1, 1}, kBarsFadeMs);
   activityHiddenTimer();
 }
 
@@ -242,14 +261,20 @@ void PlayRecVideoViewController::videoPlayFinish() {
 void PlayRecVideoViewController::didSelectedMenuItem(int64_t index) {
   if (videoPath_.isEmpty()) return;
   if (index == 0) {
-    auto& sheet = platform::ShareSheet::shared();
-    const QStringList activities = sheet.activities();
-    // The first way the system offers; the outcome goes to the log only.
-    if (!activities.isEmpty()) {
-      sheet.share(videoPath_, activities.first(), [](bool completed, const QString& activity) {
-        DLOG("share %s completed %d", qPrintable(activity), completed ? 1 : 0);
-      });
-    }
+    const QString path = videoPath_;
+    presentViewController(ui::shareChooser([path](const QString& activity) {
+                            if (activity.isEmpty()) {
+                              DLOG("share cancelled");
+                              return;
+                            }
+                            // The outcome goes to the log only.
+                            platform::ShareSheet::shared().share(
+                                path, activity, [](bool completed, const QString& activity) {
+                                  DLOG("share %s completed %d", qPrintable(activity),
+                                       completed ? 1 : 0);
+                                });
+                          }),
+                          true);
   } else if (index == 1) {
     PhotosManager::shareManager().saveVideo(videoPath_);
   }

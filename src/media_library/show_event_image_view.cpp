@@ -15,6 +15,7 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/share_chooser.h"
 #include "platform/ui/style.h"
 #include "ui_foundation/select_mask_view.h"
 #include "ui_foundation/tips_alert_view.h"
@@ -274,7 +275,8 @@ void ShowEventImageView::didSelectedMenuItem(qint64 item) {
   DLOG("item %lld, self.dataSource.count %d", item, int(dataSource_.size()));
   const auto* cell = cellAt(selectedIndex_);
   const QImage picture = cell ? cell->getImage() : QImage();
-  if (picture.isNull() || curViewController_.expired()) {
+  const auto presenter = curViewController_.lock();
+  if (picture.isNull() || !presenter) {
     showTips(platform::Strings::get(item == 0 ? "HistoryViewLanguage45" : "HistoryViewLanguage43"));
     return;
   }
@@ -285,16 +287,21 @@ void ShowEventImageView::didSelectedMenuItem(qint64 item) {
       DLOG("NSStringFromCGRect(rect) {{%d, %d}, {%d, %d}}", anchor.x(), anchor.y(), anchor.width(),
            anchor.height());
     }
-    auto& sheet = platform::ShareSheet::shared();
-    const QStringList activities = sheet.activities();
-    if (activities.isEmpty()) return;
     QPointer<ShowEventImageView> self(this);
-    sheet.shareImage(picture, activities.first(), [self](bool completed, const QString& activity) {
+    const auto report = [self](bool completed, const QString& activity) {
       DLOG("activityType %s, completed %d", qPrintable(activity), completed ? 1 : 0);
       if (self)
         self->showTips(
             platform::Strings::get(completed ? "HistoryViewLanguage44" : "HistoryViewLanguage45"));
-    });
+    };
+    presenter->presentViewController(ui::shareChooser([picture, report](const QString& activity) {
+                                       if (activity.isEmpty())
+                                         report(false, activity);
+                                       else
+                                         platform::ShareSheet::shared().shareImage(
+                                             picture, activity, report);
+                                     }),
+                                     true);
   } else if (item == 1) {
     PhotosManager::shareManager().saveImage(picture);
   }

@@ -8,6 +8,10 @@
 
 namespace onboarding {
 
+namespace {
+constexpr int kAnimationMs = 300;
+}  // namespace
+
 ConfigTipsView::ConfigTipsView() {
   ui::Window* key = ui::Window::keyWindow();
   setGeometry(QRect(QPoint(),
@@ -52,8 +56,10 @@ void ConfigTipsView::showWithTips(const QString& tips) {
   layoutCard();
   show();
   raise();
-  ui::animateLook(this, {0, 1}, {1, 1}, 300);
-  ui::animateLook(tipsBackView_, {1, 0.5}, {1, 1}, 300);
+  // The overlay's alpha is carried by its two layers: a look animation of the overlay itself
+  // would paint one snapshot and hide the card's own scale.
+  ui::animateLook(dimmingView_, {0, 1}, {1, 1}, kAnimationMs);
+  ui::animateLook(tipsBackView_, {0, 0.5}, {1, 1}, kAnimationMs);
 }
 
 void ConfigTipsView::showWithTitle(const QString& title, const QString& tips) {
@@ -64,7 +70,8 @@ void ConfigTipsView::showWithTitle(const QString& title, const QString& tips) {
 void ConfigTipsView::hide() {
   if (!showing_) return;
   showing_ = false;
-  ui::animateLook(this, {1, 1}, {0, 1}, 300, [this](bool finished) {
+  ui::animateLook(dimmingView_, {1, 1}, {0, 1}, kAnimationMs);
+  ui::animateLook(tipsBackView_, {1, 1}, {0, 0}, kAnimationMs, [this](bool finished) {
     // Not finished: shown again meanwhile, or the card is going away.
     if (!finished || showing_) return;
     QWidget::hide();

@@ -15,6 +15,7 @@ class ConfigTipsView : public QWidget {
   ConfigTipsView();
   ~ConfigTipsView() override;
 
+  QWidget* dimmingView() const { return dimmingView_; }
   ui::View* tipsBackView() const { return tipsBackView_; }
   ui::Label* titleLabel() const { return titleLabel_; }
   ui::Label* tipsLabel() const { return tipsLabel_; }

@@ -1,12 +1,7 @@
 #include "onboarding/qr_code_view_controller.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include "onboarding/config_screen_parts.h"
 #include "onboarding/qr_code_generator.h"
@@ -31,6 +26,12 @@ QRCodeViewController::~QRCodeViewController() {
 void QRCodeViewController::viewDidLoad() {
   setTitle(platform::Strings::get("AddDeviceLanguage2"));
   setBackBarButton(this, [this] { clickBackButton(); });
+  camera_ = platform::Camera::create();
+  const auto access = camera_->access();
+  if (access != platform::Camera::Access::Authorized) {
+    refuse(access);
+    return;
+  }
   setCamra();
   pickView_ = new ui::ImageView(ui::Image::named("pick_bg"), this);
   scanLine_ = new ui::ImageView(ui::Image::named("line"), this);
@@ -38,30 +39,25 @@ void QRCodeViewController::viewDidLoad() {
 }
 
 void QRCodeViewController::setCamra() {
-  const QCameraDevice device = QMediaDevices::defaultVideoInput();
-  if (device.isNull()) {
-    DLOG("no camera: the square shows over black");
-    return;
-  }
-  camera_ = new QCamera(device, this);
-  session_ = new QMediaCaptureSession(this);
-  sink_ = new QVideoSink(this);
-  session_->setCamera(camera_);
-  session_->setVideoSink(sink_);
-  connect(sink_, &QVideoSink::videoFrameChanged, this,
-          [this](const QVideoFrame& frame) { videoFrameChanged(frame); });
-  connect(camera_, &QCamera::errorOccurred, this,
-          [this](QCamera::Error error, const QString& text) {
-            DLOG("camera: %d %s", int(error), qUtf8Printable(text));
-            showTipsWithTitle(QStringLiteral("没有相机访问权限"),
-                              QStringLiteral("请在 设置-隐私-相机 选项中允许App访问你的相机"));
-          });
+  connect(camera_.get(), &platform::Camera::frame, this,
+          [this](const QImage& frame) { scanFrame(frame); });
+  connect(camera_.get(), &platform::Camera::failed, this,
+          [this](platform::Camera::Access why) { refuse(why); });
+  scanning_ = true;
   camera_->start();
 }
 
-void QRCodeViewController::videoFrameChanged(const QVideoFrame& frame) {
-  if (resultTaken_) return;
-  scanFrame(frame.toImage());
+void QRCodeViewController::refuse(platform::Camera::Access why) {
+  DLOG("camera refused: %d", int(why));
+  if (scanning_) camera_->stop();
+  scanning_ = false;
+  if (why == platform::Camera::Access::Busy) {
+    showTipsWithTitle(platform::Strings::get("CameraBusyTitle"),
+                      platform::Strings::get("CameraBusyMessage"));
+  } else {
+    showTipsWithTitle(QStringLiteral("没有相机访问权限"),
+                      QStringLiteral("请在 设置-隐私-相机 选项中允许App访问你的相机"));
+  }
 }
 
 QRect QRCodeViewController::scanRect() const {
@@ -84,7 +80,7 @@ QRect QRCodeViewController::frameRegion(QSize frameSize) const {
 }
 
 void QRCodeViewController::scanFrame(const QImage& frame) {
-  if (resultTaken_ || frame.isNull()) return;
+  if (!scanning_ || frame.isNull()) return;
   frame_ = frame;
   update();
   const auto text = QRCodeGenerator::readQRCodeFromImage(frame.copy(frameRegion(frame.size())));
@@ -93,7 +89,8 @@ void QRCodeViewController::scanFrame(const QImage& frame) {
 
 void QRCodeViewController::handleResult(const QString& text) {
   resultTaken_ = true;
-  if (camera_) camera_->stop();
+  scanning_ = false;
+  camera_->stop();
   auto* navigation = navigationController();
   if (!navigation) return;
   ViewController* friendScreen = nullptr;
@@ -175,6 +172,7 @@ void QRCodeViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void QRCodeViewController::layoutViews() {
+  if (!pickView_) return;
   const QRect square = scanRect();
   pickView_->setGeometry(square);
   scanLine_->setGeometry(square.x(), square.y() + 2 * scanNum_, square.width(), 5);
@@ -182,6 +180,11 @@ void QRCodeViewController::layoutViews() {
 
 void QRCodeViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // Refused: the white screen under the alert, no picture and no mask.
+  if (!pickView_) {
+    painter.fillRect(rect(), Qt::white);
+    return;
+  }
   painter.fillRect(rect(), Qt::black);
   if (!frame_.isNull()) {
     const QSize filled = frame_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);

@@ -6,14 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/camera.h"
 #include "platform/main_queue.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/view_controller.h"
-
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
-class QVideoFrame;
 
 namespace onboarding {
 
@@ -32,8 +28,9 @@ class QRCodeViewControllerDelegate {
 
 // Reads a QR code with the camera, in the square in the middle of the picture: the first code
 // read goes out as "scanQRCodeResult" when an add-friend screen is on the stack, and the
-// scanner returns to that screen if it is still there. Without a camera the square shows over
-// black; frames may also be handed in (pictures from files).
+// scanner returns to that screen if it is still there. A camera this user may not use (or none)
+// gets the no-permission alert, a busy one an alert saying so; either alert's button leaves.
+// Frames may also be handed in (pictures from files) while the camera runs.
 class QRCodeViewController : public ui::ViewController {
   Q_OBJECT
  public:
@@ -50,7 +47,8 @@ class QRCodeViewController : public ui::ViewController {
   QRect scanRect() const;
   QRect frameRegion(QSize frameSize) const;
   bool resultTaken() const { return resultTaken_; }
-  bool hasCamera() const { return camera_ != nullptr; }
+  // The camera while it runs; none once refused, failed or done.
+  platform::Camera* camera() const { return scanning_ ? camera_.get() : nullptr; }
   int scanNum() const { return scanNum_; }
   ui::ImageView* scanLine() const { return scanLine_; }
   void clickBackButton();
@@ -66,16 +64,15 @@ class QRCodeViewController : public ui::ViewController {
 
  private:
   void setCamra();
-  void videoFrameChanged(const QVideoFrame& frame);
+  void refuse(platform::Camera::Access why);
   void updateTime();
   void handleResult(const QString& text);
   void showTipsWithTitle(const QString& title, const QString& message);
   void layoutViews();
 
   std::weak_ptr<QRCodeViewControllerDelegate> delegate_;
-  QCamera* camera_ = nullptr;
-  QMediaCaptureSession* session_ = nullptr;
-  QVideoSink* sink_ = nullptr;
+  std::unique_ptr<platform::Camera> camera_;
+  bool scanning_ = false;
   QImage frame_;
   ui::ImageView* pickView_ = nullptr;
   ui::ImageView* scanLine_ = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/strings.h"
 #include "platform/system_settings.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace onboarding {
@@ -206,6 +207,8 @@ void ZbSecondBleConfigViewController::showBluetoothAlert() {
 
 void ZbSecondBleConfigViewController::showIndicatorView() {
   indicatorTakesTaps_ = false;
+  // A fade still running would hide the mask under the turning spinner when it ends.
+  ui::finishAnimations(backMaskView_);
   backMaskView_->show();
   backMaskView_->raise();
   indicatorView_->show();
@@ -216,7 +219,7 @@ void ZbSecondBleConfigViewController::showIndicatorView() {
 void ZbSecondBleConfigViewController::hideIndicatorView() {
   if (indicatorView_->isAnimating()) indicatorView_->stopAnimating();
   indicatorView_->hide();
-  backMaskView_->hide();
+  if (!backMaskView_->isHidden()) ui::animateLook(backMaskView_, {1, 1}, {0, 1}, 300);
   indicatorTakesTaps_ = false;
 }
 

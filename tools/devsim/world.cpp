@@ -300,6 +300,7 @@ void World::applyToConfig() const {
   values.trust[options_.cloudHost + ":" + std::to_string(options_.pushPort)] = options_.caFile;
   values.extra["ble.radio"] = "127.0.0.1:" + std::to_string(options_.bleRadioPort);
   values.extra[platform::kHelpUrlKey] = helpUrl();
+  values.extra["camera.backend"] = "sim";
   platform::Config::set(values);
 }
 

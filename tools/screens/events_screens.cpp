@@ -1,8 +1,8 @@
 // The Messages tab against a simulated cloud started in process: the event list with snapshot,
 // battery and lock rows, a stored clip, a clip on its way, an empty list, a refresh and a failed
 // load with and without rows; the clip library, the snapshot browser, the unplayable clip's
-// alert and the clip player with and without its bars, turned and with its menu (the player
-// draws with OpenGL: Xvfb).
+// alert and the clip player with and without its bars, turned, with its menu and its share
+// choice (the player draws with OpenGL: Xvfb).
 #include <QDir>
 #include <QFile>
 #include <memory>
@@ -192,6 +192,13 @@ screens::Registrar menu("events_player_menu", [](screens::Stage& stage) {
   auto player = showPlayer(stage);
   player->stopPlayer();
   player->selectMaskView()->showMenuView();
+  stage.settle();
+});
+
+screens::Registrar shareChoice("events_player_share_choice", [](screens::Stage& stage) {
+  auto player = showPlayer(stage);
+  player->stopPlayer();
+  player->didSelectedMenuItem(0);
   stage.settle();
 });
 

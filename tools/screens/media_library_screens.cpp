@@ -1,7 +1,7 @@
 // The clip library ("other" first, then days newest first, with their thumbnails; a day's header
 // pinned mid-scroll; a damaged clip; empty), the snapshot browser (a picture, a placeholder,
-// zoomed, turned, its menu) and the photo saver's access prompt. Each picture runs in a home of its
-// own, so the clips other areas store don't show.
+// zoomed, turned, its menu, its share choice) and the photo saver's access prompt. Each picture
+// runs in a home of its own, so the clips other areas store don't show.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +148,12 @@ screens::Registrar browserLandscape("media_library_browser_landscape", [](screen
 screens::Registrar browserMenu("media_library_browser_menu", [](screens::Stage& stage) {
   auto browser = showBrowser(stage);
   browser->eventImageView()->selectMaskView()->showMenuView();
+  stage.settle(900);
+});
+
+screens::Registrar browserShare("media_library_browser_share_choice", [](screens::Stage& stage) {
+  auto browser = showBrowser(stage);
+  browser->eventImageView()->didSelectedMenuItem(0);
   stage.settle(900);
 });
 

@@ -1,7 +1,8 @@
 // Adding a device: the kind choice, the first Wi-Fi screen, the hotspot and station-mode forms
 // idle, running and ended, the settings question and the simulated settings window it opens,
 // the network set-up screen searching, after a find and timed out, the add-device menu, the QR
-// scanner over a camera picture and over black, and generated QR codes.
+// scanner over a camera picture and with a camera denied, busy or failing, and generated QR
+// codes.
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "onboarding/select_device_view_controller.h"
 #include "onboarding/service_browser.h"
 #include "onboarding/simulated_networks.h"
+#include "platform/camera.h"
 #include "platform/config.h"
 #include "platform/network_information.h"
 #include "platform/notification_center.h"
@@ -220,11 +222,34 @@ screens::Registrar netConfigFailed("onboarding_net_config_failed", [](screens::S
 screens::Registrar addMenu("onboarding_add_device_menu",
                            [](screens::Stage& stage) { push<AddDeviceViewController>(stage); });
 
-screens::Registrar scannerBlack("onboarding_qr_scanner_no_camera",
-                                [](screens::Stage& stage) { push<QRCodeViewController>(stage); });
+// The scanner on the simulated camera, which answers as `outcome` says.
+std::shared_ptr<QRCodeViewController> pushScanner(screens::Stage& stage,
+                                                  platform::SimulatedCamera::Outcome outcome) {
+  auto config = platform::Config::get();
+  config.extra["camera.backend"] = "sim";
+  platform::Config::set(config);
+  platform::SimulatedCamera::setOutcome(outcome);
+  auto scanner = push<QRCodeViewController>(stage);
+  stage.settle();
+  platform::SimulatedCamera::setOutcome({});
+  return scanner;
+}
+
+screens::Registrar scannerDenied("onboarding_qr_scanner_camera_denied", [](screens::Stage& stage) {
+  pushScanner(stage, {platform::Camera::Access::Denied, {}});
+});
+
+screens::Registrar scannerBusy("onboarding_qr_scanner_camera_busy", [](screens::Stage& stage) {
+  pushScanner(stage, {platform::Camera::Access::Busy, {}});
+});
+
+screens::Registrar scannerFailed(
+    "onboarding_qr_scanner_camera_failed_busy", [](screens::Stage& stage) {
+      pushScanner(stage, {platform::Camera::Access::Authorized, platform::Camera::Access::Busy});
+    });
 
 screens::Registrar scannerPicture("onboarding_qr_scanner_picture", [](screens::Stage& stage) {
-  auto scanner = push<QRCodeViewController>(stage);
+  auto scanner = pushScanner(stage, {});
   QImage frame(1280, 720, QImage::Format_RGB32);
   frame.fill(QColor(120, 104, 88));
   QPainter painter(&frame);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 
 #include "clip_maker.h"
@@ -24,10 +25,14 @@
 #include "platform/share_sheet.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/share_chooser.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/window.h"
 #include "ui_foundation/circle_progress_view.h"
@@ -178,6 +183,9 @@ TEST_F(ClipPlayerScreen, ASliderDraggedTo12Point7PausesAndPlaysFromTwelve) {
   open({.seconds = 14, .width = 160, .height = 120, .fps = 5, .toneHz = 0});
   ui::Slider* slider = screen_->progressSlider();
   screen_->showNavBarAndStatusBar();
+  // A finger waits for the bars to fade in: until then their picture takes the touch.
+  ui::finishAnimations(screen_->navigationController()->navigationBar());
+  ui::finishAnimations(screen_->playerControlView());
   const qreal track = slider->width() - 16;
   const int x = int(std::lround(8 + 12.7 / 14.0 * track));
   mouse::press(slider, {x, slider->height() / 2});
@@ -236,6 +244,44 @@ TEST_F(ClipPlayerScreen, TheButtonOffersPauseAndTheTimeStepsWithThePictureAndThe
   EXPECT_EQ(button->currentImage(), ui::Image::named("ic_pause"));
 }
 
+TEST_F(ClipPlayerScreen, TheBarsFadeOutAndInOverAThirdOfASecond) {
+  open({.seconds = 6, .width = 160, .height = 120, .fps = 5, .toneHz = 0});
+  auto* navigation = screen_->navigationController();
+  QWidget* bars[] = {navigation->navigationBar(), screen_->playerControlView()};
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    qreal from, to;
+    bool shownAfter;
+  };
+  const Case cases[] = {
+      {"show", [&] { screen_->showNavBarAndStatusBar(); }, 0, 1, true},
+      {"hide", [&] { screen_->hiddenNavBarAndStatusBar(); }, 1, 0, false},
+  };
+  for (QWidget* bar : bars) ui::finishAnimations(bar);  // the fade-out as play started
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    for (QWidget* bar : bars) {
+      const auto fade = ui::runningLookAnimation(bar);
+      ASSERT_TRUE(fade);
+      EXPECT_EQ(fade->ms, 300);
+      EXPECT_EQ(fade->from.alpha, c.from);
+      EXPECT_EQ(fade->to.alpha, c.to);
+    }
+    EXPECT_FALSE(navigation->isNavigationBarHidden()) << "the bar goes once it has faded";
+    for (QWidget* bar : bars) ui::finishAnimations(bar);
+    EXPECT_EQ(navigation->isNavigationBarHidden(), !c.shownAfter);
+    for (QWidget* bar : bars) EXPECT_EQ(bar->isVisible(), c.shownAfter);
+  }
+  // Shown again while fading out: the bar stays.
+  screen_->hiddenNavBarAndStatusBar();
+  screen_->showNavBarAndStatusBar();
+  for (QWidget* bar : bars) ui::finishAnimations(bar);
+  EXPECT_FALSE(navigation->isNavigationBarHidden());
+  EXPECT_TRUE(screen_->playerControlView()->isVisible());
+}
+
 TEST_F(ClipPlayerScreen, TapsToggleTheBarsOnlyWhilePlayingAndTheTimerHidesThem) {
   open({.seconds = 6, .width = 160, .height = 120, .fps = 5, .toneHz = 0});
   screen_->clickTap();
@@ -256,9 +302,26 @@ TEST_F(ClipPlayerScreen, AModelsDurationIsCutAndItsMenuSharesAndSaves) {
   EXPECT_EQ(screen_->totalLabel()->text(), "00:59");
   auto sheet = std::make_shared<FakeShareSheet>();
   platform::ShareSheet::setShared(sheet);
-  screen_->didSelectedMenuItem(0);
+  // Sharing offers every target the system has, then Cancel; each button is tapped once.
+  const QStringList targets = sheet->activities();
+  for (int button = 0; button <= targets.size(); ++button) {
+    SCOPED_TRACE(button);
+    screen_->didSelectedMenuItem(0);
+    ui::AlertController* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      chooser = dynamic_cast<ui::AlertController*>(screen_->presentedViewController());
+      return chooser && chooser->appearance() == ui::ViewController::Appearance::Appeared;
+    }));
+    ASSERT_EQ(chooser->actions().size(), size_t(targets.size() + 1));
+    for (int i = 0; i < targets.size(); ++i)
+      EXPECT_EQ(chooser->actions()[size_t(i)].title, ui::shareActivityTitle(targets[i]));
+    QTest::mouseClick(chooser->buttonAt(button), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen_->presentedViewController(); }));
+  }
   platform::ShareSheet::setShared(nullptr);
-  EXPECT_EQ(sheet->shared, QStringList{QString(platform::ShareSheet::kOpenFolder) + ":" + path_});
+  EXPECT_EQ(sheet->shared, (QStringList{QString(platform::ShareSheet::kOpenFolder) + ":" + path_,
+                                        QString(platform::ShareSheet::kCopyPath) + ":" + path_}))
+      << "Cancel shares nothing";
   screen_->didSelectedMenuItem(1);
   ASSERT_TRUE(waitUntil([] { return !PhotosManager::shareManager().lastSavedPath().isEmpty(); }));
   QFile saved(PhotosManager::shareManager().lastSavedPath());

@@ -201,3 +201,61 @@ TEST_F(DownloadFixture, HandingBackWhileConnectingLeavesNoSessionBehind) {
 
 }  // namespace
 }  // namespace events::testing
+
+namespace events::testing {
+namespace {
+
+// A download for the event of another device while the relay still holds the first: the
+// session is closed and the second device is connected on its -4, or, when that report went to
+// another screen holding the link meanwhile, once the switch's time-out fires.
+class DownloadSwitch : public DownloadFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DownloadSwitch, TheSecondDevicesClipComes) {
+  const bool reportLost = GetParam();
+  constexpr const char* kOther = devsim::CloudDevices::kSharedDoorbell;
+  auto other = std::make_shared<devices::DeviceModel>();
+  other->uuid = kOther;
+  other->deviceAccessToken = QString::fromStdString(world_->devices().find(kOther)->token());
+  devices::GlobalDeviceModelsManager::shareManager().addDeviceModel(other);
+  const std::string otherClip(64 * 1024, 'b');
+  world_->clips().setClip(kOther, 0, {otherClip, false});
+  world_->clips().setSwitches(kOther, {.p2p = false});
+  const size_t otherAskedBefore = world_->clips().requests(kOther).size();
+  auto link = devlink::ConnectSeverManager::shareManager();
+
+  setSwitches({.p2p = false});
+  download(0);
+  ASSERT_TRUE(link->isconnected());
+  ASSERT_EQ(link->connectUID(), kUid);
+  if (reportLost) link->setDelegate({});
+  auto otherEvent = makeEvent(1797067300, kOther);
+  ASSERT_TRUE(manager_->getVideoWithModel(otherEvent));
+  ASSERT_TRUE(waitUntil([&] { return pendingRetries() == 1; }));
+  EXPECT_EQ(retryDelays_, std::vector<int>{DownloadFileManager::kSwitchTimeoutMs});
+  if (reportLost) {
+    ASSERT_TRUE(waitUntil([&] { return !link->isconnected(); }));
+    manager_->setConnectMananger();
+    manager_->drain();
+    EXPECT_EQ(manager_->state(), DownloadFileManager::State::Switching);
+    EXPECT_EQ(fireRetries(), 1u);
+  }
+  ASSERT_TRUE(waitUntil([&] { return reports_->ended() == 2; }));
+  EXPECT_EQ(reports_->succeeded(), 2u);
+  EXPECT_EQ(reports_->successes.back(), *otherEvent->clipName());
+  EXPECT_EQ(link->connectUID(), kOther);
+  QFile stored(ClipFiles::folder() + "/" + *otherEvent->clipName() + ".mp4");
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(sha256(stored.readAll()), sha256(QByteArray::fromStdString(otherClip)));
+  // A time-out firing after the switch is over asks nothing more.
+  fireRetries();
+  manager_->drain();
+  EXPECT_EQ(world_->clips().requests(kOther).size(), otherAskedBefore + 1);
+  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_EQ(reports_->ended(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportOfTheClosedSession, DownloadSwitch, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Lost" : "Heard"; });
+
+}  // namespace
+}  // namespace events::testing

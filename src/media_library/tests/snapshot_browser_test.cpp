@@ -3,6 +3,7 @@
 // Mouse events travel the real way: through the window to the widget under the pointer.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QScroller>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 #include <set>
 
 #include "cloud_events.h"
@@ -25,10 +27,12 @@
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/share_chooser.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "ui_foundation/select_mask_view.h"
@@ -397,25 +401,54 @@ TEST_F(SnapshotBrowser, SavesAndSharesOnlyThePagesOwnPicture) {
   platform::ShareSheet::setShared(sheet);
   const auto tip = [&] { return paged().tipsAlertView()->tipsLabel()->text(); };
   const auto saved = [] { return QDir(PhotosManager::albumPath()).entryList(QDir::Files).size(); };
+  // The share chooser lists the system's targets, then Cancel; `choice` is the button tapped
+  // (none: no chooser comes).
+  const QStringList targets = sheet->activities();
+  const int cancel = int(targets.size());
   struct Case {
     Kind kind;
     qint64 item;
+    std::optional<int> choice;
     const char* tip;
     qsizetype saves, shares;
+    bool onClipboard;
   } cases[] = {
-      {Kind::Failing, 1, "HistoryViewLanguage43", 0, 0},
-      {Kind::Failing, 0, "HistoryViewLanguage45", 0, 0},
-      {Kind::Served, 1, "HistoryViewLanguage42", 1, 0},
-      {Kind::Served, 0, "HistoryViewLanguage44", 0, 1},
+      {Kind::Failing, 1, std::nullopt, "HistoryViewLanguage43", 0, 0, false},
+      {Kind::Failing, 0, std::nullopt, "HistoryViewLanguage45", 0, 0, false},
+      {Kind::Served, 1, std::nullopt, "HistoryViewLanguage42", 1, 0, false},
+      {Kind::Served, 0, int(targets.indexOf(platform::ShareSheet::kOpenFolder)),
+       "HistoryViewLanguage44", 0, 1, false},
+      {Kind::Served, 0, int(targets.indexOf(platform::ShareSheet::kCopyPath)),
+       "HistoryViewLanguage44", 0, 0, true},
+      {Kind::Served, 0, cancel, "HistoryViewLanguage45", 0, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.tip);
+    SCOPED_TRACE(::testing::Message() << c.tip << " choice " << c.choice.value_or(-1));
     open({record(c.kind, 0)}, 0);
     restingFrame(0);
     const auto before = saved();
     const auto sharedBefore = sheet->shared.size();
+    QGuiApplication::clipboard()->clear();
     paged().didSelectedMenuItem(c.item);
+    if (c.choice) {
+      ui::AlertController* chooser = nullptr;
+      ASSERT_TRUE(waitUntil([&] {
+        chooser = dynamic_cast<ui::AlertController*>(browser_->presentedViewController());
+        // Tapped once it is in place, as a finger does.
+        return chooser && chooser->appearance() == ui::ViewController::Appearance::Appeared;
+      }));
+      ASSERT_EQ(chooser->actions().size(), size_t(targets.size() + 1));
+      for (int i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(chooser->actions()[size_t(i)].title, ui::shareActivityTitle(targets[i]));
+      EXPECT_EQ(chooser->actions().back().title, platform::Strings::get("ActionTitleCancel"));
+      QTest::mouseClick(chooser->buttonAt(*c.choice), Qt::LeftButton);
+    }
     ASSERT_TRUE(waitUntil([&] { return tip() == platform::Strings::get(c.tip); }));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    if (c.onClipboard)
+      EXPECT_EQ(copied.size(), QSize(320, 240)) << "the picture itself, not the placeholder";
+    else
+      EXPECT_TRUE(copied.isNull());
     PhotosManager::shareManager().drain();
     EXPECT_EQ(saved() - before, c.saves);
     ASSERT_EQ(sheet->shared.size() - sharedBefore, c.shares);

@@ -14,6 +14,7 @@
 #include "onboarding_stage.h"
 #include "platform/strings.h"
 #include "platform/system_settings.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/user_defaults.h"
 
@@ -334,6 +335,26 @@ TEST_F(BleFlow, BluetoothStatesOnStep2) {
   ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
   tapAlertButton(1);  // cancel: back to step 1
   ASSERT_TRUE(waitForTop<BLEFirstConfigViewController>());
+}
+
+TEST_F(BleFlow, HidingTheSpinnerFadesTheMaskOut) {
+  showList();
+  auto* step2 = openStep2();
+  ASSERT_TRUE(step2);
+  ASSERT_TRUE(waitUntil([&] { return step2->indicatorView()->isAnimating(); }));
+  QWidget* mask = step2->backMaskView();
+  EXPECT_TRUE(mask->isVisible());
+  step2->clickTap();
+  EXPECT_FALSE(step2->indicatorView()->isAnimating());
+  const auto fade = ui::runningLookAnimation(mask);
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->ms, 300);
+  EXPECT_EQ(fade->from.alpha, 1);
+  EXPECT_EQ(fade->to.alpha, 0);
+  ui::finishAnimations(mask);
+  EXPECT_TRUE(mask->isHidden());
+  step2->clickTap();
+  EXPECT_FALSE(ui::runningLookAnimation(mask)) << "a hidden mask does not fade again";
 }
 
 TEST_F(BleFlow, NextWhileTypingSendsWhatTheFieldsHold) {

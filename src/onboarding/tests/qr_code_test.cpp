@@ -2,14 +2,19 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "onboarding/add_device_view_controller.h"
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/qr_code_generator.h"
 #include "onboarding/qr_code_view_controller.h"
+#include "platform/camera.h"
+#include "platform/config.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 
@@ -58,6 +63,10 @@ QImage cameraPicture(const QTemporaryDir& dir, const QString& text) {
 class Scanner : public ::testing::Test {
  protected:
   void SetUp() override {
+    auto config = platform::Config::get();
+    config.extra["camera.backend"] = "sim";
+    platform::Config::set(config);
+    platform::SimulatedCamera::setOutcome({});
     platform::NotificationCenter::defaultCenter().addObserver(
         this, platform::notifications::scanQRCodeResult, [this](const platform::Notification& n) {
           posted_.push_back(
@@ -65,7 +74,13 @@ class Scanner : public ::testing::Test {
           if (replaceStack_) navigation_->setViewControllers({root_}, false);
         });
   }
-  void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+  void TearDown() override {
+    platform::SimulatedCamera::setOutcome({});
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+  }
+  ui::AlertController* alert() const {
+    return dynamic_cast<ui::AlertController*>(navigation_->presentedViewController());
+  }
 
   QRCodeViewController* show(bool withFriendScreen) {
     root_ = std::make_shared<ui::ViewController>();
@@ -94,12 +109,54 @@ class Scanner : public ::testing::Test {
 
 TEST_F(Scanner, WithAnAddFriendScreenPostsTheCodeOnceAndReturnsThere) {
   auto* scanner = show(true);
-  EXPECT_FALSE(scanner->hasCamera());  // the square over black
+  auto* camera = dynamic_cast<platform::SimulatedCamera*>(scanner->camera());
+  ASSERT_TRUE(camera);
+  EXPECT_TRUE(camera->running());
   const QImage picture = cameraPicture(dir_, "friend-code");
   scanner->scanFrame(picture);
   scanner->scanFrame(picture);
   EXPECT_EQ(posted_, std::vector<QString>{"friend-code"});
+  EXPECT_FALSE(camera->running()) << "stopped by the result";
   ASSERT_TRUE(waitUntil([&] { return navigation_->topViewController() == friend_.get(); }));
+}
+
+TEST_F(Scanner, ACameraThatCannotBeUsedIsToldAndItsAlertLeaves) {
+  using Access = platform::Camera::Access;
+  const QString denied = QStringLiteral("没有相机访问权限");
+  const QString busy = platform::Strings::get("CameraBusyTitle");
+  struct Case {
+    const char* name;
+    platform::SimulatedCamera::Outcome outcome;
+    const QString& title;
+    bool squareShown;
+  };
+  const Case cases[] = {
+      {"not allowed or none", {Access::Denied, {}}, denied, false},
+      {"busy", {Access::Busy, {}}, busy, false},
+      {"fails denied once started", {Access::Authorized, Access::Denied}, denied, true},
+      {"fails busy once started", {Access::Authorized, Access::Busy}, busy, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::SimulatedCamera::setOutcome(c.outcome);
+    auto* scanner = show(true);
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->title(), c.title);
+    if (c.title == busy)
+      EXPECT_EQ(alert()->message(), platform::Strings::get("CameraBusyMessage"));
+    else
+      EXPECT_EQ(alert()->message(),
+                QStringLiteral("请在 设置-隐私-相机 选项中允许App访问你的相机"));
+    ASSERT_EQ(alert()->actions().size(), 1u);
+    EXPECT_EQ(alert()->actions()[0].title, platform::Strings::get("ConfigViewLanguage31"));
+    EXPECT_FALSE(scanner->camera());
+    EXPECT_EQ(scanner->scanLine() != nullptr, c.squareShown);
+    scanner->scanFrame(cameraPicture(dir_, "friend-code"));
+    EXPECT_TRUE(posted_.empty()) << "nothing is read once refused";
+    QTest::mouseClick(alert()->buttonAt(0), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return navigation_->topViewController() == friend_.get(); }));
+    scanner_.reset();
+  }
 }
 
 TEST_F(Scanner, WithoutOneItPostsNothingAndStays) {

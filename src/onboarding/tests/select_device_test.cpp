@@ -4,6 +4,7 @@
 #include "onboarding/select_device_view_controller.h"
 #include "onboarding_stage.h"
 #include "platform/strings.h"
+#include "platform/ui/animation.h"
 
 namespace onboarding::testing {
 namespace {
@@ -89,6 +90,44 @@ TEST_F(SelectDevice, TipsCardShowsOnceAndTheIndicatorToggles) {
   EXPECT_FALSE(panel.isAnimating());
   ConfigEnterView row;
   EXPECT_EQ(row.titleLabel()->width(), 60);
+}
+
+TEST_F(SelectDevice, TipsCardGrowsInAndShrinksToNothingAsItFades) {
+  showList();
+  ConfigTipsView card;
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    ui::Look dimmingFrom, dimmingTo, cardFrom, cardTo;
+    bool onWindowAfter;
+  };
+  const Case cases[] = {
+      {"show", [&] { card.showWithTips("done"); }, {0, 1}, {1, 1}, {0, 0.5}, {1, 1}, true},
+      {"hide", [&] { card.hide(); }, {1, 1}, {0, 1}, {1, 1}, {0, 0}, false},
+  };
+  const auto expectLook = [](const ui::RunningLook& run, ui::Look from, ui::Look to) {
+    EXPECT_EQ(run.ms, 300);
+    EXPECT_EQ(run.from.alpha, from.alpha);
+    EXPECT_EQ(run.from.scale, from.scale);
+    EXPECT_EQ(run.to.alpha, to.alpha);
+    EXPECT_EQ(run.to.scale, to.scale);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    const auto dimming = ui::runningLookAnimation(card.dimmingView());
+    const auto shown = ui::runningLookAnimation(card.tipsBackView());
+    ASSERT_TRUE(dimming && shown);
+    expectLook(*dimming, c.dimmingFrom, c.dimmingTo);
+    expectLook(*shown, c.cardFrom, c.cardTo);
+    EXPECT_TRUE(window_->hasOverlay(&card)) << "on the window while it animates";
+    ui::finishAnimations(card.dimmingView());
+    ui::finishAnimations(card.tipsBackView());
+    EXPECT_EQ(window_->hasOverlay(&card), c.onWindowAfter);
+    EXPECT_EQ(card.tipsBackView()->isVisible(), c.onWindowAfter);
+  }
+  EXPECT_TRUE(card.isHidden());
+  EXPECT_EQ(card.tipsLabel()->text(), "");
 }
 
 }  // namespace

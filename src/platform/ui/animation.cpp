@@ -50,6 +50,8 @@ class LookPainter : public QWidget {
     animation_.start();
   }
 
+  RunningLook running() const { return {from_, to_, animation_.duration()}; }
+
   void viewGone() {
     view_.clear();
     end(false);
@@ -151,6 +153,11 @@ void animateFrame(QWidget* view, const QRect& to, int ms, AnimationCompletion co
     if (*done) std::exchange(*done, {})(true);
   });
   animation->start();
+}
+
+std::optional<RunningLook> runningLookAnimation(QWidget* view) {
+  if (auto* look = runningLook(view)) return look->running();
+  return std::nullopt;
 }
 
 void finishAnimations(QWidget* view) {

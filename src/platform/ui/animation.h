@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -29,5 +30,13 @@ void animateFrame(QWidget* view, const QRect& to, int ms, AnimationCompletion co
 
 // Stops any running look or frame animation of the view at its end state.
 void finishAnimations(QWidget* view);
+
+// The look animation a view is in, while one runs: what a test reads instead of waiting.
+struct RunningLook {
+  Look from;
+  Look to;
+  int ms = 0;
+};
+std::optional<RunningLook> runningLookAnimation(QWidget* view);
 
 }  // namespace ui

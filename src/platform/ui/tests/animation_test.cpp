@@ -32,7 +32,13 @@ TEST(Animation, LookEndsOnceWithTheViewShownUnlessItFadedOut) {
     ui::animateLook(stage.view, {1, 1.5}, c.to, 100,
                     [&](bool finished) { ends.push_back(finished); });
     EXPECT_FALSE(stage.view->isVisible()) << "a snapshot stands in while it runs";
+    const auto running = ui::runningLookAnimation(stage.view);
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->ms, 100);
+    EXPECT_EQ(running->from.scale, 1.5);
+    EXPECT_EQ(running->to.alpha, c.to.alpha);
     ASSERT_TRUE(waitUntil([&] { return !ends.empty(); }, 5000));
+    EXPECT_FALSE(ui::runningLookAnimation(stage.view));
     platform::testing::quietFor(300);  // 3x the 100 ms look: no second end
     EXPECT_EQ(ends, std::vector<bool>{true});
     EXPECT_EQ(stage.view->isVisible(), c.visible);
