@@ -4,32 +4,18 @@
 #include <QCoreApplication>
 
 #include "media_library/event_list_collection_view_cell.h"
+#include "platform/testing/stepped_animation_driver.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/label.h"
 
 namespace media_library {
 namespace {
 
+using platform::testing::SteppedAnimationDriver;
 using platform::testing::waitUntil;
 using State = ui::GestureRecognizer::State;
 
 const QRectF kRest(0, 0, 375, 667);
-
-// Animation time that moves only when the test moves it.
-class SteppedAnimationDriver : public QAnimationDriver {
- public:
-  SteppedAnimationDriver() { install(); }
-  ~SteppedAnimationDriver() override { uninstall(); }
-  qint64 elapsed() const override { return now_; }
-  void advanceTo(qint64 ms) {
-    QCoreApplication::processEvents();  // the animation timer starts on the event loop
-    now_ = ms;
-    advance();
-  }
-
- private:
-  qint64 now_ = 0;
-};
 
 class OlderPageCell : public ::testing::Test {
  protected:

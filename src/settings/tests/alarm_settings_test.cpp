@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "platform/strings.h"
+#include "platform/testing/stepped_animation_driver.h"
 #include "platform/ui/button.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/label.h"
@@ -12,7 +13,6 @@
 #include "settings/set_alarm1_view_controller.h"
 #include "settings/set_view_controller.h"
 #include "settings_world.h"
-#include "stepped_animation_driver.h"
 
 namespace settings {
 namespace {
@@ -20,6 +20,7 @@ namespace {
 using platform::Strings;
 using platform::testing::waitUntil;
 using namespace settings::testing;
+using platform::testing::SteppedAnimationDriver;
 
 class AlarmSettings : public ScreenTest {
  protected:

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "platform/strings.h"
+#include "platform/testing/stepped_animation_driver.h"
 #include "platform/ui/button.h"
 #include "platform/ui/switch.h"
 #include "settings/recording_settings_view_controller.h"
 #include "settings/set_view_controller.h"
 #include "settings_world.h"
-#include "stepped_animation_driver.h"
 
 namespace settings {
 namespace {
@@ -17,6 +17,7 @@ namespace {
 using platform::Strings;
 using platform::testing::waitUntil;
 using namespace settings::testing;
+using platform::testing::SteppedAnimationDriver;
 
 class RecordingSettings : public ScreenTest {
  protected:

@@ -3,7 +3,7 @@
 #include <QAnimationDriver>
 #include <QCoreApplication>
 
-namespace settings::testing {
+namespace platform::testing {
 
 // Animation time that moves only when the test moves it. Qt may count some real time from
 // before an animation's start in too, so an animation is never behind the steps: one done just
@@ -23,4 +23,4 @@ class SteppedAnimationDriver : public QAnimationDriver {
   qint64 now_ = 0;
 };
 
-}  // namespace settings::testing
+}  // namespace platform::testing
