@@ -268,13 +268,14 @@ TEST_F(SettingsRoot, TimeOutTipsAndALateReplyStillCounts) {
   auto state = settings.state(uid);
   state.silentReads = true;
   settings.setState(uid, state);
+  const int reads = readsOf(uid, 110);
   auto screen = open(deviceModelFor(uid));
   screen->settingsModel().firmwareVersion.clear();
+  // The rows' own read goes out on the first session; the tap's on a second one, which the late
+  // reply must reach.
+  ASSERT_TRUE(waitUntil([&] { return readsOf(uid, 110) == reads + 1; }));
   tap(*screen, SetViewController::RowFirmware);
-  ASSERT_TRUE(waitUntil([&] {
-    return !settingsWorld().relay().received(uid).empty() &&
-           settingsWorld().relay().received(uid).back().cmd == 110;
-  }));
+  ASSERT_TRUE(waitUntil([&] { return readsOf(uid, 110) == reads + 2; }));
   timeOuts_->fire(screen.get());
   EXPECT_TRUE(waitForTip("SetgingViewLanguage26"));
   ASSERT_TRUE(settingsWorld().relay().sendMessage(uid, 111, std::vector<uint8_t>(64, 'v')));
