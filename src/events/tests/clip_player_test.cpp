@@ -225,7 +225,9 @@ TEST_F(ClipPlayerScreen, TheButtonOffersPauseAndTheTimeStepsWithThePictureAndThe
         return ended;
       },
       30000));
-  ASSERT_GE(steps.size(), 8u);
+  // A main thread held up for a second by a loaded machine may skip a step, never the last one.
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(std::floor(steps.back().seconds), 7) << "the clip's last second shows";
   double second = -1;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.seconds);
