@@ -40,15 +40,16 @@ test: deps build/asan/build.ninja
 #   SecretStoreTest, SessionKeyring: a private D-Bus daemon too, and gnome-keyring's Secret
 #     Service reached through libsecret's own D-Bus thread in glib, which the sanitizer does not
 #     see into.
-#   LiveScreen.AFullDisk…, Saver.APictureOnAFullDisk…: each runs itself again in a mount
-#     namespace of its own through QProcess (the disk it fills is a small tmpfs), as above.
+#   LiveScreen.AFullDisk…, Saver.APictureOnAFullDisk…, ImageFile.OnAFullDisk…: each runs itself
+#     again in a mount namespace of its own through QProcess (the disk it fills is a small
+#     tmpfs), as above.
 TSAN_LABELS := platform platform_services link media media_audio media_view call_screen \
   image_cache devices media_library lock_keys shell events onboarding account friends live \
   settings
 TSAN_EXTRA_TARGETS := events_player_tests
 TSAN_SKIP := DoorbellCall|shell_doorbell_call_on_x_display|FreedesktopNotificationsTest|\
   NetworkManagerWifiName|SecretStoreTest|SessionKeyring|LiveScreen.AFullDisk|\
-  Saver.APictureOnAFullDisk
+  Saver.APictureOnAFullDisk|ImageFile.OnAFullDisk
 tsan: deps build/tsan/build.ninja
 	targets="tsan_probe $(TSAN_EXTRA_TARGETS)"; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \

@@ -1,6 +1,5 @@
 #include "photos_manager.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +8,7 @@
 #include <QSaveFile>
 
 #include "platform/dlog.h"
+#include "platform/image_file.h"
 #include "platform/main_queue.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -98,19 +98,11 @@ void PhotosManager::write(const QImage& image, std::function<void(WriteFault)> n
     const QDir album(albumPath());
     bool ok = !image.isNull() && album.mkpath(".");
     QString path;
-    // Encoded in memory first: libpng leaves a failed write by a long jump past Qt's cleanup,
-    // which leaks the rows it was writing. Qt reports a write that found no room (ENOSPC) as a
-    // resource error. The buffer is flushed before the commit, as in copyAtomically.
-    QByteArray png;
-    QBuffer encoded(&png);
-    ok = ok && encoded.open(QIODevice::WriteOnly) && image.save(&encoded, "PNG");
-    QFileDevice::FileError error = QFileDevice::NoError;
+    std::optional<platform::ImageFile::Fault> fault;
     if (ok) {
       path = freshPath(album, ".png");
-      QSaveFile file(path);
-      ok = file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush() &&
-           file.commit();
-      error = file.error();
+      fault = platform::ImageFile::save(image, path);
+      ok = !fault;
     }
     if (!ok) DLOG("could not save the picture to %s", qPrintable(album.path()));
     if (ok) {
@@ -119,9 +111,10 @@ void PhotosManager::write(const QImage& image, std::function<void(WriteFault)> n
     }
     report(ok);
     if (!ok && notWritten) {
-      const WriteFault fault =
-          error == QFileDevice::ResourceError ? WriteFault::DiskFull : WriteFault::WriteFailed;
-      platform::MainQueue::async([notWritten, fault] { notWritten(fault); });
+      const WriteFault heard = fault == platform::ImageFile::Fault::DiskFull
+                                   ? WriteFault::DiskFull
+                                   : WriteFault::WriteFailed;
+      platform::MainQueue::async([notWritten, heard] { notWritten(heard); });
     }
   });
 }

@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
 #include <mutex>
 
 #include "platform/dlog.h"
+#include "platform/image_file.h"
 #include "platform/main_queue.h"
 #include "platform/paths.h"
 
@@ -76,9 +76,7 @@ void ShareSheet::shareImage(const QImage& image, const QString& activity, Comple
   }
   const QDir folder(QDir(Paths::documents()).filePath("Shared"));
   const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
-  QSaveFile file(path);
-  if (!folder.mkpath(".") || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
-      !file.commit()) {
+  if (!folder.mkpath(".") || ImageFile::save(image, path)) {
     DLOG("share picture: cannot write %s", qPrintable(path));
     return report(false);
   }

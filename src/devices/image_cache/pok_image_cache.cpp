@@ -3,9 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/dlog.h"
+#include "platform/image_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -40,8 +40,8 @@ void PokImageCache::storeImage(const QImage& image, const QString& key) {
       QFile::remove(path);
       return;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")) file.commit();
+    // Not kept: the picture is fetched again when next asked for.
+    if (platform::ImageFile::save(image, path)) DLOG("cache: %s not kept", qPrintable(path));
   });
 }
 

@@ -25,12 +25,12 @@
 #include "live_fixture.h"
 #include "media/file_path_manager.h"
 #include "media/my_recoder.h"
-#include "media/tests/small_disk.h"
 #include "media/view/eagl_view.h"
 #include "media_library/photos_manager.h"
 #include "platform/application.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
+#include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/alert_controller.h"
@@ -473,10 +473,10 @@ TEST_F(LiveScreen, ASnapshotLeavesAPngOfThePictureInTheAlbum) {
 // the recording stops by itself, keeps what was written whole and says why; a snapshot says
 // why it was not saved.
 TEST_F(LiveScreen, AFullDiskStopsTheRecordingKeepsItAndSaysSoAsASnapshotDoes) {
-  const QString disk = media::testing::smallDisk();
+  const QString disk = platform::testing::smallDisk();
   if (disk.isEmpty()) {
     QTemporaryDir mountPoint;
-    const auto run = media::testing::runOnSmallDisk(mountPoint.path(), 256);
+    const auto run = platform::testing::runOnSmallDisk(mountPoint.path(), 256);
     if (!run.ran) GTEST_SKIP() << run.output;
     EXPECT_TRUE(run.passed) << run.output;
     return;

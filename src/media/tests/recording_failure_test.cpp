@@ -22,8 +22,8 @@ extern "C" {
 #include "media/av_data_codec.h"
 #include "media/file_path_manager.h"
 #include "media/qv_h264_covert_to_mp4.h"
-#include "media/tests/small_disk.h"
 #include "media/tests/stream_fixtures.h"
+#include "platform/testing/small_disk.h"
 
 namespace media {
 namespace {
@@ -297,7 +297,7 @@ TEST_F(AVDataCodecRecordingTest, AWriteErrorEndsTheRecordingKeepsItsFragmentsAnd
 
 // On a real file system that fills up (ENOSPC): a 64 KiB tmpfs as the home.
 TEST_F(AVDataCodecRecordingTest, AFullDiskEndsTheRecordingKeepsItsFragmentsAndSaysSo) {
-  if (const QString disk = testing::smallDisk(); !disk.isEmpty()) {
+  if (const QString disk = platform::testing::smallDisk(); !disk.isEmpty()) {
     qputenv("PORCHLIGHT_HOME", disk.toUtf8());
     std::optional<RecordingFault> told;
     const size_t frames = recordUntilTold(told);
@@ -312,7 +312,7 @@ TEST_F(AVDataCodecRecordingTest, AFullDiskEndsTheRecordingKeepsItsFragmentsAndSa
     return;
   }
   QTemporaryDir mountPoint;
-  const auto run = testing::runOnSmallDisk(mountPoint.path(), 64);
+  const auto run = platform::testing::runOnSmallDisk(mountPoint.path(), 64);
   if (!run.ran) GTEST_SKIP() << run.output;
   EXPECT_TRUE(run.passed) << run.output;
 }

@@ -16,6 +16,7 @@
 #include "media/view/es2_renderer.h"
 #include "media/view/picture_fit.h"
 #include "platform/dlog.h"
+#include "platform/image_file.h"
 #include "platform/main_queue.h"
 #include "platform/paths.h"
 
@@ -387,8 +388,8 @@ bool EAGLView::capture() {
   const QImage image = takePictures();
   if (image.isNull()) return false;
   const QString album = platform::Paths::documents() + "/PhotoLibrary";
-  QDir().mkpath(album);
-  return image.save(album + QString("/%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
+  const QString path = album + QString("/%1.png").arg(QDateTime::currentMSecsSinceEpoch());
+  return QDir().mkpath(album) && !platform::ImageFile::save(image, path);
 }
 
 void EAGLView::startVideoTimer() { showTimer.start(); }

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "media/tests/small_disk.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // On a real file system that is full (ENOSPC): a 64 KiB tmpfs as the home, filled up.
 TEST_F(Saver, APictureOnAFullDiskIsNotSavedAndTheCallerHearsWhy) {
-  if (const QString disk = media::testing::smallDisk(); !disk.isEmpty()) {
+  if (const QString disk = platform::testing::smallDisk(); !disk.isEmpty()) {
     qputenv("PORCHLIGHT_HOME", disk.toUtf8());
     setAccess(PhotosManager::Authorized);
     QFile filler(QDir(disk).filePath("filler"));
@@ -152,7 +152,7 @@ TEST_F(Saver, APictureOnAFullDiskIsNotSavedAndTheCallerHearsWhy) {
     return;
   }
   QTemporaryDir mountPoint;
-  const auto run = media::testing::runOnSmallDisk(mountPoint.path(), 64);
+  const auto run = platform::testing::runOnSmallDisk(mountPoint.path(), 64);
   if (!run.ran) GTEST_SKIP() << run.output;
   EXPECT_TRUE(run.passed) << run.output;
 }

@@ -412,15 +412,18 @@ TEST_F(SnapshotBrowser, SavesAndSharesOnlyThePagesOwnPicture) {
     const char* tip;
     qsizetype saves, shares;
     bool onClipboard;
+    bool unwritable;  // the picture's file for sharing cannot be written
   } cases[] = {
-      {Kind::Failing, 1, std::nullopt, "HistoryViewLanguage43", 0, 0, false},
-      {Kind::Failing, 0, std::nullopt, "HistoryViewLanguage45", 0, 0, false},
-      {Kind::Served, 1, std::nullopt, "HistoryViewLanguage42", 1, 0, false},
+      {Kind::Failing, 1, std::nullopt, "HistoryViewLanguage43", 0, 0, false, false},
+      {Kind::Failing, 0, std::nullopt, "HistoryViewLanguage45", 0, 0, false, false},
+      {Kind::Served, 1, std::nullopt, "HistoryViewLanguage42", 1, 0, false, false},
       {Kind::Served, 0, int(targets.indexOf(platform::ShareSheet::kOpenFolder)),
-       "HistoryViewLanguage44", 0, 1, false},
+       "HistoryViewLanguage44", 0, 1, false, false},
+      {Kind::Served, 0, int(targets.indexOf(platform::ShareSheet::kOpenFolder)),
+       "HistoryViewLanguage45", 0, 0, false, true},
       {Kind::Served, 0, int(targets.indexOf(platform::ShareSheet::kCopyPath)),
-       "HistoryViewLanguage44", 0, 0, true},
-      {Kind::Served, 0, cancel, "HistoryViewLanguage45", 0, 0, false},
+       "HistoryViewLanguage44", 0, 0, true, false},
+      {Kind::Served, 0, cancel, "HistoryViewLanguage45", 0, 0, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.tip << " choice " << c.choice.value_or(-1));
@@ -429,6 +432,13 @@ TEST_F(SnapshotBrowser, SavesAndSharesOnlyThePagesOwnPicture) {
     const auto before = saved();
     const auto sharedBefore = sheet->shared.size();
     QGuiApplication::clipboard()->clear();
+    // A file where the folder for shared pictures should be.
+    const QString sharedFolder = QDir(platform::Paths::documents()).filePath("Shared");
+    if (c.unwritable) {
+      ASSERT_TRUE(QDir(sharedFolder).removeRecursively());
+      QFile blocker(sharedFolder);
+      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
     paged().didSelectedMenuItem(c.item);
     if (c.choice) {
       ui::AlertController* chooser = nullptr;
@@ -455,6 +465,9 @@ TEST_F(SnapshotBrowser, SavesAndSharesOnlyThePagesOwnPicture) {
     if (c.shares) {
       QImage file(sheet->shared.last());
       EXPECT_EQ(file.size(), QSize(320, 240)) << "the picture itself, not the placeholder";
+    }
+    if (c.unwritable) {
+      ASSERT_TRUE(QFile::remove(sharedFolder));
     }
     paged().tipsAlertView()->hide();
     ASSERT_TRUE(waitUntil([&] { return !paged().tipsAlertView()->isShow(); }));

@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <string>
 
-namespace media::testing {
+namespace platform::testing {
 
 inline constexpr char kSmallDiskVariable[] = "PORCHLIGHT_SMALL_DISK";
 
@@ -63,4 +63,4 @@ inline SmallDiskRun runOnSmallDisk(const QString& mountPoint, int kib) {
   return result;
 }
 
-}  // namespace media::testing
+}  // namespace platform::testing
