@@ -147,8 +147,10 @@ void VoiceAudioIO::playDue() {
     }
     return;
   }
+  // A stop from the render callback closes the unit (no timer then), and a start from another
+  // thread may already have set it running again: the periods still due were the closed one's.
   const int64_t due = (nowMs() - startedMs_) * kSampleRate / 1000;
-  while (running_ && nullPlayed_ + kPeriodFrames <= due) {
+  while (running_ && timer_ && nullPlayed_ + kPeriodFrames <= due) {
     renderOne();
     nullPlayed_ += kPeriodFrames;
   }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "media/tests/audio_test_support.h"
 #include "media/tests/echo_measurement.h"
@@ -163,6 +166,53 @@ TEST(VoiceAudioIO, AStartRightBehindAStopAtTheRenderCapturesNothingOnTheClosedSt
   io.start();
   ASSERT_TRUE(waitUntil([&] { return restarted && io.usesSoundServer(); }));
   EXPECT_EQ(capturedWhileClosed, 0);
+}
+
+// Without a sound server the unit keeps its pace on silence, and a tick that comes late renders
+// every period due at once. A stop at the first of them with the next start right behind must
+// end that tick: the periods after it were rendered for the closed unit, taking the next
+// session's first sound from its queue.
+TEST(VoiceAudioIO, WithoutASoundServerAStartRightBehindAStopAtTheRenderRendersNoMore) {
+  qputenv("PULSE_SERVER", "unix:/nonexistent/porchlight/native");
+  constexpr int kLateAfterCapture = 10;
+  std::atomic<int> captures{0};
+  std::atomic<bool> late{false};
+  std::atomic<bool> restarted{false};
+  std::atomic<bool> reopened{false};
+  std::atomic<int> closedRenders{0};
+  VoiceAudioIO* unit = nullptr;
+  VoiceAudioIO io(
+      [&](const int16_t*, int) {
+        // A capture ends its tick; the next tick comes three periods late, as on a loaded
+        // machine, and its first render stops and starts the unit.
+        if (++captures == kLateAfterCapture) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(60));
+          late = true;
+        }
+      },
+      [&](int16_t*, int) {
+        if (restarted && !reopened) ++closedRenders;
+        if (late && !restarted) {
+          unit->stop();
+          unit->start();
+          restarted = true;
+          // Posted behind the start's opening, on the unit's thread: runs once it has opened.
+          auto* marker = new QObject;
+          QMetaObject::invokeMethod(
+              marker,
+              [&, marker] {
+                reopened = true;
+                marker->deleteLater();
+              },
+              Qt::QueuedConnection);
+        }
+        return false;
+      });
+  unit = &io;
+  io.start();
+  ASSERT_TRUE(waitUntil([&] { return reopened && captures > kLateAfterCapture; }));
+  EXPECT_FALSE(io.usesSoundServer());
+  EXPECT_EQ(closedRenders, 0);
 }
 
 // Speech played to the sink comes back through the microphone; the canceller takes it out.
