@@ -9,15 +9,12 @@
 namespace devices {
 namespace {
 
-constexpr int kMargin = 12;
 constexpr int kGap = 6;
-constexpr int kButtonHeight = 32;
-constexpr int kButtonWidth = 110;
 
 }  // namespace
 
-DeviceListStatusView::DeviceListStatusView(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_StyledBackground);
+DeviceListStatusView::DeviceListStatusView(QWidget* parent)
+    : RetryStatusView(platform::Strings::get("DeviceListRetry"), QColor(30, 120, 220), parent) {
   setStyleSheet("devices--DeviceListStatusView { background-color: rgb(255, 243, 224); }");
   reason_ = new ui::Label(this);
   reason_->setNumberOfLines(0);
@@ -28,12 +25,6 @@ DeviceListStatusView::DeviceListStatusView(QWidget* parent) : QWidget(parent) {
   stale_ = new ui::Label(this);
   stale_->setNumberOfLines(0);
   stale_->setTextColor(QColor(90, 90, 90));
-  retry_ = new ui::Button(this);
-  retry_->setTitle(platform::Strings::get("DeviceListRetry"));
-  retry_->setTitleColor(Qt::white);
-  retry_->setBackgroundColor(QColor(30, 120, 220));
-  retry_->setCornerRadius(6);
-  connect(retry_, &QAbstractButton::clicked, this, &DeviceListStatusView::retryClicked);
 }
 
 void DeviceListStatusView::showFailure(account::HttpFailure failure, const QDateTime& listTime) {
@@ -53,11 +44,6 @@ int DeviceListStatusView::heightForWidth(int width) const {
   return h + kButtonHeight + kMargin;
 }
 
-void DeviceListStatusView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  layoutViews(width());
-}
-
 void DeviceListStatusView::layoutViews(int width) {
   const int inner = width - 2 * kMargin;
   int y = kMargin;
@@ -67,7 +53,7 @@ void DeviceListStatusView::layoutViews(int width) {
     stale_->setGeometry(kMargin, y, inner, stale_->heightForWidth(inner));
     y += stale_->height() + kGap;
   }
-  retry_->setGeometry(width - kMargin - kButtonWidth, y, kButtonWidth, kButtonHeight);
+  retryButton()->setGeometry(width - kMargin - kButtonWidth, y, kButtonWidth, kButtonHeight);
 }
 
 }  // namespace devices

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QDateTime>
-#include <QWidget>
 
 #include "account/http_failure.h"
+#include "platform/ui/retry_status_view.h"
 
 namespace ui {
-class Button;
 class Label;
 }  // namespace ui
 
@@ -14,7 +13,7 @@ namespace devices {
 
 // The strip over the device list when a refresh could not bring the list: why, whether the rows
 // below are an older list (and from when), and a button to try again.
-class DeviceListStatusView : public QWidget {
+class DeviceListStatusView : public ui::RetryStatusView {
   Q_OBJECT
 
  public:
@@ -25,23 +24,15 @@ class DeviceListStatusView : public QWidget {
 
   ui::Label* reasonLabel() const { return reason_; }
   ui::Label* staleLabel() const { return stale_; }
-  ui::Button* retryButton() const { return retry_; }
 
-  bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
 
- signals:
-  void retryClicked();
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutViews(int width) override;
 
  private:
-  void layoutViews(int width);
-
   ui::Label* reason_ = nullptr;
   ui::Label* stale_ = nullptr;
-  ui::Button* retry_ = nullptr;
 };
 
 }  // namespace devices

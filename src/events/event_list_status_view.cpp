@@ -8,24 +8,15 @@
 namespace events {
 namespace {
 
-constexpr int kMargin = 12;
 constexpr int kGap = 10;
-constexpr int kButtonHeight = 32;
-constexpr int kButtonWidth = 110;
 
 }  // namespace
 
-EventListStatusView::EventListStatusView(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_StyledBackground);
+EventListStatusView::EventListStatusView(QWidget* parent)
+    : RetryStatusView(platform::Strings::get("EventListRetry"), ui::Style::accent(), parent) {
   message_ = new ui::Label(this);
   message_->setNumberOfLines(0);
   message_->setAlignment(Qt::AlignHCenter);
-  retry_ = new ui::Button(this);
-  retry_->setTitle(platform::Strings::get("EventListRetry"));
-  retry_->setTitleColor(Qt::white);
-  retry_->setBackgroundColor(ui::Style::accent());
-  retry_->setCornerRadius(6);
-  connect(retry_, &QAbstractButton::clicked, this, &EventListStatusView::retryClicked);
   showEmpty();
 }
 
@@ -37,7 +28,7 @@ void EventListStatusView::showEmpty() {
   setStyleSheet("events--EventListStatusView { background-color: transparent; }");
   message_->setTextColor(ui::Style::textSecondary());
   message_->setText(platform::Strings::get("EventListEmpty"));
-  retry_->hide();
+  retryButton()->hide();
   layoutViews(width());
 }
 
@@ -49,26 +40,21 @@ void EventListStatusView::showFailure(const QString& reason, bool banner) {
                        : "events--EventListStatusView { background-color: transparent; }");
   message_->setTextColor(QColor(170, 40, 20));
   message_->setText(platform::Strings::get("EventListLoadFailed") + "\n" + reason);
-  retry_->show();
+  retryButton()->show();
   layoutViews(width());
 }
 
 int EventListStatusView::heightForWidth(int width) const {
   int h = kMargin + message_->heightForWidth(width - 2 * kMargin) + kMargin;
-  if (!retry_->isHidden()) h += kButtonHeight + kGap;
+  if (!retryButton()->isHidden()) h += kButtonHeight + kGap;
   return h;
-}
-
-void EventListStatusView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  layoutViews(width());
 }
 
 void EventListStatusView::layoutViews(int width) {
   const int inner = width - 2 * kMargin;
   message_->setGeometry(kMargin, kMargin, inner, message_->heightForWidth(inner));
-  retry_->setGeometry((width - kButtonWidth) / 2, message_->geometry().bottom() + 1 + kGap,
-                      kButtonWidth, kButtonHeight);
+  retryButton()->setGeometry((width - kButtonWidth) / 2, message_->geometry().bottom() + 1 + kGap,
+                             kButtonWidth, kButtonHeight);
 }
 
 }  // namespace events

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "platform/ui/retry_status_view.h"
 
 namespace ui {
-class Button;
 class Label;
 }  // namespace ui
 
@@ -12,7 +11,7 @@ namespace events {
 // What the event list says in place of rows, or above them: that the account has no events, or
 // that a load failed, why, with a button to try again. Over rows that stay it is a strip; in an
 // empty list its text stands alone.
-class EventListStatusView : public QWidget {
+class EventListStatusView : public ui::RetryStatusView {
   Q_OBJECT
 
  public:
@@ -27,22 +26,14 @@ class EventListStatusView : public QWidget {
   bool isBanner() const { return banner_; }
 
   ui::Label* messageLabel() const { return message_; }
-  ui::Button* retryButton() const { return retry_; }
 
-  bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
 
- signals:
-  void retryClicked();
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutViews(int width) override;
 
  private:
-  void layoutViews(int width);
-
   ui::Label* message_ = nullptr;
-  ui::Button* retry_ = nullptr;
   State state_ = State::Empty;
   bool banner_ = false;
 };
