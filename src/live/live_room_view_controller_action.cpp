@@ -4,7 +4,7 @@
 #include "live/live_bottom_view.h"
 #include "live/live_func_view.h"
 #include "live/live_net_view_model.h"
-#include "live/live_pipeline.h"
+#include "live/session/live_pipeline.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_screen_geometry.h"
 #include "live/live_top_view.h"

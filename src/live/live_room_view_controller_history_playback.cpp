@@ -8,7 +8,7 @@
 #include "link/recording_info.h"
 #include "live/date_custom.h"
 #include "live/live_func_view.h"
-#include "live/live_pipeline.h"
+#include "live/session/live_pipeline.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_video_view.h"
 #include "live/lvb_button_model.h"

@@ -16,7 +16,7 @@
 #include "devices/device_model.h"
 #include "live/call_view.h"
 #include "live/live_func_view.h"
-#include "live/live_pipeline.h"
+#include "live/session/live_pipeline.h"
 #include "live/live_play_btn_view.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_video_view.h"
