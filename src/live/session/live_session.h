@@ -272,9 +272,11 @@ class LiveSession : public QObject,
   std::atomic<int> frameOfCount_{0};
   std::atomic<int64_t> picturesShown_{0};
   std::atomic<uint64_t> drawnFrameTimeUs_{0};
-  std::atomic<int64_t> start_{0};  // the pacing's anchor draw, microseconds on its clock
-  std::atomic<int64_t> end_{0};
   std::mutex pictureWriter_;
+
+  // The display loop's own: the pacing's anchor draw and the last draw, microseconds on its clock.
+  int64_t start_ = 0;
+  int64_t end_ = 0;
 };
 
 }  // namespace live
