@@ -40,7 +40,7 @@ extern "C" {
 #include "link/p2p_helper.h"
 #include "live/device_access_token_request.h"
 #include "live/live_room_view_controller.h"
-#include "live/live_stream_reader.h"
+#include "live/session/live_stream_reader.h"
 #include "live/testing/live_stage.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/h264_decoder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "live/live_stream_reader.h"
+#include "live/session/live_stream_reader.h"
 #include "media/device_av_buffer.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/g711.h"

@@ -251,7 +251,7 @@ void LiveRoomViewController::viewWillAppear(bool animated) {
 }
 
 void LiveRoomViewController::willAppearUIHandle() {
-  ++pictureGeneration_;
+  session().newPictureEpoch();
   isUpdateFrameOnce_ = false;
   resolutionWanted_ = false;
   setVideoTouchable(false);
@@ -348,10 +348,10 @@ void LiveRoomViewController::receivedResolutionValue(std::span<const uint8_t> pa
   DLOG("resolution %d", value);
   std::weak_ptr<LiveRoomViewController> weak = weakSelf();
   // A reply of the device this screen showed before a switch is not this device's.
-  const uint64_t generation = pictureGeneration_;
+  const uint64_t generation = session().pictureEpoch();
   platform::MainQueue::async([weak, value, generation] {
     auto screen = weak.lock();
-    if (!screen || generation != screen->pictureGeneration_) return;
+    if (!screen || generation != screen->session().pictureEpoch()) return;
     auto* view = screen->resolutionView();
     if (value != 1 && value != 2) {
       view->hidden();
@@ -363,17 +363,12 @@ void LiveRoomViewController::receivedResolutionValue(std::span<const uint8_t> pa
   });
 }
 
-void LiveRoomViewController::canRenderLivePicture() {
-  // The display loop's thread: the size it has just drawn goes with the picture.
-  const QSize picture(m_vwidth(), m_vheight());
-  const uint64_t generation = pictureGeneration_;
-  onMainQueue<LiveRoomViewController>([generation, picture](LiveRoomViewController& screen) {
-    screen.pictureDrawn(generation, picture);
-  });
+void LiveRoomViewController::canRenderLivePicture(QSize picture, uint64_t epoch) {
+  pictureDrawn(epoch, picture);
 }
 
 void LiveRoomViewController::pictureDrawn(uint64_t generation, QSize picture) {
-  if (generation != pictureGeneration_ || isWillDisAppear() || isClickBackBtn()) return;
+  if (generation != session().pictureEpoch() || isWillDisAppear() || isClickBackBtn()) return;
   pictureSize_ = picture;
   if (indicatorView()->isAnimating()) {
     showIndicatorView(false);

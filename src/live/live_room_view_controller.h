@@ -79,7 +79,7 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   void receivedBatteryValue(std::span<const uint8_t> payload) override;
   void receivedUnlockResponse(bool unlocked) override;
   void receivedResolutionValue(std::span<const uint8_t> payload) override;
-  void canRenderLivePicture() override;
+  void canRenderLivePicture(QSize picture, uint64_t epoch) override;
   void updateOncePerSecond() override;
   void showReconnectPlayBtnView(const QString& title, const std::optional<QString>& message,
                                 bool getTokenError) override;
@@ -225,8 +225,6 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   QRectF verticalVideoFrame_;
   QSizeF videoLayoutSize_;
   QSize pictureSize_;
-  // Pictures of an earlier appearance or device still queued to main are dropped.
-  std::atomic<uint64_t> pictureGeneration_{0};
 
   platform::TimerHandle rotationAfterPicture_;
   platform::TimerHandle rotationAfterFit_;

@@ -1,21 +1,16 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QUuid>
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "devices/device_model.h"
-#include "link/live_room_connect_sever_manager.h"
-#include "link/p2p_helper.h"
-#include "live/pacing_clock.h"
-#include "media/av_data_codec.h"
+#include "live/session/live_session.h"
 #include "platform/main_queue.h"
 #include "ui_foundation/base_view_controller.h"
 
@@ -28,26 +23,22 @@ class RunLoopTimer;
 
 namespace live {
 
-class LiveSoundEndpoint;
-
-// The base screen of the live view: the live session with one device. It asks the cloud for
-// the device's token, opens the relay session, asks for the stream, opens the P2P session when
-// the relay says so, runs the read and display loops, plays the device's sound and sends the
-// user's voice, reads the device's replies, reconnects after relay errors and tears everything
-// down when the screen goes away. Its hooks draw a full-screen picture and nothing else; the
-// live screen replaces them.
+// The base screen of the live view: it shows the live session with one device. The session
+// (LiveSession) runs the road from the token to the teardown; the screen owns one, starts it
+// when it appears and stops it when it goes, shows its pictures in a full-screen picture view
+// and turns its signals into the hooks the live screen replaces. The road's methods stay here
+// as forwards, so the screen reads as the session does.
 //
-// Threads: the screen, the relay events, the session steps and every report run on the main
-// thread; the P2P connect and close on one serial queue; the read loop and the display loop
-// each on a thread of its own, which main starts and joins; the audio unit's callbacks on its
-// thread, through the sound endpoint. What the loops share with main is atomic. No thread but
-// main holds the screen.
+// Threads: the screen, its hooks and every signal it takes run on the main thread. The only
+// thing of the screen another thread reaches is the picture buffer of its view, through the
+// picture sink, and the playback frame hook, which the session's read loop calls.
 class LivingRoomBaseVC : public BaseViewController,
-                         public devlink::LiveRoomConnectSeverManagerDelegate {
+                         public PlaybackFrameSink,
+                         private LiveSessionDevice {
   Q_OBJECT
 
  public:
-  using TokenCompletion = std::function<void(bool success, const std::optional<QString>& text)>;
+  using TokenCompletion = LiveSessionDevice::TokenCompletion;
 
   LivingRoomBaseVC();
   ~LivingRoomBaseVC() override;
@@ -60,21 +51,24 @@ class LivingRoomBaseVC : public BaseViewController,
   void hangUp();
 
   // Main thread, the session.
-  void loadData();
-  void reconnectFormLoadData();
+  LiveSession& session() { return *session_; }
+  void loadData() { session_->loadData(); }
+  void reconnectFormLoadData() { session_->reconnectFormLoadData(); }
   // Another device's session replaces this one at once, whatever was under way: a reconnect
   // is ended, playback is left without asking for the old stream, the talk microphone is
   // switched off and the old device's frames are dropped, then the links are torn down and the
   // session loads again from the new record's token.
-  void reloadForNewDevice();
-  void connectSever();
-  void p2pConnect();
-  void disconnectSever();
-  void end();
-  void stopTask();
+  void reloadForNewDevice() { session_->reloadForNewDevice(); }
+  void connectSever() { session_->connectSever(); }
+  void p2pConnect() { session_->p2pConnect(); }
+  void disconnectSever() { session_->disconnectSever(); }
+  void end() { session_->end(); }
+  void stopTask() { session_->stopTask(); }
   // Any thread: the failure goes to showReconnectPlayBtnView on the main queue. getTokenError:
   // the retry starts from the token request (true) or from scratch (false).
-  void showTips(const QString& title, const std::optional<QString>& message, bool getTokenError);
+  void showTips(const QString& title, const std::optional<QString>& message, bool getTokenError) {
+    session_->showTips(title, message, getTokenError);
+  }
   void addTimer();
   void removeTimer();
   virtual void updateOncePerSecond();
@@ -83,49 +77,44 @@ class LivingRoomBaseVC : public BaseViewController,
   virtual void getDeviceAccessToken(const devices::DeviceModelPtr& model,
                                     TokenCompletion completion);
 
+  std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager() {
+    return session_->severManager();
+  }
+  std::shared_ptr<devlink::P2PHelper> p2pHelper() { return session_->p2pHelper(); }
+  std::shared_ptr<media::AVDataCodec> avDataCodec() { return session_->avDataCodec(); }
   // Main thread, made on first use.
-  std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager();
-  std::shared_ptr<devlink::P2PHelper> p2pHelper();
-  std::shared_ptr<media::AVDataCodec> avDataCodec();
   media::EAGLView* playEaglView();
 
   // The picture path.
-  void initP2PAndDCodec();  // main thread
-  // The frame parser's callback (read loop): type 0 a whole H.264 frame with its time behind
-  // it, type 1 an audio block's A-law bytes.
-  void dealFrame(const unsigned char* data, int len, int type);
-  void displayVideo();  // main thread
+  void initP2PAndDCodec() { session_->initP2PAndDCodec(); }
+  void displayVideo() { session_->displayVideo(); }
   // The pacing clock of display loops started from now on; null for the steady clock.
-  void setPacingClock(std::shared_ptr<PacingClock> clock);
+  void setPacingClock(std::shared_ptr<PacingClock> clock) {
+    session_->setPacingClock(std::move(clock));
+  }
 
   // The sound path. One block of device A-law sound from the frame stream or the raw channel;
   // timeUs is the block's time on the frames' clock.
-  void dealAndPlayAudioWithData2(const char* data, int len, int64_t timeUs);
-  // Main thread: the audio unit starts with the audio session, in order on the audio queue.
-  void startAudioUnit();
-  void addAudioSessionNotification();
+  void dealAndPlayAudioWithData2(const char* data, int len, int64_t timeUs) {
+    session_->dealAndPlayAudioWithData2(data, len, timeUs);
+  }
 
-  // The relay's events (main thread).
-  void didConnectToSever() override;
-  void didConnectToDevice() override {}
-  void hadDisconnectToSeverWithErrorType(int type) override;
-  void hadDisconnectToLocalDevice() override {}
-  void didRevH264Data(const uint8_t* data, int len) override;
-  void didRevAACData(const uint8_t*, int) override {}
-  void didUnlockedWithType(bool unlocked) override;
-  void didRevData(const uint8_t* data, int len, int type) override;
+  // The relay's events, as the session takes them (main thread).
+  void hadDisconnectToSeverWithErrorType(int type) {
+    session_->hadDisconnectToSeverWithErrorType(type);
+  }
+  void didRevH264Data(const uint8_t* data, int len) { session_->didRevH264Data(data, len); }
+  void didRevData(const uint8_t* data, int len, int type) { session_->didRevData(data, len, type); }
 
-  // The audio unit's, through the sound endpoint (its thread).
-  void recordAudioData(const char* data, int len);
-  bool hasPlayBackAudioData() const { return true; }
-  void getPlayBackAudioData(char* data, int* len);
-
-  // Hooks the live screen replaces. The base draws a full-screen picture and nothing else.
+  // Hooks the live screen replaces, sent on the main thread. The base draws a full-screen
+  // picture and nothing else.
   virtual void setupUI();
+  // The relay registered and the stream was asked for.
+  virtual void didConnectToSever() {}
   virtual void willConnectP2P() {}
   virtual void didConnectToP2P() {}
-  // The display loop's thread, after every drawn frame.
-  virtual void canRenderLivePicture() {}
+  // After a drawn frame of this size, in the session's picture epoch `epoch`.
+  virtual void canRenderLivePicture(QSize /*picture*/, uint64_t /*epoch*/) {}
   virtual void receivedBatteryValue(std::span<const uint8_t> /*payload*/) {}
   virtual int sendBatteryInstruction() { return -1; }
   virtual void showReconnectPlayBtnView(const QString& /*title*/,
@@ -140,72 +129,53 @@ class LivingRoomBaseVC : public BaseViewController,
   virtual void recivedStopPlaybackVideoDataResponse(std::span<const uint8_t> /*payload*/) {}
   // A frame that arrived while isPlayback: on the read loop's thread with its frame time, or
   // on the main thread from the relay, which carries none. The bytes are valid during the call.
-  virtual void receivedHistoryPlaybackH264Data(const uint8_t* /*data*/, int /*length*/,
-                                               std::optional<uint64_t> /*timeUs*/) {}
+  void receivedHistoryPlaybackH264Data(const uint8_t* /*data*/, int /*length*/,
+                                       std::optional<uint64_t> /*timeUs*/) override {}
 
-  // State, readable from any thread.
+  // State (main thread, but isPlayback and the counters: any thread).
   bool isCall() const { return isCall_; }
-  bool isTransfer() const { return isTransfer_; }
-  void setIsTransfer(bool transfer) { isTransfer_ = transfer; }
+  bool isTransfer() const { return session_->isTransfer(); }
+  void setIsTransfer(bool transfer) { session_->setIsTransfer(transfer); }
   bool isClickPushNoti() const { return isClickPushNoti_; }
   void setIsClickPushNoti(bool clicked) { isClickPushNoti_ = clicked; }
-  bool isPlayback() const { return isPlayback_; }
-  void setIsPlayback(bool playback) { isPlayback_ = playback; }
-  bool isWillDisAppear() const { return isWillDisAppear_; }
-  bool isClickBackBtn() const { return isClickBackBtn_; }
-  bool isLowPower() const { return isLowPower_; }
-  bool isReconnect() const { return isReconnect_; }
-  bool isStartDisplay() const { return isStartDisplay_; }
-  bool isReadP2P() const { return isReadP2P_; }
-  int m_vwidth() const { return m_vwidth_; }
-  int m_vheight() const { return m_vheight_; }
-  void setVideoSize(int width, int height) {
-    m_vwidth_ = width;
-    m_vheight_ = height;
-  }
-  int playVideoCount() const { return playVideoCount_; }
-  int playAudioCount() const { return playAudioCount_; }
-  void setPlayAudioCount(int count) { playAudioCount_ = count; }
-  int64_t videoCountLength() const { return videoCountLength_; }
-  int64_t audioCountLength() const { return audioCountLength_; }
-  void resetCountLengths() {
-    videoCountLength_ = 0;
-    audioCountLength_ = 0;
-  }
-  int frameOfCount() const { return frameOfCount_; }
+  bool isPlayback() const { return session_->isPlayback(); }
+  void setIsPlayback(bool playback) { session_->setIsPlayback(playback); }
+  bool isWillDisAppear() const { return session_->isWillDisAppear(); }
+  bool isClickBackBtn() const { return session_->isClickBackBtn(); }
+  bool isLowPower() const { return session_->isLowPower(); }
+  bool isReconnect() const { return session_->isReconnect(); }
+  bool isStartDisplay() const { return session_->isStartDisplay(); }
+  bool isReadP2P() const { return session_->isReadP2P(); }
+  int m_vwidth() const { return session_->m_vwidth(); }
+  int m_vheight() const { return session_->m_vheight(); }
+  void setVideoSize(int width, int height) { session_->setVideoSize(width, height); }
+  int playVideoCount() const { return session_->playVideoCount(); }
+  int playAudioCount() const { return session_->playAudioCount(); }
+  void setPlayAudioCount(int count) { session_->setPlayAudioCount(count); }
+  int64_t videoCountLength() const { return session_->videoCountLength(); }
+  int64_t audioCountLength() const { return session_->audioCountLength(); }
+  void resetCountLengths() { session_->resetCountLengths(); }
+  int frameOfCount() const { return session_->frameOfCount(); }
   // Pictures handed to the view since the process started (the first one counts five times).
-  int64_t picturesShown() const { return picturesShown_; }
+  int64_t picturesShown() const { return session_->picturesShown(); }
   // The frame time (microseconds since 1970) of the picture last handed to the view.
-  uint64_t drawnFrameTimeUs() const { return drawnFrameTimeUs_; }
+  uint64_t drawnFrameTimeUs() const { return session_->drawnFrameTimeUs(); }
   const QUuid& uuid() const { return uuid_; }
 
   // Loop threads of the live view running in the process.
-  static int runningLoops();
+  static int runningLoops() { return LiveSession::runningLoops(); }
 
  protected:
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  // Counts one playback frame of `len` bytes; returns the frames counted since the last reset.
-  // Under pictureWriter(), with the drawing the count decides.
-  int countPlaybackFrame(int len) {
-    videoCountLength_ += len;
-    return ++playVideoCount_;
-  }
-  // The video and audio frame and byte counters start again from 0. Under the picture writer's
-  // lock: a frame counted before the reset is not drawn after it as if it came later.
-  void resetPlayCounts() {
-    std::lock_guard writer(pictureWriter_);
-    resetCountLengths();
-    playVideoCount_ = 0;
-    playAudioCount_ = 0;
-  }
-  // Held by whoever decodes into the picture buffer and shows it: one writer at a time.
-  std::mutex& pictureWriter() { return pictureWriter_; }
+  int countPlaybackFrame(int len) { return session_->countPlaybackFrame(len); }
+  void resetPlayCounts() { session_->resetPlayCounts(); }
+  std::mutex& pictureWriter() { return session_->pictureWriter(); }
   // Main thread: tells the read and display loops to stop and joins them. A screen whose hooks
   // the loops call ends them before its own parts go.
-  void endLoops();
+  void endLoops() { session_->endLoops(); }
   // Runs `fn` with the screen on the main queue if it is still there then. Any thread: the
   // screen is held on main only.
   template <class Screen, class Fn>
@@ -216,78 +186,31 @@ class LivingRoomBaseVC : public BaseViewController,
   }
 
  private:
-  bool leaving() const { return isClickBackBtn_ || isWillDisAppear_; }
-  std::shared_ptr<LivingRoomBaseVC> self();
-  void tokenArrived(uint64_t attempt, const devices::DeviceModelPtr& model, bool success,
-                    const std::optional<QString>& text);
-  void waitForEarlierSession(uint64_t attempt);
-  void p2pConnected(uint64_t attempt, int result);
-  void closeP2P();
-  void failed(const char* report);
-  void reconnectLater();
-  void deviceReply(int type, std::span<const uint8_t> payload);
-  void deviceBusy(std::span<const uint8_t> payload);
+  // The view's picture buffer, as the display loop reaches it.
+  class ViewPictureSink : public PictureSink {
+   public:
+    explicit ViewPictureSink(LivingRoomBaseVC& screen) : screen_(screen) {}
+    std::shared_ptr<media::YuvPictureBuffer> getBuffer() override;
+    void showYUV(int width, int height) override;
+    void drawCleanView() override;
 
-  // The picture path's threads.
-  void readP2PData(uint64_t generation);
-  void readH264DataToDisplay(uint64_t generation, std::shared_ptr<PacingClock> clock);
-  // The process's frame parser no longer calls this screen (its end).
-  void forgetFrameCallback();
-  // Has the loops' waits check their stops again; call it after changing what they stop on.
-  void wakeLoops();
-  // Into the video ring; `mayWait` on the read loop, never on main.
-  void insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs, bool mayWait);
-  // timeUs: the frame time the stream carried, none on the relay.
-  void handleVideoFrame(const uint8_t* data, int len, std::optional<uint64_t> timeUs, bool mayWait);
+   private:
+    LivingRoomBaseVC& screen_;
+  };
 
-  // Main thread.
+  QString deviceUid() const override;
+  QString deviceAccessToken() const override;
+  void requestDeviceAccessToken(TokenCompletion completion) override;
+  void takeSessionSignals();
+
   devices::DeviceModelPtr devModel_;
   QUuid uuid_;
-  std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager_;
-  std::shared_ptr<devlink::P2PHelper> p2pHelper_;
-  std::shared_ptr<media::AVDataCodec> avDataCodec_;
+  bool isCall_ = false;
+  bool isClickPushNoti_ = false;
   media::EAGLView* playEaglView_ = nullptr;
   ui::RunLoopTimer* timer_ = nullptr;
-  uint64_t tokenAttempt_ = 0;  // a token reply of an older attempt is dropped
-  uint64_t p2pAttempt_ = 0;    // so is the outcome of an older P2P connect
-  // This session's P2P link is up: a link still closing belongs to the session before.
-  bool p2pOpen_ = false;
-  std::shared_ptr<PacingClock> pacingClock_;
-  std::thread readThread_;
-  std::thread displayThread_;
-  const std::shared_ptr<LiveSoundEndpoint> soundEndpoint_;
-
-  // Shared with the loops, the audio thread and the raw channel.
-  std::atomic<bool> isCall_{false};
-  std::atomic<bool> isTransfer_{false};
-  std::atomic<bool> isClickPushNoti_{false};
-  std::atomic<bool> isPlayback_{false};
-  std::atomic<bool> isWillDisAppear_{false};
-  std::atomic<bool> isClickBackBtn_{false};
-  std::atomic<bool> isLowPower_{false};
-  std::atomic<bool> isReconnect_{false};
-  std::atomic<bool> isStartDisplay_{false};
-  std::atomic<bool> isReadP2P_{false};
-  std::atomic<int> m_vwidth_{0};
-  std::atomic<int> m_vheight_{0};
-  std::atomic<int> playVideoCount_{0};
-  std::atomic<int> playAudioCount_{0};
-  std::atomic<int64_t> videoCountLength_{0};
-  std::atomic<int64_t> audioCountLength_{0};
-  std::atomic<int> frameOfCount_{0};
-  std::atomic<int64_t> picturesShown_{0};
-  std::atomic<uint64_t> drawnFrameTimeUs_{0};
-  std::atomic<int64_t> start_{0};  // the pacing's anchor draw, microseconds on its clock
-  std::atomic<int64_t> end_{0};
-  // Each loop runs while the generation it started with is current.
-  std::atomic<uint64_t> readGeneration_{0};
-  std::atomic<uint64_t> displayGeneration_{0};
-  std::atomic<bool> displayLoopRunning_{false};
-  // Bumped when the rings and parser are reset: a frame waiting for ring space gives up.
-  std::atomic<uint64_t> streamGeneration_{0};
-  // After a dropped frame, frames are dropped up to the next key frame.
-  std::atomic<bool> dropUntilKeyFrame_{false};
-  std::mutex pictureWriter_;
+  ViewPictureSink pictureSink_{*this};
+  const std::shared_ptr<LiveSession> session_;
 };
 
 }  // namespace live

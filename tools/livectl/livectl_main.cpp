@@ -16,7 +16,7 @@
 
 #include "account/user_login_model.h"
 #include "live/live_room_view_controller.h"
-#include "live/live_session_position.h"
+#include "live/session/live_session_position.h"
 #include "media/g711.h"
 #include "media/view/eagl_view.h"
 #include "platform/main_queue.h"

@@ -2,8 +2,8 @@
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
-#include "live/live_pipeline.h"
-#include "live/live_session_position.h"
+#include "live/session/live_pipeline.h"
+#include "live/session/live_session_position.h"
 #include "local_world.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/view_controller.h"

@@ -1,4 +1,4 @@
-#include "live/frame_pacer.h"
+#include "live/session/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

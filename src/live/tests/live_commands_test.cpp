@@ -4,7 +4,7 @@
 
 #include "link/command.h"
 #include "link/relay_session.h"
-#include "live/live_session_position.h"
+#include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"

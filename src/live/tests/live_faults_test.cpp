@@ -4,7 +4,7 @@
 
 #include "device_video_stream.h"
 #include "link/command.h"
-#include "live/live_session_position.h"
+#include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
 #include "platform/testing/wait.h"

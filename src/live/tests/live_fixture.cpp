@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "live/live_session_position.h"
+#include "live/session/live_session_position.h"
 #include "platform/dlog.h"
 #include "platform/testing/wait.h"
 
@@ -63,8 +63,8 @@ void RecordingLiveScreen::willConnectP2P() {
   if (liveScreen) LiveRoomViewController::willConnectP2P();
 }
 
-void RecordingLiveScreen::canRenderLivePicture() {
-  if (liveScreen) LiveRoomViewController::canRenderLivePicture();
+void RecordingLiveScreen::canRenderLivePicture(QSize picture, uint64_t epoch) {
+  if (liveScreen) LiveRoomViewController::canRenderLivePicture(picture, epoch);
 }
 
 void RecordingLiveScreen::updateOncePerSecond() {

@@ -48,7 +48,7 @@ class RecordingLiveScreen : public LiveRoomViewController {
   void receivedPlaybackVideoList(std::span<const uint8_t> payload) override;
   void didConnectToSever() override;
   void willConnectP2P() override;
-  void canRenderLivePicture() override;
+  void canRenderLivePicture(QSize picture, uint64_t epoch) override;
   void updateOncePerSecond() override;
 
   std::vector<Report> reports;

@@ -3,8 +3,8 @@
 #include <QDir>
 
 #include "link/command.h"
-#include "live/live_pipeline.h"
-#include "live/live_session_position.h"
+#include "live/session/live_pipeline.h"
+#include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "media/file_path_manager.h"
 #include "media/my_recoder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "live/live_session_position.h"
+#include "live/session/live_session_position.h"
 #include "live/system_call_ender.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"

@@ -8,8 +8,8 @@
 #include <future>
 
 #include "link/command.h"
-#include "live/live_pipeline.h"
-#include "live/live_session_position.h"
+#include "live/session/live_pipeline.h"
+#include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
 #include "platform/config.h"

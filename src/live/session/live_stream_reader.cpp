@@ -1,4 +1,4 @@
-#include "live/live_stream_reader.h"
+#include "live/session/live_stream_reader.h"
 
 #include "media/fhnp_61_frame_head.h"
 #include "media/nal_units.h"

@@ -1,4 +1,4 @@
-#include "live/pacing_clock.h"
+#include "live/session/pacing_clock.h"
 
 #include <chrono>
 

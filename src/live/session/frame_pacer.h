@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "live/pacing_clock.h"
+#include "live/session/pacing_clock.h"
 
 namespace live {
 

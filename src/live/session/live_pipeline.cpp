@@ -1,4 +1,4 @@
-#include "live/live_pipeline.h"
+#include "live/session/live_pipeline.h"
 
 namespace live {
 

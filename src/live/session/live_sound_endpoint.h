@@ -6,17 +6,17 @@
 
 namespace live {
 
-class LivingRoomBaseVC;
+class LiveSession;
 
-// The live screen's sound path as threads it does not own reach it: the audio unit's render
+// The live session's sound path as threads it does not own reach it: the audio unit's render
 // thread (capture and the playback source) and the P2P receive thread (raw-channel sound). They
-// hold this small object, never the screen; the screen closes it before it goes, and a call
+// hold this small object, never the session; the session closes it before it goes, and a call
 // under way finishes first.
 class LiveSoundEndpoint : public media::MyRecoderDelegate {
  public:
-  explicit LiveSoundEndpoint(LivingRoomBaseVC& screen) : screen_(&screen) {}
+  explicit LiveSoundEndpoint(LiveSession& session) : session_(&session) {}
 
-  // Main thread, the screen's end: no call reaches the screen after it returns.
+  // Main thread, the session's end: no call reaches the session after it returns.
   void close();
 
   // One raw-channel datagram from the device: the command header, the block head and the frame
@@ -29,7 +29,7 @@ class LiveSoundEndpoint : public media::MyRecoderDelegate {
 
  private:
   std::shared_mutex mutex_;
-  LivingRoomBaseVC* screen_;
+  LiveSession* session_;
 };
 
 }  // namespace live

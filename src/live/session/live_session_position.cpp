@@ -1,4 +1,4 @@
-#include "live/live_session_position.h"
+#include "live/session/live_session_position.h"
 
 #include <atomic>
 
