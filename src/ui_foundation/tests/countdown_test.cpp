@@ -81,9 +81,12 @@ TEST_F(Countdown, ANewStartOfTheSameOwnerReplacesItsOwnCountdown) {
   Ticks first, second;
   GCDTimer::startCountdown(30, first.callback(), &owner);
   ASSERT_TRUE(waitUntil([&] { return !first.values.empty(); }, 10000));
+  // A main thread held up for a tick may have seen the next one too.
+  const std::vector<int> beforeReplaced = first.values;
   GCDTimer::startCountdown(2, second.callback(), &owner);
   ASSERT_TRUE(waitUntil([&] { return second.values.size() == 2; }, 10000));
-  EXPECT_EQ(first.values, std::vector<int>{29});
+  EXPECT_EQ(first.values, beforeReplaced) << "the replaced countdown ticked on";
+  for (size_t i = 0; i < beforeReplaced.size(); ++i) EXPECT_EQ(beforeReplaced[i], 29 - int(i));
   EXPECT_EQ(second.values, (std::vector<int>{1, 0}));
 }
 
