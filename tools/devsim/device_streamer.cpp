@@ -94,6 +94,13 @@ void DeviceStreamer::setSettings(const StreamSettings& settings) {
   passed_.wait(lock, [&] { return !sending_ || quit_; });
 }
 
+int DeviceStreamer::settledMessages() {
+  std::unique_lock lock(mutex_);
+  wake_.notify_all();
+  passed_.wait(lock, [&] { return !sending_ || quit_; });
+  return messagesSent_;
+}
+
 void DeviceStreamer::passOver() {
   sending_ = false;
   passed_.notify_all();
@@ -124,7 +131,10 @@ bool DeviceStreamer::writeMessage(int cmd, const std::vector<uint8_t>& payload) 
     const int result =
         session_.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
                        static_cast<unsigned>(bytes.size()));
-    if (result >= 0) return true;
+    if (result >= 0) {
+      ++messagesSent_;
+      return true;
+    }
     if (result != -1) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -234,8 +244,9 @@ void DeviceStreamer::loop() {
               .encode();
       std::vector<uint8_t> bytes(bogus.begin(), bogus.end());
       bytes.resize(bytes.size() + 16, 0xEE);
-      session_.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<unsigned>(bytes.size()));
+      if (session_.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
+                         static_cast<unsigned>(bytes.size())) >= 0)
+        ++messagesSent_;
       video.setResolution(device_->resolution());
       nextFrame = now;
     }

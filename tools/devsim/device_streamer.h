@@ -62,6 +62,11 @@ class DeviceStreamer {
   void setOnFlowing(std::function<void()> onFlowing);
   // Video frames sent since the last start or connection.
   int framesSent() const { return framesSent_.load(); }
+  // Waits until the stream thread is past what it was sending, then the stream messages it has
+  // written on the frame channel in all, bad lengths included: a client that has read as many
+  // has everything sent before. Once stopped or stalled, nothing follows. Not on the stream
+  // thread.
+  int settledMessages();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -90,6 +95,7 @@ class DeviceStreamer {
   bool quit_ = false;
   std::atomic<bool> on_{false};
   std::atomic<int> framesSent_{0};
+  std::atomic<int> messagesSent_{0};
   std::thread thread_;
 };
 

@@ -91,18 +91,9 @@ class LiveClient {
     std::lock_guard lock(mutex_);
     return lengths_;
   }
-  // Waits until nothing has arrived for `quietMs`.
-  bool waitForQuiet(int quietMs) const {
-    size_t count = lengths().size();
-    auto since = std::chrono::steady_clock::now();
-    return waitUntil([&] {
-      const size_t now = lengths().size();
-      if (now != count) {
-        count = now;
-        since = std::chrono::steady_clock::now();
-      }
-      return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(quietMs);
-    });
+  // Waits until it has read `messages` stream messages in all.
+  bool waitForRead(int messages) const {
+    return waitUntil([&] { return lengths().size() >= size_t(messages); });
   }
 
  private:
@@ -205,7 +196,7 @@ TEST_F(P2PStream, StartsWithParameterSetsAndAKeyFrameCarriesSoundAndStopsAtStopA
 
   ASSERT_EQ(relay->link().stopAV(), 0);
   ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); }));
-  ASSERT_TRUE(client.waitForQuiet(300));
+  ASSERT_TRUE(client.waitForRead(streamer->settledMessages()));
   const size_t stopped = client.lengths().size();
   quietFor(400);  // six frame periods
   EXPECT_EQ(client.lengths().size(), stopped);
@@ -261,7 +252,7 @@ TEST_F(P2PStream, StallBadLengthAndOversizeSoundSwitches) {
   ASSERT_TRUE(waitForPictures(2));
 
   streamer->setSettings({.stalled = true});
-  ASSERT_TRUE(client.waitForQuiet(300));
+  ASSERT_TRUE(client.waitForRead(streamer->settledMessages()));
   const size_t stalled = client.pictures().size();
   quietFor(400);  // six frame periods
   EXPECT_EQ(client.pictures().size(), stalled) << "a stalled device sends nothing";
@@ -318,7 +309,7 @@ TEST_F(P2PStream, PlaybackStreamsTheRecordingOfItsWindowUntilItsEndOrAStop) {
   };
   play(kBegin, kEnd);
   ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); })) << "the window was played";
-  ASSERT_TRUE(client.waitForQuiet(300));
+  ASSERT_TRUE(client.waitForRead(streamer->settledMessages()));
   const auto pictures = recorded();
   ASSERT_EQ(pictures.size(), 15u) << "one second at 15 frames a second";
   EXPECT_EQ(pictures.front().time, kBegin);
@@ -347,7 +338,10 @@ TEST_F(P2PStream, ARelaySessionClosedWithoutStopEndsTheStream) {
   ASSERT_TRUE(waitForPictures(2));
   relay.reset();
   ASSERT_TRUE(waitUntil([&] { return !streamer->streaming(); }));
-  ASSERT_TRUE(client.waitForQuiet(300));
+  ASSERT_TRUE(client.waitForRead(streamer->settledMessages()));
+  const size_t ended = client.lengths().size();
+  quietFor(400);  // six frame periods
+  EXPECT_EQ(client.lengths().size(), ended);
 }
 
 // A long session's talk keeps only the latest minute; the count goes on.
