@@ -53,7 +53,8 @@ void LiveRoomViewController::showIndicatorView(bool show) {
 void LiveRoomViewController::updateVideoFrame() {
   platform::MainQueue::async([weak = weakSelf()] {
     auto screen = weak.lock();
-    if (!screen) return;
+    // A fit that comes in behind the leave would turn the screens under it.
+    if (!screen || screen->isWillDisAppear() || screen->isClickBackBtn()) return;
     auto& self = *screen;
     if (self.verticalVideoFrame_.height() == 0) {
       self.verticalVideoFrame_ =

@@ -619,9 +619,18 @@ TEST_F(LiveScreen, RotationStaysForbiddenWhenTheScreenLeavesOrACallRingsAroundTh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.ringsFirst) ring();
-    openPlaying(doorbell());
-    ASSERT_FALSE(rotationAllowed());
-    c.withinTheSecond();
+    // Acts in the turn right behind the screen's own handling of the first picture: however slow
+    // the machine, the second after it has not passed yet.
+    bool acted = false;
+    QMetaObject::Connection first;
+    first = QObject::connect(&screen->session(), &LiveSession::pictureShown, screen.get(), [&] {
+      QObject::disconnect(first);
+      EXPECT_FALSE(rotationAllowed());
+      c.withinTheSecond();
+      acted = true;
+    });
+    open(doorbell());
+    ASSERT_TRUE(waitUntil([&] { return acted; }, 30000));
     quietFor(3000);  // three times the second after which the picture allows rotation
     EXPECT_FALSE(rotationAllowed());
     CallView::hidden();
