@@ -53,10 +53,9 @@ class CallKitManager : public live::SystemCallEnder,
   void reportUnanswered(const QUuid& uuid);
   void startTimeoutSetting(const QUuid& uuid);
   void cancleTimeoutSetting();
-  // Main thread.
-  void setCallAnswers(std::weak_ptr<CallAnswers> answers) { answers_ = std::move(answers); }
 
   // Main thread.
+  void setCallAnswers(std::weak_ptr<CallAnswers> answers) { answers_ = std::move(answers); }
   bool isCallStart() const { return isCallStart_; }
   const QUuid& uuid() const { return uuid_; }
   const QUuid& answeredUuid() const { return answeredUuid_; }
