@@ -87,10 +87,24 @@ TEST_F(ListToLive, TheEntrysBannerIsTheLiveScreens) {
   EXPECT_EQ(shown->titles, std::vector<QString>{QStringLiteral("Front door|Someone rang")});
 }
 
+// The list over the whole live screen, which answers its hooks; the loops that read the switch
+// are gone before it is put back.
+class ListToLiveScreen : public ListToLive {
+ protected:
+  void SetUp() override {
+    ListToLive::SetUp();
+    screen->liveScreen = true;
+  }
+  void TearDown() override {
+    ListToLive::TearDown();
+    EXPECT_TRUE(waitUntilIdle());
+    screen->liveScreen = false;
+  }
+};
+
 // A device asked for while the live screen runs in front or lies under another screen: the same
 // screen comes to the front, turned to that device, and streams it.
-TEST_F(ListToLive, ADeviceShownTurnsTheRunningOrCoveredLiveScreenToIt) {
-  screen->liveScreen = true;
+TEST_F(ListToLiveScreen, ADeviceShownTurnsTheRunningOrCoveredLiveScreenToIt) {
   list->showLiveView(list->dataSource()[rowOf(kDoorbell)]);
   ASSERT_TRUE(waitForPicture());
   struct Case {
@@ -115,12 +129,11 @@ TEST_F(ListToLive, ADeviceShownTurnsTheRunningOrCoveredLiveScreenToIt) {
     EXPECT_TRUE(waitForPicture(3));
   }
   EXPECT_EQ(navigation().viewControllers().size(), 3u);
-  screen->liveScreen = false;
 }
 
 // A hand-over's banner is the live screen's, waits out a turn as it does, and its tap runs the
 // offer rather than leaving for the Messages tab.
-TEST_F(ListToLive, TheHandOverBannerWaitsOutATurnAndItsTapRunsTheOffer) {
+TEST_F(ListToLiveScreen, TheHandOverBannerWaitsOutATurnAndItsTapRunsTheOffer) {
   struct Shown : TopAlertPresenter {
     void showTopAlertView(const QString& title, const QString& detail,
                           std::function<void()> click) override {
@@ -132,7 +145,6 @@ TEST_F(ListToLive, TheHandOverBannerWaitsOutATurnAndItsTapRunsTheOffer) {
   };
   auto shown = std::make_shared<Shown>();
   TopAlertPresenter::install(shown);
-  screen->liveScreen = true;
   list->showLiveView(list->dataSource()[rowOf(kDoorbell)]);
   ASSERT_TRUE(
       waitUntil([&] { return screen->appearance() == ui::ViewController::Appearance::Appeared; }));
@@ -154,7 +166,6 @@ TEST_F(ListToLive, TheHandOverBannerWaitsOutATurnAndItsTapRunsTheOffer) {
   EXPECT_FALSE(screen->isClickPushNoti());
   EXPECT_EQ(navigation().topViewController(), screen.get());
   TopAlertPresenter::install(nullptr);
-  screen->liveScreen = false;
 }
 
 }  // namespace
