@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 #include "device_event_type.h"
@@ -27,10 +28,18 @@ class LiveScreenEntry {
   virtual bool isLiveVC(const ui::ViewController* /*screen*/) const { return false; }
   // The device the live screen shows when it is next pushed.
   virtual void setDevModel(const DeviceModelPtr& /*model*/) {}
+  // The live screen, already on a stack, turns to `model`: in front it hangs up its call and
+  // reconnects to the new device; covered, it shows the device when it appears again. A screen
+  // on the same device only takes the record and its call marks.
+  virtual void switchDevModel(const DeviceModelPtr& /*model*/) {}
   // Leaves the live screen as its back button does.
   virtual void clickBaseBackButton() {}
   // The live screen's banner over the status bar.
   virtual void showTopAlertView(const QString& /*title*/, const QString& /*detail*/) {}
+  // The same banner offering a live view handed over: a tap runs `watch` where the live
+  // screen's own banner leads to the Messages tab.
+  virtual void showHandOverTopAlert(const QString& /*title*/, const QString& /*detail*/,
+                                    std::function<void()> /*watch*/) {}
   // Whether the live screen was left by tapping a push banner; reading clears it.
   virtual bool takeClickPushNoti() { return false; }
 };

@@ -308,16 +308,33 @@ void ViewController::clickThumbImageViewWithIndex(int index) {
 }
 
 void ViewController::pushToLiveVC() {
-  ui::ViewController* root = windowRoot();
-  if (root && root->presentedViewController()) root->dismissViewController(true);
-  auto* tabs = dynamic_cast<ui::TabBarController*>(root);
-  if (tabs && tabs->selectedIndex() != 0) tabs->setSelectedIndex(0);
+  uncoverDevicesTab();
   const auto live = entries_.live->liveVC();
   auto* navigation = navigationController();
   // A running live view keeps its device; an answered call switches it itself.
   if (!live || !navigation || isOnAStack(live.get())) return;
   entries_.live->setDevModel(devModel_);
   navigation->pushViewController(live, true);
+}
+
+void ViewController::showLiveView(const DeviceModelPtr& model) {
+  devModel_ = model;
+  const auto live = entries_.live->liveVC();
+  if (!live || !isOnAStack(live.get())) {
+    pushToLiveVC();
+    return;
+  }
+  // Turned first: a covered screen then loads the new device as it comes back.
+  entries_.live->switchDevModel(model);
+  uncoverDevicesTab();
+  live->navigationController()->popToViewController(live.get(), true);
+}
+
+void ViewController::uncoverDevicesTab() {
+  ui::ViewController* root = windowRoot();
+  if (root && root->presentedViewController()) root->dismissViewController(true);
+  auto* tabs = dynamic_cast<ui::TabBarController*>(root);
+  if (tabs && tabs->selectedIndex() != 0) tabs->setSelectedIndex(0);
 }
 
 void ViewController::gotoAlarmLogViewController() {

@@ -46,6 +46,9 @@ class ViewController : public ui::ViewController,
   // Dismisses what the window's root presents, selects the Devices tab and pushes the live
   // screen with `devModel` on the list's stack, unless it is on a stack already.
   void pushToLiveVC();
+  // Brings the live screen to the front with `model`: pushed as pushToLiveVC() does, or, when
+  // it is on the stack already, uncovered and turned to `model` if it shows another device.
+  void showLiveView(const DeviceModelPtr& model);
   // Leaves the live screen if it is in front and brings the user to the Messages tab's alarm
   // page.
   void gotoAlarmLogViewController();
@@ -87,6 +90,8 @@ class ViewController : public ui::ViewController,
 
  private:
   void userReLoginSuccess();
+  // Dismisses what the window's root presents and selects the Devices tab.
+  void uncoverDevicesTab();
   // Adds a device that reported its configuration to the account, then refreshes.
   void netWorkConfigurationSuccess(const QString& uid);
   void dealAddDeviceResultWithStatus(int status, const QString& uid);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "devices/device_list_entries.h"
+#include "platform/main_queue.h"
 
 namespace live {
 
@@ -17,19 +18,27 @@ class LiveRoomEntry : public devices::LiveScreenEntry {
 
   // `make` makes the screen; a plain one by default.
   explicit LiveRoomEntry(Factory make = {});
+  ~LiveRoomEntry() override;
 
   std::shared_ptr<ui::ViewController> liveVC() override;
   bool isLiveVC(const ui::ViewController* screen) const override;
   void setDevModel(const devices::DeviceModelPtr& model) override;
+  void switchDevModel(const devices::DeviceModelPtr& model) override;
   void clickBaseBackButton() override;
   void showTopAlertView(const QString& title, const QString& detail) override;
+  void showHandOverTopAlert(const QString& title, const QString& detail,
+                            std::function<void()> watch) override;
   bool takeClickPushNoti() override;
 
  private:
   std::shared_ptr<LiveRoomViewController> screen();
+  // As the live screen's own banner: after a turn under way, waiting at most a second.
+  void presentHandOverTopAlert(const QString& title, const QString& detail,
+                               std::function<void()> watch, int waitedMs);
 
   Factory make_;
   std::shared_ptr<LiveRoomViewController> liveVC_;
+  platform::TimerHandle bannerWait_;
 };
 
 }  // namespace live

@@ -208,6 +208,7 @@ void AppDelegate::didReceiveIncomingPushWithPayload(const QVariantMap& payload) 
       application.applicationState() == platform::Application::State::Active) {
     platform::NotificationCenter::defaultCenter().post(names::INCOMING_PUSH_WHEN_IN_LIVE, nullptr,
                                                        payload);
+    services_.inAppCalls->handleIncomingCallDuringLive(payload);
   } else if (systemVersionNumber(services_.systemVersion) >= kSystemCallScreenVersion) {
     services_.systemCalls->handleIncomingCall(payload);
   } else {

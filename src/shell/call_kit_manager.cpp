@@ -241,11 +241,13 @@ void CallKitManager::answer(const platform::CallAction& action) {
   cancleTimeoutSetting();
   isCallStart_ = true;
   answeredUuid_ = uuid_;
-  QVariantMap info = callDic_;
+  const QVariantMap payload = callDic_;
+  QVariantMap info = payload;
   info.insert(names::INCOMING_ANSWER_UUID_KEY, QVariant::fromValue(uuid_));
   postNotification(names::INCOMING_ANSWER, info);
   uuid_ = QUuid();
   action.fulfill();
+  if (auto answers = answers_.lock()) answers->incomingAnswered(payload, answeredUuid_);
 }
 
 void CallKitManager::end(const platform::CallAction& action) {

@@ -9,6 +9,7 @@
 
 #include "live/system_call_ender.h"
 #include "platform/call_screen.h"
+#include "shell/call_answers.h"
 #include "shell/incoming_call_handler.h"
 #include "shell/push_service.h"
 
@@ -24,8 +25,9 @@ namespace shell {
 // report two calls at once. A newer call ends a ringing one as unanswered and ends an answered
 // one before it rings 0.25 s later; an unanswered call stops after 30 countdown ticks. Answers
 // and ends are told as "INCOMING_ANSWER" (the call's payload, its UUID under "callKitUUID") and
-// "INCOMING_CONVERSATION_END". All its state lives on main: the call screen's calls on its
-// queue "call" hop there first. Make it with create().
+// "INCOMING_CONVERSATION_END"; an answer also goes straight to the call answers, which open the
+// live view. All its state lives on main: the call screen's calls on its queue "call" hop there
+// first, once. Make it with create().
 class CallKitManager : public live::SystemCallEnder,
                        public IncomingCallHandler,
                        public platform::CallProviderDelegate,
@@ -53,6 +55,7 @@ class CallKitManager : public live::SystemCallEnder,
   void cancleTimeoutSetting();
 
   // Main thread.
+  void setCallAnswers(std::weak_ptr<CallAnswers> answers) { answers_ = std::move(answers); }
   bool isCallStart() const { return isCallStart_; }
   const QUuid& uuid() const { return uuid_; }
   const QUuid& answeredUuid() const { return answeredUuid_; }
@@ -93,6 +96,7 @@ class CallKitManager : public live::SystemCallEnder,
   std::optional<platform::Call> call_;
   bool isCallStart_ = false;
   bool isCodeHangUp_ = false;
+  std::weak_ptr<CallAnswers> answers_;
 };
 
 }  // namespace shell

@@ -90,13 +90,19 @@ void CallManager::handleIncomingCall(const QVariantMap& payload) {
   startTimeoutSetting();
 }
 
+void CallManager::handleIncomingCallDuringLive(const QVariantMap& payload) {
+  if (auto answers = answers_.lock()) answers->receiveCallPushDuringLive(payload);
+}
+
 void CallManager::clickAnswerButton() {
   // The view is only up while a call is pending; an answer without one has nothing to open.
   if (!callDic_) return;
   cancleTimeoutSetting();
   hiddenDoorBellCallView();
-  post(platform::notifications::INCOMING_ANSWER_CUSTOM, *callDic_);
+  const QVariantMap answered = *callDic_;
+  post(platform::notifications::INCOMING_ANSWER_CUSTOM, answered);
   callDic_.reset();
+  if (auto answers = answers_.lock()) answers->incomingAnswered_custom(answered);
 }
 
 void CallManager::clickEndCallButton() {
@@ -105,6 +111,7 @@ void CallManager::clickEndCallButton() {
   hiddenDoorBellCallView();
   callDic_.reset();
   post(platform::notifications::INCOMING_UNANSWER_CUSTOM);
+  if (auto answers = answers_.lock()) answers->incomingUnanswered_custom();
 }
 
 void CallManager::showDoorBellCallView(bool, const QVariantMap& userInfo) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/user_notifications.h"
+#include "shell/call_answers.h"
 #include "shell/incoming_call_handler.h"
 
 namespace shell {
@@ -29,7 +30,8 @@ struct CallLocalNotificationInfo {
 // press snapshot and the device's name, in the background a ringing local notification. One
 // call is pending at a time; it ends when answered ("INCOMING_ANSWER_CUSTOM" with its payload),
 // declined or replaced by a different call ("INCOMING_UNANSWER_CUSTOM"), or after 30 countdown
-// ticks of its own (a "cancelCall" notification, nothing posted). Main thread.
+// ticks of its own (a "cancelCall" notification, nothing posted). An answer or a decline also
+// goes straight to the call answers, which open the live view. Main thread.
 class CallManager : public InAppCallHandler, public std::enable_shared_from_this<CallManager> {
  public:
   static constexpr int kRingTicks = 30;
@@ -49,6 +51,10 @@ class CallManager : public InAppCallHandler, public std::enable_shared_from_this
   ~CallManager() override;
 
   void handleIncomingCall(const QVariantMap& payload) override;
+  // Through the call answers, which turn the live view upright and ring here; nothing rings
+  // without them.
+  void handleIncomingCallDuringLive(const QVariantMap& payload) override;
+  void setCallAnswers(std::weak_ptr<CallAnswers> answers) { answers_ = std::move(answers); }
   // The call view's two actions; the app also declines whenever it resigns active.
   void clickAnswerButton();
   void clickEndCallButton() override;
@@ -79,6 +85,7 @@ class CallManager : public InAppCallHandler, public std::enable_shared_from_this
   Now now_;
   std::optional<QVariantMap> callDic_;
   platform::UserNotifications::Handle callLocalNoit_ = 0;
+  std::weak_ptr<CallAnswers> answers_;
 };
 
 }  // namespace shell

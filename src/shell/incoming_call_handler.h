@@ -20,4 +20,7 @@ class InAppCallHandler : public IncomingCallHandler {
   virtual void setCallDic(std::optional<QVariantMap> /*call*/) {}
   // Ends a ringing in-app call.
   virtual void clickEndCallButton() {}
+  // A push while a live view is in front and the app active: rung over the live view once it
+  // stands upright.
+  virtual void handleIncomingCallDuringLive(const QVariantMap& /*payload*/) {}
 };

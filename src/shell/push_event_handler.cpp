@@ -87,10 +87,15 @@ void PushEventHandler::pushTypeTransferLive(const QVariantMap& values) {
     offer = platform::Strings::get("TransferViewLanguage9");
     offer.replace(QStringLiteral("%@"), model->name);
   }
-  if (shouldByLiveVCProcess(model->name, offer)) return;
+  auto watch = [model] { openLiveView(model); };
+  // Over a live view the banner offers the device, as the alert's second button does.
+  if (live_ && live_->isLiveVC(ui::currentViewController())) {
+    live_->showHandOverTopAlert(model->name, offer, watch);
+    return;
+  }
   AlertControllerCustom::showAlertVCTitle(
       model->name, offer, platform::Strings::get("ConfigViewLanguage12"),
-      platform::Strings::get("TransferViewLanguage10"), {}, [model] { openLiveView(model); });
+      platform::Strings::get("TransferViewLanguage10"), {}, watch);
 }
 
 void PushEventHandler::openLiveView(const devices::DeviceModelPtr& model) {
@@ -102,8 +107,7 @@ void PushEventHandler::openLiveView(const devices::DeviceModelPtr& model) {
   // What the list does for a tap on the device: a live view of its own, not a call.
   model->isCall = 0;
   model->callKitUUID = QUuid();
-  list->setDevModel(model);
-  list->pushToLiveVC();
+  list->showLiveView(model);
 }
 
 void PushEventHandler::pushTypeDoorLockEvent(const QVariantMap& values,

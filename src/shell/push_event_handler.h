@@ -14,7 +14,8 @@ namespace shell {
 
 // Turns a remote push into what the user sees, by its "type": device events 0 to 6 an alarm
 // alert (or the live screen's banner while it is in front), 20 a tip, 100 a live view a friend
-// handed over, offered in an alert whose second button opens that device's live view; for the
+// handed over, offered in an alert whose second button, or in the live screen's banner whose
+// tap, opens that device's live view; for the
 // push the app was launched with, the door-lock event's own text. Other types are handled
 // elsewhere (200 by the tab bar) or not at all. Main thread.
 class PushEventHandler : public devices::PushEvents {
@@ -42,7 +43,8 @@ class PushEventHandler : public devices::PushEvents {
   // "GotoAlarmLogViewControllerNotification".
   static void showAlertTitle(const QString& title, const QString& message);
   static void showTips(const QString& title, const QString& message);
-  // Through the device list, as a tap on the device opens it.
+  // Through the device list, as a tap on the device opens it; a live screen already on the
+  // stack comes to the front and turns to the device.
   static void openLiveView(const devices::DeviceModelPtr& model);
 
  private:

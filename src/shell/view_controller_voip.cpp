@@ -6,15 +6,12 @@
 #include "platform/application.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "shell/call_kit_manager.h"
 #include "shell/call_manager.h"
 #include "shell/push_payload.h"
 
 namespace shell {
 namespace {
-
-namespace names = platform::notifications;
 
 std::shared_ptr<live::LiveRoomViewController> liveRoom(devices::ViewController& list) {
   return std::dynamic_pointer_cast<live::LiveRoomViewController>(list.liveVC());
@@ -46,41 +43,22 @@ bool ViewControllerVoIP::inBackground() const {
          platform::Application::State::Background;
 }
 
-std::function<void(const platform::Notification&)> ViewControllerVoIP::onMain(
-    std::function<void(ViewControllerVoIP&, const QVariantMap&)> handler) {
-  // The registry and the list belong to main: a call answered on the call screen's queue
-  // hops there before it reads or writes either.
-  return [weak = weak_from_this(), handler](const platform::Notification& n) {
-    auto run = [weak, handler, info = n.userInfo] {
-      if (auto self = weak.lock()) handler(*self, info);
-    };
-    if (platform::MainQueue::isMain()) {
-      run();
-    } else {
-      platform::MainQueue::async(run);
-    }
-  };
-}
-
 void ViewControllerVoIP::addIncomingHandleNotification(devices::ViewController& list) {
   list_ = std::static_pointer_cast<devices::ViewController>(list.shared_from_this());
-  auto& center = platform::NotificationCenter::defaultCenter();
-  auto nothing = [](ViewControllerVoIP&, const QVariantMap&) {};
-  center.addObserver(this, names::INCOMING_ANSWER,
-                     onMain([](auto& self, const auto& info) { self.incomingAnswered(info); }));
-  center.addObserver(this, names::INCOMING_AUDIO_SESSION_ACTIVATE, onMain(nothing));
-  center.addObserver(this, names::INCOMING_AUDIO_SESSION_DEACTIVATE, onMain(nothing));
-  center.addObserver(this, names::INCOMING_CONVERSATION_END, onMain(nothing));
-  center.addObserver(
-      this, names::INCOMING_PUSH_WHEN_IN_LIVE,
-      onMain([](auto& self, const auto& info) { self.receiveCallPushDuringLive(info); }));
-  center.addObserver(this, names::INCOMING_UNANSWER_CUSTOM,
-                     onMain([](auto& self, const auto&) { self.incomingUnanswered_custom(); }));
-  center.addObserver(this, names::INCOMING_ANSWER_CUSTOM, onMain([](auto& self, const auto& info) {
-                       self.incomingAnswered_custom(info);
-                     }));
-  center.addObserver(this, platform::Application::kDidBecomeActiveNotification,
-                     onMain([](auto& self, const auto&) { self.enterForegroundNotification(); }));
+  systemCalls().setCallAnswers(weak_from_this());
+  inAppCalls().setCallAnswers(weak_from_this());
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, platform::Application::kDidBecomeActiveNotification,
+      [weak = weak_from_this()](const platform::Notification&) {
+        auto run = [weak] {
+          if (auto self = weak.lock()) self->enterForegroundNotification();
+        };
+        if (platform::MainQueue::isMain()) {
+          run();
+        } else {
+          platform::MainQueue::async(run);
+        }
+      });
 }
 
 devices::DeviceModelPtr ViewControllerVoIP::getDeviceModel(const QVariantMap& payload) const {
@@ -100,18 +78,18 @@ devices::DeviceModelPtr ViewControllerVoIP::getDeviceModel(const QVariantMap& pa
   return model;
 }
 
-void ViewControllerVoIP::incomingAnswered(const QVariantMap& userInfo) {
+void ViewControllerVoIP::incomingAnswered(const QVariantMap& payload, const QUuid& callUuid) {
   auto list = list_.lock();
   if (!list) return;
-  devices::DeviceModelPtr model = getDeviceModel(userInfo);
+  devices::DeviceModelPtr model = getDeviceModel(payload);
   model->isCall = 1;
-  model->callKitUUID = userInfo.value(names::INCOMING_ANSWER_UUID_KEY).toUuid();
-  list->setDevModel(model);
-  platform::MainQueue::async([weak = weak_from_this()] {
-    auto self = weak.lock();
-    if (!self || self->inBackground()) return;
-    if (auto list = self->list_.lock()) list->pushToLiveVC();
-  });
+  model->callKitUUID = callUuid;
+  // In the background the live view comes up as the app becomes active.
+  if (inBackground()) {
+    list->setDevModel(model);
+  } else {
+    list->showLiveView(model);
+  }
 }
 
 void ViewControllerVoIP::enterForegroundNotification() {
@@ -121,21 +99,16 @@ void ViewControllerVoIP::enterForegroundNotification() {
   });
 }
 
-void ViewControllerVoIP::incomingAnswered_custom(const QVariantMap& userInfo) {
+void ViewControllerVoIP::incomingAnswered_custom(const QVariantMap& payload) {
   auto list = list_.lock();
   if (!list) return;
-  devices::DeviceModelPtr model = getDeviceModel(userInfo);
+  devices::DeviceModelPtr model = getDeviceModel(payload);
   if (platform::Application::shared().isLive()) {
     list->setDevModel(model);
     answerNewIncoming(*list, model);
-    return;
+  } else {
+    list->showLiveView(model);
   }
-  platform::MainQueue::async([weak = list_, model] {
-    if (auto list = weak.lock()) {
-      list->setDevModel(model);
-      list->pushToLiveVC();
-    }
-  });
 }
 
 void ViewControllerVoIP::incomingUnanswered_custom() {
@@ -144,14 +117,14 @@ void ViewControllerVoIP::incomingUnanswered_custom() {
   platform::Application::shared().setAllowRotation(isUpdateFrameOnce(*list));
 }
 
-void ViewControllerVoIP::receiveCallPushDuringLive(const QVariantMap& userInfo) {
-  platform::MainQueue::async([weak = weak_from_this(), userInfo] {
+void ViewControllerVoIP::receiveCallPushDuringLive(const QVariantMap& payload) {
+  platform::MainQueue::async([weak = weak_from_this(), payload] {
     auto self = weak.lock();
     auto list = self ? self->list_.lock() : nullptr;
     if (!list) return;
     platform::Application::shared().setAllowRotation(false);
     self->rotationPortrait(*list);
-    self->inAppCalls().handleIncomingCall(userInfo);
+    self->inAppCalls().handleIncomingCall(payload);
   });
 }
 

@@ -5,22 +5,20 @@
 #include <memory>
 
 #include "devices/device_list_entries.h"
+#include "shell/call_answers.h"
 #include "shell/push_service.h"
-
-namespace platform {
-struct Notification;
-}
 
 namespace shell {
 
 class CallKitManager;
 class CallManager;
 
-// The device list's call handling: it turns an answered call into the calling device's record
-// and opens the list's live view for it, or switches the running live view to it, and hands a
-// push that comes during a live view to the in-app call view once the live view is upright.
-// Everything runs on main, registry and list included.
+// The device list's call handling: the call managers hand it an answered call, which it turns
+// into the calling device's record and shows in the list's live view, opened or switched to it,
+// and a push that comes during a live view, which rings in the in-app call view once the live
+// view is upright. Everything runs on main, registry and list included.
 class ViewControllerVoIP : public devices::IncomingCalls,
+                           public CallAnswers,
                            public std::enable_shared_from_this<ViewControllerVoIP> {
  public:
   struct Services {
@@ -37,15 +35,15 @@ class ViewControllerVoIP : public devices::IncomingCalls,
   explicit ViewControllerVoIP(Services services);
   ~ViewControllerVoIP() override;
 
-  // Registers the observers, in this order: "INCOMING_ANSWER", the two audio-session ones,
-  // "INCOMING_CONVERSATION_END", "INCOMING_PUSH_WHEN_IN_LIVE", "INCOMING_UNANSWER_CUSTOM",
-  // "INCOMING_ANSWER_CUSTOM", did-become-active.
+  // Takes the calls of both managers for `list` and observes did-become-active.
   void addIncomingHandleNotification(devices::ViewController& list) override;
 
-  void incomingAnswered(const QVariantMap& userInfo);
-  void incomingAnswered_custom(const QVariantMap& userInfo);
-  void incomingUnanswered_custom();
-  void receiveCallPushDuringLive(const QVariantMap& userInfo);
+  // CallAnswers
+  void incomingAnswered(const QVariantMap& payload, const QUuid& callUuid) override;
+  void incomingAnswered_custom(const QVariantMap& payload) override;
+  void incomingUnanswered_custom() override;
+  void receiveCallPushDuringLive(const QVariantMap& payload) override;
+
   void enterForegroundNotification();
   // The registry's record of the push's uid, or a new unregistered one, with the fields the
   // push carries written on it and no call marks.
@@ -59,9 +57,6 @@ class ViewControllerVoIP : public devices::IncomingCalls,
   virtual bool isUpdateFrameOnce(devices::ViewController& list);
 
  private:
-  // Runs `handler` on main with the list, while the list lives.
-  std::function<void(const platform::Notification&)> onMain(
-      std::function<void(ViewControllerVoIP&, const QVariantMap&)> handler);
   CallKitManager& systemCalls();
   CallManager& inAppCalls();
   bool inBackground() const;

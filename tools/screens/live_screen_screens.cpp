@@ -1,8 +1,8 @@
 // The live screen against the simulated world: loading, playing (the doorbell, the lock, a
 // shared camera), the resolution choice open, zoomed, the brightness overlay, recording,
-// landscape, a call and a banner over it, and the stream lost. The process keeps one live screen,
-// as the app does, in one window of its own: the states are taken in order on first use, and
-// each picture shows its state's capture.
+// landscape, a call, a banner and a friend's hand-over banner over it, and the stream lost. The
+// process keeps one live screen, as the app does, in one window of its own: the states are taken in
+// order on first use, and each picture shows its state's capture.
 #include <QDir>
 #include <QImage>
 #include <QUrl>
@@ -17,6 +17,7 @@
 #include "live/call_view.h"
 #include "live/live_func_view.h"
 #include "live/live_play_btn_view.h"
+#include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_video_view.h"
 #include "live/resolution_options_view.h"
@@ -122,6 +123,15 @@ std::map<std::string, QImage> takeStates() {
   screen->hiddenTopAlertView();
   screens::spin(300);
 
+  // A friend hands over another device's live view: the banner whose tap turns to it.
+  live::LiveRoomEntry entry([screen] { return screen; });
+  entry.showHandOverTopAlert(QStringLiteral("Back door"),
+                             QStringLiteral("demo hands you the live view of Back door"), [] {});
+  screens::spin(800);
+  shots["hand_over_banner"] = window->grab().toImage();
+  screen->hiddenTopAlertView();
+  screens::spin(300);
+
   // The record button tapped; the recorder opens at a key frame, until then a tap leaves it off.
   const auto record = [&] { return screen->functionView()->button(1); };
   waitFor([&] {
@@ -212,6 +222,8 @@ screens::Registrar brightness("live_screen_brightness",
                               [](screens::Stage& s) { show(s, "brightness"); });
 screens::Registrar call("live_screen_call", [](screens::Stage& s) { show(s, "call"); });
 screens::Registrar banner("live_screen_banner", [](screens::Stage& s) { show(s, "banner"); });
+screens::Registrar handOverBanner("live_screen_hand_over_banner",
+                                  [](screens::Stage& s) { show(s, "hand_over_banner"); });
 screens::Registrar lock("live_screen_lock", [](screens::Stage& s) { show(s, "lock"); });
 screens::Registrar camera("live_screen_shared_camera",
                           [](screens::Stage& s) { show(s, "camera"); });

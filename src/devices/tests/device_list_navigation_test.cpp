@@ -33,6 +33,7 @@ struct StandInLive : LiveScreenEntry {
   Screen screen;
   int made = 0;
   std::vector<DeviceModelPtr> shown;
+  std::vector<DeviceModelPtr> switched;
   int backs = 0;
   bool clickPushNoti = false;
   std::vector<std::pair<QString, QString>> banners;
@@ -46,6 +47,7 @@ struct StandInLive : LiveScreenEntry {
   }
   bool isLiveVC(const ui::ViewController* s) const override { return s && s == screen.get(); }
   void setDevModel(const DeviceModelPtr& model) override { shown.push_back(model); }
+  void switchDevModel(const DeviceModelPtr& model) override { switched.push_back(model); }
   void clickBaseBackButton() override {
     ++backs;
     screen->navigationController()->popViewController(true);
@@ -186,6 +188,49 @@ TEST_F(DeviceListTabs, ALiveScreenOnTheStackIsOnlyUncoveredNotPushedAgain) {
   EXPECT_EQ(tabs_->selectedIndex(), 0);
   EXPECT_EQ(devicesTab_->viewControllers().size(), 2u);
   EXPECT_EQ(live_->shown.size(), 1u) << "the running live view keeps its device";
+}
+
+TEST_F(DeviceListTabs, ShowingADeviceLivePushesTheLiveScreenOrUncoversAndTurnsTheOneOnTheStack) {
+  show();
+  struct Case {
+    const char* where;  // of the live screen when the device is asked for
+    bool pushed;        // a new push with the device, else a turn of the screen on the stack
+  } cases[] = {{"off the stack", true},
+               {"in front", false},
+               {"under a pushed screen", false},
+               {"under a screen, on another tab, a screen presented", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::string where = c.where;
+    if (where != "off the stack") {
+      list_->setDevModel(list_->dataSource()[1]);
+      list_->pushToLiveVC();
+      ASSERT_TRUE(waitUntil([&] { return liveShown(); }));
+    }
+    if (where.starts_with("under a")) {
+      devicesTab_->pushViewController(std::make_shared<ui::ViewController>(), false);
+      ASSERT_TRUE(waitUntil([&] { return !liveShown(); }));
+    }
+    if (where.find("another tab") != std::string::npos) {
+      tabs_->setSelectedIndex(2);
+      present();
+    }
+    live_->shown.clear();
+    live_->switched.clear();
+    const DeviceModelPtr wanted = list_->dataSource()[0];
+    list_->showLiveView(wanted);
+    ASSERT_TRUE(waitUntil([&] { return liveShown() && !tabs_->presentedViewController(); }));
+    EXPECT_EQ(tabs_->selectedIndex(), 0);
+    EXPECT_EQ(devicesTab_->viewControllers().size(), 2u);
+    EXPECT_EQ(list_->devModel(), wanted);
+    EXPECT_EQ(live_->shown,
+              c.pushed ? std::vector<DeviceModelPtr>{wanted} : std::vector<DeviceModelPtr>{});
+    EXPECT_EQ(live_->switched,
+              c.pushed ? std::vector<DeviceModelPtr>{} : std::vector<DeviceModelPtr>{wanted});
+    devicesTab_->popToRootViewController(false);
+    ASSERT_TRUE(waitUntil([&] { return listShown(); }));
+  }
+  EXPECT_EQ(live_->made, 1);
 }
 
 TEST_F(DeviceListTabs, RowTapsWhileOpeningAreIgnoredAndOpenAgainAfterComingBack) {

@@ -54,6 +54,14 @@ class CallRouting : public shell_testing::ShellStage {
   }
   bool callViewShows() { return drainMainQueue() && live::CallView::instance()->isOnScreen(); }
 
+  // The call handling the in-app call manager hands a push during a live view to.
+  struct DuringLive : shell::CallAnswers {
+    std::vector<QVariantMap> pushes;
+    void receiveCallPushDuringLive(const QVariantMap& payload) override {
+      pushes.push_back(payload);
+    }
+  };
+
   call_test::ShortTicks ticks;
   std::shared_ptr<FakePushService> push = std::make_shared<FakePushService>();
   std::shared_ptr<platform::FakeUserNotifications> notifications =
@@ -82,6 +90,8 @@ TEST_F(CallRouting, AVoipPushRingsOnTheCallScreenInTheCallViewDuringALiveViewOrB
     Application::shared().setIsLive(c.live);
     setState(c.state);
     int* duringLive = watch(names::INCOMING_PUSH_WHEN_IN_LIVE);
+    auto handling = std::make_shared<DuringLive>();
+    inAppCalls->setCallAnswers(handling);
     const QUuid uuid = QUuid::createUuid();
     push->deliverPush(PushKind::Voip, doorbellPush(uuid));
     const std::string rings = c.rings;
@@ -92,6 +102,9 @@ TEST_F(CallRouting, AVoipPushRingsOnTheCallScreenInTheCallViewDuringALiveViewOrB
       EXPECT_FALSE(systemCalls->isIdle() && systemCalls->uuid() == uuid);
     }
     EXPECT_EQ(*duringLive, rings == "during live" ? 1 : 0);
+    EXPECT_EQ(handling->pushes, rings == "during live"
+                                    ? std::vector<QVariantMap>{doorbellPush(uuid)}
+                                    : std::vector<QVariantMap>{});
     EXPECT_EQ(callViewShows(), rings == "call view");
     inAppCalls->clickEndCallButton();
     ASSERT_TRUE(drainMainQueue());

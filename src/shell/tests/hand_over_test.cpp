@@ -10,18 +10,22 @@
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
+#include "cloud_devices.h"
 #include "cloud_push_tokens.h"
 #include "cloud_shares.h"
 #include "devices/global_device_models_manager.h"
 #include "devices/view_controller.h"
 #include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
+#include "live/qv_alert_view.h"
 #include "local_world.h"
+#include "platform/application.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
 #include "push_server.h"
@@ -49,6 +53,13 @@ class HandOver : public ::testing::Test {
     owner = *world()->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
     friendAccount = *world()->accounts().userNamed(devsim::CloudShares::kAnna);
     doorbell = QString::fromStdString(world()->options().lanDeviceUid);
+    world()->shares().add({owner.id,
+                           "Anna too",
+                           devsim::CloudDevices::kSecondDoorbell,
+                           {friendAccount.id},
+                           {"See_video", "Video_intercom"},
+                           480,
+                           1200});
     forget();
 
     // The friend's app, signed in, its push channel up and its tokens bound.
@@ -101,11 +112,11 @@ class HandOver : public ::testing::Test {
 
   // The owner's hand-over, through the request client with the owner's own token; the cloud's
   // word.
-  QString handOver() {
+  QString handOver(const QString& uid) {
     auto word = std::make_shared<std::pair<std::mutex, std::optional<QString>>>();
     account::MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
         sharing::ShareRequests::transferUrl(), QString::fromStdString(owner.token),
-        sharing::ShareRequests::transferBody(doorbell, friendAccount.id),
+        sharing::ShareRequests::transferBody(uid, friendAccount.id),
         [word](const std::optional<QByteArray>& data, const auto&, const auto&) {
           std::lock_guard lock(word->first);
           word->second = account::CloudStatusReply::message(data).value_or(QString());
@@ -126,6 +137,21 @@ class HandOver : public ::testing::Test {
     return l ? std::dynamic_pointer_cast<live::LiveRoomViewController>(l->liveVC()) : nullptr;
   }
 
+  static devices::DeviceModelPtr registered(const QString& uid) {
+    return devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid);
+  }
+  // The live screen is in front on the Devices tab with a picture of `uid`.
+  bool livePicture(const QString& uid) {
+    return waitUntil(
+        [&] {
+          auto screen = liveScreen();
+          return screen && screen->devModel() && screen->devModel()->uuid == uid &&
+                 screen->isUpdateFrameOnce() &&
+                 app->rootViewController()->deviceNVC()->topViewController() == screen.get();
+        },
+        60000);
+  }
+
   std::optional<devsim::LocalWorld> local;
   devsim::World* world() { return &**local; }
   devsim::CloudAccount owner;
@@ -137,7 +163,7 @@ class HandOver : public ::testing::Test {
 };
 
 TEST_F(HandOver, TheFriendsAlertSaysWhoHandsOverWhatAndOpensThatLiveView) {
-  ASSERT_EQ(handOver(), "success");
+  ASSERT_EQ(handOver(doorbell), "success");
   ASSERT_TRUE(waitUntil([&] { return alert() && alert()->buttonAt(1); }));
   const QString name =
       devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(doorbell)->name;
@@ -166,6 +192,43 @@ TEST_F(HandOver, TheFriendsAlertSaysWhoHandsOverWhatAndOpensThatLiveView) {
   EXPECT_EQ(tabs->selectedIndex(), RootTabBarController::kDevicesTab);
   EXPECT_EQ(liveScreen()->devModel()->deviceAccessToken, relayToken);
   EXPECT_FALSE(liveScreen()->isCall());
+}
+
+// The friend already watching, or with the live view under another screen: the offer still
+// leads to the handed-over device, on the one live screen of the list.
+TEST_F(HandOver, TheOfferTurnsALiveViewOfAnotherDeviceOrOneUnderAnotherScreen) {
+  const QString second = devsim::CloudDevices::kSecondDoorbell;
+  ASSERT_TRUE(waitUntil([&] { return registered(second) != nullptr; }));
+  auto* tabs = app->rootViewController();
+  list.lock()->showLiveView(registered(second));
+  ASSERT_TRUE(livePicture(second));
+  const auto screen = liveScreen();
+
+  // Under a screen pushed over it: the alert's "Watch live" uncovers it with the doorbell.
+  tabs->deviceNVC()->pushViewController(std::make_shared<ui::ViewController>(), false);
+  ASSERT_TRUE(waitUntil([&] { return !platform::Application::shared().isLive(); }));
+  ASSERT_EQ(handOver(doorbell), "success");
+  ASSERT_TRUE(waitUntil([&] { return alert() && alert()->buttonAt(1); }));
+  ASSERT_TRUE(waitUntil([&] { return alert()->buttonAt(1)->isVisible(); }));
+  platform::testing::window_mouse::click(alert()->buttonAt(1));
+  ASSERT_TRUE(livePicture(doorbell));
+  EXPECT_EQ(liveScreen(), screen);
+  EXPECT_EQ(tabs->deviceNVC()->viewControllers().size(), 2u);
+
+  // In front: the banner offers the second doorbell, and its tap turns the live view to it.
+  ASSERT_EQ(handOver(second), "success");
+  auto* banner = live::QvAlertView::instance();
+  ASSERT_TRUE(waitUntil([&] {
+    return banner->isVisible() && banner->transformY() == 0 &&
+           banner->titleLabel()->text() == registered(second)->name;
+  }));
+  EXPECT_EQ(alert(), nullptr) << "the banner, not an alert, over a live view";
+  platform::testing::window_mouse::click(app->window(), {200, 30});
+  ASSERT_TRUE(livePicture(second));
+  EXPECT_EQ(liveScreen(), screen);
+  EXPECT_EQ(tabs->selectedIndex(), RootTabBarController::kDevicesTab) << "not the Messages tab";
+  EXPECT_EQ(screen->devModel()->deviceAccessToken,
+            QString::fromStdString(world()->devices().find(second.toStdString())->token()));
 }
 
 }  // namespace

@@ -54,8 +54,14 @@ class FakeLiveScreen : public devices::LiveScreenEntry {
   void showTopAlertView(const QString& title, const QString& detail) override {
     banners.push_back((title + "|" + detail).toStdString());
   }
+  void showHandOverTopAlert(const QString& title, const QString& detail,
+                            std::function<void()> watch) override {
+    handOvers.push_back((title + "|" + detail).toStdString());
+    EXPECT_TRUE(watch);
+  }
   std::shared_ptr<ui::ViewController> screen_ = std::make_shared<ui::ViewController>();
   std::vector<std::string> banners;
+  std::vector<std::string> handOvers;
 };
 
 class PushDispatch : public ::testing::Test {
@@ -253,6 +259,16 @@ TEST_F(PushDispatch, AnEventPushInALiveViewShowsOnlyTheBannerATipStillAnAlert) {
   handler_.handlePushEvents(json(R"({"type":20,"aps":{"name":"Note","message":"Update"}})"));
   EXPECT_EQ(shown(), tip("Note", "Update"));
   EXPECT_EQ(live_->banners.size(), 1u);
+  closeAlert();
+
+  // A hand-over's banner is one that offers the device instead of the events.
+  handler_.handlePushEvents(json(QStringLiteral(R"({"type":100,"uid":"%1","other":"tok-2",)"
+                                                R"("aps":{"name":"Gate","message":"Ann shares"}})")
+                                     .arg(kUid)));
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(live_->handOvers, std::vector<std::string>{"Gate|Ann shares"});
+  EXPECT_EQ(live_->banners.size(), 1u);
+  EXPECT_EQ(lock_->deviceAccessToken.toStdString(), "tok-2");
 }
 
 TEST_F(PushDispatch, OfQuickPushesTheNewestAlertIsOnScreen) {

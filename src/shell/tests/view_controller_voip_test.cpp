@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "account/user_login_model.h"
 #include "call_test_support.h"
 #include "cloud_accounts.h"
@@ -12,6 +10,7 @@
 #include "live/call_view.h"
 #include "local_world.h"
 #include "platform/application.h"
+#include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
@@ -26,7 +25,6 @@ using call_test::doorbellPush;
 using devices::DeviceModelPtr;
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
-namespace names = platform::notifications;
 
 constexpr const char* kDoorbell = "PLLANDEV000000000001";
 
@@ -45,7 +43,14 @@ class RecordingVoIP : public shell::ViewControllerVoIP {
   using ViewControllerVoIP::ViewControllerVoIP;
   std::vector<std::string> liveCalls;
   std::vector<DeviceModelPtr> answered;
+  // Whether each answer on the call screen came on main.
+  std::vector<bool> callScreenAnswersOnMain;
   bool frameFitted = false;
+
+  void incomingAnswered(const QVariantMap& payload, const QUuid& callUuid) override {
+    callScreenAnswersOnMain.push_back(platform::MainQueue::isMain());
+    ViewControllerVoIP::incomingAnswered(payload, callUuid);
+  }
 
  protected:
   void answerNewIncoming(devices::ViewController&, const DeviceModelPtr& model) override {
@@ -173,17 +178,18 @@ TEST_F(CallAnswering, AnUnknownDeviceGetsANewRecordAndARecordKeepsWhatThePushLac
   EXPECT_FALSE(name.isEmpty());
 }
 
-TEST_F(CallAnswering, AnAnswerPostedOffMainTouchesTheRegistryAndTheListOnlyOnMain) {
+TEST_F(CallAnswering, AnAnswerOnTheCallScreensQueueReachesTheListOnceAndOnMain) {
   const DeviceModelPtr before = list->devModel();
-  QVariantMap info = doorbellPush(QUuid::createUuid(), "Porch", kDoorbell);
-  info.insert(names::INCOMING_ANSWER_UUID_KEY, QUuid::createUuid());
-  std::thread([&] {
-    platform::NotificationCenter::defaultCenter().post(names::INCOMING_ANSWER, nullptr, info);
-  }).join();
-  EXPECT_EQ(list->devModel(), before) << "nothing written on the posting thread";
+  const QUuid uuid = QUuid::createUuid();
+  systemCalls->handleIncomingCall(doorbellPush(uuid, "Porch", kDoorbell));
+  ASSERT_TRUE(waitUntil([&] { return systemCalls->uuid() == uuid; }));
+  EXPECT_EQ(list->devModel(), before) << "nothing before the answer";
+  screen->userAnswer(uuid);  // delivered on the call screen's own queue
   ASSERT_TRUE(liveShown());
+  EXPECT_EQ(voip->callScreenAnswersOnMain, std::vector<bool>{true});
   EXPECT_EQ(list->devModel(), registered(kDoorbell));
   EXPECT_EQ(registered(kDoorbell)->isCall, 1);
+  EXPECT_EQ(registered(kDoorbell)->callKitUUID, uuid);
 }
 
 TEST_F(CallAnswering, AnInAppAnswerSwitchesARunningLiveViewOrOpensOneFromTheDevicesTab) {
@@ -216,9 +222,7 @@ TEST_F(CallAnswering, APushDuringALiveViewTurnsItUprightFirstAndADeclineAllowsRo
     voip->frameFitted = fitted;
     platform::Application::shared().setAllowRotation(true);
     voip->liveCalls.clear();
-    platform::NotificationCenter::defaultCenter().post(
-        names::INCOMING_PUSH_WHEN_IN_LIVE, nullptr,
-        doorbellPush(QUuid::createUuid(), "Porch", kDoorbell));
+    inAppCalls->handleIncomingCallDuringLive(doorbellPush(QUuid::createUuid(), "Porch", kDoorbell));
     ASSERT_TRUE(waitUntil([&] { return live::CallView::instance()->isOnScreen(); }));
     EXPECT_EQ(voip->liveCalls, std::vector<std::string>{"portrait"});
     EXPECT_FALSE(platform::Application::shared().allowRotation());
@@ -229,9 +233,7 @@ TEST_F(CallAnswering, APushDuringALiveViewTurnsItUprightFirstAndADeclineAllowsRo
 
   // A call left to time out posts nothing: rotation stays off.
   voip->frameFitted = true;
-  platform::NotificationCenter::defaultCenter().post(
-      names::INCOMING_PUSH_WHEN_IN_LIVE, nullptr,
-      doorbellPush(QUuid::createUuid(), "Porch", kDoorbell));
+  inAppCalls->handleIncomingCallDuringLive(doorbellPush(QUuid::createUuid(), "Porch", kDoorbell));
   ASSERT_TRUE(waitUntil([&] { return inAppCalls->callDic().has_value(); }));
   ASSERT_TRUE(waitUntil([&] { return !inAppCalls->callDic().has_value(); }));
   ASSERT_TRUE(drainMainQueue());
