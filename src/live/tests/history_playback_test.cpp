@@ -64,6 +64,8 @@ class HistoryPlayback : public LiveFixture {
     screen->setPlaybackCalendar(
         {zone(), [] { return QDateTime::fromMSecsSinceEpoch(qint64(kNow / 1000), zone()); }});
     account::AppMessages::setPresenter([this](const QString& text) { tips.push_back(text); });
+    // What the relay got in earlier cases is theirs.
+    mark();
     open(doorbell());
     ASSERT_TRUE(waitForPicture(3));
     ASSERT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
@@ -73,6 +75,9 @@ class HistoryPlayback : public LiveFixture {
   void TearDown() override {
     if (held_) world().p2pDevice(kDoorbell)->streamer()->setSettings(*held_);
     if (panel()->isShowing()) close();
+    // The line skips the second it applied last; the next case's line has applied none yet.
+    timeLine()->drawVideoTimeWithTime(0);
+    EXPECT_TRUE(drainMainQueue());
     LiveFixture::TearDown();
     device()->resetHandlers();
     device()->setRecordings(std::nullopt);

@@ -57,7 +57,7 @@ TEST_F(LiveFixture, SendsWithoutASessionAreNotRegistered) {
 
 TEST_F(LiveFixture, RepliesReachTheirHooksAndLowPowerIsReported) {
   open(doorbell());
-  ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
+  ASSERT_TRUE(waitForStreamRequested());
   auto& relay = world().relay();
   relay.sendMessage(kDoorbell, devlink::CommandCodeGetBatteryReply, {});
   relay.sendMessage(kDoorbell, devlink::CommandCodeGetBatteryReply, {0xFF});
@@ -85,7 +85,7 @@ TEST_F(LiveFixture, RepliesReachTheirHooksAndLowPowerIsReported) {
 
 TEST_F(LiveFixture, ABusyDeviceNamesTheOtherUserAsAnArgumentOnly) {
   open(doorbell());
-  ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
+  ASSERT_TRUE(waitForStreamRequested());
   const std::vector<std::pair<std::string, QString>> cases = {
       {R"({"username":"ann"})", QStringLiteral("ann")},
       {R"({"username":"%@ %s %n"})", QStringLiteral("%@ %s %n")},

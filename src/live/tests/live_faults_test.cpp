@@ -38,7 +38,7 @@ class RelayOnly : public LiveFixture {
 
 TEST_F(RelayOnly, AFirstFrameThatGivesNoPictureLeavesTheDisplayLoopRunning) {
   open(doorbell());
-  ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
+  ASSERT_TRUE(waitForStreamRequested());
   world().relay().sendMessage(kDoorbell, devlink::CommandCodeRelayH264KeyFrame,
                               std::vector<uint8_t>(500, 0x5A));
   quietFor(300);  // a loopback round trip to the relay and back
@@ -51,7 +51,7 @@ TEST_F(RelayOnly, AFirstFrameThatGivesNoPictureLeavesTheDisplayLoopRunning) {
 
 TEST_F(RelayOnly, AFullRingDropsOnMainUpToTheNextKeyFrame) {
   open(doorbell());
-  ASSERT_TRUE(waitUntil([&] { return position() >= LiveSessionPositionStreamRequested; }));
+  ASSERT_TRUE(waitForStreamRequested());
   devsim::DeviceVideoStream video;
   {
     // The display loop held at its picture writer: main takes far more frames than the ring

@@ -1,6 +1,7 @@
 #include "live_fixture.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 #include "live/session/live_session_position.h"
@@ -145,6 +146,14 @@ void LiveFixture::open(const devices::DeviceModelPtr& model) {
 bool LiveFixture::waitForPicture(int64_t pictures) {
   const int64_t from = screen->picturesShown();
   return waitUntil([&] { return screen->picturesShown() >= from + pictures; }, 30000);
+}
+
+bool LiveFixture::waitForStreamRequested() {
+  return waitUntil([&] {
+    const auto positions = log.positions();
+    return std::find(positions.begin(), positions.end(), LiveSessionPositionStreamRequested) !=
+           positions.end();
+  });
 }
 
 void LiveFixture::leave() {

@@ -89,6 +89,9 @@ class LiveFixture : public ::testing::Test {
   // Pushes the screen for `model` and waits until its picture flows (unless told not to).
   void open(const devices::DeviceModelPtr& model);
   bool waitForPicture(int64_t pictures = 1);
+  // Until this case's session has asked for the stream: the process's phase may still be the
+  // ended one of the case before.
+  bool waitForStreamRequested();
   // Pops it and waits until every loop, thread and session is gone.
   void leave();
   bool waitUntilIdle();
