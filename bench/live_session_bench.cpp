@@ -1,6 +1,7 @@
-// The live session against the simulated world in process, on loopback, with the picture on
+// The live session against the simulated world in process, on loopback, driven alone (no
+// screen), with its pictures in a view of the live screen's picture size alone in a window on
 // the X display and sound on PulseAudio (run it under scripts/test-env.sh).
-// - Appear to first picture: the base screen pushed until its first picture is on screen
+// - Appear to first picture: the session started until its first picture is on screen
 //   (frameSwapped), against the bare road: the same calls back to back (token request, relay
 //   connect and 20, the device's 9, P2P connect, read and parse until the first frame decodes).
 // - Frame latency: a frame's time (stamped by the device as it sends it) to that picture on
@@ -39,15 +40,16 @@ extern "C" {
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "live/device_access_token_request.h"
-#include "live/live_room_view_controller.h"
+#include "live/session/live_pipeline.h"
+#include "live/session/live_session.h"
 #include "live/session/live_stream_reader.h"
 #include "live/testing/live_stage.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/h264_decoder.h"
 #include "media/view/eagl_view.h"
 #include "p2p_device.h"
+#include "platform/main_queue.h"
 #include "platform/testing/wait.h"
-#include "platform/ui/navigation_controller.h"
 #include "relay_server.h"
 #include "test_pattern_encoder.h"
 #include "tun_wire.h"
@@ -59,7 +61,6 @@ constexpr int kSessions = 50;
 
 using Clock = std::chrono::steady_clock;
 using live::testing::doorbellModel;
-using live::testing::liveNavigation;
 using platform::testing::waitUntil;
 
 // The world the app talks to: in process on loopback, or behind the delaying wire.
@@ -85,17 +86,65 @@ void report(benchmark::State& state, const std::vector<double>& ms, double high)
   state.counters["samples"] = double(ms.size());
 }
 
-std::shared_ptr<live::LiveRoomViewController> screen() {
-  static auto* shared = new std::shared_ptr<live::LiveRoomViewController>(
-      std::make_shared<live::LiveRoomViewController>());
-  return *shared;
-}
-
-void leave() {
-  liveNavigation().popViewController(false);
-  if (!live::testing::waitUntilLiveIdle(*screen())) {
-    std::fprintf(stderr, "live_session_bench: session did not end\n");
+// The session and what it asks of its owner: the doorbell's record and a view to show in.
+class BenchSession : public live::PictureSink,
+                     public live::PlaybackFrameSink,
+                     public live::LiveSessionDevice {
+ public:
+  BenchSession() : session(live::LiveSession::create(*this, *this, *this)) {
+    view.setAllowSetScreen(true);
+    view.resize(375, 211);
+    view.show();
+    // The screen's tick: the byte counts start again and the counters stay small.
+    platform::MainQueue::every(1000, [this] { session->updateOncePerSecond(); });
   }
+
+  // A new record each time, as a screen opened anew gets.
+  void start() {
+    model_ = doorbellModel();
+    session->start();
+  }
+  void stop() {
+    session->stop();
+    live::LivePipeline::shared().p2pQueue.sync([] {});
+    const bool idle = waitUntil([&] {
+      const int p = live::liveSessionPosition();
+      return live::LiveSession::runningLoops() == 0 && session->p2pHelper()->P2P_GetType() == -1 &&
+             (p == live::LiveSessionPositionIdle || p == live::LiveSessionPositionEnded);
+    });
+    live::LivePipeline::shared().audioQueue.sync([] {});
+    if (!idle) std::fprintf(stderr, "live_session_bench: session did not end\n");
+  }
+
+  std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return view.getBuffer(); }
+  void showYUV(int width, int height) override { view.showYUV(width, height); }
+  void drawCleanView() override { view.drawCleanView(); }
+  void receivedHistoryPlaybackH264Data(const uint8_t*, int, std::optional<uint64_t>) override {}
+
+  QString deviceUid() const override { return model_->uuid; }
+  QString deviceAccessToken() const override { return model_->deviceAccessToken; }
+  void requestDeviceAccessToken(TokenCompletion completion) override {
+    std::weak_ptr<live::LiveSession> weak = session;
+    live::getDeviceAccessToken(
+        model_,
+        [weak] {
+          const auto s = weak.lock();
+          return s && !s->isWillDisAppear();
+        },
+        std::move(completion));
+  }
+
+  // Made before the session and gone after it: its loops draw into it.
+  media::EAGLView view;
+  std::shared_ptr<live::LiveSession> session;
+
+ private:
+  devices::DeviceModelPtr model_ = doorbellModel();
+};
+
+BenchSession& bench() {
+  static auto* shared = new BenchSession;
+  return *shared;
 }
 
 // Runs `body` on the main loop while the screen's view draws; calls onSwap after every frame on
@@ -104,27 +153,25 @@ QMetaObject::Connection swapConnection;
 std::function<void()> onSwap;
 void watchSwaps() {
   if (swapConnection) return;
-  swapConnection = QObject::connect(screen()->playEaglView(), &media::EAGLView::frameSwapped, [] {
+  swapConnection = QObject::connect(&bench().view, &media::EAGLView::frameSwapped, [] {
     if (onSwap) onSwap();
   });
 }
 
 void AppearToFirstPicture(benchmark::State& state) {
-  auto s = screen();
+  auto& s = *bench().session;
   std::vector<double> ms;
   for (auto _ : state) {
-    s->setDevModel(doorbellModel());
     // The frame time is set before the picture goes to the view, so the first swap that
     // sees a new one shows this session's first picture.
-    const uint64_t before = s->drawnFrameTimeUs();
+    const uint64_t before = s.drawnFrameTimeUs();
     bool drawn = false;
     watchSwaps();
     onSwap = [&] {
-      if (s->drawnFrameTimeUs() != before) drawn = true;
+      if (s.drawnFrameTimeUs() != before) drawn = true;
     };
     const auto start = Clock::now();
-    liveNavigation().pushViewController(s, false);
-    watchSwaps();
+    bench().start();
     if (!waitUntil([&] { return drawn; }, 30000)) {
       state.SkipWithError("no picture");
       break;
@@ -133,7 +180,7 @@ void AppearToFirstPicture(benchmark::State& state) {
     state.SetIterationTime(seconds);
     ms.push_back(seconds * 1000);
     onSwap = nullptr;
-    leave();
+    bench().stop();
   }
   report(state, ms, 0.9);
 }
@@ -190,7 +237,7 @@ bool p2pToFirstPicture(devlink::P2PHelper& helper, const std::string& uid) {
 }
 
 void BareRoad(benchmark::State& state) {
-  auto helper = screen()->p2pHelper();
+  auto helper = bench().session->p2pHelper();
   std::vector<double> ms;
   for (auto _ : state) {
     const auto model = doorbellModel();
@@ -283,21 +330,19 @@ double loopsCpuSeconds(const std::map<std::string, ThreadFigures>& figures) {
 
 // One session streaming for state.range(0) seconds: every frame on screen gives a sample.
 void FrameTimeToDrawn(benchmark::State& state) {
-  auto s = screen();
+  auto& s = *bench().session;
   std::vector<double> ms;
   std::vector<double> intervals;
   double loopsCpu = 0;
   for (auto _ : state) {
-    s->setDevModel(doorbellModel());
     watchSwaps();
-    liveNavigation().pushViewController(s, false);
-    watchSwaps();
+    bench().start();
     uint64_t lastTime = 0;
     double lastSwapMs = -1;
     QElapsedTimer streaming;
     streaming.start();
     onSwap = [&] {
-      const uint64_t frameTime = s->drawnFrameTimeUs();
+      const uint64_t frameTime = s.drawnFrameTimeUs();
       if (frameTime == 0 || frameTime == lastTime) return;
       lastTime = frameTime;
       ms.push_back(double(wallClockUs() - frameTime) / 1000);
@@ -311,7 +356,7 @@ void FrameTimeToDrawn(benchmark::State& state) {
     }
     loopsCpu += loopsCpuSeconds(figuresByThread()) - cpuBefore;
     onSwap = nullptr;
-    leave();
+    bench().stop();
   }
   report(state, ms, 0.99);
   // CPU seconds per minute of stream of the read and display loops (decoding included).
@@ -327,7 +372,7 @@ BENCHMARK(FrameTimeToDrawn)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecon
 // display loops (their threads' voluntary context switches), and of the whole process, which
 // holds the simulated world too. Baseline: the same figures over 5 s before the screen opens.
 void IdleWakeups(benchmark::State& state) {
-  auto s = screen();
+  auto& s = *bench().session;
   auto* streamer = world().p2pDevice(live::testing::kDoorbell)->streamer();
   auto idle = [](int ms) {
     QElapsedTimer timer;
@@ -347,10 +392,9 @@ void IdleWakeups(benchmark::State& state) {
     idle(kQuietMs);
     state.counters["process_without_session_per_s"] =
         double(total(figuresByThread()) - total(before)) * 1000 / kQuietMs;
-    s->setDevModel(doorbellModel());
-    const uint64_t shown = s->drawnFrameTimeUs();
-    liveNavigation().pushViewController(s, false);
-    if (!waitUntil([&] { return s->drawnFrameTimeUs() != shown; }, 30000)) {
+    const uint64_t shown = s.drawnFrameTimeUs();
+    bench().start();
+    if (!waitUntil([&] { return s.drawnFrameTimeUs() != shown; }, 30000)) {
       state.SkipWithError("no picture");
       break;
     }
@@ -367,7 +411,7 @@ void IdleWakeups(benchmark::State& state) {
           double(to.at(loop).switches - from.at(loop).switches) * 1000 / kQuietMs;
     }
     state.counters["process_per_s"] = double(total(to) - total(from)) * 1000 / kQuietMs;
-    leave();
+    bench().stop();
   }
 }
 BENCHMARK(IdleWakeups)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -496,7 +540,7 @@ int main(int argc, char** argv) {
   theWorld = roundTripMs > 0 ? worldBehindWire(wire, home.filePath("ca.pem"))
                              : &live::testing::liveWorld();
   live::testing::signInDemoUser(world());
-  liveNavigation();
+  bench();
   benchmark::AddCustomContext("round_trip_ms", std::to_string(roundTripMs));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

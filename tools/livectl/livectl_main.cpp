@@ -1,7 +1,7 @@
-// livectl: the live road to one device, headless but for the picture's window: the signed-in
-// user's token request, relay, P2P, picture and sound, printing the phases, the link, the frame
-// rate and the device's replies each second.
-#include <QApplication>
+// livectl: the live road to one device with no window: the signed-in user's token request,
+// relay, P2P, picture and sound, printing the phases, the link, the frame rate and the device's
+// replies each second.
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <algorithm>
@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "account/user_login_model.h"
-#include "live/live_room_view_controller.h"
+#include "devices/device_model.h"
+#include "link/command.h"
+#include "live/device_access_token_request.h"
+#include "live/session/live_session.h"
 #include "live/session/live_session_position.h"
 #include "media/g711.h"
-#include "media/view/eagl_view.h"
 #include "platform/main_queue.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/window.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ constexpr const char* kDemoDoorbell = "PLLANDEV000000000001";
 void printHelp() {
   std::cout
       << "usage: livectl [--uid UID] [--seconds N] [--record] [--snapshot FILE] [--talk FILE]\n"
-         "Opens the live view of a device as the signed-in user (the stored session) and prints\n"
+         "Watches a device live, with no window, as the signed-in user (the stored session) and "
+         "prints\n"
          "its phase, P2P link, frame rate and the device's replies each second until N seconds\n"
          "have passed (default 10). The uid defaults to the simulated cloud's demo doorbell,\n"
          "\""
@@ -109,52 +110,83 @@ QImage pictureImage(media::YuvPictureBuffer& buffer, int width, int height) {
   return image;
 }
 
-// The live screen, telling what it hears on standard output.
-class LiveCtlScreen : public live::LiveRoomViewController {
+// What the session asks of its owner: the device record, a picture buffer that keeps the last
+// picture for --snapshot, and nowhere for playback frames to go.
+class SessionOwner : public live::PictureSink,
+                     public live::PlaybackFrameSink,
+                     public live::LiveSessionDevice {
  public:
-  // The byte counts of the second that ends, read before the base starts the next one.
-  void updateOncePerSecond() override {
-    videoBytesPerSecond = videoCountLength();
-    soundBytesPerSecond = audioCountLength();
-    LiveRoomViewController::updateOncePerSecond();
+  explicit SessionOwner(const QString& uid) : model_(std::make_shared<devices::DeviceModel>()) {
+    model_->uuid = uid;
+    session = live::LiveSession::create(*this, *this, *this);
   }
-  int64_t videoBytesPerSecond = 0;
-  int64_t soundBytesPerSecond = 0;
 
-  void showReconnectPlayBtnView(const QString& title, const std::optional<QString>& message,
-                                bool getTokenError) override {
-    std::cout << "report: " << title.toStdString()
-              << (message && !message->isEmpty() ? " / " + message->toStdString() : "")
-              << (getTokenError ? " (retry from the token)" : "") << std::endl;
+  std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return buffer_; }
+  void showYUV(int, int) override {}
+  void drawCleanView() override {}
+  void receivedHistoryPlaybackH264Data(const uint8_t*, int, std::optional<uint64_t>) override {}
+
+  QString deviceUid() const override { return model_->uuid; }
+  QString deviceAccessToken() const override { return model_->deviceAccessToken; }
+  void requestDeviceAccessToken(TokenCompletion completion) override {
+    std::weak_ptr<live::LiveSession> weak = session;
+    live::getDeviceAccessToken(
+        model_,
+        [weak] {
+          const auto s = weak.lock();
+          return s && !s->isWillDisAppear();
+        },
+        std::move(completion));
   }
-  void showIndicatorView(bool show) override {
-    if (show) std::cout << "reconnecting" << std::endl;
-  }
-  void didConnectToSever() override {
-    LiveRoomViewController::didConnectToSever();
-    std::cout << "relay registered" << std::endl;
-    sendBatteryInstruction();
-    sendGetResolutionInstruction();
-  }
-  void didConnectToP2P() override { std::cout << "P2P connected" << std::endl; }
-  void receivedBatteryValue(std::span<const uint8_t> payload) override {
-    std::cout << "battery: "
-              << (payload.empty() ? std::string("low power") : std::to_string(int8_t(payload[0])))
-              << std::endl;
-  }
-  void receivedResolutionValue(std::span<const uint8_t> payload) override {
-    std::cout << "resolution: " << (payload.empty() ? -1 : int(payload[0])) << std::endl;
-  }
-  void receivedUnlockResponse(bool unlocked) override {
-    std::cout << "unlock: " << (unlocked ? "done" : "refused") << std::endl;
-  }
+
+  // The last picture shown, as RGB; null before the first.
+  QImage picture() { return pictureImage(*buffer_, session->m_vwidth(), session->m_vheight()); }
+
+  std::shared_ptr<live::LiveSession> session;
+
+ private:
+  devices::DeviceModelPtr model_;
+  const std::shared_ptr<media::YuvPictureBuffer> buffer_ = media::YuvPictureBuffer::make();
 };
+
+std::string bytesText(const QByteArray& payload) {
+  return payload.isEmpty() ? std::string("low power") : std::to_string(int8_t(payload[0]));
+}
+
+// The session's events on standard output.
+void tellEvents(live::LiveSession& session) {
+  QObject::connect(
+      &session, &live::LiveSession::failed,
+      [](const QString& title, const std::optional<QString>& message, bool tokenError) {
+        std::cout << "report: " << title.toStdString()
+                  << (message && !message->isEmpty() ? " / " + message->toStdString() : "")
+                  << (tokenError ? " (retry from the token)" : "") << std::endl;
+      });
+  QObject::connect(&session, &live::LiveSession::reconnecting,
+                   [] { std::cout << "reconnecting" << std::endl; });
+  QObject::connect(&session, &live::LiveSession::relayRegistered, [&session] {
+    std::cout << "relay registered" << std::endl;
+    session.severManager()->sendDataWithCmd(devlink::CommandCodeGetBattery, {});
+    session.severManager()->sendDataWithCmd(devlink::CommandCodeGetResolution, {});
+  });
+  QObject::connect(&session, &live::LiveSession::p2pConnected,
+                   [] { std::cout << "P2P connected" << std::endl; });
+  QObject::connect(&session, &live::LiveSession::batteryReply, [](const QByteArray& payload) {
+    std::cout << "battery: " << bytesText(payload) << std::endl;
+  });
+  QObject::connect(&session, &live::LiveSession::resolutionReply, [](const QByteArray& payload) {
+    std::cout << "resolution: " << (payload.isEmpty() ? -1 : int(uint8_t(payload[0]))) << std::endl;
+  });
+  QObject::connect(&session, &live::LiveSession::unlockReply, [](bool unlocked) {
+    std::cout << "unlock: " << (unlocked ? "done" : "refused") << std::endl;
+  });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("porchlight");
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("porchlight");
   std::string uid = kDemoDoorbell;
   int seconds = 10;
   bool record = false;
@@ -196,34 +228,30 @@ int main(int argc, char** argv) {
   }
 
   account::UserLoginModel::shareManager().restoreFromDefaults();
-  auto model = std::make_shared<devices::DeviceModel>();
-  model->uuid = QString::fromStdString(uid);
-  auto screen = std::make_shared<LiveCtlScreen>();
-  screen->setDevModel(model);
-  auto navigation =
-      std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-  ui::Window window;
-  window.setRootViewController(navigation);
-  window.show();
-  navigation->pushViewController(screen, false);
+  SessionOwner owner(QString::fromStdString(uid));
+  live::LiveSession& session = *owner.session;
+  tellEvents(session);
+  session.start();
 
   int lastFrames = 0;
   int elapsed = 0;
   bool recording = false, toldWaiting = false, snapped = false;
   size_t talked = 0;
   platform::MainQueue::every(1000, [&] {
+    if (elapsed >= seconds) return;
     ++elapsed;
-    const int frames = screen->frameOfCount();
+    const int frames = session.frameOfCount();
     std::cout << "t=" << elapsed << "s phase " << int(live::liveSessionPosition()) << " link "
-              << linkName(screen->p2pHelper()->P2P_GetType()) << " fps " << frames - lastFrames
-              << " picture " << screen->m_vwidth() << "x" << screen->m_vheight() << " video "
-              << screen->videoBytesPerSecond << " B/s sound " << screen->soundBytesPerSecond
-              << " B/s" << std::endl;
+              << linkName(session.p2pHelper()->P2P_GetType()) << " fps " << frames - lastFrames
+              << " picture " << session.m_vwidth() << "x" << session.m_vheight() << " video "
+              << session.videoCountLength() << " B/s sound " << session.audioCountLength() << " B/s"
+              << std::endl;
+    session.updateOncePerSecond();
     lastFrames = frames;
     if (frames > 0 && record && !recording) {
       // The recorder opens a file once a key frame with its parameter sets reached it; the
       // first picture of a run is not recorded, so that may be the stream's second key frame.
-      screen->avDataCodec()->startRecord([&](bool opened) {
+      session.avDataCodec()->startRecord([&](bool opened) {
         recording = opened;
         if (opened || !toldWaiting) {
           std::cout << (opened ? "recording" : "recording waits for a key frame") << std::endl;
@@ -233,29 +261,27 @@ int main(int argc, char** argv) {
     }
     if (frames > 0 && !snapshot.isEmpty() && !snapped) {
       snapped = true;
-      const auto buffer = screen->playEaglView()->getBuffer();
-      const QImage picture =
-          buffer ? pictureImage(*buffer, screen->m_vwidth(), screen->m_vheight()) : QImage();
+      const QImage picture = owner.picture();
       const bool saved = !picture.isNull() && picture.save(snapshot);
       std::cout << "snapshot " << (saved ? "saved to " : "failed: ") << snapshot.toStdString()
                 << std::endl;
     }
     if (elapsed >= seconds) {
-      if (recording) screen->avDataCodec()->stopRecord();
-      navigation->popViewController(false);
-      platform::MainQueue::after(500, [] { QApplication::quit(); });
+      if (recording) session.avDataCodec()->stopRecord();
+      session.stop();
+      platform::MainQueue::after(500, [] { QCoreApplication::quit(); });
     }
   });
   if (!voice.empty()) {
     // One 40 ms block of talk at a time, as the audio unit would hand them over.
     platform::MainQueue::every(40, [&] {
-      if (screen->frameOfCount() == 0 || talked >= voice.size()) return;
+      if (session.frameOfCount() == 0 || talked >= voice.size() || elapsed >= seconds) return;
       const size_t n = std::min<size_t>(320, voice.size() - talked);
       std::vector<char> alaw(n);
       media::G711Encoder(voice.data() + talked, alaw.data(), int(n), 0);
-      screen->p2pHelper()->P2P_Write(alaw.data(), int(n));
+      session.p2pHelper()->P2P_Write(alaw.data(), int(n));
       talked += n;
     });
   }
-  return QApplication::exec();
+  return QCoreApplication::exec();
 }
