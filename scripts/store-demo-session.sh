@@ -4,7 +4,7 @@
 set -u
 ca="$PORCHLIGHT_HOME/Config/devsim-ca.pem"
 reply=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   reply=$(curl -s --cacert "$ca" -H 'content-type: application/json' \
     -d '{"username":"demo","password":"porchlight1"}' \
     https://127.0.0.1:6443/v1/api/user/login 2>/dev/null) && [ -n "$reply" ] && break

@@ -136,12 +136,13 @@ TEST_F(LiveSessionAlone, StreamsToItsSinkAndEndsWithTheTimeZoneThenTheStreamStop
   ASSERT_TRUE(owner.waitUntilIdle());
   EXPECT_EQ(tail(owner.phases, 3), (std::vector<int>{7, 8, 10}));
   EXPECT_EQ(owner.cleared, 1);
+  // The relay reads the last commands at its own pace; once it saw the close it has them all.
+  ASSERT_TRUE(waitUntil([&] { return world().relay().openConnections() == 0; }));
   const auto codes = codesSent();
   ASSERT_GE(codes.size(), 3u);
   EXPECT_EQ(codes.front(), devlink::CommandCodeStartAV);
   EXPECT_EQ(tail(codes, 2),
             (std::vector<int>{devlink::CommandCodeSetTimeZone, devlink::CommandCodeStopAV}));
-  EXPECT_TRUE(waitUntil([&] { return world().relay().openConnections() == 0; }));
 }
 
 struct SessionTokenCase {
