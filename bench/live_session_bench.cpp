@@ -87,11 +87,9 @@ void report(benchmark::State& state, const std::vector<double>& ms, double high)
 }
 
 // The session and what it asks of its owner: the doorbell's record and a view to show in.
-class BenchSession : public live::PictureSink,
-                     public live::PlaybackFrameSink,
-                     public live::LiveSessionDevice {
+class BenchSession : public live::PictureSink, public live::LiveSessionDevice {
  public:
-  BenchSession() : session(live::LiveSession::create(*this, *this, *this)) {
+  BenchSession() : session(live::LiveSession::create(*this, *this)) {
     view.setAllowSetScreen(true);
     view.resize(375, 211);
     view.show();
@@ -119,7 +117,6 @@ class BenchSession : public live::PictureSink,
   std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return view.getBuffer(); }
   void showYUV(int width, int height) override { view.showYUV(width, height); }
   void drawCleanView() override { view.drawCleanView(); }
-  void receivedHistoryPlaybackH264Data(const uint8_t*, int, std::optional<uint64_t>) override {}
 
   QString deviceUid() const override { return model_->uuid; }
   QString deviceAccessToken() const override { return model_->deviceAccessToken; }

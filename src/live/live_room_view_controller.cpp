@@ -45,12 +45,11 @@ class SnapshotFlashView : public ui::ImageView {
 
 }  // namespace
 
-LiveRoomViewController::LiveRoomViewController() = default;
+LiveRoomViewController::LiveRoomViewController() { takePlaybackSignals(); }
 
 LiveRoomViewController::~LiveRoomViewController() {
-  // The loops and the playback queue call this screen's hooks: they end while it is whole.
+  // The loops and the playback frames draw in this screen's view: they end while it is whole.
   endLoops();
-  relayPlaybackQueue_.reset();
   cancelTimers();
   bannerWait_.cancel();
   // The views that come and go are not always in the tree.

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -12,7 +11,6 @@
 #include "live/living_room_base_vc.h"
 #include "live/video_play_back_manager_view.h"
 #include "platform/main_queue.h"
-#include "platform/serial_queue.h"
 
 namespace platform {
 class SoundPlayer;
@@ -156,8 +154,11 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   void receivedPlaybackVideoList(std::span<const uint8_t> payload) override;
   void recivedGetPlaybackVideoDataResponse(int len) override;
   void recivedStopPlaybackVideoDataResponse(std::span<const uint8_t> payload) override;
+  // Any thread: a frame that arrived while isPlayback, for the session's playback to play.
   void receivedHistoryPlaybackH264Data(const uint8_t* data, int length,
-                                       std::optional<uint64_t> timeUs) override;
+                                       std::optional<uint64_t> timeUs) {
+    historyPlayback().receivedHistoryPlaybackH264Data(data, length, timeUs);
+  }
   // Main thread. No date: today.
   void getVideoListWithSelectedDateString(const std::optional<QString>& date);
   // Seconds since 1970.
@@ -165,21 +166,21 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   void playbackStop();
   void delayPerform();
   void dragPlaybackHistoryVideoData();
-  // The frame's thread: the time line follows a frame's time.
-  void refreshHistoyrPlaybackView(uint64_t timeUs);
+  // Main thread: the time line follows a played frame's second of the day.
+  void refreshHistoyrPlaybackView(int second);
   // Puts the panel under the video area, or takes it away again.
   void historyPlaybackFunction();
   // The zone and present moment of playback's days; set while the panel is closed.
   void setPlaybackCalendar(PlaybackCalendar calendar);
   const PlaybackCalendar& playbackCalendar() const { return playbackCalendar_; }
   // kPlaybackPlaying, kPlaybackStopped, 0 before either.
-  static constexpr uint64_t kPlaybackPlaying = 1;
-  static constexpr uint64_t kPlaybackStopped = 2;
-  uint64_t playbackState() const { return playbackState_; }
-  uint64_t playbackLastTime() const { return playbackLastTime_; }
+  static constexpr uint64_t kPlaybackPlaying = HistoryPlaybackMode::kPlaying;
+  static constexpr uint64_t kPlaybackStopped = HistoryPlaybackMode::kStopped;
+  uint64_t playbackState() { return historyPlayback().playbackState(); }
+  uint64_t playbackLastTime() { return historyPlayback().playbackLastTime(); }
   bool isRestartPending() const { return playbackRestart_.active(); }
-  // Playback pictures drawn since the process started.
-  int64_t playbackPicturesShown() const { return playbackPicturesShown_; }
+  // Playback pictures drawn since the screen was made.
+  int64_t playbackPicturesShown() { return historyPlayback().picturesShown(); }
 
  protected:
   void viewWillAppear(bool animated) override;
@@ -207,8 +208,10 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   uint64_t dayWindowEndUs(const QString& date) const;
   void sendListPage(uint64_t startUs, uint64_t endUs);
   void listCompleted();
-  void playbackFrame(const uint8_t* data, int length, std::optional<uint64_t> timeUs);
-  void playbackWentBack();
+  HistoryPlaybackMode& historyPlayback() { return session().historyPlayback(); }
+  void takePlaybackSignals();
+  // Main thread: play request `play` went back in time and stopped.
+  void playbackWentBack(uint64_t play);
   // Seconds since 1970 of a play request's start and end.
   std::optional<std::pair<double, double>> playWindow(int second, const QString& date) const;
 
@@ -247,24 +250,16 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   VideoPlayBackManagerView* historyPlaybackView_ = nullptr;
   QPointer<ui::Button> recordButton_;
 
-  // History playback. The state and last second are shared with the frame thread.
+  // History playback: the session plays the frames; the state, the play window and the last
+  // second are its playback mode's.
   PlaybackCalendar playbackCalendar_;
-  std::atomic<uint64_t> playbackState_{0};
-  std::atomic<uint64_t> playbackLastTime_{0};
-  std::atomic<int64_t> playbackPicturesShown_{0};
-  // The end of the latest play request's window, microseconds: a timed frame from then on is
-  // not the recording's.
-  std::atomic<uint64_t> playWindowEndUs_{0};
   std::pair<int, QString> playBackDateArr_;
   platform::TimerHandle playbackRestart_;
   // Replies carry no request id but come in order: each list reply answers the oldest request
   // out, and each stop reply the oldest stop, which knows how many plays were asked before it.
   uint64_t listDay_ = 0;
   std::deque<ListRequest> listRequests_;
-  std::atomic<uint64_t> playRequests_{0};  // written on main, read by the frame thread
   std::deque<uint64_t> stopsOut_;
-  // Relay frames arrive on main: they are decoded and drawn here instead.
-  std::unique_ptr<platform::SerialQueue> relayPlaybackQueue_;
 };
 
 }  // namespace live

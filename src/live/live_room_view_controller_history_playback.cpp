@@ -1,8 +1,6 @@
 // History playback: the live screen plays the recordings on the device's card. The panel picks
 // a day and a second; the device lists the day's recordings in pages and streams one on request.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "account/app_messages.h"
 #include "link/recording_info.h"
@@ -13,7 +11,6 @@
 #include "live/lvb_button_model.h"
 #include "live/session/live_pipeline.h"
 #include "media/my_recoder.h"
-#include "media/view/eagl_view.h"
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
@@ -25,7 +22,6 @@ constexpr uint64_t kPlaying = LiveRoomViewController::kPlaybackPlaying;
 constexpr uint64_t kStopped = LiveRoomViewController::kPlaybackStopped;
 constexpr size_t kPageSize = 50;
 constexpr int kRestartDelayMs = 1000;
-constexpr auto kPictureInterval = std::chrono::milliseconds(40);
 // The time line's right end names the next midnight; play from the day's last second instead.
 constexpr int kLastSecondOfDay = 86399;
 
@@ -41,6 +37,20 @@ void onAudioQueue(void (media::MyRecoder::*action)()) {
 }
 
 }  // namespace
+
+void LiveRoomViewController::takePlaybackSignals() {
+  // The session plays the frames on its threads; what shows of it is main's work.
+  HistoryPlaybackMode* mode = &historyPlayback();
+  connect(
+      mode, &HistoryPlaybackMode::pictureShown, this, [this] { showIndicatorView(false); },
+      Qt::QueuedConnection);
+  connect(
+      mode, &HistoryPlaybackMode::playbackSecond, this,
+      [this](int second) { refreshHistoyrPlaybackView(second); }, Qt::QueuedConnection);
+  connect(
+      mode, &HistoryPlaybackMode::wentBack, this, [this](quint64 play) { playbackWentBack(play); },
+      Qt::QueuedConnection);
+}
 
 void LiveRoomViewController::setPlaybackCalendar(PlaybackCalendar calendar) {
   playbackCalendar_ = std::move(calendar);
@@ -180,7 +190,7 @@ void LiveRoomViewController::listCompleted() {
     if (!screen || screen->listDay_ != day) return;
     screen->historyPlaybackView()->drawVideoPlayBackManagerViewVideoTimeWithRecDataSource();
   });
-  playbackLastTime_ = 0;
+  historyPlayback().clearPlaybackLastTime();
 }
 
 // MARK: play and stop
@@ -200,8 +210,8 @@ void LiveRoomViewController::didClickPlayButtonWithState(uint64_t state, int sel
                                                          const QString& date) {
   if (state == kPlaying) {
     playbackRestart_.cancel();
-    playbackState_ = kPlaying;
-    playbackLastTime_ = 0;
+    historyPlayback().setPlaybackState(kPlaying);
+    historyPlayback().clearPlaybackLastTime();
     if (const auto window = playWindow(selectedTime, date)) {
       getRecVideoDataWithStartTime(window->first, window->second);
     }
@@ -214,16 +224,17 @@ void LiveRoomViewController::didClickPlayButtonWithState(uint64_t state, int sel
 void LiveRoomViewController::getRecVideoDataWithStartTime(double startTime, double endTime) {
   showIndicatorView(true);
   onAudioQueue(&media::MyRecoder::startPlay);
-  ++playRequests_;
-  playWindowEndUs_ = microseconds(endTime);
+  historyPlayback().play(microseconds(endTime), [zone = playbackCalendar_.zone](uint64_t timeUs) {
+    return DateCustom::standardTimeFromTimeInterval(double(timeUs), zone);
+  });
   sendPlaybackVideoDataInstruction(microseconds(startTime), microseconds(endTime));
 }
 
 void LiveRoomViewController::playbackStop() {
   resetPlayCounts();
-  playbackState_ = kStopped;
+  historyPlayback().setPlaybackState(kStopped);
   onAudioQueue(&media::MyRecoder::stopPlay);
-  stopsOut_.push_back(playRequests_);
+  stopsOut_.push_back(historyPlayback().plays());
   sendStopPlaybackInstruction();
 }
 
@@ -232,7 +243,7 @@ void LiveRoomViewController::recivedGetPlaybackVideoDataResponse(int /*len*/) {}
 void LiveRoomViewController::recivedStopPlaybackVideoDataResponse(
     std::span<const uint8_t> payload) {
   // The stop it answers; one that comes unasked is taken as answering the latest play.
-  uint64_t playsBefore = playRequests_;
+  uint64_t playsBefore = historyPlayback().plays();
   if (!stopsOut_.empty()) {
     playsBefore = stopsOut_.front();
     stopsOut_.pop_front();
@@ -243,8 +254,9 @@ void LiveRoomViewController::recivedStopPlaybackVideoDataResponse(
   platform::MainQueue::async([weak, stopped, playsBefore] {
     auto screen = weak.lock();
     if (!screen) return;
-    if (stopped && playsBefore == screen->playRequests_) screen->playbackState_ = kStopped;
-    screen->historyPlaybackView()->modifyPlayButtonWithState(screen->playbackState_);
+    auto& mode = screen->historyPlayback();
+    if (stopped && playsBefore == mode.plays()) mode.setPlaybackState(kStopped);
+    screen->historyPlaybackView()->modifyPlayButtonWithState(mode.playbackState());
   });
 }
 
@@ -254,7 +266,7 @@ void LiveRoomViewController::didStopDragTimeLineViewWithSelectedTime(int selecte
                                                                      const QString& date) {
   auto* panel = historyPlaybackView();
   if (panel->dataSource().empty()) return;
-  if (playbackState_ != kPlaying && !panel->playBtn()->isSelected()) return;
+  if (playbackState() != kPlaying && !panel->playBtn()->isSelected()) return;
   playbackStop();
   playBackDateArr_ = {selectedTime, date};
   delayPerform();
@@ -270,8 +282,8 @@ void LiveRoomViewController::delayPerform() {
 }
 
 void LiveRoomViewController::dragPlaybackHistoryVideoData() {
-  playbackState_ = kPlaying;
-  playbackLastTime_ = 0;
+  historyPlayback().setPlaybackState(kPlaying);
+  historyPlayback().clearPlaybackLastTime();
   const auto& [second, date] = playBackDateArr_;
   if (const auto window = playWindow(second, date)) {
     getRecVideoDataWithStartTime(window->first, window->second);
@@ -282,81 +294,19 @@ void LiveRoomViewController::dragPlaybackHistoryVideoData() {
 
 // MARK: playback frames
 
-void LiveRoomViewController::receivedHistoryPlaybackH264Data(const uint8_t* data, int length,
-                                                             std::optional<uint64_t> timeUs) {
-  if (length <= 0) return;
-  if (!platform::MainQueue::isMain()) {
-    playbackFrame(data, length, timeUs);
-    return;
-  }
-  // Relay frames reach main, which never decodes, draws or waits: a copy goes to a queue.
-  if (!relayPlaybackQueue_) {
-    relayPlaybackQueue_ = std::make_unique<platform::SerialQueue>("playbackFrames");
-  }
-  // The queue is the screen's, and ends before the screen does.
-  relayPlaybackQueue_->async([this, timeUs, frame = std::vector<uint8_t>(data, data + length)] {
-    if (isPlayback()) playbackFrame(frame.data(), int(frame.size()), timeUs);
-  });
-}
-
-void LiveRoomViewController::playbackFrame(const uint8_t* data, int length,
-                                           std::optional<uint64_t> timeUs) {
-  if (playbackState_ == kStopped) return;
-  // Not the recording asked for: a live frame still on its way, or one before any play. A
-  // recording may begin with a key frame before the window, never after its end.
-  if (timeUs && *timeUs >= playWindowEndUs_) return;
-  media::EAGLView* view = playEaglView();
-  int width = 0;
-  int height = 0;
-  int made = 0;
-  // The first frame after the counters were reset is never drawn.
-  bool drawn = false;
-  {
-    std::lock_guard writer(pictureWriter());
-    const int count = countPlaybackFrame(length);
-    if (const auto buffer = view->getBuffer()) {
-      made = avDataCodec()->decodeH264Data(data, buffer.get(), width, height, length, 1);
-    }
-    if (made == 1 && count > 1 && playbackState_ != kStopped) {
-      setVideoSize(width, height);
-      view->showYUV(width, height);
-      ++playbackPicturesShown_;
-      drawn = true;
-    }
-  }
-  if (drawn) {
-    showIndicatorView(false);
-    std::this_thread::sleep_for(kPictureInterval);
-  }
-  if (timeUs) refreshHistoyrPlaybackView(*timeUs);
-}
-
-void LiveRoomViewController::refreshHistoyrPlaybackView(uint64_t timeUs) {
-  const int second =
-      DateCustom::standardTimeFromTimeInterval(double(timeUs), playbackCalendar_.zone);
-  if (uint64_t(second) < playbackLastTime_) {
-    playbackWentBack();
-    return;
-  }
+void LiveRoomViewController::refreshHistoyrPlaybackView(int second) {
   auto* panel = historyPlaybackView_;
   if (!panel || !panel->isPlaySelected()) return;
-  playbackLastTime_ = uint64_t(second);
   panel->drawVideoPlayBackManagerViewVideoTimeWithTime(second);
 }
 
-void LiveRoomViewController::playbackWentBack() {
-  // Frames are dropped from here on; the stop itself is main's work.
-  playbackLastTime_ = 0;
-  playbackState_ = kStopped;
-  const uint64_t plays = playRequests_;
-  onMainQueue<LiveRoomViewController>([plays](LiveRoomViewController& screen) {
-    // Closed or played again meanwhile: that has already decided.
-    if (!screen.isPlayback() || screen.playRequests_ != plays) return;
-    screen.playbackStop();
-    auto* panel = screen.historyPlaybackView();
-    panel->modifyPlayButtonWithState(screen.playbackState_);
-    panel->drawVideoPlayBackManagerViewVideoTimeToFirstPosition();
-  });
+void LiveRoomViewController::playbackWentBack(uint64_t play) {
+  // Closed or played again meanwhile: that has already decided.
+  if (!isPlayback() || historyPlayback().plays() != play) return;
+  playbackStop();
+  auto* panel = historyPlaybackView();
+  panel->modifyPlayButtonWithState(playbackState());
+  panel->drawVideoPlayBackManagerViewVideoTimeToFirstPosition();
 }
 
 }  // namespace live

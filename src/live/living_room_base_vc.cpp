@@ -12,7 +12,7 @@
 
 namespace live {
 
-LivingRoomBaseVC::LivingRoomBaseVC() : session_(LiveSession::create(*this, pictureSink_, *this)) {
+LivingRoomBaseVC::LivingRoomBaseVC() : session_(LiveSession::create(*this, pictureSink_)) {
   takeSessionSignals();
 }
 

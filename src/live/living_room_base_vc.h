@@ -31,10 +31,8 @@ namespace live {
 //
 // Threads: the screen, its hooks and every signal it takes run on the main thread. The only
 // thing of the screen another thread reaches is the picture buffer of its view, through the
-// picture sink, and the playback frame hook, which the session's read loop calls.
-class LivingRoomBaseVC : public BaseViewController,
-                         public PlaybackFrameSink,
-                         private LiveSessionDevice {
+// picture sink.
+class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   Q_OBJECT
 
  public:
@@ -127,10 +125,6 @@ class LivingRoomBaseVC : public BaseViewController,
   virtual void receivedPlaybackVideoList(std::span<const uint8_t> /*payload*/) {}
   virtual void recivedGetPlaybackVideoDataResponse(int /*len*/) {}
   virtual void recivedStopPlaybackVideoDataResponse(std::span<const uint8_t> /*payload*/) {}
-  // A frame that arrived while isPlayback: on the read loop's thread with its frame time, or
-  // on the main thread from the relay, which carries none. The bytes are valid during the call.
-  void receivedHistoryPlaybackH264Data(const uint8_t* /*data*/, int /*length*/,
-                                       std::optional<uint64_t> /*timeUs*/) override {}
 
   // State (main thread, but isPlayback and the counters: any thread).
   bool isCall() const { return isCall_; }
@@ -170,11 +164,10 @@ class LivingRoomBaseVC : public BaseViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  int countPlaybackFrame(int len) { return session_->countPlaybackFrame(len); }
   void resetPlayCounts() { session_->resetPlayCounts(); }
   std::mutex& pictureWriter() { return session_->pictureWriter(); }
-  // Main thread: tells the read and display loops to stop and joins them. A screen whose hooks
-  // the loops call ends them before its own parts go.
+  // Main thread: tells the read and display loops to stop and joins them, and ends the
+  // playback frames. A screen whose view the loops draw in ends them before its own parts go.
   void endLoops() { session_->endLoops(); }
   // Runs `fn` with the screen on the main queue if it is still there then. Any thread: the
   // screen is held on main only.

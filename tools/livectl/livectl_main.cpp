@@ -110,21 +110,18 @@ QImage pictureImage(media::YuvPictureBuffer& buffer, int width, int height) {
   return image;
 }
 
-// What the session asks of its owner: the device record, a picture buffer that keeps the last
-// picture for --snapshot, and nowhere for playback frames to go.
-class SessionOwner : public live::PictureSink,
-                     public live::PlaybackFrameSink,
-                     public live::LiveSessionDevice {
+// What the session asks of its owner: the device record and a picture buffer that keeps the last
+// picture for --snapshot.
+class SessionOwner : public live::PictureSink, public live::LiveSessionDevice {
  public:
   explicit SessionOwner(const QString& uid) : model_(std::make_shared<devices::DeviceModel>()) {
     model_->uuid = uid;
-    session = live::LiveSession::create(*this, *this, *this);
+    session = live::LiveSession::create(*this, *this);
   }
 
   std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return buffer_; }
   void showYUV(int, int) override {}
   void drawCleanView() override {}
-  void receivedHistoryPlaybackH264Data(const uint8_t*, int, std::optional<uint64_t>) override {}
 
   QString deviceUid() const override { return model_->uuid; }
   QString deviceAccessToken() const override { return model_->deviceAccessToken; }

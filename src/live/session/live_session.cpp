@@ -57,16 +57,13 @@ uint64_t wallClockUs() {
 
 }  // namespace
 
-std::shared_ptr<LiveSession> LiveSession::create(LiveSessionDevice& device, PictureSink& pictures,
-                                                 PlaybackFrameSink& playback) {
-  return std::shared_ptr<LiveSession>(new LiveSession(device, pictures, playback));
+std::shared_ptr<LiveSession> LiveSession::create(LiveSessionDevice& device, PictureSink& pictures) {
+  return std::shared_ptr<LiveSession>(new LiveSession(device, pictures));
 }
 
-LiveSession::LiveSession(LiveSessionDevice& device, PictureSink& pictures,
-                         PlaybackFrameSink& playback)
+LiveSession::LiveSession(LiveSessionDevice& device, PictureSink& pictures)
     : device_(device),
       pictures_(pictures),
-      playbackSink_(playback),
       soundEndpoint_(std::make_shared<LiveSoundEndpoint>(*this)) {}
 
 LiveSession::~LiveSession() {
@@ -301,6 +298,7 @@ void LiveSession::endLoops() {
   wakeLoops();
   if (readThread_.joinable()) readThread_.join();
   if (displayThread_.joinable()) displayThread_.join();
+  historyPlayback_.endFrames();
 }
 
 void LiveSession::closeP2P() {
@@ -398,7 +396,7 @@ void LiveSession::reconnectFormLoadData() {
 
 void LiveSession::reloadForNewDevice() {
   state_.isReconnect = false;
-  playback_ = false;
+  setIsPlayback(false);
   LivePipeline::shared().audioQueue.async(
       [] { media::MyRecoder::sharedAudioManager().stopRecod(); });
   ++streamGeneration_;
@@ -566,8 +564,8 @@ void LiveSession::didRevH264Data(const uint8_t* data, int len) {
 void LiveSession::handleVideoFrame(const uint8_t* data, int len, std::optional<uint64_t> timeUs,
                                    bool mayWait) {
   if (!framesWanted_) return;
-  if (playback_) {
-    playbackSink_.receivedHistoryPlaybackH264Data(data, len, timeUs);
+  if (isPlayback()) {
+    historyPlayback_.receivedHistoryPlaybackH264Data(data, len, timeUs);
     return;
   }
   // The relay carries no frame time: the frame is stamped as it arrives.
@@ -647,7 +645,7 @@ void LiveSession::readH264DataToDisplay(std::stop_token stop, std::shared_ptr<Pa
     const int len = media::getOneFrameEx_(&ring, frame.data(), &timeUs);
     if (len < 0) continue;
     videoCountLength_ += len;
-    if (playback_) continue;
+    if (isPlayback()) continue;
     const auto yuv = pictures_.getBuffer();
     int isIFrame = 0;
     int made = 0;
@@ -657,7 +655,7 @@ void LiveSession::readH264DataToDisplay(std::stop_token stop, std::shared_ptr<Pa
       // The frame is counted with its decoding, so playback's reset of the count comes before
       // or after both and never leaves a live frame counted as its own first.
       std::lock_guard writer(pictureWriter_);
-      if (playback_) continue;
+      if (isPlayback()) continue;
       made = codec->qv_decodeH264Data(frame.data(), yuv.get(), width, height, len, 1, isIFrame);
       if (made == 1) count = ++playVideoCount_;
     }
@@ -676,7 +674,7 @@ void LiveSession::readH264DataToDisplay(std::stop_token stop, std::shared_ptr<Pa
     start_ = pacer.anchorUs();
     drawnFrameTimeUs_ = timeUs;
     std::unique_lock writer(pictureWriter_);
-    if (playback_) continue;
+    if (isPlayback()) continue;
     if (pipeline.firstview == 0) {
       for (int i = 0; i < kFirstPictureDraws && !leavingNow(); ++i) {
         pictures_.showYUV(width, height);

@@ -15,6 +15,7 @@
 
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
+#include "live/session/history_playback_mode.h"
 #include "live/session/live_session_position.h"
 #include "live/session/pacing_clock.h"
 #include "media/av_data_codec.h"
@@ -35,15 +36,6 @@ class PictureSink {
   virtual void drawCleanView() = 0;
 };
 
-// Takes the frames that arrive while history playback is shown: on the read loop's thread with
-// the frame's time, or on main from the relay, which carries none. Bytes valid during the call.
-class PlaybackFrameSink {
- public:
-  virtual ~PlaybackFrameSink() = default;
-  virtual void receivedHistoryPlaybackH264Data(const uint8_t* data, int length,
-                                               std::optional<uint64_t> timeUs) = 0;
-};
-
 // What the session needs to know of the device it shows, asked on the main thread.
 class LiveSessionDevice {
  public:
@@ -61,13 +53,15 @@ class LiveSessionDevice {
 // The live session with one device: the token, the relay session, the P2P session, the read
 // loop and the frame parser, the rings, the display loop with its decoding and pacing, the
 // device's sound and the user's voice, the device's commands and replies, reconnects and the
-// teardown. It shows its pictures through a PictureSink and tells the rest through signals.
+// teardown, and history playback as a mode of its own. It shows its pictures through a
+// PictureSink and tells the rest through signals.
 //
 // Threads: the session lives on main; its state has main as its one owner. The P2P connect and
 // close run on one serial queue; the read loop and the display loop each on a thread of its own,
 // which main starts, stops through the loop's stop token and joins; the audio unit's callbacks on
-// its thread, through the sound endpoint. The loops read of the state only whether frames are
-// still wanted and whether playback is on, which main publishes.
+// its thread, through the sound endpoint; the relay's playback frames on the playback mode's
+// queue. The loops read of the state only whether frames are still wanted and whether playback
+// is on, which main publishes.
 class LiveSession : public QObject,
                     public devlink::LiveRoomConnectSeverManagerDelegate,
                     public std::enable_shared_from_this<LiveSession> {
@@ -75,8 +69,7 @@ class LiveSession : public QObject,
 
  public:
   // Main thread; the device and the sinks outlive the session's loops (stop() or the end).
-  static std::shared_ptr<LiveSession> create(LiveSessionDevice& device, PictureSink& pictures,
-                                             PlaybackFrameSink& playback);
+  static std::shared_ptr<LiveSession> create(LiveSessionDevice& device, PictureSink& pictures);
   ~LiveSession() override;
 
   // The screen's appearance: the session starts from the token.
@@ -140,8 +133,9 @@ class LiveSession : public QObject,
   bool isStartDisplay() const { return state_.isStartDisplay; }
   bool isReadP2P() const { return state_.isReadP2P; }
   // Any thread; set on main.
-  bool isPlayback() const { return playback_; }
-  void setIsPlayback(bool playback) { playback_ = playback; }
+  bool isPlayback() const { return historyPlayback_.isOn(); }
+  void setIsPlayback(bool playback) { historyPlayback_.setOn(playback); }
+  HistoryPlaybackMode& historyPlayback() { return historyPlayback_; }
 
   // What the loops count, any thread.
   int m_vwidth() const { return m_vwidth_; }
@@ -202,7 +196,7 @@ class LiveSession : public QObject,
   void playbackStopReply(const QByteArray& payload);
 
  private:
-  LiveSession(LiveSessionDevice& device, PictureSink& pictures, PlaybackFrameSink& playback);
+  LiveSession(LiveSessionDevice& device, PictureSink& pictures);
 
   // Main thread only.
   struct State {
@@ -240,7 +234,6 @@ class LiveSession : public QObject,
 
   LiveSessionDevice& device_;
   PictureSink& pictures_;
-  PlaybackFrameSink& playbackSink_;
   State state_;
   std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager_;
   std::shared_ptr<devlink::P2PHelper> p2pHelper_;
@@ -254,7 +247,6 @@ class LiveSession : public QObject,
 
   // Published by main for the loops, the relay playback queue and the audio thread.
   std::atomic<bool> framesWanted_{true};
-  std::atomic<bool> playback_{false};
   std::atomic<bool> displayLoopRunning_{false};
   std::atomic<uint64_t> pictureEpoch_{0};
   // Bumped when the rings and parser are reset: a frame waiting for ring space gives up.
@@ -277,6 +269,9 @@ class LiveSession : public QObject,
   // The display loop's own: the pacing's anchor draw and the last draw, microseconds on its clock.
   int64_t start_ = 0;
   int64_t end_ = 0;
+
+  // Its frames use the parts above: it goes first.
+  HistoryPlaybackMode historyPlayback_{*this, pictures_};
 };
 
 }  // namespace live

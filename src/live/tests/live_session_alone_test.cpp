@@ -35,13 +35,13 @@ struct SessionScriptedToken {
 };
 
 // Everything the session asks of its owner, recorded.
-class SessionOwner : public PictureSink, public PlaybackFrameSink, public LiveSessionDevice {
+class SessionOwner : public PictureSink, public LiveSessionDevice {
  public:
   explicit SessionOwner(std::optional<SessionScriptedToken> token = std::nullopt,
                         bool answers = true)
       : token_(std::move(token)), answers_(answers) {
     model_ = doorbellModel();
-    session = LiveSession::create(*this, *this, *this);
+    session = LiveSession::create(*this, *this);
     QObject::connect(session.get(), &LiveSession::phaseChanged,
                      [this](LiveSessionPosition p) { phases.push_back(p); });
     QObject::connect(
@@ -70,7 +70,6 @@ class SessionOwner : public PictureSink, public PlaybackFrameSink, public LiveSe
   std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return buffer_; }
   void showYUV(int, int) override { ++shown; }
   void drawCleanView() override { ++cleared; }
-  void receivedHistoryPlaybackH264Data(const uint8_t*, int, std::optional<uint64_t>) override {}
 
   QString deviceUid() const override { return model_->uuid; }
   QString deviceAccessToken() const override { return model_->deviceAccessToken; }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/serial_queue.h"
+
+namespace live {
+
+class LiveSession;
+class PictureSink;
+
+// History playback as a mode of the live session: while it is on, every video frame the link
+// delivers is a recording's and comes here instead of the live ring. Frames of the play window
+// are decoded into the session's picture sink, one picture every 40 ms at most; a frame whose
+// second of the day goes back stops playback. What the screen shows of it comes as signals,
+// queued to main.
+//
+// Threads: switched on and off and told of plays and stops on main. Frames of the P2P stream are
+// played on the read loop's thread; the relay's arrive on main and are played on the mode's own
+// serial queue, which main ends.
+class HistoryPlaybackMode : public QObject {
+  Q_OBJECT
+
+ public:
+  // 0 before the first play or stop, then one of these.
+  static constexpr uint64_t kPlaying = 1;
+  static constexpr uint64_t kStopped = 2;
+  // The second of the local day a frame time falls on, as the time line counts them.
+  using SecondOfDay = std::function<int(uint64_t timeUs)>;
+
+  HistoryPlaybackMode(LiveSession& session, PictureSink& pictures);
+  ~HistoryPlaybackMode() override;
+
+  // Any thread; switched on main.
+  bool isOn() const { return on_; }
+  void setOn(bool on);
+
+  // Main thread. A play request of the window ending at windowEndUs went out: a timed frame
+  // from its end on is not the recording's.
+  void play(uint64_t windowEndUs, SecondOfDay secondOfDay);
+  void setPlaybackState(uint64_t state) { state_ = state; }
+  // Main thread: the queued relay frames are dropped, and the one being played ends.
+  void endFrames();
+
+  // Any thread.
+  uint64_t playbackState() const { return state_; }
+  // Play requests since the session began.
+  uint64_t plays() const { return plays_; }
+  // The second of the day of the last frame played since the last clear; 0: none yet.
+  uint64_t playbackLastTime() const { return playbackLastTime_; }
+  void clearPlaybackLastTime() { playbackLastTime_ = 0; }
+  // Playback pictures drawn since the session began.
+  int64_t picturesShown() const { return picturesShown_; }
+
+  // A frame that arrived while the mode is on: on the read loop's thread with its frame time,
+  // or on main from the relay, which carries none. The bytes are valid during the call.
+  void receivedHistoryPlaybackH264Data(const uint8_t* data, int length,
+                                       std::optional<uint64_t> timeUs);
+
+ signals:
+  // A playback picture was drawn.
+  void pictureShown();
+  // A played frame's second of the day, which the time line follows.
+  void playbackSecond(int second);
+  // The stream went back in time during play request `play`: playback stopped.
+  void wentBack(quint64 play);
+
+ private:
+  void playbackFrame(const uint8_t* data, int length, std::optional<uint64_t> timeUs);
+  void refreshHistoyrPlaybackView(uint64_t timeUs);
+  void playbackWentBack();
+  // Between two drawn pictures; leaving or ending the frames cuts it short.
+  void waitPictureInterval(uint64_t generation);
+
+  LiveSession& session_;
+  PictureSink& pictures_;
+  std::atomic<bool> on_{false};
+  std::atomic<uint64_t> state_{0};
+  std::atomic<uint64_t> plays_{0};
+  std::atomic<uint64_t> playWindowEndUs_{0};
+  std::atomic<uint64_t> playbackLastTime_{0};
+  // Bumped when the frames end: a relay frame queued before is dropped.
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<int64_t> picturesShown_{0};
+  std::mutex secondOfDayLock_;
+  SecondOfDay secondOfDay_;
+  std::mutex intervalLock_;
+  std::condition_variable intervalCut_;
+  // Made on main at the first relay frame; ends, after what it holds, before the mode does.
+  std::unique_ptr<platform::SerialQueue> relayPlaybackQueue_;
+};
+
+}  // namespace live
