@@ -6,11 +6,14 @@
 #include <optional>
 #include <vector>
 
+#include "device_video_stream.h"
 #include "link/command.h"
+#include "link/p2p_datagram.h"
 #include "live/device_access_token_request.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_session.h"
 #include "live/testing/live_stage.h"
+#include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "relay_server.h"
@@ -68,7 +71,10 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
   }
 
   std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return buffer_; }
-  void showYUV(int, int) override { ++shown; }
+  void showYUV(int, int) override {
+    if (platform::MainQueue::isMain()) shownOnMain = true;
+    ++shown;
+  }
   void drawCleanView() override { ++cleared; }
 
   QString deviceUid() const override { return model_->uuid; }
@@ -98,6 +104,7 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
   int tokenRequests = 0;
   int cleared = 0;
   std::atomic<int> shown{0};
+  std::atomic<bool> shownOnMain{false};
 
  private:
   devices::DeviceModelPtr model_;
@@ -303,6 +310,135 @@ TEST_F(LiveSessionAlone, AReadFailureWhileStreamingReconnectsAndThePictureGoesOn
   EXPECT_EQ(LiveSession::runningLoops(), 2);
   EXPECT_TRUE(owner.failures.empty());
   EXPECT_EQ(owner.tokenRequests, 2);
+}
+
+// History playback as a mode of the session, with no screen: the recording's frames come as the
+// device writes them on the P2P stream, its live stream held meanwhile, or on the relay.
+class SessionPlayback : public LiveSessionAlone {
+ protected:
+  static constexpr uint64_t kSecondUs = 1'000'000;
+  static constexpr uint64_t kDay = 1'546'214'400 * kSecondUs;  // a midnight, UTC
+
+  void TearDown() override {
+    if (held_) world().p2pDevice(kDoorbell)->streamer()->setSettings(*held_);
+  }
+  static int resolution() { return world().devices().find(kDoorbell)->resolution(); }
+  // The session streams live, then shows playback with the counters started again.
+  void openPlayback(SessionOwner& owner) {
+    owner.session->start();
+    ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
+    holdTheDevicesStream();
+    owner.session->setIsPlayback(true);
+    owner.session->resetPlayCounts();
+    auto* mode = &owner.session->historyPlayback();
+    QObject::connect(
+        mode, &HistoryPlaybackMode::playbackSecond, &context_,
+        [this](int second) { seconds.push_back(second); }, Qt::QueuedConnection);
+    QObject::connect(
+        mode, &HistoryPlaybackMode::wentBack, &context_,
+        [this](quint64 play) { wentBack.push_back(play); }, Qt::QueuedConnection);
+  }
+  void holdTheDevicesStream() {
+    auto* streamer = world().p2pDevice(kDoorbell)->streamer();
+    held_ = streamer->settings();
+    auto held = *held_;
+    held.stalled = true;
+    streamer->setSettings(held);
+  }
+  // Writes the next `count` frames of `video` on the P2P stream channel, as the device does.
+  static void sendFrames(devsim::DeviceVideoStream& video, int count) {
+    auto& session = world().p2pDevice(kDoorbell)->session();
+    for (int i = 0; i < count; ++i) {
+      for (const auto& m : video.nextStreamMessages()) {
+        const auto bytes = devlink::encodeMessage(uint16_t(m.cmd), m.payload);
+        int written = -1;  // -1: the channel is full for now
+        ASSERT_TRUE(waitUntil([&] {
+          written =
+              session.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
+                            unsigned(bytes.size()));
+          return written != -1;
+        }));
+        ASSERT_GE(written, 0);
+      }
+    }
+  }
+
+  std::vector<int> seconds;
+  std::vector<quint64> wentBack;
+
+ private:
+  QObject context_;
+  std::optional<devsim::StreamSettings> held_;
+};
+
+// Frames of the window are drawn, never the first after the counters start again; one past the
+// window's end is dropped uncounted; one whose second goes back stops playback.
+TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
+  SessionOwner owner;
+  ASSERT_NO_FATAL_FAILURE(openPlayback(owner));
+  auto& mode = owner.session->historyPlayback();
+  const uint64_t windowEnd = kDay + 3620 * kSecondUs;
+  mode.setPlaybackState(HistoryPlaybackMode::kPlaying);
+  mode.play(windowEnd, [](uint64_t timeUs) { return int(timeUs / kSecondUs % 86400); });
+  const int shownBefore = owner.shown;
+
+  devsim::DeviceVideoStream video(resolution(), kDay + 3610 * kSecondUs + 100'000);
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, 3));
+  ASSERT_TRUE(waitUntil([&] { return seconds.size() == 3; }));
+  EXPECT_EQ(seconds, (std::vector<int>{3610, 3610, 3610}));
+  EXPECT_EQ(owner.session->playVideoCount(), 3);
+  EXPECT_EQ(mode.picturesShown(), 2);
+  EXPECT_GE(owner.shown, shownBefore + 2);
+  EXPECT_FALSE(owner.shownOnMain);
+  EXPECT_EQ(mode.playbackLastTime(), 3610u);
+
+  devsim::DeviceVideoStream pastTheEnd(resolution(), windowEnd);
+  ASSERT_NO_FATAL_FAILURE(sendFrames(pastTheEnd, 1));
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, 1));
+  ASSERT_TRUE(waitUntil([&] { return seconds.size() == 4; }));
+  EXPECT_EQ(owner.session->playVideoCount(), 4) << "the frame past the window was counted";
+  EXPECT_EQ(mode.picturesShown(), 3);
+
+  devsim::DeviceVideoStream earlier(resolution(), kDay + 3600 * kSecondUs);
+  ASSERT_NO_FATAL_FAILURE(sendFrames(earlier, 1));
+  ASSERT_TRUE(waitUntil([&] { return !wentBack.empty(); }));
+  EXPECT_EQ(wentBack, std::vector<quint64>{mode.plays()});
+  EXPECT_EQ(mode.playbackState(), HistoryPlaybackMode::kStopped);
+  EXPECT_EQ(mode.playbackLastTime(), 0u);
+  EXPECT_EQ(seconds.size(), 4u);
+  const int counted = owner.session->playVideoCount();
+  ASSERT_NO_FATAL_FAILURE(sendFrames(video, 2));
+  quietFor(300);  // two frames' hop over loopback
+  EXPECT_EQ(owner.session->playVideoCount(), counted) << "played after the stop";
+  EXPECT_EQ(seconds.size(), 4u);
+}
+
+// The relay's frames reach main, which only queues them: they are drawn off main. Leaving
+// playback drops what is still queued.
+TEST_F(SessionPlayback, RelayFramesGoThroughTheQueueAndLeavingDropsWhatWaits) {
+  SessionOwner owner;
+  ASSERT_NO_FATAL_FAILURE(openPlayback(owner));
+  auto& mode = owner.session->historyPlayback();
+  const int64_t pictures = mode.picturesShown();
+  devsim::DeviceVideoStream video(resolution());
+  auto relayFrame = [&] {
+    const auto frame = video.nextRelayFrame();
+    owner.session->didRevH264Data(frame.payload.data(), int(frame.payload.size()));
+  };
+  for (int i = 0; i < 5; ++i) relayFrame();
+  ASSERT_TRUE(waitUntil([&] { return mode.picturesShown() == pictures + 4; }));
+  EXPECT_FALSE(owner.shownOnMain);
+  EXPECT_TRUE(seconds.empty()) << "a relay frame has no time";
+
+  {
+    // The queue waits at the first of three frames, at the latest, while playback is left.
+    std::unique_lock writer(owner.session->pictureWriter());
+    for (int i = 0; i < 3; ++i) relayFrame();
+    owner.session->setIsPlayback(false);
+  }
+  owner.session->stop();
+  ASSERT_TRUE(owner.waitUntilIdle());
+  EXPECT_LE(mode.picturesShown(), pictures + 5);
 }
 
 }  // namespace
