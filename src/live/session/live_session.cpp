@@ -162,6 +162,8 @@ void LiveSession::connectSever() {
   if (leaving() || uid.isEmpty()) return;
   severManager()->connectSever(uid.toStdString(), device_.deviceAccessToken().toStdString(), true);
   setPosition(LiveSessionPositionRelayConnecting);
+  // Whoever hears of a phase may leave at once: nothing is started after the teardown.
+  if (leaving()) return;
   severManager()->setDelegate(
       std::static_pointer_cast<devlink::LiveRoomConnectSeverManagerDelegate>(shared_from_this()));
   displayVideo();
@@ -170,6 +172,7 @@ void LiveSession::connectSever() {
 void LiveSession::didConnectToSever() {
   if (leaving()) return;
   setPosition(LiveSessionPositionRelayConnected);
+  if (leaving()) return;
   severManager()->startRevVideoAndAudioData();
   setPosition(LiveSessionPositionStreamRequested);
   emit relayRegistered();
@@ -244,6 +247,7 @@ void LiveSession::didUnlockedWithType(bool unlocked) { emit unlockReply(unlocked
 
 void LiveSession::p2pConnect() {
   setPosition(LiveSessionPositionP2PConnecting);
+  if (leaving()) return;
   emit p2pConnecting();
   {
     auto& pipeline = LivePipeline::shared();
@@ -273,6 +277,7 @@ void LiveSession::p2pConnectedWith(uint64_t attempt, int result) {
     return;
   }
   setPosition(LiveSessionPositionP2PConnected);
+  if (leaving()) return;
   state_.p2pOpen = true;
   state_.isReconnect = false;
   emit p2pConnected();

@@ -2,6 +2,7 @@
 // what it reports, through its signals and its picture sink alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -90,7 +91,8 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
     std::weak_ptr<LiveSession> weak = session;
     getDeviceAccessToken(
         model_,
-        [weak] {
+        [this, weak] {
+          ++tokenReplies;
           const auto s = weak.lock();
           return s && !s->isWillDisAppear();
         },
@@ -102,6 +104,7 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
   std::vector<SessionFailure> failures;
   int reconnects = 0;
   int tokenRequests = 0;
+  int tokenReplies = 0;  // from the cloud, whether the session still wanted them or not
   int cleared = 0;
   std::atomic<int> shown{0};
   std::atomic<bool> shownOnMain{false};
@@ -151,52 +154,128 @@ TEST_F(LiveSessionAlone, StreamsToItsSinkAndEndsWithTheTimeZoneThenTheStreamStop
             (std::vector<int>{devlink::CommandCodeSetTimeZone, devlink::CommandCodeStopAV}));
 }
 
-struct SessionTokenCase {
-  const char* name;
-  SessionScriptedToken token;
-  const char* title;  // the cloud's own word, shown as it is
-  bool titleIsKey;
+constexpr const char* kSessionTokenRoute = "/v1/api/user/device/all/{uid}/token";
+
+// How the cloud answers the token request: status 0 closes the connection without a word.
+struct CloudAnswer {
+  int status;
+  const char* body;
+  const char* type = "application/json";
 };
 
-class SessionTokenOutcomes : public LiveSessionAlone,
-                             public ::testing::WithParamInterface<SessionTokenCase> {};
+struct SessionTokenCase {
+  const char* name;
+  std::optional<CloudAnswer> cloud;            // none: the cloud answers as it does
+  std::optional<SessionScriptedToken> script;  // set: the session is given this, no cloud
+  const char* title;                           // nullptr: no report
+  bool titleIsKey;
+  bool leavesFirst = false;  // the user leaves before the reply comes
+};
 
-TEST_P(SessionTokenOutcomes, AFailedTokenIsReportedForATokenRetryAndOpensNoRelay) {
+void PrintTo(const SessionTokenCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionTokenOutcomes : public LiveSessionAlone,
+                             public ::testing::WithParamInterface<SessionTokenCase> {
+ protected:
+  void TearDown() override {
+    world().cloud().setDropped("GET", kSessionTokenRoute, false);
+    world().cloud().setFailure("GET", kSessionTokenRoute, 0);
+  }
+};
+
+// A failed token is reported for a token retry and opens no relay; a usable one registers, and
+// one that comes after the user left does nothing at all.
+TEST_P(SessionTokenOutcomes, EachReplyIsReportedOrOpensTheRelay) {
   const auto& c = GetParam();
+  if (c.cloud && c.cloud->status == 0) {
+    world().cloud().setDropped("GET", kSessionTokenRoute, true);
+  } else if (c.cloud) {
+    world().cloud().setFailure("GET", kSessionTokenRoute, c.cloud->status, c.cloud->body,
+                               c.cloud->type);
+  }
   const size_t before = world().relay().received(kDoorbell).size();
-  SessionOwner owner(c.token);
+  const int registrations = world().relay().registrations(kDoorbell);
+  SessionOwner owner(c.script);
   owner.session->start();
-  ASSERT_TRUE(waitUntil([&] { return !owner.failures.empty(); }));
-  EXPECT_EQ(owner.failures.front().title,
-            c.titleIsKey ? platform::Strings::get(c.title) : QString::fromUtf8(c.title));
-  EXPECT_FALSE(owner.failures.front().message);
-  EXPECT_TRUE(owner.failures.front().getTokenError);
-  EXPECT_TRUE(owner.phases.empty());
-  EXPECT_EQ(world().relay().received(kDoorbell).size(), before);
+  if (c.leavesFirst) owner.session->stop();
+  if (c.title) {
+    ASSERT_TRUE(waitUntil([&] { return !owner.failures.empty(); }));
+    ASSERT_EQ(owner.failures.size(), 1u);
+    EXPECT_EQ(owner.failures.front().title,
+              c.titleIsKey ? platform::Strings::get(c.title) : QString::fromUtf8(c.title));
+    EXPECT_FALSE(owner.failures.front().message);
+    EXPECT_TRUE(owner.failures.front().getTokenError);
+    EXPECT_TRUE(owner.phases.empty());
+    EXPECT_EQ(world().relay().received(kDoorbell).size(), before);
+  } else if (c.leavesFirst) {
+    ASSERT_TRUE(waitUntil([&] { return owner.tokenReplies == 1; }));
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_TRUE(owner.failures.empty());
+    ASSERT_FALSE(owner.phases.empty());
+    EXPECT_EQ(owner.phases.back(), LiveSessionPositionEnded);
+    EXPECT_EQ(
+        std::count(owner.phases.begin(), owner.phases.end(), LiveSessionPositionRelayConnecting),
+        0);
+  } else {
+    ASSERT_TRUE(
+        waitUntil([&] { return world().relay().registrations(kDoorbell) == registrations + 1; }));
+    EXPECT_TRUE(owner.failures.empty());
+  }
+  EXPECT_EQ(owner.tokenRequests, 1);
+  if (c.title || c.leavesFirst) {
+    EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionTokenOutcomes,
     ::testing::Values(
-        SessionTokenCase{"TransportError", {false, std::nullopt}, "LiveViewLanguage36", true},
-        SessionTokenCase{"NoMessage", {true, std::nullopt}, "LiveViewLanguage36", true},
-        SessionTokenCase{
-            "Unusable", {false, QString(TOKEN_DATA_ERROR)}, "LiveViewLanguage38", true},
-        SessionTokenCase{
-            "ServersWord", {true, QStringLiteral("invalid token")}, "invalid token", false},
-        SessionTokenCase{"NotTheRecordsToken", {true, QStringLiteral("stale")}, "stale", false}),
+        SessionTokenCase{"LeftBeforeTheReply", std::nullopt, std::nullopt, nullptr, false, true},
+        SessionTokenCase{"TransportError", CloudAnswer{0, ""}, std::nullopt, "LiveViewLanguage36",
+                         true},
+        SessionTokenCase{"NotJsonByType",
+                         CloudAnswer{200, R"({"message":"success","token":"t"})", "text/html"},
+                         std::nullopt, "LiveViewLanguage38", true},
+        SessionTokenCase{"NotJson", CloudAnswer{200, "<html>busy</html>"}, std::nullopt,
+                         "LiveViewLanguage38", true},
+        SessionTokenCase{"ServersWord",
+                         CloudAnswer{200, R"({"message":"this device is no longer shared"})"},
+                         std::nullopt, "this device is no longer shared", false},
+        SessionTokenCase{"NoMessage", CloudAnswer{200, R"({"token":"t"})"}, std::nullopt,
+                         "LiveViewLanguage36", true},
+        SessionTokenCase{"NoToken", CloudAnswer{200, R"({"message":"success"})"}, std::nullopt,
+                         "LiveViewLanguage38", true},
+        SessionTokenCase{"Usable", std::nullopt, std::nullopt, nullptr, false},
+        // What the session reads of the completion, the cloud aside.
+        SessionTokenCase{"ScriptedTransportError", std::nullopt,
+                         SessionScriptedToken{false, std::nullopt}, "LiveViewLanguage36", true},
+        SessionTokenCase{"ScriptedNoMessage", std::nullopt,
+                         SessionScriptedToken{true, std::nullopt}, "LiveViewLanguage36", true},
+        SessionTokenCase{"ScriptedUnusable", std::nullopt,
+                         SessionScriptedToken{false, QString(TOKEN_DATA_ERROR)},
+                         "LiveViewLanguage38", true},
+        SessionTokenCase{"ScriptedServersWord", std::nullopt,
+                         SessionScriptedToken{true, QStringLiteral("invalid token")},
+                         "invalid token", false},
+        SessionTokenCase{"NotTheRecordsToken", std::nullopt,
+                         SessionScriptedToken{true, QStringLiteral("stale")}, "stale", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The Part's relay error table, row by row; the token of a reconnect never comes back.
+// The relay's errors, row by row: each code in the phases and states that decide its action.
+// The token of a reconnect never comes back.
+enum class Given { Nothing, HandOver, BackButton, Reconnecting };
+
 struct SessionRelayErrorRow {
   const char* name;
   int code;
   int phase;
-  bool transfer;
+  Given given;
   int phaseAfter;
   const char* report;  // nullptr: none
   bool reconnects;
 };
+
+void PrintTo(const SessionRelayErrorRow& c, std::ostream* out) { *out << c.name; }
 
 class SessionRelayErrors : public LiveSessionAlone,
                            public ::testing::WithParamInterface<SessionRelayErrorRow> {};
@@ -204,13 +283,29 @@ class SessionRelayErrors : public LiveSessionAlone,
 TEST_P(SessionRelayErrors, EachErrorInEachPhaseFailsReconnectsOrIsIgnored) {
   const auto& c = GetParam();
   SessionOwner owner(std::nullopt, false);
-  owner.session->setIsTransfer(c.transfer);
+  switch (c.given) {
+    case Given::Nothing:
+      break;
+    case Given::HandOver:
+      owner.session->setIsTransfer(true);
+      break;
+    case Given::BackButton:
+      owner.session->leave();
+      break;
+    case Given::Reconnecting:
+      owner.session->reconnectFormLoadData();
+      ASSERT_TRUE(owner.session->isReconnect());
+      break;
+  }
+  const int reconnects = owner.reconnects;
+  const int tokenRequests = owner.tokenRequests;
   setLiveSessionPosition(LiveSessionPosition(c.phase));
   owner.session->hadDisconnectToSeverWithErrorType(c.code);
   if (c.reconnects) {
-    ASSERT_TRUE(waitUntil([&] { return owner.reconnects == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return owner.reconnects == reconnects + 1; }));
     EXPECT_EQ(liveSessionPosition(), LiveSessionPositionIdle);
-    EXPECT_EQ(owner.tokenRequests, 1);
+    EXPECT_EQ(owner.tokenRequests, tokenRequests + 1);
+    EXPECT_TRUE(owner.session->isReconnect());
     EXPECT_TRUE(owner.failures.empty());
     return;
   }
@@ -220,46 +315,118 @@ TEST_P(SessionRelayErrors, EachErrorInEachPhaseFailsReconnectsOrIsIgnored) {
     ASSERT_TRUE(waitUntil([&] { return !owner.failures.empty(); }));
     EXPECT_EQ(owner.failures.front().title, platform::Strings::get(c.report));
     EXPECT_FALSE(owner.failures.front().getTokenError);
+    // The prompt's button must be able to reconnect.
+    EXPECT_FALSE(owner.session->isReconnect());
   } else {
     // A hop to main, as a report or a reconnect would take.
     ASSERT_TRUE(drainMainQueue());
     quietFor(100);
     EXPECT_TRUE(owner.failures.empty());
   }
-  EXPECT_EQ(owner.reconnects, 0);
+  EXPECT_EQ(owner.reconnects, reconnects);
+  EXPECT_EQ(owner.tokenRequests, tokenRequests);
 }
+
+constexpr int kRefused = devlink::RelayEventRegisterRefused;
+constexpr int kReadFailed = devlink::RelayEventIOError;
+constexpr int kConnectFailed = devlink::RelayEventConnectFailed;
+constexpr int kEnded = devlink::CommandCodeSessionEnded;
+constexpr int kReset = devlink::CommandCodeSessionReset;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionRelayErrors,
     ::testing::Values(
-        SessionRelayErrorRow{"RefusedWhileOpening", devlink::RelayEventRegisterRefused, 3, false, 3,
-                             nullptr, false},
-        SessionRelayErrorRow{"RefusedBeforeRegistering", devlink::RelayEventRegisterRefused, 1,
-                             false, 9, "LiveViewLanguage12", false},
-        SessionRelayErrorRow{"ReadFailedWhileStreaming", devlink::RelayEventIOError, 6, false, 0,
-                             nullptr, true},
-        SessionRelayErrorRow{"ReadFailedWhileOpening", devlink::RelayEventIOError, 3, false, 9,
-                             "LiveViewLanguage13", false},
-        SessionRelayErrorRow{"ReadFailedAfterFailing", devlink::RelayEventIOError, 9, false, 9,
-                             nullptr, false},
-        SessionRelayErrorRow{"ReadFailedDuringAHandOver", devlink::RelayEventIOError, 6, true, 9,
-                             nullptr, false},
-        SessionRelayErrorRow{"ConnectFailed", devlink::RelayEventConnectFailed, 6, false, 9,
-                             "LiveViewLanguage14", false},
-        SessionRelayErrorRow{"ResetWhileOpening", devlink::CommandCodeSessionReset, 3, false, 0,
-                             nullptr, true},
-        SessionRelayErrorRow{"ResetWhileStreaming", devlink::CommandCodeSessionReset, 6, false, 9,
-                             "LiveViewLanguage43", false},
-        SessionRelayErrorRow{"SessionEnded", devlink::CommandCodeSessionEnded, 6, false, 6, nullptr,
+        // A refusal after the registration was accepted is an earlier session's.
+        SessionRelayErrorRow{"RefusedOnceRegistered", kRefused, 2, Given::Nothing, 2, nullptr,
                              false},
-        SessionRelayErrorRow{"AnyOther", 99, 6, false, 9, "LiveViewLanguage13", false}),
+        SessionRelayErrorRow{"RefusedWhileOpening", kRefused, 3, Given::Nothing, 3, nullptr, false},
+        SessionRelayErrorRow{"RefusedAfterTheAnswer", kRefused, 4, Given::Nothing, 4, nullptr,
+                             false},
+        SessionRelayErrorRow{"RefusedWhileConnectingP2P", kRefused, 5, Given::Nothing, 5, nullptr,
+                             false},
+        SessionRelayErrorRow{"RefusedBeforeRegistering", kRefused, 1, Given::Nothing, 9,
+                             "LiveViewLanguage12", false},
+        SessionRelayErrorRow{"RefusedWhileIdle", kRefused, 0, Given::Nothing, 9,
+                             "LiveViewLanguage12", false},
+        SessionRelayErrorRow{"RefusedWhileStreaming", kRefused, 6, Given::Nothing, 9,
+                             "LiveViewLanguage12", false},
+        SessionRelayErrorRow{"RefusedDuringAReconnect", kRefused, 3, Given::Reconnecting, 9,
+                             "LiveViewLanguage12", false},
+        SessionRelayErrorRow{"ReadFailedWhileIdle", kReadFailed, 0, Given::Nothing, 0, nullptr,
+                             true},
+        SessionRelayErrorRow{"ReadFailedWhileStreaming", kReadFailed, 6, Given::Nothing, 0, nullptr,
+                             true},
+        SessionRelayErrorRow{"ReadFailedWhileDisconnecting", kReadFailed, 7, Given::Nothing, 0,
+                             nullptr, true},
+        SessionRelayErrorRow{"ReadFailedOnceDisconnected", kReadFailed, 8, Given::Nothing, 0,
+                             nullptr, true},
+        // Only the current relay session's end reaches the session: while opening, or while
+        // a reconnect opens again, it is a real drop and waits for the user.
+        SessionRelayErrorRow{"ReadFailedWhileRegistering", kReadFailed, 1, Given::Nothing, 9,
+                             "LiveViewLanguage13", false},
+        SessionRelayErrorRow{"ReadFailedWhileOpening", kReadFailed, 3, Given::Nothing, 9,
+                             "LiveViewLanguage13", false},
+        SessionRelayErrorRow{"ReadFailedWhileConnectingP2P", kReadFailed, 5, Given::Nothing, 9,
+                             "LiveViewLanguage13", false},
+        SessionRelayErrorRow{"ReadFailedDuringAReconnect", kReadFailed, 6, Given::Reconnecting, 9,
+                             "LiveViewLanguage13", false},
+        SessionRelayErrorRow{"ReadFailedAfterFailing", kReadFailed, 9, Given::Nothing, 9, nullptr,
+                             false},
+        SessionRelayErrorRow{"ReadFailedAfterTheEnd", kReadFailed, 10, Given::Nothing, 10, nullptr,
+                             false},
+        SessionRelayErrorRow{"ReadFailedDuringAHandOver", kReadFailed, 6, Given::HandOver, 9,
+                             nullptr, false},
+        SessionRelayErrorRow{"ReadFailedAfterTheBackButton", kReadFailed, 6, Given::BackButton, 9,
+                             nullptr, false},
+        SessionRelayErrorRow{"ConnectFailed", kConnectFailed, 6, Given::Nothing, 9,
+                             "LiveViewLanguage14", false},
+        SessionRelayErrorRow{"ConnectFailedWhileRegistering", kConnectFailed, 1, Given::Nothing, 9,
+                             "LiveViewLanguage14", false},
+        SessionRelayErrorRow{"SessionEnded", kEnded, 6, Given::Nothing, 6, nullptr, false},
+        SessionRelayErrorRow{"SessionEndedWhileOpening", kEnded, 3, Given::Nothing, 3, nullptr,
+                             false},
+        SessionRelayErrorRow{"ResetWhileRegistering", kReset, 1, Given::Nothing, 0, nullptr, true},
+        SessionRelayErrorRow{"ResetWhileOpening", kReset, 3, Given::Nothing, 0, nullptr, true},
+        SessionRelayErrorRow{"ResetWhileConnectingP2P", kReset, 5, Given::Nothing, 0, nullptr,
+                             true},
+        SessionRelayErrorRow{"ResetWhileIdle", kReset, 0, Given::Nothing, 9, "LiveViewLanguage43",
+                             false},
+        SessionRelayErrorRow{"ResetWhileStreaming", kReset, 6, Given::Nothing, 9,
+                             "LiveViewLanguage43", false},
+        SessionRelayErrorRow{"ResetDuringAReconnect", kReset, 3, Given::Reconnecting, 9,
+                             "LiveViewLanguage43", false},
+        SessionRelayErrorRow{"AnyOther", 99, 6, Given::Nothing, 9, "LiveViewLanguage13", false},
+        SessionRelayErrorRow{"AnyOtherWhileOpening", -3, 3, Given::Nothing, 9, "LiveViewLanguage13",
+                             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Leaving as soon as the session reaches a phase: it ends there, quietly, with everything closed.
-class SessionLeavingIn : public LiveSessionAlone, public ::testing::WithParamInterface<int> {};
+// The refused registration's report comes 2 s later, and only to a user who is still there.
+TEST_F(LiveSessionAlone, ARefusedRegistrationsLateReportIsDroppedOnceTheUserLeft) {
+  SessionOwner owner(std::nullopt, false);
+  setLiveSessionPosition(LiveSessionPositionRelayConnecting);
+  owner.session->hadDisconnectToSeverWithErrorType(devlink::RelayEventRegisterRefused);
+  owner.session->leave();
+  bool past = false;
+  platform::MainQueue::after(2500, [&] { past = true; });  // past the 2 s, timer slack included
+  ASSERT_TRUE(waitUntil([&] { return past; }));
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_TRUE(owner.failures.empty());
+  EXPECT_EQ(liveSessionPosition(), LiveSessionPositionFailed);
+}
+
+// Leaving in each phase: at once, from the phase's own signal in the middle of the step that
+// reached it, or right after that step. The session ends there, quietly, with everything closed,
+// and the phase stays ended. Phase 0 is a reconnect's, on its way to the token.
+struct LeavingIn {
+  int phase;
+  bool atOnce;
+};
+
+class SessionLeavingIn : public LiveSessionAlone,
+                         public ::testing::WithParamInterface<LeavingIn> {};
 
 TEST_P(SessionLeavingIn, LeavingInAnyPhaseEndsEverythingAndReportsNothing) {
-  const int phase = GetParam();
+  const auto [phase, atOnce] = GetParam();
   SessionOwner owner;
   bool left = false;
   QObject::connect(
@@ -270,11 +437,11 @@ TEST_P(SessionLeavingIn, LeavingInAnyPhaseEndsEverythingAndReportsNothing) {
           owner.session->stop();
         }
       },
-      Qt::QueuedConnection);
+      atOnce ? Qt::DirectConnection : Qt::QueuedConnection);
   owner.session->start();
   if (phase == LiveSessionPositionIdle) {
-    left = true;
-    owner.session->stop();
+    ASSERT_TRUE(waitUntil([&] { return owner.shown >= 1; }, 30000));
+    owner.session->reconnectFormLoadData();
   }
   ASSERT_TRUE(waitUntil([&] { return left; }, 30000));
   ASSERT_TRUE(owner.waitUntilIdle());
@@ -283,25 +450,76 @@ TEST_P(SessionLeavingIn, LeavingInAnyPhaseEndsEverythingAndReportsNothing) {
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(owner.failures.empty());
   EXPECT_EQ(LiveSession::runningLoops(), 0);
+  EXPECT_EQ(owner.session->p2pHelper()->P2P_GetType(), -1);
+  EXPECT_EQ(owner.phases.back(), LiveSessionPositionEnded) << "a step went on after the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, SessionLeavingIn,
-                         ::testing::Values(LiveSessionPositionIdle,
-                                           LiveSessionPositionRelayConnecting,
-                                           LiveSessionPositionStreamRequested,
-                                           LiveSessionPositionP2PConnecting,
-                                           LiveSessionPositionP2PConnected));
+std::vector<LeavingIn> everyPhaseBothWays() {
+  std::vector<LeavingIn> rows;
+  for (int phase = LiveSessionPositionIdle; phase <= LiveSessionPositionP2PConnected; ++phase) {
+    rows.push_back({phase, true});
+    rows.push_back({phase, false});
+  }
+  return rows;
+}
 
-TEST_F(LiveSessionAlone, AReadFailureWhileStreamingReconnectsAndThePictureGoesOn) {
+INSTANTIATE_TEST_SUITE_P(Phases, SessionLeavingIn, ::testing::ValuesIn(everyPhaseBothWays()),
+                         [](const auto& info) {
+                           return "Phase" + std::to_string(info.param.phase) +
+                                  (info.param.atOnce ? "AtOnce" : "RightAfter");
+                         });
+
+// What breaks the road, and what brings the picture back: the session's own reconnect, or the
+// owner's (the prompt's button) once the P2P link went under it.
+enum class Break { ReadFailure, RelayDrop, ResetWhileOpening, P2PDrop };
+
+struct SessionReconnectCase {
+  const char* name;
+  Break cause;
+};
+
+void PrintTo(const SessionReconnectCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionReconnects : public LiveSessionAlone,
+                          public ::testing::WithParamInterface<SessionReconnectCase> {
+ protected:
+  void TearDown() override { world().relay().setSwitches(kDoorbell, {}); }
+};
+
+TEST_P(SessionReconnects, ThePictureComesBackFromANewToken) {
+  const auto& c = GetParam();
+  if (c.cause == Break::ResetWhileOpening) {
+    devsim::RelaySwitches reset;
+    reset.fault = devsim::RelayFault{devsim::RelayStep::StartAV, devlink::CommandCodeSessionReset};
+    world().relay().setSwitches(kDoorbell, reset);
+  }
   SessionOwner owner;
   owner.session->start();
-  ASSERT_TRUE(waitUntil([&] { return owner.shown >= 1; }, 30000));
-  owner.phases.clear();
-  owner.session->hadDisconnectToSeverWithErrorType(devlink::RelayEventIOError);
+  if (c.cause != Break::ResetWhileOpening) {
+    ASSERT_TRUE(waitUntil([&] { return owner.shown >= 1; }, 30000));
+    owner.phases.clear();
+  }
+  switch (c.cause) {
+    case Break::ReadFailure:
+      owner.session->hadDisconnectToSeverWithErrorType(devlink::RelayEventIOError);
+      break;
+    case Break::RelayDrop:
+      ASSERT_TRUE(world().relay().drop(kDoorbell));
+      break;
+    case Break::ResetWhileOpening:
+      break;
+    case Break::P2PDrop:
+      LivePipeline::shared().p2pQueue.sync([&] { owner.session->p2pHelper()->P2P_Close(); });
+      ASSERT_EQ(owner.session->p2pHelper()->P2P_GetType(), -1);
+      owner.session->reconnectFormLoadData();
+      break;
+  }
   ASSERT_TRUE(waitUntil([&] { return owner.reconnects == 1; }));
   ASSERT_TRUE(
       waitUntil([&] { return liveSessionPosition() == LiveSessionPositionP2PConnected; }, 30000));
-  EXPECT_EQ(owner.phases.front(), LiveSessionPositionDisconnecting);
+  if (c.cause != Break::ResetWhileOpening) {
+    EXPECT_EQ(owner.phases.front(), LiveSessionPositionDisconnecting);
+  }
   EXPECT_NE(std::find(owner.phases.begin(), owner.phases.end(), LiveSessionPositionIdle),
             owner.phases.end());
   const int before = owner.shown;
@@ -310,7 +528,16 @@ TEST_F(LiveSessionAlone, AReadFailureWhileStreamingReconnectsAndThePictureGoesOn
   EXPECT_EQ(LiveSession::runningLoops(), 2);
   EXPECT_TRUE(owner.failures.empty());
   EXPECT_EQ(owner.tokenRequests, 2);
+  EXPECT_TRUE(waitUntil([&] { return world().relay().openConnections() == 1; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionReconnects,
+                         ::testing::Values(SessionReconnectCase{"ReadFailure", Break::ReadFailure},
+                                           SessionReconnectCase{"RelayDrop", Break::RelayDrop},
+                                           SessionReconnectCase{"ResetWhileOpening",
+                                                                Break::ResetWhileOpening},
+                                           SessionReconnectCase{"P2PDrop", Break::P2PDrop}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // History playback as a mode of the session, with no screen: the recording's frames come as the
 // device writes them on the P2P stream, its live stream held meanwhile, or on the relay.
