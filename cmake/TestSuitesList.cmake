@@ -1,5 +1,6 @@
-# Run by ctest before its tests, with `exe`, `label`, `environment` and `each_case_of` set: a
-# test for each suite the program lists, or for each case of the suites in `each_case_of`.
+# Run by ctest before its tests, with `exe`, `label`, `environment`, `each_case_of` and
+# `own_process` set: a test for each suite the program lists, or for each case of the suites in
+# `each_case_of`, and one for each case in `own_process`, which its suite's test leaves out.
 get_filename_component(program "${exe}" NAME)
 execute_process(COMMAND "${exe}" --gtest_list_tests OUTPUT_VARIABLE listing ERROR_QUIET
                 RESULT_VARIABLE listed TIMEOUT 60)
@@ -35,8 +36,20 @@ listed(suites "\n[A-Za-z_][A-Za-z0-9_/]*\\." "^\n(.*)\\.$" "\n${listing}")
 foreach(suite IN LISTS suites)
   list(FIND each_case_of "${suite}" each_case)
   if(each_case EQUAL -1)
+    set(alone "")
+    foreach(case IN LISTS own_process)
+      if(case MATCHES "^${suite}\\.")
+        add_cases("${case}" "${case}" 300)
+        list(APPEND alone "${case}")
+      endif()
+    endforeach()
+    set(filter "${suite}.*")
+    if(alone)
+      list(JOIN alone ":" alone)
+      string(APPEND filter ":-${alone}")
+    endif()
     # The longest suites run a few minutes on a loaded machine.
-    add_cases("${suite}" "${suite}.*" 1500)
+    add_cases("${suite}" "${filter}" 1500)
     continue()
   endif()
   string(REGEX MATCH "\n${suite}\\.\n(  [^\n]*\n)*" block "\n${listing}\n")
