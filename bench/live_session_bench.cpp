@@ -161,11 +161,11 @@ void AppearToFirstPicture(benchmark::State& state) {
   for (auto _ : state) {
     // The frame time is set before the picture goes to the view, so the first swap that
     // sees a new one shows this session's first picture.
-    const uint64_t before = s.drawnFrameTimeUs();
+    const uint64_t before = s.loops().drawnFrameTimeUs();
     bool drawn = false;
     watchSwaps();
     onSwap = [&] {
-      if (s.drawnFrameTimeUs() != before) drawn = true;
+      if (s.loops().drawnFrameTimeUs() != before) drawn = true;
     };
     const auto start = Clock::now();
     bench().start();
@@ -339,7 +339,7 @@ void FrameTimeToDrawn(benchmark::State& state) {
     QElapsedTimer streaming;
     streaming.start();
     onSwap = [&] {
-      const uint64_t frameTime = s.drawnFrameTimeUs();
+      const uint64_t frameTime = s.loops().drawnFrameTimeUs();
       if (frameTime == 0 || frameTime == lastTime) return;
       lastTime = frameTime;
       ms.push_back(double(wallClockUs() - frameTime) / 1000);
@@ -389,9 +389,9 @@ void IdleWakeups(benchmark::State& state) {
     idle(kQuietMs);
     state.counters["process_without_session_per_s"] =
         double(total(figuresByThread()) - total(before)) * 1000 / kQuietMs;
-    const uint64_t shown = s.drawnFrameTimeUs();
+    const uint64_t shown = s.loops().drawnFrameTimeUs();
     bench().start();
-    if (!waitUntil([&] { return s.drawnFrameTimeUs() != shown; }, 30000)) {
+    if (!waitUntil([&] { return s.loops().drawnFrameTimeUs() != shown; }, 30000)) {
       state.SkipWithError("no picture");
       break;
     }

@@ -250,7 +250,7 @@ void LiveRoomViewController::viewWillAppear(bool animated) {
 }
 
 void LiveRoomViewController::willAppearUIHandle() {
-  session().newPictureEpoch();
+  session().loops().newPictureEpoch();
   isUpdateFrameOnce_ = false;
   resolutionWanted_ = false;
   setVideoTouchable(false);
@@ -347,10 +347,10 @@ void LiveRoomViewController::receivedResolutionValue(std::span<const uint8_t> pa
   DLOG("resolution %d", value);
   std::weak_ptr<LiveRoomViewController> weak = weakSelf();
   // A reply of the device this screen showed before a switch is not this device's.
-  const uint64_t generation = session().pictureEpoch();
+  const uint64_t generation = session().loops().pictureEpoch();
   platform::MainQueue::async([weak, value, generation] {
     auto screen = weak.lock();
-    if (!screen || generation != screen->session().pictureEpoch()) return;
+    if (!screen || generation != screen->session().loops().pictureEpoch()) return;
     auto* view = screen->resolutionView();
     if (value != 1 && value != 2) {
       view->hidden();
@@ -367,7 +367,8 @@ void LiveRoomViewController::canRenderLivePicture(QSize picture, uint64_t epoch)
 }
 
 void LiveRoomViewController::pictureDrawn(uint64_t generation, QSize picture) {
-  if (generation != session().pictureEpoch() || isWillDisAppear() || isClickBackBtn()) return;
+  if (generation != session().loops().pictureEpoch() || isWillDisAppear() || isClickBackBtn())
+    return;
   pictureSize_ = picture;
   if (indicatorView()->isAnimating()) {
     showIndicatorView(false);

@@ -88,7 +88,7 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   void displayVideo() { session_->displayVideo(); }
   // The pacing clock of display loops started from now on; null for the steady clock.
   void setPacingClock(std::shared_ptr<PacingClock> clock) {
-    session_->setPacingClock(std::move(clock));
+    session_->loops().setPacingClock(std::move(clock));
   }
 
   // The sound path. One block of device A-law sound from the frame stream or the raw channel;
@@ -140,20 +140,20 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   bool isReconnect() const { return session_->isReconnect(); }
   bool isStartDisplay() const { return session_->isStartDisplay(); }
   bool isReadP2P() const { return session_->isReadP2P(); }
-  int m_vwidth() const { return session_->m_vwidth(); }
-  int m_vheight() const { return session_->m_vheight(); }
-  void setVideoSize(int width, int height) { session_->setVideoSize(width, height); }
-  int playVideoCount() const { return session_->playVideoCount(); }
-  int playAudioCount() const { return session_->playAudioCount(); }
-  void setPlayAudioCount(int count) { session_->setPlayAudioCount(count); }
-  int64_t videoCountLength() const { return session_->videoCountLength(); }
-  int64_t audioCountLength() const { return session_->audioCountLength(); }
-  void resetCountLengths() { session_->resetCountLengths(); }
-  int frameOfCount() const { return session_->frameOfCount(); }
+  int m_vwidth() const { return session_->loops().m_vwidth(); }
+  int m_vheight() const { return session_->loops().m_vheight(); }
+  void setVideoSize(int width, int height) { session_->loops().setVideoSize(width, height); }
+  int playVideoCount() const { return session_->loops().playVideoCount(); }
+  int playAudioCount() const { return session_->loops().playAudioCount(); }
+  void setPlayAudioCount(int count) { session_->loops().setPlayAudioCount(count); }
+  int64_t videoCountLength() const { return session_->loops().videoCountLength(); }
+  int64_t audioCountLength() const { return session_->loops().audioCountLength(); }
+  void resetCountLengths() { session_->loops().resetCountLengths(); }
+  int frameOfCount() const { return session_->loops().frameOfCount(); }
   // Pictures handed to the view since the process started (the first one counts five times).
-  int64_t picturesShown() const { return session_->picturesShown(); }
+  int64_t picturesShown() const { return session_->loops().picturesShown(); }
   // The frame time (microseconds since 1970) of the picture last handed to the view.
-  uint64_t drawnFrameTimeUs() const { return session_->drawnFrameTimeUs(); }
+  uint64_t drawnFrameTimeUs() const { return session_->loops().drawnFrameTimeUs(); }
   const QUuid& uuid() const { return uuid_; }
 
   // Loop threads of the live view running in the process.
@@ -164,8 +164,8 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  void resetPlayCounts() { session_->resetPlayCounts(); }
-  std::mutex& pictureWriter() { return session_->pictureWriter(); }
+  void resetPlayCounts() { session_->loops().resetPlayCounts(); }
+  std::mutex& pictureWriter() { return session_->loops().pictureWriter(); }
   // Main thread: tells the read and display loops to stop and joins them, and ends the
   // playback frames. A screen whose view the loops draw in ends them before its own parts go.
   void endLoops() { session_->endLoops(); }

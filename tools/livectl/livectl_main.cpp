@@ -137,7 +137,9 @@ class SessionOwner : public live::PictureSink, public live::LiveSessionDevice {
   }
 
   // The last picture shown, as RGB; null before the first.
-  QImage picture() { return pictureImage(*buffer_, session->m_vwidth(), session->m_vheight()); }
+  QImage picture() {
+    return pictureImage(*buffer_, session->loops().m_vwidth(), session->loops().m_vheight());
+  }
 
   std::shared_ptr<live::LiveSession> session;
 
@@ -237,12 +239,12 @@ int main(int argc, char** argv) {
   platform::MainQueue::every(1000, [&] {
     if (elapsed >= seconds) return;
     ++elapsed;
-    const int frames = session.frameOfCount();
+    const int frames = session.loops().frameOfCount();
     std::cout << "t=" << elapsed << "s phase " << int(live::liveSessionPosition()) << " link "
               << linkName(session.p2pHelper()->P2P_GetType()) << " fps " << frames - lastFrames
-              << " picture " << session.m_vwidth() << "x" << session.m_vheight() << " video "
-              << session.videoCountLength() << " B/s sound " << session.audioCountLength() << " B/s"
-              << std::endl;
+              << " picture " << session.loops().m_vwidth() << "x" << session.loops().m_vheight()
+              << " video " << session.loops().videoCountLength() << " B/s sound "
+              << session.loops().audioCountLength() << " B/s" << std::endl;
     session.updateOncePerSecond();
     lastFrames = frames;
     if (frames > 0 && record && !recording) {
@@ -272,7 +274,8 @@ int main(int argc, char** argv) {
   if (!voice.empty()) {
     // One 40 ms block of talk at a time, as the audio unit would hand them over.
     platform::MainQueue::every(40, [&] {
-      if (session.frameOfCount() == 0 || talked >= voice.size() || elapsed >= seconds) return;
+      if (session.loops().frameOfCount() == 0 || talked >= voice.size() || elapsed >= seconds)
+        return;
       const size_t n = std::min<size_t>(320, voice.size() - talked);
       std::vector<char> alaw(n);
       media::G711Encoder(voice.data() + talked, alaw.data(), int(n), 0);

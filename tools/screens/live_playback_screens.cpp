@@ -81,7 +81,7 @@ void liveBefore(live::LiveRoomViewController& screen) {
   screen.didConnectToP2P();
   screen.updateSpeedLabel();
   screen.setVideoSize(640, 360);
-  screen.canRenderLivePicture(QSize(640, 360), screen.session().pictureEpoch());
+  screen.canRenderLivePicture(QSize(640, 360), screen.session().loops().pictureEpoch());
   screens::spin(50);
   screen.updateVideoFrame();
   screens::spin(200);

@@ -82,13 +82,13 @@ void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
   // The first frame after the counters were reset is never drawn.
   bool drawn = false;
   {
-    std::lock_guard writer(session_.pictureWriter());
-    const int count = session_.countPlaybackFrame(length);
+    std::lock_guard writer(session_.loops().pictureWriter());
+    const int count = session_.loops().countPlaybackFrame(length);
     if (const auto buffer = pictures_.getBuffer()) {
       made = session_.avDataCodec()->decodeH264Data(data, buffer.get(), width, height, length, 1);
     }
     if (made == 1 && count > 1 && state_ != kStopped) {
-      session_.setVideoSize(width, height);
+      session_.loops().setVideoSize(width, height);
       pictures_.showYUV(width, height);
       ++picturesShown_;
       drawn = true;

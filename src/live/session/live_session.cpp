@@ -1,17 +1,12 @@
 #include "live/session/live_session.h"
 
-#include <pthread.h>
-
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <chrono>
 #include <vector>
 
 #include "link/command.h"
-#include "live/session/frame_pacer.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_sound_endpoint.h"
-#include "live/session/live_stream_reader.h"
 #include "media/g711.h"
 #include "media/my_recoder.h"
 #include "platform/audio_session.h"
@@ -25,35 +20,12 @@ namespace {
 
 constexpr int kEarlierSessionCheckMs = 200;
 constexpr int kRegisterRefusedReportMs = 2000;
-// The loops wait for frames, ring space or a stop and are woken by each; the bound only caps a
-// wait whose wake-up went astray.
-constexpr int kWaitBoundMs = 1000;
-constexpr int kMinPictureSide = 100;
-constexpr int kFirstPictureDraws = 5;
 constexpr int kALaw = 0;
 constexpr int kPlayFromBlock = 3;
 // The text of a token reply that cannot be used.
 constexpr const char* kTokenDataError = "MIMETypeError";
 
 bool between(int low, int value, int high) { return low <= value && value <= high; }
-
-// The parser's frame callback, bound to the session that set the pipeline up last.
-struct FrameTarget {
-  LiveSession* session;
-  void operator()(const unsigned char* data, int len, int type) const {
-    session->dealFrame(data, len, type);
-  }
-};
-
-std::chrono::steady_clock::time_point waitBound() {
-  return std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
-}
-
-uint64_t wallClockUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -64,12 +36,13 @@ std::shared_ptr<LiveSession> LiveSession::create(LiveSessionDevice& device, Pict
 LiveSession::LiveSession(LiveSessionDevice& device, PictureSink& pictures)
     : device_(device),
       pictures_(pictures),
-      soundEndpoint_(std::make_shared<LiveSoundEndpoint>(*this)) {}
+      soundEndpoint_(std::make_shared<LiveSoundEndpoint>(*this)),
+      loops_(std::make_unique<LiveStreamLoops>(static_cast<LiveStreamReports&>(*this), pictures,
+                                               historyPlayback_)) {}
 
 LiveSession::~LiveSession() {
   soundEndpoint_->close();
   endLoops();
-  forgetFrameCallback();
   platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -85,7 +58,7 @@ void LiveSession::start() {
   state_.isClickBackBtn = false;
   state_.isTransfer = false;
   publishLeaving();
-  playAudioCount_ = 0;
+  loops_->setPlayAudioCount(0);
   loadData();
   addAudioSessionNotification();
 }
@@ -249,12 +222,7 @@ void LiveSession::p2pConnect() {
   setPosition(LiveSessionPositionP2PConnecting);
   if (leaving()) return;
   emit p2pConnecting();
-  {
-    auto& pipeline = LivePipeline::shared();
-    ++streamGeneration_;
-    std::lock_guard lock(pipeline.monitor);
-    if (pipeline.m_DeviceProcessDoorBellData) pipeline.m_DeviceProcessDoorBellData->clear();
-  }
+  loops_->clearParser();
   const uint64_t attempt = ++state_.p2pAttempt;
   std::weak_ptr<LiveSession> weak = weak_from_this();
   LivePipeline::shared().p2pQueue.async(
@@ -283,26 +251,12 @@ void LiveSession::p2pConnectedWith(uint64_t attempt, int result) {
   emit p2pConnected();
   if (state_.isReadP2P) return;
   state_.isReadP2P = true;
-  // The loop of the link before was told to stop at the reconnect; it ends at its next check.
-  if (readThread_.joinable()) {
-    readThread_.request_stop();
-    wakeLoops();
-    readThread_.join();
-  }
-  ++LivePipeline::shared().runningLoops;
-  readThread_ = std::jthread([this](std::stop_token stop) {
-    readP2PData(stop);
-    --LivePipeline::shared().runningLoops;
-  });
+  loops_->startReading(p2pHelper());
 }
 
 void LiveSession::endLoops() {
   state_.isReadP2P = false;
-  readThread_.request_stop();
-  displayThread_.request_stop();
-  wakeLoops();
-  if (readThread_.joinable()) readThread_.join();
-  if (displayThread_.joinable()) displayThread_.join();
+  loops_->endLoops();
   historyPlayback_.endFrames();
 }
 
@@ -389,8 +343,7 @@ void LiveSession::reconnectFormLoadData() {
   emit reconnecting();
   state_.isReconnect = true;
   state_.isReadP2P = false;
-  readThread_.request_stop();
-  wakeLoops();
+  loops_->stopReading();
   closeP2P();
   disconnectSever();
   severManager()->setDelegate({});
@@ -404,8 +357,7 @@ void LiveSession::reloadForNewDevice() {
   setIsPlayback(false);
   LivePipeline::shared().audioQueue.async(
       [] { media::MyRecoder::sharedAudioManager().stopRecod(); });
-  ++streamGeneration_;
-  media::clearAVBufferEx(&LivePipeline::shared().videoBufferEx);
+  loops_->dropVideoFrames();
   reconnectFormLoadData();
 }
 
@@ -455,19 +407,7 @@ void LiveSession::showTips(const QString& title, const std::optional<QString>& m
 
 // MARK: G. the tick
 
-void LiveSession::updateOncePerSecond() {
-  videoCountLength_ = 0;
-  audioCountLength_ = 0;
-  if (playVideoCount_ > 1000) playVideoCount_ = 3;
-  if (playAudioCount_ > 1000) playAudioCount_ = 3;
-}
-
-void LiveSession::resetPlayCounts() {
-  std::lock_guard writer(pictureWriter_);
-  resetCountLengths();
-  playVideoCount_ = 0;
-  playAudioCount_ = 0;
-}
+void LiveSession::updateOncePerSecond() { loops_->clampCounts(); }
 
 // MARK: objects
 
@@ -496,211 +436,30 @@ int LiveSession::runningLoops() { return LivePipeline::shared().runningLoops; }
 // MARK: the picture path
 
 void LiveSession::initP2PAndDCodec() {
-  auto& pipeline = LivePipeline::shared();
-  ++streamGeneration_;
   // Only main makes the parser.
-  const bool firstTime = !pipeline.m_DeviceProcessDoorBellData;
+  const bool firstTime = !LivePipeline::shared().m_DeviceProcessDoorBellData;
   if (firstTime) {
     avDataCodec()->initCodec();
     avDataCodec()->initMP4Converter();
-    media::initBufferEx(&pipeline.videoBufferEx);
-    media::initBuffer2(&pipeline.audioBufferEx);
-    pipeline.g711Buf.assign(204'800, 0);
+    LivePipeline::shared().g711Buf.assign(204'800, 0);
   }
-  {
-    std::lock_guard lock(pipeline.monitor);
-    auto& parser = pipeline.m_DeviceProcessDoorBellData;
-    if (firstTime) {
-      parser = std::make_unique<media::DeviceProcessDoorBellData>();
-    } else {
-      parser->clear();
-    }
-    // One session at a time: an earlier session's loops have ended, and its frames stop here.
-    parser->m_frameCallback = FrameTarget{this};
-    parser->m_hasKeyFrame = 0;
-  }
-  if (!firstTime) {
-    media::clearAVBufferEx(&pipeline.videoBufferEx);
-    media::clearAVBuffer2(&pipeline.audioBufferEx);
-    avDataCodec()->reInitDecoder();
-  }
-  dropUntilKeyFrame_ = false;
+  loops_->setUpPipeline();
+  if (!firstTime) avDataCodec()->reInitDecoder();
   p2pHelper()->P2P_Init();
 }
 
-void LiveSession::readP2PData(std::stop_token stop) {
-  pthread_setname_np(pthread_self(), "live read");
-  auto& pipeline = LivePipeline::shared();
-  const auto helper = p2pHelper_;
-  readStop_ = stop;
-  auto running = [&] { return !stop.stop_requested(); };
-  auto stopped = [&] { return !running(); };
-  std::vector<char> buffer(1400);
-  LiveStreamReader reader;
-  while (running()) {
-    const int count = helper->P2P_ReadDataTo(buffer, kWaitBoundMs, stopped);
-    if (count <= 0) continue;
-    reader.feed({reinterpret_cast<const uint8_t*>(buffer.data()), size_t(count)},
-                [&](const devlink::Command& header, std::span<const uint8_t> payload) {
-                  if (!running()) return;
-                  std::lock_guard lock(pipeline.monitor);
-                  if (pipeline.m_DeviceProcessDoorBellData) {
-                    pipeline.m_DeviceProcessDoorBellData->handleFrameStream(&header,
-                                                                            payload.data());
-                  }
-                });
-  }
-  DLOG("read loop ended");
-}
-
-void LiveSession::dealFrame(const unsigned char* data, int len, int type) {
-  if (type == 0) {
-    handleVideoFrame(data, len, media::frameTimeAfter(data, len), true);
-  } else if (type == 1) {
-    dealAndPlayAudioWithData2(reinterpret_cast<const char*>(data), len,
-                              int64_t(audioBlockTime(data)));
-  }
-}
-
 void LiveSession::didRevH264Data(const uint8_t* data, int len) {
-  handleVideoFrame(data, len, std::nullopt, false);
-}
-
-void LiveSession::handleVideoFrame(const uint8_t* data, int len, std::optional<uint64_t> timeUs,
-                                   bool mayWait) {
-  if (!framesWanted_) return;
-  if (isPlayback()) {
-    historyPlayback_.receivedHistoryPlaybackH264Data(data, len, timeUs);
-    return;
-  }
-  // The relay carries no frame time: the frame is stamped as it arrives.
-  insertVideoFrame(data, len, timeUs.value_or(wallClockUs()), mayWait);
-}
-
-void LiveSession::insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs, bool mayWait) {
-  auto& ring = LivePipeline::shared().videoBufferEx;
-  if (dropUntilKeyFrame_ && !isH264KeyFrame(data, size_t(len))) return;
-  const uint64_t generation = streamGeneration_;
-  // Only the read loop waits, and only while the display loop frees slots.
-  auto mayWaitNow = [&] {
-    return mayWait && len <= media::DeviceAVBufferEx::kSlotSize && displayLoopRunning_ &&
-           !readStop_.stop_requested() && streamGeneration_ == generation;
-  };
-  while (media::insertOneFrameEx(&ring, reinterpret_cast<const char*>(data), len, timeUs) < 0) {
-    if (!mayWaitNow()) {
-      DLOG("video frame of %d bytes dropped, the ring is full", len);
-      dropUntilKeyFrame_ = true;
-      return;
-    }
-    ring.waitUntil(waitBound(), [&] { return ring.size() < ring.slotCount() || !mayWaitNow(); });
-  }
-  dropUntilKeyFrame_ = false;
-}
-
-void LiveSession::setPacingClock(std::shared_ptr<PacingClock> clock) {
-  pacingClock_ = std::move(clock);
-}
-
-void LiveSession::wakeLoops() {
-  LivePipeline::shared().videoBufferEx.wake();
-  devlink::P2PHelper::P2P_WakeReaders();
+  loops_->handleVideoFrame(data, len, std::nullopt, false);
 }
 
 void LiveSession::displayVideo() {
   if (state_.isStartDisplay) return;
   state_.isStartDisplay = true;
-  auto& pipeline = LivePipeline::shared();
-  // A loop of an earlier appearance was told to stop when the screen went.
-  if (displayThread_.joinable()) displayThread_.join();
-  ++pipeline.runningLoops;
-  auto clock = pacingClock_ ? pacingClock_ : PacingClock::steady(pipeline.videoBufferEx);
-  displayThread_ = std::jthread([this, clock = std::move(clock)](std::stop_token stop) mutable {
-    readH264DataToDisplay(stop, std::move(clock));
-    --LivePipeline::shared().runningLoops;
-  });
+  loops_->startDisplaying(avDataCodec_);
   startAudioUnit();
 }
 
-void LiveSession::forgetFrameCallback() {
-  auto& pipeline = LivePipeline::shared();
-  std::lock_guard lock(pipeline.monitor);
-  if (!pipeline.m_DeviceProcessDoorBellData) return;
-  auto& callback = pipeline.m_DeviceProcessDoorBellData->m_frameCallback;
-  if (const auto* target = callback.target<FrameTarget>(); target && target->session == this) {
-    callback = nullptr;
-  }
-}
-
-void LiveSession::readH264DataToDisplay(std::stop_token stop, std::shared_ptr<PacingClock> clock) {
-  pthread_setname_np(pthread_self(), "live display");
-  auto& pipeline = LivePipeline::shared();
-  auto& ring = pipeline.videoBufferEx;
-  auto leavingNow = [&] { return stop.stop_requested(); };
-  displayLoopRunning_ = true;
-  FramePacer pacer(*clock);
-  std::vector<uint8_t> frame(media::DeviceAVBufferEx::kSlotSize);
-  int width = 0, height = 0;
-  const auto codec = avDataCodec_;
-  while (!leavingNow()) {
-    if (media::getAVBufferSizeEx(&ring) <= 0) {
-      ring.waitUntil(waitBound(), [&] { return ring.size() > 0 || leavingNow(); });
-      continue;
-    }
-    uint64_t timeUs = 0;
-    const int len = media::getOneFrameEx_(&ring, frame.data(), &timeUs);
-    if (len < 0) continue;
-    videoCountLength_ += len;
-    if (isPlayback()) continue;
-    const auto yuv = pictures_.getBuffer();
-    int isIFrame = 0;
-    int made = 0;
-    int count = 0;
-    {
-      // Playback may have begun since the check above: its pictures are the only ones then.
-      // The frame is counted with its decoding, so playback's reset of the count comes before
-      // or after both and never leaves a live frame counted as its own first.
-      std::lock_guard writer(pictureWriter_);
-      if (isPlayback()) continue;
-      made = codec->qv_decodeH264Data(frame.data(), yuv.get(), width, height, len, 1, isIFrame);
-      if (made == 1) count = ++playVideoCount_;
-    }
-    // Only a picture that came out is judged: an undecodable frame is skipped.
-    if (made != 1) continue;
-    if (width < kMinPictureSide || height < kMinPictureSide) {
-      DLOG("picture of %d x %d: display loop ended", width, height);
-      break;
-    }
-    if (count <= 1) continue;
-    codec->convertH264ToMP4(frame.data(), width, height, len, isIFrame, int64_t(timeUs));
-    setVideoSize(width, height);
-    const bool turn = pacer.waitForTurn(
-        timeUs, [&] { return ring.size(); }, leavingNow);
-    if (!turn) break;
-    start_ = pacer.anchorUs();
-    drawnFrameTimeUs_ = timeUs;
-    std::unique_lock writer(pictureWriter_);
-    if (isPlayback()) continue;
-    if (pipeline.firstview == 0) {
-      for (int i = 0; i < kFirstPictureDraws && !leavingNow(); ++i) {
-        pictures_.showYUV(width, height);
-        ++picturesShown_;
-      }
-      pipeline.firstview = 1;
-    } else {
-      if (leavingNow()) break;
-      pictures_.showYUV(width, height);
-      ++picturesShown_;
-    }
-    writer.unlock();
-    emit pictureShown(QSize(width, height), pictureEpoch_);
-    ++frameOfCount_;
-    end_ = clock->nowUs();
-  }
-  displayLoopRunning_ = false;
-  // A frame waiting for ring space gives up now.
-  ring.wake();
-  DLOG("display loop ended");
-}
+void LiveSession::pictureDrawn(QSize picture, uint64_t epoch) { emit pictureShown(picture, epoch); }
 
 // MARK: the sound path
 
@@ -709,10 +468,10 @@ void LiveSession::dealAndPlayAudioWithData2(const char* data, int len, int64_t t
   // One buffer per block, sized from it: the two sources may decode at the same time.
   std::vector<int16_t> pcm(size_t(len) + 1);
   media::G711Decoder(pcm.data(), data, len, kALaw);
-  audioCountLength_ += len;
+  const int block = loops_->countAudioBlock(len);
   auto& unit = media::MyRecoder::sharedAudioManager();
   // After the unit's start, which turns playback off: both go through the audio queue.
-  if (++playAudioCount_ == kPlayFromBlock) {
+  if (block == kPlayFromBlock) {
     LivePipeline::shared().audioQueue.async(
         [] { media::MyRecoder::sharedAudioManager().startPlay(); });
   }

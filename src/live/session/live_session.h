@@ -4,37 +4,21 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <stop_token>
-#include <thread>
 
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "live/session/history_playback_mode.h"
 #include "live/session/live_session_position.h"
-#include "live/session/pacing_clock.h"
+#include "live/session/live_stream_loops.h"
 #include "media/av_data_codec.h"
-#include "media/yuv_picture_buffer.h"
 
 namespace live {
 
 class LiveSoundEndpoint;
-
-// Where the session shows its pictures: a picture buffer with one writer at a time. The display
-// loop's thread decodes into getBuffer() while holding it and calls showYUV().
-class PictureSink {
- public:
-  virtual ~PictureSink() = default;
-  // Null when nothing can be shown: the decoder skips the frame.
-  virtual std::shared_ptr<media::YuvPictureBuffer> getBuffer() = 0;
-  virtual void showYUV(int width, int height) = 0;
-  virtual void drawCleanView() = 0;
-};
 
 // What the session needs to know of the device it shows, asked on the main thread.
 class LiveSessionDevice {
@@ -50,20 +34,21 @@ class LiveSessionDevice {
   virtual void requestDeviceAccessToken(TokenCompletion completion) = 0;
 };
 
-// The live session with one device: the token, the relay session, the P2P session, the read
-// loop and the frame parser, the rings, the display loop with its decoding and pacing, the
+// The live session with one device: the token, the relay session, the P2P session, the
 // device's sound and the user's voice, the device's commands and replies, reconnects and the
-// teardown, and history playback as a mode of its own. It shows its pictures through a
-// PictureSink and tells the rest through signals.
+// teardown, and history playback as a mode of its own. Its stream loops (LiveStreamLoops) read
+// the P2P stream and show its pictures through a PictureSink; the session tells the rest through
+// signals.
 //
 // Threads: the session lives on main; its state has main as its one owner. The P2P connect and
 // close run on one serial queue; the read loop and the display loop each on a thread of its own,
-// which main starts, stops through the loop's stop token and joins; the audio unit's callbacks on
-// its thread, through the sound endpoint; the relay's playback frames on the playback mode's
-// queue. The loops read of the state only whether frames are still wanted and whether playback
-// is on, which main publishes.
+// which main starts, stops and joins through the loops; the audio unit's callbacks on its thread,
+// through the sound endpoint; the relay's playback frames on the playback mode's queue. The loops
+// read of the state only whether frames are still wanted, whether playback is on and the picture
+// epoch, which main publishes.
 class LiveSession : public QObject,
                     public devlink::LiveRoomConnectSeverManagerDelegate,
+                    private LiveStreamReports,
                     public std::enable_shared_from_this<LiveSession> {
   Q_OBJECT
 
@@ -95,6 +80,8 @@ class LiveSession : public QObject,
   void updateOncePerSecond();
   // Main thread: tells the loops to stop and joins them.
   void endLoops();
+  // The stream's loops and their counters.
+  LiveStreamLoops& loops() { return *loops_; }
 
   std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager();
   std::shared_ptr<devlink::P2PHelper> p2pHelper();
@@ -102,12 +89,10 @@ class LiveSession : public QObject,
 
   // The picture path.
   void initP2PAndDCodec();
-  void dealFrame(const unsigned char* data, int len, int type);
   void displayVideo();
-  void setPacingClock(std::shared_ptr<PacingClock> clock);
 
   // The sound path.
-  void dealAndPlayAudioWithData2(const char* data, int len, int64_t timeUs);
+  void dealAndPlayAudioWithData2(const char* data, int len, int64_t timeUs) override;
   void startAudioUnit();
   void addAudioSessionNotification();
   void recordAudioData(const char* data, int len);
@@ -136,41 +121,6 @@ class LiveSession : public QObject,
   bool isPlayback() const { return historyPlayback_.isOn(); }
   void setIsPlayback(bool playback) { historyPlayback_.setOn(playback); }
   HistoryPlaybackMode& historyPlayback() { return historyPlayback_; }
-
-  // What the loops count, any thread.
-  int m_vwidth() const { return m_vwidth_; }
-  int m_vheight() const { return m_vheight_; }
-  void setVideoSize(int width, int height) {
-    m_vwidth_ = width;
-    m_vheight_ = height;
-  }
-  int playVideoCount() const { return playVideoCount_; }
-  int playAudioCount() const { return playAudioCount_; }
-  void setPlayAudioCount(int count) { playAudioCount_ = count; }
-  int64_t videoCountLength() const { return videoCountLength_; }
-  int64_t audioCountLength() const { return audioCountLength_; }
-  void resetCountLengths() {
-    videoCountLength_ = 0;
-    audioCountLength_ = 0;
-  }
-  int frameOfCount() const { return frameOfCount_; }
-  int64_t picturesShown() const { return picturesShown_; }
-  uint64_t drawnFrameTimeUs() const { return drawnFrameTimeUs_; }
-  // Counts one playback frame of `len` bytes; returns the frames counted since the last reset.
-  // Under pictureWriter(), with the drawing the count decides.
-  int countPlaybackFrame(int len) {
-    videoCountLength_ += len;
-    return ++playVideoCount_;
-  }
-  // The frame and byte counters start again from 0, under the picture writer's lock.
-  void resetPlayCounts();
-  // Held by whoever decodes into the picture buffer and shows it: one writer at a time.
-  std::mutex& pictureWriter() { return pictureWriter_; }
-
-  // Pictures of an earlier epoch still on their way are not this one's: whoever shows them
-  // starts a new epoch for each appearance or device.
-  uint64_t pictureEpoch() const { return pictureEpoch_; }
-  void newPictureEpoch() { ++pictureEpoch_; }
 
   // Loop threads of live sessions running in the process.
   static int runningLoops();
@@ -214,7 +164,7 @@ class LiveSession : public QObject,
   };
 
   bool leaving() const { return state_.isClickBackBtn || state_.isWillDisAppear; }
-  void publishLeaving() { framesWanted_ = !leaving(); }
+  void publishLeaving() { loops_->setFramesWanted(!leaving()); }
   void setPosition(LiveSessionPosition position);
   void tokenArrived(uint64_t attempt, bool success, const std::optional<QString>& text);
   void waitForEarlierSession(uint64_t attempt);
@@ -224,13 +174,7 @@ class LiveSession : public QObject,
   void reconnectLater();
   void deviceReply(int type, std::span<const uint8_t> payload);
   void deviceBusy(std::span<const uint8_t> payload);
-
-  void readP2PData(std::stop_token stop);
-  void readH264DataToDisplay(std::stop_token stop, std::shared_ptr<PacingClock> clock);
-  void forgetFrameCallback();
-  void wakeLoops();
-  void insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs, bool mayWait);
-  void handleVideoFrame(const uint8_t* data, int len, std::optional<uint64_t> timeUs, bool mayWait);
+  void pictureDrawn(QSize picture, uint64_t epoch) override;
 
   LiveSessionDevice& device_;
   PictureSink& pictures_;
@@ -238,39 +182,10 @@ class LiveSession : public QObject,
   std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager_;
   std::shared_ptr<devlink::P2PHelper> p2pHelper_;
   std::shared_ptr<media::AVDataCodec> avDataCodec_;
-  std::shared_ptr<PacingClock> pacingClock_;
-  std::jthread readThread_;
-  std::jthread displayThread_;
-  // The running read loop's stop, which its frames wait on; only that loop's thread uses it.
-  std::stop_token readStop_;
   const std::shared_ptr<LiveSoundEndpoint> soundEndpoint_;
-
-  // Published by main for the loops, the relay playback queue and the audio thread.
-  std::atomic<bool> framesWanted_{true};
-  std::atomic<bool> displayLoopRunning_{false};
-  std::atomic<uint64_t> pictureEpoch_{0};
-  // Bumped when the rings and parser are reset: a frame waiting for ring space gives up.
-  std::atomic<uint64_t> streamGeneration_{0};
-  // After a dropped frame, frames are dropped up to the next key frame.
-  std::atomic<bool> dropUntilKeyFrame_{false};
-
-  // Written by the loops, read anywhere.
-  std::atomic<int> m_vwidth_{0};
-  std::atomic<int> m_vheight_{0};
-  std::atomic<int> playVideoCount_{0};
-  std::atomic<int> playAudioCount_{0};
-  std::atomic<int64_t> videoCountLength_{0};
-  std::atomic<int64_t> audioCountLength_{0};
-  std::atomic<int> frameOfCount_{0};
-  std::atomic<int64_t> picturesShown_{0};
-  std::atomic<uint64_t> drawnFrameTimeUs_{0};
-  std::mutex pictureWriter_;
-
-  // The display loop's own: the pacing's anchor draw and the last draw, microseconds on its clock.
-  int64_t start_ = 0;
-  int64_t end_ = 0;
-
-  // Its frames use the parts above: it goes first.
+  // The loops end (in endLoops) before anything they report to goes.
+  const std::unique_ptr<LiveStreamLoops> loops_;
+  // Its frames use the loops' counters: it goes first.
   HistoryPlaybackMode historyPlayback_{*this, pictures_};
 };
 

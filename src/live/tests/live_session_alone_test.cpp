@@ -136,8 +136,8 @@ TEST_F(LiveSessionAlone, StreamsToItsSinkAndEndsWithTheTimeZoneThenTheStreamStop
   owner.session->start();
   ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
   EXPECT_EQ(owner.phases, (std::vector<int>{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(owner.session->m_vwidth(), 640);
-  EXPECT_EQ(owner.session->m_vheight(), 360);
+  EXPECT_EQ(owner.session->loops().m_vwidth(), 640);
+  EXPECT_EQ(owner.session->loops().m_vheight(), 360);
   EXPECT_EQ(LiveSession::runningLoops(), 2);
   EXPECT_TRUE(owner.failures.empty());
 
@@ -556,7 +556,7 @@ class SessionPlayback : public LiveSessionAlone {
     ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
     holdTheDevicesStream();
     owner.session->setIsPlayback(true);
-    owner.session->resetPlayCounts();
+    owner.session->loops().resetPlayCounts();
     auto* mode = &owner.session->historyPlayback();
     QObject::connect(
         mode, &HistoryPlaybackMode::playbackSecond, &context_,
@@ -613,7 +613,7 @@ TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
   ASSERT_NO_FATAL_FAILURE(sendFrames(video, 3));
   ASSERT_TRUE(waitUntil([&] { return seconds.size() == 3; }));
   EXPECT_EQ(seconds, (std::vector<int>{3610, 3610, 3610}));
-  EXPECT_EQ(owner.session->playVideoCount(), 3);
+  EXPECT_EQ(owner.session->loops().playVideoCount(), 3);
   EXPECT_EQ(mode.picturesShown(), 2);
   EXPECT_GE(owner.shown, shownBefore + 2);
   EXPECT_FALSE(owner.shownOnMain);
@@ -623,7 +623,7 @@ TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
   ASSERT_NO_FATAL_FAILURE(sendFrames(pastTheEnd, 1));
   ASSERT_NO_FATAL_FAILURE(sendFrames(video, 1));
   ASSERT_TRUE(waitUntil([&] { return seconds.size() == 4; }));
-  EXPECT_EQ(owner.session->playVideoCount(), 4) << "the frame past the window was counted";
+  EXPECT_EQ(owner.session->loops().playVideoCount(), 4) << "the frame past the window was counted";
   EXPECT_EQ(mode.picturesShown(), 3);
 
   devsim::DeviceVideoStream earlier(resolution(), kDay + 3600 * kSecondUs);
@@ -633,10 +633,10 @@ TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
   EXPECT_EQ(mode.playbackState(), HistoryPlaybackMode::kStopped);
   EXPECT_EQ(mode.playbackLastTime(), 0u);
   EXPECT_EQ(seconds.size(), 4u);
-  const int counted = owner.session->playVideoCount();
+  const int counted = owner.session->loops().playVideoCount();
   ASSERT_NO_FATAL_FAILURE(sendFrames(video, 2));
   quietFor(300);  // two frames' hop over loopback
-  EXPECT_EQ(owner.session->playVideoCount(), counted) << "played after the stop";
+  EXPECT_EQ(owner.session->loops().playVideoCount(), counted) << "played after the stop";
   EXPECT_EQ(seconds.size(), 4u);
 }
 
@@ -659,7 +659,7 @@ TEST_F(SessionPlayback, RelayFramesGoThroughTheQueueAndLeavingDropsWhatWaits) {
 
   {
     // The queue waits at the first of three frames, at the latest, while playback is left.
-    std::unique_lock writer(owner.session->pictureWriter());
+    std::unique_lock writer(owner.session->loops().pictureWriter());
     for (int i = 0; i < 3; ++i) relayFrame();
     owner.session->setIsPlayback(false);
   }
