@@ -45,7 +45,14 @@ class SnapshotFlashView : public ui::ImageView {
 
 }  // namespace
 
-LiveRoomViewController::LiveRoomViewController() { takePlaybackSignals(); }
+LiveRoomViewController::LiveRoomViewController() {
+  takePlaybackSignals();
+  connect(&session(), &LiveSession::speedMeasured, this,
+          [this](qint64 video, qint64 audio) { updateSpeedLabel(video, audio); });
+  connect(&session(), &LiveSession::linkTypeChanged, this, [this](int linkType) {
+    if (!session().leaving()) topView()->refreshNetTypeColorLabel(linkType);
+  });
+}
 
 LiveRoomViewController::~LiveRoomViewController() {
   // The loops and the playback frames draw in this screen's view: they end while it is whole.
@@ -311,27 +318,14 @@ void LiveRoomViewController::didEnterBackground() { clickBaseBackButton(nullptr)
 
 void LiveRoomViewController::didConnectToSever() {
   LivingRoomBaseVC::didConnectToSever();
-  if (isClickBackBtn() || isWillDisAppear()) return;
-  isP2PConnected_ = false;
-  topView()->refreshNetTypeColorLabel(10086);
+  if (session().leaving()) return;
   topView()->setIsSendBatteryInstruction(true);
   sendBatteryInstruction();
   if (resolutionWanted_) resolutionWanted_ = sendGetResolutionInstruction() != 0;
 }
 
-void LiveRoomViewController::willConnectP2P() {
-  if (isClickBackBtn() || isWillDisAppear()) return;
-  topView()->refreshNetTypeColorLabel(10087);
-}
-
-void LiveRoomViewController::didConnectToP2P() {
-  if (isClickBackBtn() || isWillDisAppear()) return;
-  isP2PConnected_ = true;
-  topView()->refreshNetTypeColorLabel(p2pHelper()->P2P_GetType());
-}
-
 void LiveRoomViewController::receivedBatteryValue(std::span<const uint8_t> payload) {
-  if (isClickBackBtn() || isWillDisAppear()) return;
+  if (session().leaving()) return;
   topView()->refreshElectricQuantity(payload);
 }
 
@@ -367,8 +361,7 @@ void LiveRoomViewController::canRenderLivePicture(QSize picture, uint64_t epoch)
 }
 
 void LiveRoomViewController::pictureDrawn(uint64_t generation, QSize picture) {
-  if (generation != session().loops().pictureEpoch() || isWillDisAppear() || isClickBackBtn())
-    return;
+  if (generation != session().loops().pictureEpoch() || session().leaving()) return;
   pictureSize_ = picture;
   if (indicatorView()->isAnimating()) {
     showIndicatorView(false);
@@ -400,12 +393,10 @@ void LiveRoomViewController::updateOncePerSecond() {
   } else if (!isPlayback() && !isReconnect() && isUpdateFrameOnce_) {
     showReconnectPlayBtnView(platform::Strings::get("LiveViewLanguage16"), std::nullopt, false);
   }
-  updateSpeedLabel();
-  // Clamps the frame counters and starts the next second's byte counts.
+  // The session reports the last second's speed and a change of the link at its tick.
   LivingRoomBaseVC::updateOncePerSecond();
   if (!isPlayback() && !isLandscape_ && isUpdateFrameOnce_) updateOtherView();
   if (isReconnect()) return;
-  if (isP2PConnected_) topView()->refreshNetTypeColorLabel(p2pHelper()->P2P_GetType());
   if (!topView()->isSendBatteryInstruction()) {
     topView()->setIsSendBatteryInstruction(true);
     sendBatteryInstruction();

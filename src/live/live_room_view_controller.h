@@ -72,8 +72,6 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   // Hooks of the base.
   void setupUI() override;
   void didConnectToSever() override;
-  void willConnectP2P() override;
-  void didConnectToP2P() override;
   void receivedBatteryValue(std::span<const uint8_t> payload) override;
   void receivedUnlockResponse(bool unlocked) override;
   void receivedResolutionValue(std::span<const uint8_t> payload) override;
@@ -104,7 +102,8 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   void updateVideoFrame();
   void reRenderEaglView(float width, float height);
   void updateOtherView();
-  void updateSpeedLabel();
+  // The speed the session measured over the last second, in bytes.
+  void updateSpeedLabel(int64_t videoBytes, int64_t audioBytes);
   void recoverVideoFunctionView();
   void recoverTopView();
   // Lets the app turn to landscape, unless the in-app call view rings.
@@ -119,7 +118,6 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   // State.
   bool isLandscape() const { return isLandscape_; }
   bool isWillChangeOrientation() const { return isWillChangeOrientation_; }
-  bool isP2PConnected() const { return isP2PConnected_; }
   int curInterfaceOrientation() const { return curInterfaceOrientation_; }
   double defaultVideoHeight() const { return defaultVideoHeight_; }
   // The video area's size as laid out, in points.
@@ -219,7 +217,6 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   bool isLandscape_ = false;
   bool isWillChangeOrientation_ = false;
   bool isUpdateFrameOnce_ = false;
-  bool isP2PConnected_ = false;
   // A picture came before this device's relay session was up: ask for the resolution once it is.
   bool resolutionWanted_ = false;
   bool videoFullScreen_ = false;

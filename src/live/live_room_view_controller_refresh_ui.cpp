@@ -54,7 +54,7 @@ void LiveRoomViewController::updateVideoFrame() {
   platform::MainQueue::async([weak = weakSelf()] {
     auto screen = weak.lock();
     // A fit that comes in behind the leave would turn the screens under it.
-    if (!screen || screen->isWillDisAppear() || screen->isClickBackBtn()) return;
+    if (!screen || screen->session().leaving()) return;
     auto& self = *screen;
     if (self.verticalVideoFrame_.height() == 0) {
       self.verticalVideoFrame_ =
@@ -106,14 +106,9 @@ void LiveRoomViewController::updateOtherView() {
   functionView()->refreshUI(devModel());
 }
 
-void LiveRoomViewController::updateSpeedLabel() {
-  // A stopped playback still sees the device's late blocks; they are no speed of its own.
-  if (isPlayback() && playbackState() == kPlaybackStopped) resetCountLengths();
-  const double video = double(videoCountLength());
-  const double audio = double(audioCountLength());
-  topView()->refreshSpeedLabel(QString::asprintf("v:%.2fkB/s", video / 1024.0),
-                               QString::asprintf("a:%.2fkB/s", audio / 1024.0));
-  resetCountLengths();
+void LiveRoomViewController::updateSpeedLabel(int64_t videoBytes, int64_t audioBytes) {
+  topView()->refreshSpeedLabel(QString::asprintf("v:%.2fkB/s", double(videoBytes) / 1024.0),
+                               QString::asprintf("a:%.2fkB/s", double(audioBytes) / 1024.0));
 }
 
 void LiveRoomViewController::recoverVideoFunctionView() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "live/session/live_link_type.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -21,10 +22,10 @@ class LiveTopView : public ui::View {
   Q_OBJECT
 
  public:
-  // Link states the live screen reports besides the P2P link kinds 0 (LAN), 1 (direct) and
+  // Link states the live session reports besides the P2P link kinds 0 (LAN), 1 (direct) and
   // 2 (through the P2P server's relay).
-  static constexpr int32_t kRelayRegistered = 10086;
-  static constexpr int32_t kP2PConnecting = 10087;
+  static constexpr int32_t kRelayRegistered = LiveLinkTypeRelayRegistered;
+  static constexpr int32_t kP2PConnecting = LiveLinkTypeP2PConnecting;
 
   explicit LiveTopView(QWidget* parent = nullptr);
 

@@ -58,6 +58,7 @@ void LiveSession::start() {
   state_.isClickBackBtn = false;
   state_.isTransfer = false;
   publishLeaving();
+  state_.linkType.reset();
   loops_->setPlayAudioCount(0);
   loadData();
   addAudioSessionNotification();
@@ -148,6 +149,8 @@ void LiveSession::didConnectToSever() {
   if (leaving()) return;
   severManager()->startRevVideoAndAudioData();
   setPosition(LiveSessionPositionStreamRequested);
+  state_.p2pLinked = false;
+  reportLinkType(LiveLinkTypeRelayRegistered);
   emit relayRegistered();
 }
 
@@ -222,6 +225,7 @@ void LiveSession::p2pConnect() {
   setPosition(LiveSessionPositionP2PConnecting);
   if (leaving()) return;
   emit p2pConnecting();
+  reportLinkType(LiveLinkTypeP2PConnecting);
   loops_->clearParser();
   const uint64_t attempt = ++state_.p2pAttempt;
   std::weak_ptr<LiveSession> weak = weak_from_this();
@@ -248,6 +252,8 @@ void LiveSession::p2pConnectedWith(uint64_t attempt, int result) {
   if (leaving()) return;
   state_.p2pOpen = true;
   state_.isReconnect = false;
+  state_.p2pLinked = true;
+  reportLinkType(p2pHelper()->P2P_GetType());
   emit p2pConnected();
   if (state_.isReadP2P) return;
   state_.isReadP2P = true;
@@ -407,7 +413,22 @@ void LiveSession::showTips(const QString& title, const std::optional<QString>& m
 
 // MARK: G. the tick
 
-void LiveSession::updateOncePerSecond() { loops_->clampCounts(); }
+void LiveSession::updateOncePerSecond() {
+  auto [video, audio] = loops_->takeByteCounts();
+  // A stopped playback still sees the device's late blocks; they are no speed of its own.
+  if (isPlayback() && historyPlayback_.playbackState() == HistoryPlaybackMode::kStopped) {
+    video = audio = 0;
+  }
+  emit speedMeasured(video, audio);
+  loops_->clampCounts();
+  if (state_.isReconnect || !state_.p2pLinked) return;
+  if (const int type = p2pHelper()->P2P_GetType(); type != state_.linkType) reportLinkType(type);
+}
+
+void LiveSession::reportLinkType(int linkType) {
+  state_.linkType = linkType;
+  emit linkTypeChanged(linkType);
+}
 
 // MARK: objects
 

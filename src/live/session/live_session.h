@@ -12,6 +12,7 @@
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "live/session/history_playback_mode.h"
+#include "live/session/live_link_type.h"
 #include "live/session/live_session_position.h"
 #include "live/session/live_stream_loops.h"
 #include "media/av_data_codec.h"
@@ -76,7 +77,8 @@ class LiveSession : public QObject,
   void stopTask();
   // Any thread: the failure is reported on the main queue.
   void showTips(const QString& title, const std::optional<QString>& message, bool getTokenError);
-  // The tick: the byte counts start again and the frame counters are kept small.
+  // The tick: the last second's byte counts are reported and start again, the frame counters
+  // are kept small, and a change of the P2P link's kind is reported.
   void updateOncePerSecond();
   // Main thread: tells the loops to stop and joins them.
   void endLoops();
@@ -113,6 +115,8 @@ class LiveSession : public QObject,
   void setIsTransfer(bool transfer) { state_.isTransfer = transfer; }
   bool isWillDisAppear() const { return state_.isWillDisAppear; }
   bool isClickBackBtn() const { return state_.isClickBackBtn; }
+  // The user left or the screen goes: nothing more is shown.
+  bool leaving() const { return state_.isClickBackBtn || state_.isWillDisAppear; }
   bool isLowPower() const { return state_.isLowPower; }
   bool isReconnect() const { return state_.isReconnect; }
   bool isStartDisplay() const { return state_.isStartDisplay; }
@@ -135,6 +139,12 @@ class LiveSession : public QObject,
   void pictureShown(QSize picture, quint64 epoch);
   // A reconnect starts.
   void reconnecting();
+  // Main thread: the link the stream takes (a LiveLinkType or the P2P link's kind), at the relay
+  // registration, the P2P connect and its outcome, and at a tick that finds the kind changed.
+  void linkTypeChanged(int linkType);
+  // Main thread, at each tick: the bytes of video frames and sound blocks since the last one;
+  // none while playback is stopped.
+  void speedMeasured(qint64 videoBytesPerSecond, qint64 audioBytesPerSecond);
   // Main thread: a failure to show, with the retry it asks for (true: from the token).
   void failed(const QString& title, const std::optional<QString>& message, bool getTokenError);
   // The device's replies, main thread. Payloads may be empty.
@@ -159,11 +169,13 @@ class LiveSession : public QObject,
     bool isTransfer = false;
     // This session's P2P link is up: a link still closing belongs to the session before.
     bool p2pOpen = false;
-    uint64_t tokenAttempt = 0;  // a token reply of an older attempt is dropped
-    uint64_t p2pAttempt = 0;    // so is the outcome of an older P2P connect
+    // The P2P link's kind is reported at the ticks, from its connect to the next registration.
+    bool p2pLinked = false;
+    std::optional<int> linkType;  // as last reported
+    uint64_t tokenAttempt = 0;    // a token reply of an older attempt is dropped
+    uint64_t p2pAttempt = 0;      // so is the outcome of an older P2P connect
   };
 
-  bool leaving() const { return state_.isClickBackBtn || state_.isWillDisAppear; }
   void publishLeaving() { loops_->setFramesWanted(!leaving()); }
   void setPosition(LiveSessionPosition position);
   void tokenArrived(uint64_t attempt, bool success, const std::optional<QString>& text);
@@ -171,6 +183,7 @@ class LiveSession : public QObject,
   void p2pConnectedWith(uint64_t attempt, int result);
   void closeP2P();
   void fail(const char* report);
+  void reportLinkType(int linkType);
   void reconnectLater();
   void deviceReply(int type, std::span<const uint8_t> payload);
   void deviceBusy(std::span<const uint8_t> payload);

@@ -151,7 +151,6 @@ void LiveStreamLoops::forgetFrameCallback() {
 }
 
 void LiveStreamLoops::clampCounts() {
-  resetCountLengths();
   if (playVideoCount_ > 1000) playVideoCount_ = 3;
   if (playAudioCount_ > 1000) playAudioCount_ = 3;
 }

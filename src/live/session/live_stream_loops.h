@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 #include "live/session/pacing_clock.h"
 #include "media/yuv_picture_buffer.h"
@@ -106,7 +107,11 @@ class LiveStreamLoops {
     videoCountLength_ = 0;
     audioCountLength_ = 0;
   }
-  // The byte counts start again and the frame counters are kept small.
+  // The video and sound bytes counted since the last call; the counts start again.
+  std::pair<int64_t, int64_t> takeByteCounts() {
+    return {videoCountLength_.exchange(0), audioCountLength_.exchange(0)};
+  }
+  // The frame counters are kept small.
   void clampCounts();
   int frameOfCount() const { return frameOfCount_; }
   int64_t picturesShown() const { return picturesShown_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "device_video_stream.h"
@@ -54,6 +55,10 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
           failures.push_back({title, message, tokenError});
         });
     QObject::connect(session.get(), &LiveSession::reconnecting, [this] { ++reconnects; });
+    QObject::connect(session.get(), &LiveSession::linkTypeChanged,
+                     [this](int linkType) { linkTypes.push_back(linkType); });
+    QObject::connect(session.get(), &LiveSession::speedMeasured,
+                     [this](qint64 video, qint64 audio) { speeds.emplace_back(video, audio); });
   }
   ~SessionOwner() override {
     session->stop();
@@ -103,6 +108,8 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
   std::vector<int> phases;
   std::vector<SessionFailure> failures;
   int reconnects = 0;
+  std::vector<int> linkTypes;
+  std::vector<std::pair<int64_t, int64_t>> speeds;
   int tokenRequests = 0;
   int tokenReplies = 0;  // from the cloud, whether the session still wanted them or not
   int cleared = 0;
@@ -152,6 +159,40 @@ TEST_F(LiveSessionAlone, StreamsToItsSinkAndEndsWithTheTimeZoneThenTheStreamStop
   EXPECT_EQ(codes.front(), devlink::CommandCodeStartAV);
   EXPECT_EQ(tail(codes, 2),
             (std::vector<int>{devlink::CommandCodeSetTimeZone, devlink::CommandCodeStopAV}));
+}
+
+TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
+  SessionOwner owner;
+  // Each tick reports what came since the one before, and only that.
+  const std::vector<char> block(320, 0x55);
+  owner.session->dealAndPlayAudioWithData2(block.data(), int(block.size()), 0);
+  owner.session->updateOncePerSecond();
+  owner.session->updateOncePerSecond();
+  // A stopped playback still gets the device's late blocks: they are no speed of its own.
+  owner.session->setIsPlayback(true);
+  owner.session->historyPlayback().setPlaybackState(HistoryPlaybackMode::kStopped);
+  owner.session->dealAndPlayAudioWithData2(block.data(), int(block.size()), 0);
+  owner.session->updateOncePerSecond();
+  owner.session->setIsPlayback(false);
+  EXPECT_EQ(owner.speeds, (std::vector<std::pair<int64_t, int64_t>>{{0, 320}, {0, 0}, {0, 0}}));
+  EXPECT_TRUE(owner.linkTypes.empty()) << "no link before the relay";
+
+  owner.session->start();
+  ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
+  const int kind = owner.session->p2pHelper()->P2P_GetType();
+  EXPECT_TRUE(kind >= 0 && kind <= 2) << kind;
+  EXPECT_EQ(owner.linkTypes,
+            (std::vector<int>{LiveLinkTypeRelayRegistered, LiveLinkTypeP2PConnecting, kind}));
+  owner.session->updateOncePerSecond();
+  EXPECT_GT(owner.speeds.back().first, 0) << "the frames taken for the display";
+  EXPECT_EQ(owner.linkTypes.size(), 3u) << "a tick reports the link only when it changed";
+
+  // A reconnect reports the link anew, from the relay's registration.
+  owner.linkTypes.clear();
+  owner.session->hadDisconnectToSeverWithErrorType(devlink::RelayEventIOError);
+  ASSERT_TRUE(waitUntil([&] { return owner.linkTypes.size() == 3; }, 30000));
+  EXPECT_EQ(owner.linkTypes,
+            (std::vector<int>{LiveLinkTypeRelayRegistered, LiveLinkTypeP2PConnecting, kind}));
 }
 
 constexpr const char* kSessionTokenRoute = "/v1/api/user/device/all/{uid}/token";
