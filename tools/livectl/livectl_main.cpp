@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "account/user_login_model.h"
@@ -236,16 +237,20 @@ int main(int argc, char** argv) {
   int elapsed = 0;
   bool recording = false, toldWaiting = false, snapped = false;
   size_t talked = 0;
+  std::pair<qint64, qint64> speed;
+  QObject::connect(&session, &live::LiveSession::speedMeasured,
+                   [&speed](qint64 video, qint64 audio) {
+                     speed = {video, audio};
+                   });
   platform::MainQueue::every(1000, [&] {
     if (elapsed >= seconds) return;
     ++elapsed;
+    session.updateOncePerSecond();
     const int frames = session.loops().frameOfCount();
     std::cout << "t=" << elapsed << "s phase " << int(live::liveSessionPosition()) << " link "
               << linkName(session.p2pHelper()->P2P_GetType()) << " fps " << frames - lastFrames
               << " picture " << session.loops().m_vwidth() << "x" << session.loops().m_vheight()
-              << " video " << session.loops().videoCountLength() << " B/s sound "
-              << session.loops().audioCountLength() << " B/s" << std::endl;
-    session.updateOncePerSecond();
+              << " video " << speed.first << " B/s sound " << speed.second << " B/s" << std::endl;
     lastFrames = frames;
     if (frames > 0 && record && !recording) {
       // The recorder opens a file once a key frame with its parameter sets reached it; the
