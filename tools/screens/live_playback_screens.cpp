@@ -78,8 +78,8 @@ void answerList(live::LiveRoomViewController& screen,
 void liveBefore(live::LiveRoomViewController& screen) {
   const uint8_t battery[] = {80};
   screen.receivedBatteryValue(battery);
-  screen.didConnectToP2P();
-  screen.updateSpeedLabel();
+  screen.topView()->refreshNetTypeColorLabel(screen.p2pHelper()->P2P_GetType());
+  screen.updateSpeedLabel(0, 0);
   screen.setVideoSize(640, 360);
   screen.canRenderLivePicture(QSize(640, 360), screen.session().loops().pictureEpoch());
   screens::spin(50);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/command.h"
+#include "live/session/live_link_type.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_sound_endpoint.h"
 #include "media/g711.h"

@@ -12,7 +12,6 @@
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "live/session/history_playback_mode.h"
-#include "live/session/live_link_type.h"
 #include "live/session/live_session_position.h"
 #include "live/session/live_stream_loops.h"
 #include "media/av_data_codec.h"

@@ -12,6 +12,7 @@
 #include "link/command.h"
 #include "link/p2p_datagram.h"
 #include "live/device_access_token_request.h"
+#include "live/session/live_link_type.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_session.h"
 #include "live/testing/live_stage.h"
