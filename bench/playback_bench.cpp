@@ -1,9 +1,10 @@
-// History playback on the live screen against the simulated world in process, on loopback, with
-// the picture on the X display (run it under scripts/test-env.sh).
-// - Play tap to first playback picture: the play request (118) sent for a past day's recording
-//   until its first picture is drawn.
-// - Baseline, in the same run: the live picture asked for again (20, as closing the panel does)
-//   until the first live picture is drawn.
+// History playback as a mode of the live session, driven alone (no screen) against the simulated
+// world in process, on loopback, with the session's pictures in a view of the live screen's
+// picture size alone in a window on the X display (run it under scripts/test-env.sh).
+// - Play to first playback picture: the play request (118) sent for a past day's recording until
+//   its first picture is on screen (frameSwapped), then the stop (120).
+// - Baseline, in the same run: the live stream asked for again (20, as closing playback does)
+//   until the first live picture is on screen.
 // Each figure is a distribution (p50, p90 in ms) over the samples of its run.
 #include <benchmark/benchmark.h>
 
@@ -13,13 +14,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
-#include "live/live_room_view_controller.h"
+#include "devices/device_model.h"
+#include "live/date_custom.h"
+#include "live/device_access_token_request.h"
+#include "live/session/live_session.h"
+#include "live/session/live_stream_loops.h"
 #include "live/testing/live_stage.h"
-#include "live/video_play_back_manager_view.h"
+#include "media/view/eagl_view.h"
+#include "platform/main_queue.h"
 #include "platform/testing/wait.h"
-#include "platform/ui/navigation_controller.h"
 #include "recording_card.h"
 #include "world.h"
 
@@ -29,9 +35,9 @@ constexpr int kSamples = 20;
 constexpr uint64_t kSecondUs = 1'000'000;
 
 using Clock = std::chrono::steady_clock;
+using live::HistoryPlaybackMode;
 using live::testing::doorbellModel;
 using live::testing::kDoorbell;
-using live::testing::liveNavigation;
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 
@@ -49,57 +55,116 @@ void report(benchmark::State& state, const std::vector<double>& samples) {
   state.counters["samples"] = double(samples.size());
 }
 
-std::shared_ptr<live::LiveRoomViewController> screen() {
-  static auto* shared = new std::shared_ptr<live::LiveRoomViewController>(
-      std::make_shared<live::LiveRoomViewController>());
+// The session and what it asks of its owner: the doorbell's record and a view to show in.
+class BenchSession : public live::PictureSink, public live::LiveSessionDevice {
+ public:
+  BenchSession() : session(live::LiveSession::create(*this, *this)) {
+    view.setAllowSetScreen(true);
+    view.resize(375, 211);
+    view.show();
+    QObject::connect(&view, &media::EAGLView::frameSwapped, [this] {
+      if (onSwap) onSwap();
+    });
+    // The screen's tick: the byte counts start again and the counters stay small.
+    platform::MainQueue::every(1000, [this] { session->updateOncePerSecond(); });
+  }
+
+  // Runs the main loop until a picture is on screen for which `shown` holds.
+  bool waitUntilDrawn(const std::function<bool()>& shown) {
+    bool drawn = false;
+    onSwap = [&] { drawn = drawn || shown(); };
+    const bool ok = waitUntil([&] { return drawn; }, 10000);
+    onSwap = nullptr;
+    return ok;
+  }
+
+  std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return view.getBuffer(); }
+  void showYUV(int width, int height) override { view.showYUV(width, height); }
+  void drawCleanView() override { view.drawCleanView(); }
+
+  QString deviceUid() const override { return model_->uuid; }
+  QString deviceAccessToken() const override { return model_->deviceAccessToken; }
+  void requestDeviceAccessToken(TokenCompletion completion) override {
+    std::weak_ptr<live::LiveSession> weak = session;
+    live::getDeviceAccessToken(
+        model_,
+        [weak] {
+          const auto s = weak.lock();
+          return s && !s->isWillDisAppear();
+        },
+        std::move(completion));
+  }
+
+  // Made before the session and gone after it: its loops draw into it.
+  media::EAGLView view;
+  std::shared_ptr<live::LiveSession> session;
+
+ private:
+  devices::DeviceModelPtr model_ = doorbellModel();
+  std::function<void()> onSwap;
+};
+
+// The session streaming live, with yesterday's card (a minute every hour) on the doorbell.
+struct Stage {
+  BenchSession bench;
+  QTimeZone zone = QTimeZone::systemTimeZone();
+  QDate day;
+  uint64_t midnightUs = 0;
+};
+
+Stage& stage() {
+  static auto* shared = [] {
+    auto* s = new Stage;
+    s->day = QDateTime::currentDateTime().toTimeZone(s->zone).date().addDays(-1);
+    s->midnightUs = uint64_t(QDateTime(s->day, QTime(0, 0), s->zone).toMSecsSinceEpoch()) * 1000;
+    live::testing::liveWorld().devices().find(kDoorbell)->setRecordings(
+        devsim::recordingsEvery(s->midnightUs, 24, 3600 * kSecondUs, 60 * kSecondUs));
+    auto& session = *s->bench.session;
+    session.start();
+    waitUntil([&] { return session.loops().picturesShown() > 3; }, 30000);
+    return s;
+  }();
   return *shared;
 }
 
-// The live screen playing, with yesterday's card (a minute every hour) on the doorbell.
-const QString& yesterday() {
-  static const QString day = [] {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QDate date = QDateTime::currentDateTime().toTimeZone(zone).date().addDays(-1);
-    const uint64_t midnight =
-        uint64_t(QDateTime(date, QTime(0, 0), zone).toMSecsSinceEpoch()) * 1000;
-    live::testing::liveWorld().devices().find(kDoorbell)->setRecordings(
-        devsim::recordingsEvery(midnight, 24, 3600 * kSecondUs, 60 * kSecondUs));
-    auto s = screen();
-    s->setDevModel(doorbellModel());
-    liveNavigation().pushViewController(s, false);
-    waitUntil([&] { return s->picturesShown() > 3; }, 30000);
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-  }();
-  return day;
-}
-
-// From the play request to the first playback picture, each time at another hour's recording.
+// From the play request to the first playback picture on screen, each time at another hour's
+// recording; the play window runs to the next midnight, as a tap on the time line asks.
 void PlayToFirstPlaybackPicture(benchmark::State& state) {
-  const QString& day = yesterday();
-  auto s = screen();
-  auto* panel = s->historyPlaybackView();
-  panel->setAnimationTime(0);
-  panel->show();
-  waitUntil([&] { return s->isPlayback(); });
+  auto& s = stage();
+  auto& session = *s.bench.session;
+  auto& mode = session.historyPlayback();
+  const uint64_t windowEndUs =
+      uint64_t(QDateTime(s.day.addDays(1), QTime(0, 0), s.zone).toMSecsSinceEpoch()) * 1000;
+  const auto secondOfDay = [zone = s.zone](uint64_t timeUs) {
+    return live::DateCustom::standardTimeFromTimeInterval(double(timeUs), zone);
+  };
+  session.setIsPlayback(true);
+  session.loops().resetPlayCounts();
   (void)drainMainQueue();
   std::vector<double> samples;
   int hour = 0;
   for (auto _ : state) {
-    const int64_t before = s->playbackPicturesShown();
+    const int64_t before = mode.picturesShown();
+    const uint64_t startUs = s.midnightUs + uint64_t(hour++ % 24) * 3600 * kSecondUs;
     const auto start = Clock::now();
-    s->didClickPlayButtonWithState(1, (hour++ % 24) * 3600, day);
-    if (!waitUntil([&] { return s->playbackPicturesShown() > before; }, 10000)) {
+    mode.setPlaybackState(HistoryPlaybackMode::kPlaying);
+    mode.clearPlaybackLastTime();
+    mode.play(windowEndUs, secondOfDay);
+    session.sendPlaybackVideoDataInstruction(startUs, windowEndUs);
+    if (!s.bench.waitUntilDrawn([&] { return mode.picturesShown() > before; })) {
       state.SkipWithError("no playback picture");
       break;
     }
     const auto elapsed = Clock::now() - start;
     samples.push_back(ms(elapsed));
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
-    s->didClickPlayButtonWithState(2, 0, day);
+    session.loops().resetPlayCounts();
+    mode.setPlaybackState(HistoryPlaybackMode::kStopped);
+    session.sendStopPlaybackInstruction();
     (void)drainMainQueue();
   }
-  panel->hide();
-  waitUntil([&] { return !s->isPlayback(); });
+  session.setIsPlayback(false);
+  session.severManager()->startRevVideoAndAudioData();
   report(state, samples);
 }
 BENCHMARK(PlayToFirstPlaybackPicture)
@@ -107,18 +172,18 @@ BENCHMARK(PlayToFirstPlaybackPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The baseline: the live stream asked for again, to its first picture.
+// The baseline: the live stream asked for again, to its first picture on screen.
 void LiveAgainToFirstPicture(benchmark::State& state) {
-  yesterday();
-  auto s = screen();
+  auto& s = stage();
+  auto& session = *s.bench.session;
   std::vector<double> samples;
   for (auto _ : state) {
-    s->severManager()->stopRevVideoAndAudioData();
+    session.severManager()->stopRevVideoAndAudioData();
     platform::testing::quietFor(300);  // the stream stops and the picture path drains
-    const int64_t before = s->picturesShown();
+    const int64_t before = session.loops().picturesShown();
     const auto start = Clock::now();
-    s->severManager()->startRevVideoAndAudioData();
-    if (!waitUntil([&] { return s->picturesShown() > before; }, 10000)) {
+    session.severManager()->startRevVideoAndAudioData();
+    if (!s.bench.waitUntilDrawn([&] { return session.loops().picturesShown() > before; })) {
       state.SkipWithError("no live picture");
       break;
     }
@@ -145,7 +210,6 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   live::testing::signInDemoUser();
-  liveNavigation();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

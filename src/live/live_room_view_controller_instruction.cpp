@@ -34,17 +34,11 @@ int LiveRoomViewController::sendGetResolutionInstruction() {
 }
 
 int LiveRoomViewController::sendStopPlaybackInstruction() {
-  return logged("stop playback",
-                severManager()->sendDataWithCmd(devlink::CommandCodeStopPlayback, {}));
+  return session().sendStopPlaybackInstruction();
 }
 
 int LiveRoomViewController::sendPlaybackVideoDataInstruction(uint64_t startTime, uint64_t endTime) {
-  devlink::FH61RecM_RECINFO_t record;
-  record.beginTime = startTime;
-  record.endTime = endTime;
-  const auto payload = record.encode();
-  return logged("start playback",
-                severManager()->sendDataWithCmd(devlink::CommandCodeStartPlayback, payload));
+  return session().sendPlaybackVideoDataInstruction(startTime, endTime);
 }
 
 int LiveRoomViewController::sendPlaybackVideoListInstruction(uint64_t startTime, uint64_t endTime) {

@@ -88,6 +88,11 @@ class LiveSession : public QObject,
   std::shared_ptr<devlink::P2PHelper> p2pHelper();
   std::shared_ptr<media::AVDataCodec> avDataCodec();
 
+  // The device's playback commands through the relay, main thread; the relay's result.
+  // Times in microseconds since 1970.
+  int sendPlaybackVideoDataInstruction(uint64_t startTime, uint64_t endTime);
+  int sendStopPlaybackInstruction();
+
   // The picture path.
   void initP2PAndDCodec();
   void displayVideo();
