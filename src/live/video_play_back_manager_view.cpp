@@ -271,9 +271,10 @@ void VideoPlayBackManagerView::hadStopGetPBVideoData() {
   });
 }
 
+bool VideoPlayBackManagerView::isPlaySelected() const { return playBtn_->isSelected(); }
+
 void VideoPlayBackManagerView::setPlaySelected(bool selected) {
   playBtn_->setSelected(selected);
-  playSelected_ = selected;
   // The day stays fixed while it plays.
   hiddenDateBtn(selected);
 }

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,8 +93,7 @@ class VideoPlayBackManagerView : public ui::View {
   // May be called from any thread: unselects the play button.
   void hadStopGetPBVideoData();
   void revertDateToCurrentDate();
-  // Whether the play button is selected; readable from any thread.
-  bool isPlaySelected() const { return playSelected_.load(); }
+  bool isPlaySelected() const;
 
   // The date helpers in the panel's calendar.
   QString getCurrentTime() const;
@@ -138,7 +136,6 @@ class VideoPlayBackManagerView : public ui::View {
   std::shared_ptr<TimeLineForwarder> timeLineForwarder_;
   std::vector<devices::VideoModel> dataSource_;
   QString dateString_;
-  std::atomic<bool> playSelected_{false};
   ui::View* backView_;
   ui::View* separator_;
   ui::View* handleTop_;
