@@ -4,6 +4,9 @@
 // - Appear to first picture: the session started until its first picture is on screen
 //   (frameSwapped), against the bare road: the same calls back to back (token request, relay
 //   connect and 20, the device's 9, P2P connect, read and parse until the first frame decodes).
+//   The road's steps, as the session and the P2P library tell them, are printed as a table:
+//   each step's time from the one before and from the start (p50, p90), and the network's
+//   floor for it (round trips of the protocol times the round trip).
 // - Frame latency: a frame's time (stamped by the device as it sends it) to that picture on
 //   screen, against decoding the same kind of frame and drawing it in the same view alone.
 // Each figure is a distribution (p50, p90/p99 in ms) over the samples of its run.
@@ -16,7 +19,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -39,6 +45,7 @@ extern "C" {
 #include "link/command.h"
 #include "link/live_room_connect_sever_manager.h"
 #include "link/p2p_helper.h"
+#include "link/p2p_session.h"
 #include "live/device_access_token_request.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_session.h"
@@ -58,6 +65,7 @@ extern "C" {
 namespace {
 
 constexpr int kSessions = 50;
+int roundTripMs = 0;
 
 using Clock = std::chrono::steady_clock;
 using live::testing::doorbellModel;
@@ -155,9 +163,158 @@ void watchSwaps() {
   });
 }
 
+// One row of the road's table: a step as the session or the P2P library tells it, and the round
+// trips the network needs for it after the step before.
+struct RoadRow {
+  const char* name;
+  double roundTrips;
+};
+
+// Round trips of the stream channel's window for the first key frame: the device queues at most
+// five segments (two per 1,400-byte message), so each further three messages wait for an ack.
+double keyFrameRoundTrips() {
+  devsim::TestPatternEncoder encoder({});
+  const double messages = std::ceil(double(encoder.next().bytes.size()) / (1400 - 8));
+  return std::ceil(messages / 3) - 1;
+}
+
+// The steps in road order; the session's own and, inside the P2P connect, the library's.
+enum Row : int {
+  kTokenArrived,
+  kRelayConnecting,
+  kRelayRegistered,
+  kStreamAnswered,
+  kP2PReady,
+  kP2PConnecting,
+  kConnectRequested,
+  kConnectAnswered,
+  kPunched,
+  kLinkUp,
+  kP2PConnected,
+  kFirstStreamBytes,
+  kFirstKeyFrame,
+  kFirstDecode,
+  kFirstDraw,
+  kOnScreen,
+  kRows
+};
+
+std::vector<RoadRow> roadRows() {
+  return {
+      {"token request (HTTPS GET, connection kept)", 1},
+      {"main: relay connect called", 0},
+      {"relay: TCP connect, 10001 and its answer", 2},
+      {"relay: 20 -> 22", 1},
+      {"relay: the device's 9 (sent behind 22)", 0},
+      {"P2P connect starts on its queue", 0},
+      {"P2P: first connect request sent", 0},
+      {"P2P: rendezvous answers (candidates)", 1},
+      {"P2P: first punch probes sent", 0},
+      {"P2P: first handshake, link up", 1},
+      {"P2P connect returns", 0},
+      {"first stream bytes read", 0},
+      {"first key frame whole", keyFrameRoundTrips()},
+      {"first decode", 0},
+      {"first draw handed to the view", 0},
+      {"on screen (frameSwapped)", 0},
+  };
+}
+
+// The times of one road's steps, nanoseconds on the steady clock; 0 for a step not seen.
+using RoadTimes = std::array<std::atomic<int64_t>, kRows>;
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// Fills `times` from the session's and the P2P library's steps while it lives.
+class RoadWatch {
+ public:
+  explicit RoadWatch(RoadTimes& times) : times_(times) {
+    for (auto& t : times_) t = 0;
+    connection_ = QObject::connect(
+        bench().session.get(), &live::LiveSession::roadStep, bench().session.get(),
+        [this](live::RoadStep step, qint64 ns) {
+          if (const int row = rowOf(step); row >= 0) times_[size_t(row)] = ns;
+        },
+        Qt::DirectConnection);
+    devlink::P2PSession::shared().setStageObserver([this](devlink::P2PConnectStage stage) {
+      static constexpr Row rows[] = {kConnectRequested, kConnectAnswered, kPunched, kLinkUp};
+      times_[size_t(rows[size_t(stage)])] = steadyNs();
+    });
+  }
+  ~RoadWatch() {
+    QObject::disconnect(connection_);
+    devlink::P2PSession::shared().setStageObserver({});
+  }
+
+ private:
+  static int rowOf(live::RoadStep step) {
+    switch (step) {
+      case live::RoadStep::TokenArrived:
+        return kTokenArrived;
+      case live::RoadStep::RelayConnecting:
+        return kRelayConnecting;
+      case live::RoadStep::RelayRegistered:
+        return kRelayRegistered;
+      case live::RoadStep::StreamAnswered:
+        return kStreamAnswered;
+      case live::RoadStep::P2PReady:
+        return kP2PReady;
+      case live::RoadStep::P2PConnecting:
+        return kP2PConnecting;
+      case live::RoadStep::P2PConnected:
+        return kP2PConnected;
+      case live::RoadStep::FirstStreamBytes:
+        return kFirstStreamBytes;
+      case live::RoadStep::FirstKeyFrame:
+        return kFirstKeyFrame;
+      case live::RoadStep::FirstDecode:
+        return kFirstDecode;
+      case live::RoadStep::FirstDraw:
+        return kFirstDraw;
+      default:
+        return -1;
+    }
+  }
+
+  RoadTimes& times_;
+  QMetaObject::Connection connection_;
+};
+
+// The table of the road's steps over all sessions, in markdown.
+void printRoadTable(const std::vector<std::array<double, kRows>>& sinceStart) {
+  const auto rows = roadRows();
+  std::printf("\nThe road to the first picture, %zu sessions, round trip %d ms (times in ms)\n\n",
+              sinceStart.size(), roundTripMs);
+  std::printf(
+      "| step | step p50 | step p90 | since appear p50 | since appear p90 | network floor |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  double floorSum = 0;
+  for (int r = 0; r < kRows; ++r) {
+    std::vector<double> step, total;
+    for (const auto& road : sinceStart) {
+      total.push_back(road[size_t(r)]);
+      step.push_back(road[size_t(r)] - (r == 0 ? 0 : road[size_t(r - 1)]));
+    }
+    const double trips = rows[size_t(r)].roundTrips;
+    floorSum += trips;
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %g RTT = %.0f |\n", rows[size_t(r)].name,
+                percentile(step, 0.5), percentile(step, 0.9), percentile(total, 0.5),
+                percentile(total, 0.9), trips, trips * roundTripMs);
+  }
+  std::printf("| whole road, floor | | | | | %g RTT = %.0f |\n\n", floorSum,
+              floorSum * roundTripMs);
+  std::fflush(stdout);
+}
+
 void AppearToFirstPicture(benchmark::State& state) {
   auto& s = *bench().session;
   std::vector<double> ms;
+  std::vector<std::array<double, kRows>> roads;
+  RoadTimes times;
+  RoadWatch watch(times);
   for (auto _ : state) {
     // The frame time is set before the picture goes to the view, so the first swap that
     // sees a new one shows this session's first picture.
@@ -165,8 +322,11 @@ void AppearToFirstPicture(benchmark::State& state) {
     bool drawn = false;
     watchSwaps();
     onSwap = [&] {
-      if (s.loops().drawnFrameTimeUs() != before) drawn = true;
+      if (drawn || s.loops().drawnFrameTimeUs() == before) return;
+      drawn = true;
+      times[kOnScreen] = steadyNs();
     };
+    for (auto& t : times) t = 0;
     const auto start = Clock::now();
     bench().start();
     if (!waitUntil([&] { return drawn; }, 30000)) {
@@ -178,8 +338,18 @@ void AppearToFirstPicture(benchmark::State& state) {
     ms.push_back(seconds * 1000);
     onSwap = nullptr;
     bench().stop();
+    // A step not seen (a road that took another way) takes the time of the step before.
+    std::array<double, kRows> road{};
+    const int64_t from =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    for (int r = 0; r < kRows; ++r) {
+      const int64_t t = times[size_t(r)];
+      road[size_t(r)] = t ? double(t - from) / 1e6 : (r ? road[size_t(r - 1)] : 0);
+    }
+    roads.push_back(road);
   }
   report(state, ms, 0.9);
+  printRoadTable(roads);
 }
 BENCHMARK(AppearToFirstPicture)
     ->Iterations(kSessions)
@@ -520,7 +690,7 @@ int main(int argc, char** argv) {
     std::puts("live_session_bench: needs an X display (run it under scripts/test-env.sh)");
     return 0;
   }
-  const int roundTripMs = takeRoundTripMs(argc, argv);
+  roundTripMs = takeRoundTripMs(argc, argv);
   // Before any thread starts: the app's threads and sockets live in the wire's near end.
   static TunWire wire;
   if (roundTripMs > 0) {

@@ -81,6 +81,8 @@ P2PSession::~P2PSession() {
     socket = releaseSession();
   }
   running_ = false;
+  { std::lock_guard lock(mutex_); }
+  engineWake_.notify_all();
   if (readThread_.joinable()) readThread_.join();
   if (writeThread_.joinable()) writeThread_.join();
 }
@@ -133,6 +135,18 @@ int P2PSession::setUnreliable(RawReceiver receiver) {
   return 0;
 }
 
+void P2PSession::setStageObserver(StageObserver observer) {
+  std::lock_guard lock(mutex_);
+  stageObserver_ = std::move(observer);
+}
+
+void P2PSession::reachStage(P2PConnectStage stage) {
+  const uint32_t bit = 1u << static_cast<uint32_t>(stage);
+  if (role_ == P2PRoleNone || (stagesReached_ & bit)) return;
+  stagesReached_ |= bit;
+  if (stageObserver_) stageObserver_(stage);
+}
+
 int P2PSession::begin(const std::string& uid, P2PRole role) {
   if (!initialised_ || state_ != P2PStateIdle || role_ != P2PRoleNone) return -4;
   if (uid.empty() || uid.size() > kUidMax) return -2;
@@ -162,40 +176,66 @@ int P2PSession::begin(const std::string& uid, P2PRole role) {
   linkType_ = 0;
   tickCount_ = 0;
   silenceCount_ = 0;
-  kcp1_ = ikcp_create(kConvKcp1, this);
-  kcp2_ = ikcp_create(kConvKcp2, this);
-  ikcp_setoutput(kcp1_, &P2PSession::p2p_udp_output);
-  ikcp_setoutput(kcp2_, &P2PSession::p2p_udp_output);
-  ikcp_nodelay(kcp2_, 1, 10, 1, 1);
+  stagesReached_ = 0;
+  createChannels();
   state_ = role == P2PRoleClient ? P2PStateClientConnecting : P2PStateServerLogin;
   role_ = role;
+  tickNow();
   return 0;
 }
 
 int P2PSession::connect(const std::string& uid) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (const int result = begin(uid, P2PRoleClient)) return result;
-  }
-  for (int waits = 0;; ++waits) {
-    {
-      std::lock_guard lock(mutex_);
-      if (state_ == P2PStateClientConnected) {
-        sendPacketData();
-        return 0;
-      }
-      if (role_ != P2PRoleClient) return -4;  // closed meanwhile by another caller
+    readable_.wait_for(lock, kConnectWait,
+                       [&] { return state_ == P2PStateClientConnected || role_ != P2PRoleClient; });
+    if (state_ == P2PStateClientConnected) {
+      sendPacketData();
+      return 0;
     }
-    if (waits == kConnectPolls) break;
-    sleepMs(10);
+    if (role_ != P2PRoleClient) return -4;  // closed meanwhile by another caller
   }
   close();
   return -4;
 }
 
+void P2PSession::createChannels() {
+  kcp1_ = ikcp_create(kConvKcp1, this);
+  kcp2_ = ikcp_create(kConvKcp2, this);
+  ikcp_setoutput(kcp1_, &P2PSession::p2p_udp_output);
+  ikcp_setoutput(kcp2_, &P2PSession::p2p_udp_output);
+  ikcp_nodelay(kcp2_, 1, 10, 1, 1);
+}
+
+void P2PSession::releaseChannels() {
+  if (kcp2_) ikcp_release(kcp2_);
+  if (kcp1_) ikcp_release(kcp1_);
+  kcp2_ = kcp1_ = nullptr;
+}
+
 int P2PSession::listen(const std::string& uid) {
   std::lock_guard lock(mutex_);
   return begin(uid, P2PRoleServer);
+}
+
+int P2PSession::serveNextClient() {
+  std::lock_guard lock(mutex_);
+  if (role_ != P2PRoleServer || state_ == P2PStateServerLogin) return -1;
+  releaseChannels();
+  createChannels();
+  relayInfoCount_ = 0;
+  relayFixed_ = false;
+  candidates_.clear();
+  peerAddr_.reset();
+  linkType_ = 0;
+  tickCount_ = 0;
+  silenceCount_ = 0;
+  delayMs_ = -1;
+  stagesReached_ = 0;
+  state_ = P2PStateServerOnline;
+  readable_.notify_all();
+  return 0;
 }
 
 int P2PSession::read(int channel, char* buffer, int length, int waitMs,
@@ -290,9 +330,7 @@ int P2PSession::closeLocked(std::shared_ptr<UdpSocket>& socket) {
 std::shared_ptr<UdpSocket> P2PSession::releaseSession() {
   auto socket = std::move(sock_);
   sock_.reset();
-  if (kcp2_) ikcp_release(kcp2_);
-  if (kcp1_) ikcp_release(kcp1_);
-  kcp2_ = kcp1_ = nullptr;
+  releaseChannels();
   candidates_.clear();
   peerAddr_.reset();
   linkType_ = -1;
@@ -301,6 +339,7 @@ std::shared_ptr<UdpSocket> P2PSession::releaseSession() {
   silenceCount_ = 0;
   role_ = P2PRoleNone;
   state_ = P2PStateIdle;
+  readable_.notify_all();
   return socket;
 }
 
@@ -318,13 +357,13 @@ void P2PSession::p2pReadTask() {
   while (running_) {
     std::shared_ptr<UdpSocket> socket;
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      // Idle, it looks again every 80 ms, and at once when a session begins.
+      engineWake_.wait_for(lock, std::chrono::milliseconds(80),
+                           [&] { return !running_ || (state_ != P2PStateIdle && sock_); });
       if (state_ != P2PStateIdle) socket = sock_;
     }
-    if (!socket) {
-      sleepMs(80);
-      continue;
-    }
+    if (!socket) continue;
     std::fill(buffer.begin(), buffer.end(), 0);
     UdpEndpoint from;
     const int n = socket->receiveFrom(buffer.data(), buffer.size(), from, 100);
@@ -421,7 +460,11 @@ void P2PSession::handleClientConnectSuccessRespose(const P2PDatagram& datagram,
     return;
   }
   for (const auto& candidate : message->peerCandidates()) addClientP2PAddress(candidate);
-  if (state_ < P2PStateClientPunching) state_ = P2PStateClientPunching;
+  if (state_ < P2PStateClientPunching) {
+    state_ = P2PStateClientPunching;
+    tickNow();
+  }
+  reachStage(P2PConnectStage::Answered);
 }
 
 void P2PSession::handleClientConnectServerInfo(const P2PDatagram& datagram,
@@ -433,7 +476,10 @@ void P2PSession::handleClientConnectServerInfo(const P2PDatagram& datagram,
     return;
   }
   for (const auto& candidate : message->peerCandidates()) addServerP2PAddress(candidate);
-  if (state_ < P2PStateServerPunching) state_ = P2PStateServerPunching;
+  if (state_ < P2PStateServerPunching) {
+    state_ = P2PStateServerPunching;
+    tickNow();
+  }
 }
 
 std::optional<P2PSession::RawDelivery> P2PSession::handleDataTrans(const P2PDatagram& datagram,
@@ -562,20 +608,18 @@ void P2PSession::handleServerRelayResposeInfo(const P2PDatagram& datagram,
 
 void P2PSession::p2pWriteTask() {
   while (running_) {
-    P2PRole role;
-    {
-      std::lock_guard lock(mutex_);
-      role = role_;
-    }
-    if (role == P2PRoleNone) {
-      sleepMs(80);
-      continue;
-    }
     std::vector<Outgoing> out;
     std::shared_ptr<UdpSocket> socket, closedSocket;
     bool fast;
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      // Without a role, nothing to step: it looks again every 80 ms, and at once at a begin.
+      if (role_ == P2PRoleNone) {
+        engineWake_.wait_for(lock, std::chrono::milliseconds(80),
+                             [&] { return !running_ || role_ != P2PRoleNone; });
+        continue;
+      }
+      tickNow_ = false;
       if (kcp1_) ikcp_update(kcp1_, wallClockMs());
       if (kcp2_) ikcp_update(kcp2_, wallClockMs());
       out = tickStep(closedSocket);
@@ -590,7 +634,9 @@ void P2PSession::p2pWriteTask() {
     }
     socket.reset();
     waitForSocketRelease(std::move(closedSocket));
-    sleepMs(fast ? 5 : 80);
+    std::unique_lock lock(mutex_);
+    engineWake_.wait_for(lock, std::chrono::milliseconds(fast ? 5 : 80),
+                         [&] { return !running_ || tickNow_; });
   }
 }
 
@@ -666,6 +712,7 @@ void P2PSession::handleServerConnectedHeartBeat(std::vector<Outgoing>& out) {
 void P2PSession::handleClientConnecting(std::vector<Outgoing>& out) {
   toServers(out, encodeP2PControl(P2PMsgConnectRequest,
                                   P2PMessages::connectRequest({}, peerUid_, localPort_)));
+  reachStage(P2PConnectStage::Requested);
 }
 
 void P2PSession::handleClientPunching(std::vector<Outgoing>& out) {
@@ -678,6 +725,7 @@ void P2PSession::handleClientPunching(std::vector<Outgoing>& out) {
   }
   toServers(out, encodeP2PControl(P2PMsgConnectRequest,
                                   P2PMessages::connectRequest({""}, peerUid_, localPort_)));
+  if (!candidates_.empty()) reachStage(P2PConnectStage::Punched);
 }
 
 void P2PSession::handleClientConnectedHeartBeat(std::vector<Outgoing>& out,
@@ -718,9 +766,18 @@ bool P2PSession::isRelay(const UdpEndpoint& from) const {
 }
 
 void P2PSession::becomeConnected() {
+  reachStage(P2PConnectStage::Connected);
+  const P2PSessionState before = state_;
   if (role_ == P2PRoleClient) state_ = P2PStateClientConnected;
   if (role_ == P2PRoleServer) state_ = P2PStateServerConnected;
+  // KCP's clock runs at the connected pace from the first segment on.
+  if (state_ != before) tickNow();
   readable_.notify_all();
+}
+
+void P2PSession::tickNow() {
+  tickNow_ = true;
+  engineWake_.notify_all();
 }
 
 void P2PSession::choosePeer(const UdpEndpoint& from, long type) {

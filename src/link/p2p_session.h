@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,15 @@
 namespace devlink {
 
 enum P2PRole : int32_t { P2PRoleNone = 0, P2PRoleClient = 1, P2PRoleServer = 2 };
+
+// The steps of a client's connect, each told once per connect to a stage observer. The device
+// role tells Connected only, once per client.
+enum class P2PConnectStage : uint32_t {
+  Requested = 0,  // the first connect request went to the rendezvous servers
+  Answered = 1,   // a connect reply brought the device's candidates
+  Punched = 2,    // the first probes went to the candidates
+  Connected = 3,  // the first answer from the device: the link is up
+};
 
 enum P2PSessionState : uint32_t {
   P2PStateIdle = 0,
@@ -42,9 +52,12 @@ class P2PSession {
  public:
   using SocketFactory = std::function<std::shared_ptr<UdpSocket>()>;
   using RawReceiver = std::function<void(const char* data, int length)>;
+  // Runs on the engine's threads with the session locked: it must not call the session.
+  using StageObserver = std::function<void(P2PConnectStage)>;
 
   static constexpr size_t kUidMax = 23;
-  static constexpr int kConnectPolls = 701;
+  // As long as 701 polls of 10 ms.
+  static constexpr std::chrono::milliseconds kConnectWait{7010};
   static constexpr int kHeartbeatTicks = 403;
   static constexpr int kSilentPeriods = 6;
   static constexpr int kDeviceHeartbeatTicks = 27;
@@ -62,13 +75,19 @@ class P2PSession {
   // from `serversJson` ([{"IP":…,"Port":…},{…}]); starts the threads the first time. 0 or -1.
   int init(const std::string& serversJson);
   int setUnreliable(RawReceiver receiver);
-  // Client role; blocks until connected (0) or for at most 701 polls of 10 ms (-4, the attempt
+  // Who hears of the connect's stages; none by default. Kept across init().
+  void setStageObserver(StageObserver observer);
+  // Client role; blocks until connected (0) or for at most kConnectWait (-4, the attempt
   // closed). -4 also when a session exists or init never succeeded, -2 for a uid that is empty
   // or longer than 23 characters, -1 when the socket's local address cannot be read.
   int connect(const std::string& uid);
   // Device role: logs in to both servers as `uid` from the local IP set by setLocalIP (any
   // address when none) and waits for clients. 0, or the negative results of connect().
   int listen(const std::string& uid);
+  // Device role, logged in: drops the client it serves (peer, candidates, both KCP channels)
+  // and waits for the next one, keeping its socket and so its place at the servers. 0, or -1
+  // when not in the device role or still logging in.
+  int serveNextClient();
   // With waitMs above 0, a read of channel 2 first waits up to that long for a whole message,
   // also while not connected; `stop` holding at a wakeReaders() or a change of the session ends
   // the wait early.
@@ -139,6 +158,9 @@ class P2PSession {
   bool isServer(const UdpEndpoint& from) const;
   bool isRelay(const UdpEndpoint& from) const;
   void becomeConnected();
+  // The state moved on: the tick thread makes the new state's step now instead of at the end of
+  // the pause it chose for the old one.
+  void tickNow();
   void choosePeer(const UdpEndpoint& from, long type);
   // A candidate of the peer unless its address is known already or all 16 places are taken.
   void addClientP2PAddress(const P2PCandidate& candidate);
@@ -147,7 +169,12 @@ class P2PSession {
   void sendTo(const UdpEndpoint& to, const std::vector<uint8_t>& bytes);
   int sendData(int16_t channel, std::span<const uint8_t> payload);
   void sendPacketData();
+  // Tells the observer of `stage` the first time this connect reaches it.
+  void reachStage(P2PConnectStage stage);
   int begin(const std::string& uid, P2PRole role);
+  // Fresh KCP blocks for both channels, with the stream channel in its fast mode.
+  void createChannels();
+  void releaseChannels();
   // Ends the session in any state; hands the socket back so it is closed outside the lock.
   std::shared_ptr<UdpSocket> releaseSession();
   int closeLocked(std::shared_ptr<UdpSocket>& socket);
@@ -157,6 +184,9 @@ class P2PSession {
   const SocketFactory factory_;
   mutable std::mutex mutex_;
   std::condition_variable readable_;
+  // Wakes the engine's threads: a session began, its state moved on, or the engine stops.
+  std::condition_variable engineWake_;
+  bool tickNow_ = false;
   // The record.
   int relayInfoCount_ = 0;
   bool relayFixed_ = false;
@@ -177,6 +207,8 @@ class P2PSession {
   ikcpcb* kcp1_ = nullptr;
   RawReceiver unreliableCallback_;
   bool initialised_ = false;
+  StageObserver stageObserver_;
+  uint32_t stagesReached_ = 0;
 
   std::atomic<bool> running_{false};
   std::thread readThread_;

@@ -37,10 +37,15 @@ std::deque<std::pair<uint64_t, uint64_t>> DeviceStreamer::playbackSegments(
 DeviceStreamer::DeviceStreamer(devlink::P2PSession& session,
                                std::shared_ptr<SimulatedDevice> device)
     : session_(session), device_(std::move(device)) {
+  // A device sends as soon as a client reaches it.
+  session_.setStageObserver([this](devlink::P2PConnectStage stage) {
+    if (stage == devlink::P2PConnectStage::Connected) wake_.notify_all();
+  });
   thread_ = std::thread([this] { loop(); });
 }
 
 DeviceStreamer::~DeviceStreamer() {
+  session_.setStageObserver({});
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
@@ -203,7 +208,8 @@ void DeviceStreamer::loop() {
       fresh = true;
       std::unique_lock lock(mutex_);
       passOver();
-      wake_.wait_for(lock, std::chrono::milliseconds(10), [&] { return quit_; });
+      // Woken when a client connects; the bound covers a wake-up between check and wait.
+      wake_.wait_for(lock, std::chrono::milliseconds(10), [&] { return quit_ || connected(); });
       continue;
     }
     const auto now = Clock::now();

@@ -82,8 +82,9 @@ std::vector<std::string> P2PDevice::rawReceivedAfter(uint64_t count) const {
 void P2PDevice::clientAsked(const devlink::UdpEndpoint& client) {
   std::lock_guard lock(mutex_);
   if (!running_) return;
-  if (servingClient_ && *servingClient_ != client) {
-    // The device role serves one client: a new one gets a fresh login.
+  if (servingClient_ && *servingClient_ != client && session_->serveNextClient() != 0) {
+    // The device role serves one client: a new one is served from the same login, or from a
+    // fresh one while the first is still under way.
     session_->close();
     startSession();
   }

@@ -18,9 +18,9 @@ namespace devsim {
 
 // A simulated device's P2P end: the library's device role on its own session, behind a
 // FaultSwitch. It logs in to both rendezvous servers, takes one client at a time (a new client
-// asking starts a fresh session, as the device firmware does) and either returns every stream
-// message and raw datagram it receives (echoing) or, given its simulated device, streams that
-// device's picture and sound between the relay's start and stop.
+// asking gets a fresh session from the same login, so the servers' record of it stays right) and
+// either returns every stream message and raw datagram it receives (echoing) or, given its
+// simulated device, streams that device's picture and sound between the relay's start and stop.
 class P2PDevice {
  public:
   struct Options {

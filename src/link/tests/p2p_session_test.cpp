@@ -107,6 +107,32 @@ TEST_F(P2PSessionTest, ConnectsDirectlyOnLoopback) {
   EXPECT_EQ(P2P_Close(0), -1);
 }
 
+// Each connect tells its steps once and in order; a device asked by a second client serves it
+// from the same login (its address at the servers stays right) on fresh channels.
+TEST_F(P2PSessionTest, ConnectStagesAreToldOnceAndTheDeviceServesTheNextClientFromItsLogin) {
+  auto& d = device();
+  std::mutex mutex;
+  std::vector<P2PConnectStage> stages;
+  P2PSession::shared().setStageObserver([&](P2PConnectStage stage) {
+    std::lock_guard lock(mutex);
+    stages.push_back(stage);
+  });
+  const std::vector<P2PConnectStage> road = {P2PConnectStage::Requested, P2PConnectStage::Answered,
+                                             P2PConnectStage::Punched, P2PConnectStage::Connected};
+  const auto deviceEnd = d.session().localEndpoint();
+  for (const char* message : {"first client", "second client"}) {
+    SCOPED_TRACE(message);
+    ASSERT_EQ(P2P_Connect(kUid), 0);
+    EXPECT_EQ(echo(message), message);
+    EXPECT_EQ(d.session().localEndpoint(), deviceEnd) << "the device keeps its login";
+    EXPECT_EQ(P2P_Close(0), 0);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(stages, road);
+    stages.clear();
+  }
+  P2PSession::shared().setStageObserver({});
+}
+
 // A reader waiting on the stream channel wakes for the message, for its stop, and, waiting for
 // a helper's connection, for that stop too: never for a fixed time.
 TEST_F(P2PSessionTest, AWaitingReadEndsWithAMessageOrItsStop) {

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
 #include <vector>
 
 #include "link/command.h"
@@ -27,6 +28,12 @@ constexpr int kPlayFromBlock = 3;
 constexpr const char* kTokenDataError = "MIMETypeError";
 
 bool between(int low, int value, int high) { return low <= value && value <= high; }
+
+qint64 steadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -85,9 +92,18 @@ void LiveSession::stop() {
 
 // MARK: A. opening
 
+void LiveSession::passStep(RoadStep step, qint64 steadyNs) {
+  const uint32_t bit = 1u << uint32_t(step);
+  if (roadStepsPassed_.load(std::memory_order_relaxed) & bit) return;
+  if (roadStepsPassed_.fetch_or(bit) & bit) return;
+  emit roadStep(step, steadyNs ? steadyNs : steadyNowNs());
+}
+
 void LiveSession::loadData() {
   const uint64_t attempt = ++state_.tokenAttempt;
   if (device_.deviceUid().isEmpty()) return;
+  roadStepsPassed_ = 0;
+  passStep(RoadStep::TokenRequested);
   std::weak_ptr<LiveSession> weak = weak_from_this();
   // The completion comes on main; an attempt left behind is told by its number.
   device_.requestDeviceAccessToken(
@@ -102,6 +118,7 @@ void LiveSession::tokenArrived(uint64_t attempt, bool success, const std::option
     return;
   }
   if (leaving()) return;
+  passStep(RoadStep::TokenArrived);
   if (!text) {
     showTips(platform::Strings::get("LiveViewLanguage36"), std::nullopt, true);
     return;
@@ -135,6 +152,7 @@ void LiveSession::waitForEarlierSession(uint64_t attempt) {
 void LiveSession::connectSever() {
   const QString uid = device_.deviceUid();
   if (leaving() || uid.isEmpty()) return;
+  passStep(RoadStep::RelayConnecting);
   severManager()->connectSever(uid.toStdString(), device_.deviceAccessToken().toStdString(), true);
   setPosition(LiveSessionPositionRelayConnecting);
   // Whoever hears of a phase may leave at once: nothing is started after the teardown.
@@ -146,6 +164,7 @@ void LiveSession::connectSever() {
 
 void LiveSession::didConnectToSever() {
   if (leaving()) return;
+  passStep(RoadStep::RelayRegistered);
   setPosition(LiveSessionPositionRelayConnected);
   if (leaving()) return;
   severManager()->startRevVideoAndAudioData();
@@ -161,6 +180,7 @@ void LiveSession::didRevData(const uint8_t* data, int len, int type) {
   const std::span<const uint8_t> payload(data, data ? size_t(std::max(len, 0)) : 0);
   switch (type) {
     case devlink::CommandCodeP2PReady:
+      passStep(RoadStep::P2PReady);
       if (state_.p2pOpen && p2pHelper()->P2P_GetType() >= 0) {
         setPosition(LiveSessionPositionP2PConnected);
       } else if (const int position = liveSessionPosition();
@@ -170,6 +190,7 @@ void LiveSession::didRevData(const uint8_t* data, int len, int type) {
       }
       return;
     case devlink::CommandCodeStartAVAnswer:
+      passStep(RoadStep::StreamAnswered);
       setPosition(LiveSessionPositionType22Received);
       return;
     case devlink::CommandCodeDeviceBusy:
@@ -232,14 +253,18 @@ void LiveSession::p2pConnect() {
   std::weak_ptr<LiveSession> weak = weak_from_this();
   LivePipeline::shared().p2pQueue.async(
       [weak, helper = p2pHelper(), uid = device_.deviceUid().toStdString(), attempt] {
+        const qint64 started = steadyNowNs();
         const int result = helper->P2P_Connect(uid);
-        platform::MainQueue::async([weak, attempt, result] {
-          if (auto session = weak.lock()) session->p2pConnectedWith(attempt, result);
+        platform::MainQueue::async([weak, attempt, result, started, returned = steadyNowNs()] {
+          if (auto session = weak.lock()) {
+            session->p2pConnectedWith(attempt, result, started, returned);
+          }
         });
       });
 }
 
-void LiveSession::p2pConnectedWith(uint64_t attempt, int result) {
+void LiveSession::p2pConnectedWith(uint64_t attempt, int result, qint64 startedNs,
+                                   qint64 returnedNs) {
   if (attempt != state_.p2pAttempt) {
     DLOG("outcome %d of an earlier P2P connect dropped", result);
     return;
@@ -249,6 +274,8 @@ void LiveSession::p2pConnectedWith(uint64_t attempt, int result) {
     showTips(platform::Strings::get("LiveViewLanguage24"), std::nullopt, false);
     return;
   }
+  passStep(RoadStep::P2PConnecting, startedNs);
+  passStep(RoadStep::P2PConnected, returnedNs);
   setPosition(LiveSessionPositionP2PConnected);
   if (leaving()) return;
   state_.p2pOpen = true;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "live/session/history_playback_mode.h"
 #include "live/session/live_session_position.h"
 #include "live/session/live_stream_loops.h"
+#include "live/session/road_step.h"
 #include "media/av_data_codec.h"
 
 namespace live {
@@ -143,6 +145,9 @@ class LiveSession : public QObject,
   void pictureShown(QSize picture, quint64 epoch);
   // A reconnect starts.
   void reconnecting();
+  // Each step of the road to the first picture, once per road, on the thread where it happened
+  // (connect directly); `steadyNs` is when, on std::chrono::steady_clock.
+  void roadStep(live::RoadStep step, qint64 steadyNs);
   // Main thread: the link the stream takes (a LiveLinkType or the P2P link's kind), at the relay
   // registration, the P2P connect and its outcome, and at a tick that finds the kind changed.
   void linkTypeChanged(int linkType);
@@ -184,7 +189,7 @@ class LiveSession : public QObject,
   void setPosition(LiveSessionPosition position);
   void tokenArrived(uint64_t attempt, bool success, const std::optional<QString>& text);
   void waitForEarlierSession(uint64_t attempt);
-  void p2pConnectedWith(uint64_t attempt, int result);
+  void p2pConnectedWith(uint64_t attempt, int result, qint64 startedNs, qint64 returnedNs);
   void closeP2P();
   void fail(const char* report);
   void reportLinkType(int linkType);
@@ -192,10 +197,15 @@ class LiveSession : public QObject,
   void deviceReply(int type, std::span<const uint8_t> payload);
   void deviceBusy(std::span<const uint8_t> payload);
   void pictureDrawn(QSize picture, uint64_t epoch) override;
+  // Any thread: tells the step the first time this road passes it.
+  void passedStep(RoadStep step) override { passStep(step); }
+  void passStep(RoadStep step, qint64 steadyNs = 0);
 
   LiveSessionDevice& device_;
   PictureSink& pictures_;
   State state_;
+  // The road's steps passed so far, one bit each.
+  std::atomic<uint32_t> roadStepsPassed_{0};
   std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager_;
   std::shared_ptr<devlink::P2PHelper> p2pHelper_;
   std::shared_ptr<media::AVDataCodec> avDataCodec_;

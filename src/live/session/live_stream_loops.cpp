@@ -176,6 +176,7 @@ void LiveStreamLoops::readP2PData(std::stop_token stop,
   while (running()) {
     const int count = helper->P2P_ReadDataTo(buffer, kWaitBoundMs, stopped);
     if (count <= 0) continue;
+    reports_.passedStep(RoadStep::FirstStreamBytes);
     reader.feed({reinterpret_cast<const uint8_t*>(buffer.data()), size_t(count)},
                 [&](const devlink::Command& header, std::span<const uint8_t> payload) {
                   if (!running()) return;
@@ -191,6 +192,7 @@ void LiveStreamLoops::readP2PData(std::stop_token stop,
 
 void LiveStreamLoops::dealFrame(const unsigned char* data, int len, int type) {
   if (type == 0) {
+    reports_.passedStep(RoadStep::FirstKeyFrame);
     handleVideoFrame(data, len, media::frameTimeAfter(data, len), true);
   } else if (type == 1) {
     reports_.dealAndPlayAudioWithData2(reinterpret_cast<const char*>(data), len,
@@ -268,6 +270,7 @@ void LiveStreamLoops::readH264DataToDisplay(std::stop_token stop,
     }
     // Only a picture that came out is judged: an undecodable frame is skipped.
     if (made != 1) continue;
+    reports_.passedStep(RoadStep::FirstDecode);
     if (width < kMinPictureSide || height < kMinPictureSide) {
       DLOG("picture of %d x %d: display loop ended", width, height);
       break;
@@ -282,6 +285,7 @@ void LiveStreamLoops::readH264DataToDisplay(std::stop_token stop,
     drawnFrameTimeUs_ = timeUs;
     std::unique_lock writer(pictureWriter_);
     if (playback_.isOn()) continue;
+    reports_.passedStep(RoadStep::FirstDraw);
     if (pipeline.firstview == 0) {
       for (int i = 0; i < kFirstPictureDraws && !leavingNow(); ++i) {
         pictures_.showYUV(width, height);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "live/session/pacing_clock.h"
+#include "live/session/road_step.h"
 #include "media/yuv_picture_buffer.h"
 
 namespace devlink {
@@ -43,6 +44,9 @@ class LiveStreamReports {
   virtual void dealAndPlayAudioWithData2(const char* data, int len, int64_t timeUs) = 0;
   // The display loop's thread: a picture of this size was drawn in picture epoch `epoch`.
   virtual void pictureDrawn(QSize picture, uint64_t epoch) = 0;
+  // Either loop's thread: the stream passed a step of the road to the first picture (the
+  // session tells each once per road).
+  virtual void passedStep(RoadStep step) = 0;
 };
 
 // The stream's two loops and what lies between them: the read loop that hands the P2P stream to
