@@ -675,7 +675,8 @@ devsim::World* worldBehindWire(TunWire& wire, const QString& caFile) {
     options.devicePicture = devsim::devicePicturePng;
     options.cloudHost = options.relayHost = options.sdCardHost = options.lanHost =
         TunWire::kAddressB;
-    options.rendezvous1.host = options.rendezvous2.host = TunWire::kAddressB;
+    options.rendezvous1.host = options.rendezvous2.host = options.p2pDeviceHost =
+        TunWire::kAddressB;
     world = new devsim::World(options);
     world->start();
   });

@@ -224,7 +224,6 @@ int P2PSession::serveNextClient() {
   if (role_ != P2PRoleServer || state_ == P2PStateServerLogin) return -1;
   releaseChannels();
   createChannels();
-  relayInfoCount_ = 0;
   relayFixed_ = false;
   candidates_.clear();
   peerAddr_.reset();

@@ -212,7 +212,8 @@ void World::start() {
   options_.helpPort = helpServer_->start(options_.cloudHost, options_.helpPort);
   bleRadio_->setOnJoined([this](const std::string& uid) { onboarding_->deviceJoined(uid); });
   for (const auto& device : cloudDevices_->devices()) {
-    auto& p2p = addP2PDevice({device.uid, "127.0.0.1", false}, devices_.find(device.uid));
+    auto& p2p =
+        addP2PDevice({device.uid, options_.p2pDeviceHost, false}, devices_.find(device.uid));
     p2p.streamer()->setOnFlowing(
         [this, uid = device.uid] { relay_->reached(uid, RelayStep::Streaming); });
   }

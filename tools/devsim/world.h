@@ -56,6 +56,8 @@ class World {
     std::string provisionedUid = "PLDEVSIMPROVISIONED1";
     platform::Endpoint rendezvous1{"127.0.0.1", 0};
     platform::Endpoint rendezvous2{"127.0.0.1", 0};
+    // Where the P2P devices of the cloud's devices bind, and the local address they announce.
+    std::string p2pDeviceHost = "127.0.0.1";
     uint16_t providerPort = 0;  // WeChat's and Facebook's sign-in host, on cloudHost
     uint16_t pushPort = 0;      // the push service, on cloudHost
     // The device on the local network: its LAN link port and UDP command port.
