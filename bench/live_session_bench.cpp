@@ -500,21 +500,29 @@ void FrameTimeToDrawn(benchmark::State& state) {
   auto& s = *bench().session;
   std::vector<double> ms;
   std::vector<double> intervals;
+  // The same after the stream's first second, when the connect's own effects are over.
+  std::vector<double> settledMs, settledIntervals;
   double loopsCpu = 0;
   for (auto _ : state) {
     watchSwaps();
     bench().start();
     uint64_t lastTime = 0;
     double lastSwapMs = -1;
+    double firstSwapMs = -1;
     QElapsedTimer streaming;
     streaming.start();
     onSwap = [&] {
       const uint64_t frameTime = s.loops().drawnFrameTimeUs();
       if (frameTime == 0 || frameTime == lastTime) return;
       lastTime = frameTime;
-      ms.push_back(double(wallClockUs() - frameTime) / 1000);
+      const double latency = double(wallClockUs() - frameTime) / 1000;
+      ms.push_back(latency);
       const double now = double(streaming.nsecsElapsed()) / 1e6;
+      if (firstSwapMs < 0) firstSwapMs = now;
+      const bool settled = now - firstSwapMs > 1000;
+      if (settled) settledMs.push_back(latency);
       if (lastSwapMs >= 0) intervals.push_back(now - lastSwapMs);
+      if (lastSwapMs >= 0 && settled) settledIntervals.push_back(now - lastSwapMs);
       lastSwapMs = now;
     };
     const double cpuBefore = loopsCpuSeconds(figuresByThread());
@@ -532,6 +540,8 @@ void FrameTimeToDrawn(benchmark::State& state) {
   // Smoothness: the time between two new pictures on screen.
   state.counters["interval_p50_ms"] = percentile(intervals, 0.5);
   state.counters["interval_p99_ms"] = percentile(intervals, 0.99);
+  state.counters["settled_p99_ms"] = percentile(settledMs, 0.99);
+  state.counters["settled_interval_p99_ms"] = percentile(settledIntervals, 0.99);
 }
 BENCHMARK(FrameTimeToDrawn)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
