@@ -39,7 +39,9 @@ DeviceStreamer::DeviceStreamer(devlink::P2PSession& session,
     : session_(session), device_(std::move(device)) {
   // A device sends as soon as a client reaches it.
   session_.setStageObserver([this](devlink::P2PConnectStage stage) {
-    if (stage == devlink::P2PConnectStage::Connected) wake_.notify_all();
+    if (stage != devlink::P2PConnectStage::Connected) return;
+    ++clients_;
+    wake_.notify_all();
   });
   thread_ = std::thread([this] { loop(); });
 }
@@ -132,7 +134,7 @@ bool DeviceStreamer::connected() const {
 
 bool DeviceStreamer::writeMessage(int cmd, const std::vector<uint8_t>& payload) {
   const auto bytes = devlink::encodeMessage(static_cast<uint16_t>(cmd), payload);
-  while (on_ && connected()) {
+  while (on_ && connected() && clients_ == servedClient_) {
     const int result =
         session_.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
                        static_cast<unsigned>(bytes.size()));
@@ -204,7 +206,8 @@ void DeviceStreamer::loop() {
       badLength.swap(badLength_);
       onFlowing = onFlowing_;
     }
-    if (!connected()) {
+    if (!connected() || clients_ != servedClient_) {
+      servedClient_ = clients_;
       fresh = true;
       std::unique_lock lock(mutex_);
       passOver();
@@ -274,7 +277,9 @@ void DeviceStreamer::loop() {
     const auto due = settings.sound && !fresh ? std::min(nextFrame, nextSound) : nextFrame;
     std::unique_lock lock(mutex_);
     passOver();
-    wake_.wait_until(lock, due, [&] { return quit_ || restart_ || badLength_.has_value(); });
+    wake_.wait_until(lock, due, [&] {
+      return quit_ || restart_ || badLength_.has_value() || clients_ != servedClient_;
+    });
   }
 }
 

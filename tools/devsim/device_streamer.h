@@ -96,6 +96,10 @@ class DeviceStreamer {
   std::atomic<bool> on_{false};
   std::atomic<int> framesSent_{0};
   std::atomic<int> messagesSent_{0};
+  // Clients that reached the session, and the one the loop streams to (the loop's own): a new
+  // client gets a stream of its own from a key frame, never the rest of another's.
+  std::atomic<uint64_t> clients_{0};
+  uint64_t servedClient_ = 0;
   std::thread thread_;
 };
 
