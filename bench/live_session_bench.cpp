@@ -47,15 +47,14 @@ extern "C" {
 #include "link/p2p_helper.h"
 #include "link/p2p_session.h"
 #include "live/device_access_token_request.h"
-#include "live/session/live_pipeline.h"
 #include "live/session/live_session.h"
 #include "live/session/live_stream_reader.h"
 #include "live/testing/live_stage.h"
+#include "live/testing/viewed_session.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/h264_decoder.h"
 #include "media/view/eagl_view.h"
 #include "p2p_device.h"
-#include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 #include "relay_server.h"
 #include "test_pattern_encoder.h"
@@ -94,62 +93,13 @@ void report(benchmark::State& state, const std::vector<double>& ms, double high)
   state.counters["samples"] = double(ms.size());
 }
 
-// The session and what it asks of its owner: the doorbell's record and a view to show in.
-class BenchSession : public live::PictureSink, public live::LiveSessionDevice {
- public:
-  BenchSession() : session(live::LiveSession::create(*this, *this)) {
-    view.setAllowSetScreen(true);
-    view.resize(375, 211);
-    view.show();
-    // The screen's tick: the byte counts start again and the counters stay small.
-    platform::MainQueue::every(1000, [this] { session->updateOncePerSecond(); });
-  }
-
-  // A new record each time, as a screen opened anew gets.
-  void start() {
-    model_ = doorbellModel();
-    session->start();
-  }
-  void stop() {
-    session->stop();
-    live::LivePipeline::shared().p2pQueue.sync([] {});
-    const bool idle = waitUntil([&] {
-      const int p = live::liveSessionPosition();
-      return live::LiveSession::runningLoops() == 0 && session->p2pHelper()->P2P_GetType() == -1 &&
-             (p == live::LiveSessionPositionIdle || p == live::LiveSessionPositionEnded);
-    });
-    live::LivePipeline::shared().audioQueue.sync([] {});
-    if (!idle) std::fprintf(stderr, "live_session_bench: session did not end\n");
-  }
-
-  std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return view.getBuffer(); }
-  void showYUV(int width, int height) override { view.showYUV(width, height); }
-  void drawCleanView() override { view.drawCleanView(); }
-
-  QString deviceUid() const override { return model_->uuid; }
-  QString deviceAccessToken() const override { return model_->deviceAccessToken; }
-  void requestDeviceAccessToken(TokenCompletion completion) override {
-    std::weak_ptr<live::LiveSession> weak = session;
-    live::getDeviceAccessToken(
-        model_,
-        [weak] {
-          const auto s = weak.lock();
-          return s && !s->isWillDisAppear();
-        },
-        std::move(completion));
-  }
-
-  // Made before the session and gone after it: its loops draw into it.
-  media::EAGLView view;
-  std::shared_ptr<live::LiveSession> session;
-
- private:
-  devices::DeviceModelPtr model_ = doorbellModel();
-};
-
-BenchSession& bench() {
-  static auto* shared = new BenchSession;
+live::testing::ViewedSession& bench() {
+  static auto* shared = new live::testing::ViewedSession;
   return *shared;
+}
+
+void endSession() {
+  if (!bench().stop()) std::fprintf(stderr, "live_session_bench: session did not end\n");
 }
 
 // Runs `body` on the main loop while the screen's view draws; calls onSwap after every frame on
@@ -337,7 +287,7 @@ void AppearToFirstPicture(benchmark::State& state) {
     state.SetIterationTime(seconds);
     ms.push_back(seconds * 1000);
     onSwap = nullptr;
-    bench().stop();
+    endSession();
     // A step not seen (a road that took another way) takes the time of the step before.
     std::array<double, kRows> road{};
     const int64_t from =
@@ -531,7 +481,7 @@ void FrameTimeToDrawn(benchmark::State& state) {
     }
     loopsCpu += loopsCpuSeconds(figuresByThread()) - cpuBefore;
     onSwap = nullptr;
-    bench().stop();
+    endSession();
   }
   report(state, ms, 0.99);
   // CPU seconds per minute of stream of the read and display loops (decoding included).
@@ -588,7 +538,7 @@ void IdleWakeups(benchmark::State& state) {
           double(to.at(loop).switches - from.at(loop).switches) * 1000 / kQuietMs;
     }
     state.counters["process_per_s"] = double(total(to) - total(from)) * 1000 / kQuietMs;
-    bench().stop();
+    endSession();
   }
 }
 BENCHMARK(IdleWakeups)->Iterations(1)->Unit(benchmark::kMillisecond);

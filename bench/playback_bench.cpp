@@ -19,12 +19,11 @@
 
 #include "devices/device_model.h"
 #include "live/date_custom.h"
-#include "live/device_access_token_request.h"
 #include "live/session/live_session.h"
 #include "live/session/live_stream_loops.h"
 #include "live/testing/live_stage.h"
+#include "live/testing/viewed_session.h"
 #include "media/view/eagl_view.h"
-#include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 #include "recording_card.h"
 #include "world.h"
@@ -36,7 +35,6 @@ constexpr uint64_t kSecondUs = 1'000'000;
 
 using Clock = std::chrono::steady_clock;
 using live::HistoryPlaybackMode;
-using live::testing::doorbellModel;
 using live::testing::kDoorbell;
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
@@ -55,18 +53,13 @@ void report(benchmark::State& state, const std::vector<double>& samples) {
   state.counters["samples"] = double(samples.size());
 }
 
-// The session and what it asks of its owner: the doorbell's record and a view to show in.
-class BenchSession : public live::PictureSink, public live::LiveSessionDevice {
+// The session in its view, with a wait for a picture on screen.
+class BenchSession : public live::testing::ViewedSession {
  public:
-  BenchSession() : session(live::LiveSession::create(*this, *this)) {
-    view.setAllowSetScreen(true);
-    view.resize(375, 211);
-    view.show();
+  BenchSession() {
     QObject::connect(&view, &media::EAGLView::frameSwapped, [this] {
       if (onSwap) onSwap();
     });
-    // The screen's tick: the byte counts start again and the counters stay small.
-    platform::MainQueue::every(1000, [this] { session->updateOncePerSecond(); });
   }
 
   // Runs the main loop until a picture is on screen for which `shown` holds.
@@ -78,29 +71,7 @@ class BenchSession : public live::PictureSink, public live::LiveSessionDevice {
     return ok;
   }
 
-  std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return view.getBuffer(); }
-  void showYUV(int width, int height) override { view.showYUV(width, height); }
-  void drawCleanView() override { view.drawCleanView(); }
-
-  QString deviceUid() const override { return model_->uuid; }
-  QString deviceAccessToken() const override { return model_->deviceAccessToken; }
-  void requestDeviceAccessToken(TokenCompletion completion) override {
-    std::weak_ptr<live::LiveSession> weak = session;
-    live::getDeviceAccessToken(
-        model_,
-        [weak] {
-          const auto s = weak.lock();
-          return s && !s->isWillDisAppear();
-        },
-        std::move(completion));
-  }
-
-  // Made before the session and gone after it: its loops draw into it.
-  media::EAGLView view;
-  std::shared_ptr<live::LiveSession> session;
-
  private:
-  devices::DeviceModelPtr model_ = doorbellModel();
   std::function<void()> onSwap;
 };
 

@@ -6,6 +6,7 @@
 #include "account/path_segment.h"
 #include "devices/device_list_view_model.h"
 #include "devices/json_values.h"
+#include "live/session/live_session.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 
@@ -84,6 +85,17 @@ void getDeviceAccessToken(const devices::DeviceModelPtr& model, std::function<bo
           completion(reply.success, reply.text);
         });
       });
+}
+
+void getDeviceAccessToken(const devices::DeviceModelPtr& model, std::weak_ptr<LiveSession> session,
+                          DeviceAccessTokenCompletion completion) {
+  getDeviceAccessToken(
+      model,
+      [session = std::move(session)] {
+        const auto live = session.lock();
+        return live && !live->isWillDisAppear();
+      },
+      std::move(completion));
 }
 
 }  // namespace live

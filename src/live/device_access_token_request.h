@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "account/cloud_reply.h"
@@ -47,6 +48,12 @@ using DeviceAccessTokenCompletion =
 // answering false for it. Otherwise a usable reply is written into `model`, the record asked
 // for, and the completion runs.
 void getDeviceAccessToken(const devices::DeviceModelPtr& model, std::function<bool()> alive,
+                          DeviceAccessTokenCompletion completion);
+
+class LiveSession;
+// The same for a live session's token step: the reply is wanted while the session lives and its
+// screen is not going away.
+void getDeviceAccessToken(const devices::DeviceModelPtr& model, std::weak_ptr<LiveSession> session,
                           DeviceAccessTokenCompletion completion);
 
 }  // namespace live

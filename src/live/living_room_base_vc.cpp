@@ -120,14 +120,7 @@ void LivingRoomBaseVC::requestDeviceAccessToken(TokenCompletion completion) {
 
 void LivingRoomBaseVC::getDeviceAccessToken(const devices::DeviceModelPtr& model,
                                             TokenCompletion completion) {
-  std::weak_ptr<LiveSession> weak = session_;
-  live::getDeviceAccessToken(
-      model,
-      [weak] {
-        const auto session = weak.lock();
-        return session && !session->isWillDisAppear();
-      },
-      std::move(completion));
+  live::getDeviceAccessToken(model, std::weak_ptr<LiveSession>(session_), std::move(completion));
 }
 
 // MARK: G. the tick

@@ -127,14 +127,7 @@ class SessionOwner : public live::PictureSink, public live::LiveSessionDevice {
   QString deviceUid() const override { return model_->uuid; }
   QString deviceAccessToken() const override { return model_->deviceAccessToken; }
   void requestDeviceAccessToken(TokenCompletion completion) override {
-    std::weak_ptr<live::LiveSession> weak = session;
-    live::getDeviceAccessToken(
-        model_,
-        [weak] {
-          const auto s = weak.lock();
-          return s && !s->isWillDisAppear();
-        },
-        std::move(completion));
+    live::getDeviceAccessToken(model_, std::weak_ptr(session), std::move(completion));
   }
 
   // The last picture shown, as RGB; null before the first.
