@@ -9,14 +9,13 @@
 // them, and `main_ms_per_clip_s` is the main thread's part of the player's.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 
 #include "clip_maker.h"
+#include "display_bench.h"
 #include "events/play_rec_video_view_controller.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/navigation_controller.h"
@@ -150,19 +149,4 @@ BENCHMARK(PlayerScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("clip_player_bench: needs an X display (run it under scripts/test-env.sh)");
-    return 0;
-  }
-  QTemporaryDir home;
-  qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // Qt 6.4's PulseAudio engine may crash in the teardown of Qt's global objects: end here.
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
+int main(int argc, char** argv) { return runOnDisplay(argc, argv, "clip_player_bench"); }

@@ -9,18 +9,16 @@
 //   panning (zoomed 3x, drags moving the picture through the window's mouse events).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "devices/device_list_entries.h"
 #include "devices/view_controller.h"
+#include "display_bench.h"
 #include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_video_view.h"
@@ -227,20 +225,8 @@ BENCHMARK(GuiFrameTimes)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("live_screen_bench: needs an X display (run it under scripts/test-env.sh)");
-    return 0;
-  }
-  QTemporaryDir home;
-  qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication application(argc, argv);
-  live::testing::liveWorld();
-  live::testing::signInDemoUser();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // Qt 6.4's PulseAudio engine may crash in the teardown of Qt's global objects: end here.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  return runOnDisplay(argc, argv, "live_screen_bench", [] {
+    live::testing::liveWorld();
+    live::testing::signInDemoUser();
+  });
 }

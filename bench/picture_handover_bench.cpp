@@ -3,11 +3,10 @@
 // picture in, uploading and drawing it. Needs the X display of scripts/test-env.sh.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
-#include <cstdio>
 
+#include "display_bench.h"
 #include "media/h264_decoder.h"
 #include "media/view/eagl_view.h"
 #include "test_pattern_encoder.h"
@@ -71,15 +70,4 @@ BENCHMARK(BareRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("picture_handover_bench: needs an X display (run it under scripts/test-env.sh)");
-    return 0;
-  }
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runOnDisplay(argc, argv, "picture_handover_bench"); }

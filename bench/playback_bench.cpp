@@ -8,16 +8,14 @@
 // Each figure is a distribution (p50, p90 in ms) over the samples of its run.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "devices/device_model.h"
+#include "display_bench.h"
 #include "live/date_custom.h"
 #include "live/session/live_session.h"
 #include "live/session/live_stream_loops.h"
@@ -172,19 +170,5 @@ BENCHMARK(LiveAgainToFirstPicture)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("playback_bench: needs an X display (run it under scripts/test-env.sh)");
-    return 0;
-  }
-  QTemporaryDir home;
-  qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
-  live::testing::signInDemoUser();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // Qt 6.4's PulseAudio engine may crash in the teardown of Qt's global objects: end here.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  return runOnDisplay(argc, argv, "playback_bench", [] { live::testing::signInDemoUser(); });
 }

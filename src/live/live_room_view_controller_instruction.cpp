@@ -1,36 +1,18 @@
-// The device commands of the live screen.
-#include "link/command.h"
-#include "link/recording_info.h"
+// The device commands of the live screen: the session sends them.
 #include "live/live_room_view_controller.h"
-#include "platform/dlog.h"
 
 namespace live {
-namespace {
 
-int logged(const char* what, int result) {
-  DLOG("%s result %d", what, result);
-  return result;
-}
+int LiveRoomViewController::sendBatteryInstruction() { return session().sendBatteryInstruction(); }
 
-}  // namespace
-
-int LiveRoomViewController::sendBatteryInstruction() {
-  return logged("battery", severManager()->sendDataWithCmd(devlink::CommandCodeGetBattery, {}));
-}
-
-int LiveRoomViewController::sendUnlockInstruction() {
-  return logged("unlock", severManager()->sendDataWithCmd(devlink::CommandCodeUnlock, {}));
-}
+int LiveRoomViewController::sendUnlockInstruction() { return session().sendUnlockInstruction(); }
 
 int LiveRoomViewController::sendSetResolutionInstruction(uint8_t value) {
-  const uint8_t payload[2] = {value, 0};
-  return logged("set resolution",
-                severManager()->sendDataWithCmd(devlink::CommandCodeSetResolution, payload));
+  return session().sendSetResolutionInstruction(value);
 }
 
 int LiveRoomViewController::sendGetResolutionInstruction() {
-  return logged("get resolution",
-                severManager()->sendDataWithCmd(devlink::CommandCodeGetResolution, {}));
+  return session().sendGetResolutionInstruction();
 }
 
 int LiveRoomViewController::sendStopPlaybackInstruction() {
@@ -42,12 +24,7 @@ int LiveRoomViewController::sendPlaybackVideoDataInstruction(uint64_t startTime,
 }
 
 int LiveRoomViewController::sendPlaybackVideoListInstruction(uint64_t startTime, uint64_t endTime) {
-  DLOG("playback list from %llu to %llu", static_cast<unsigned long long>(startTime),
-       static_cast<unsigned long long>(endTime));
-  const devlink::PlaybackVideoListRequest request{startTime, endTime};
-  const auto payload = request.encode();
-  return logged("playback list",
-                severManager()->sendDataWithCmd(devlink::CommandCodeGetPlaybackList, payload));
+  return session().sendPlaybackVideoListInstruction(startTime, endTime);
 }
 
 }  // namespace live

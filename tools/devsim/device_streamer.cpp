@@ -21,15 +21,24 @@ uint64_t nowUs() {
 
 }  // namespace
 
-// The parts of the card's recordings inside the window, in the device's order.
+// The next parts of the card's recordings inside the window, in the device's order, after the
+// `taken` records read before. A few at a time: a window of centuries holds millions, and the card
+// is locked while it is read.
 std::deque<std::pair<uint64_t, uint64_t>> DeviceStreamer::playbackSegments(
-    const StreamRequest& window) const {
+    const StreamRequest& window, size_t& taken) const {
+  constexpr size_t kRecordsAhead = 16;
   std::deque<std::pair<uint64_t, uint64_t>> out;
   if (window.endUs <= window.beginUs) return out;
-  for (const auto& record : device_->recordingsIn(window.beginUs, window.endUs - 1, SIZE_MAX)) {
-    const uint64_t begin = std::max(record.beginTime, window.beginUs);
-    const uint64_t end = std::min(record.endTime, window.endUs);
-    if (begin < end) out.emplace_back(begin, end);
+  while (out.empty()) {
+    const auto records =
+        device_->recordingsIn(window.beginUs, window.endUs - 1, kRecordsAhead, taken);
+    if (records.empty()) break;
+    taken += records.size();
+    for (const auto& record : records) {
+      const uint64_t begin = std::max(record.beginTime, window.beginUs);
+      const uint64_t end = std::min(record.endTime, window.endUs);
+      if (begin < end) out.emplace_back(begin, end);
+    }
   }
   return out;
 }
@@ -180,8 +189,10 @@ void DeviceStreamer::loop() {
   bool fresh = true;  // the next frame starts a client's stream: a key frame first
   Clock::time_point nextFrame, nextSound;
   std::optional<StreamRequest> playback;
-  // The recordings still to play and where the one playing ends.
+  // The recordings read ahead and not played yet, how many the card gave so far, and where the
+  // one playing ends.
   std::deque<std::pair<uint64_t, uint64_t>> segments;
+  size_t recordsTaken = 0;
   uint64_t segmentEndUs = 0;
   // The stream's clock against the wall clock: 0 live, the recording's offset in a playback.
   int64_t clockOffsetUs = 0;
@@ -219,6 +230,7 @@ void DeviceStreamer::loop() {
     // Moves to the next recording of the playback: a fresh stream on that recording's clock,
     // from a key frame; false when none is left.
     const auto nextSegment = [&] {
+      if (segments.empty()) segments = playbackSegments(*playback, recordsTaken);
       if (segments.empty()) return false;
       const auto segment = segments.front();
       segments.pop_front();
@@ -231,7 +243,8 @@ void DeviceStreamer::loop() {
     if (fresh) {
       framesSent_ = 0;
       if (playback) {
-        segments = playbackSegments(*playback);
+        segments.clear();
+        recordsTaken = 0;
         if (!nextSegment()) segmentEndUs = 0;
       } else {
         // Frame times follow the clock from here, however long the device was idle.

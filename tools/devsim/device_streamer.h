@@ -71,7 +71,8 @@ class DeviceStreamer {
  private:
   using Clock = std::chrono::steady_clock;
   void loop();
-  std::deque<std::pair<uint64_t, uint64_t>> playbackSegments(const StreamRequest& window) const;
+  std::deque<std::pair<uint64_t, uint64_t>> playbackSegments(const StreamRequest& window,
+                                                             size_t& taken) const;
   bool connected() const;
   // Writes one stream message, waiting while the channel is full; false once that is pointless.
   bool writeMessage(int cmd, const std::vector<uint8_t>& payload);

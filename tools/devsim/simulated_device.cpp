@@ -1,5 +1,8 @@
 #include "simulated_device.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "link/command.h"
 #include "link/recording_info.h"
 
@@ -22,23 +25,32 @@ uint64_t readLe(std::span<const uint8_t> bytes) {
 
 constexpr uint64_t kSecond = 1'000'000;
 constexpr uint64_t kDay = 86400 * kSecond;
+constexpr uint64_t kListMost = 1000;
 
 bool overlaps(const devlink::FH61RecM_RECINFO_t& record, uint64_t startUs, uint64_t endUs) {
   return record.endTime > startUs && record.beginTime <= endUs;
 }
 
 // The card of a device nobody filled: three recordings a day, a minute each. Made as far as
-// asked only, so a span of centuries costs no more than a day.
+// asked only, so a span of centuries costs no more than a day. Its last day is the last whose
+// recordings end before the clock wraps.
 std::vector<devlink::FH61RecM_RECINFO_t> dailyRecordings(uint64_t startUs, uint64_t endUs,
-                                                         size_t most) {
+                                                         size_t skip, size_t most) {
   const uint64_t offsets[] = {8 * 3600 * kSecond, (8 * 3600 + 15 * 60) * kSecond,
                               (9 * 3600 + 30 * 60) * kSecond};
+  constexpr uint64_t kLastDay = (UINT64_MAX - kDay) / kDay * kDay;
+  const uint64_t lastDay = std::min(endUs, kLastDay);
   std::vector<devlink::FH61RecM_RECINFO_t> out;
-  for (uint64_t day = startUs / kDay * kDay; day <= endUs && out.size() < most; day += kDay) {
+  for (uint64_t day = startUs / kDay * kDay; day <= lastDay && out.size() < most; day += kDay) {
     for (uint64_t offset : offsets) {
       const devlink::FH61RecM_RECINFO_t record{day + offset, day + offset + 60 * kSecond, 1'500'000,
                                                0};
-      if (overlaps(record, startUs, endUs) && out.size() < most) out.push_back(record);
+      if (!overlaps(record, startUs, endUs) || out.size() == most) continue;
+      if (skip > 0) {
+        --skip;
+      } else {
+        out.push_back(record);
+      }
     }
   }
   return out;
@@ -108,14 +120,19 @@ void SimulatedDevice::setRecordings(
 }
 
 std::vector<devlink::FH61RecM_RECINFO_t> SimulatedDevice::recordingsIn(uint64_t startUs,
-                                                                       uint64_t endUs,
-                                                                       size_t most) const {
+                                                                       uint64_t endUs, size_t most,
+                                                                       size_t skip) const {
   std::lock_guard lock(mutex_);
-  if (!recordings_) return dailyRecordings(startUs, endUs, most);
+  if (!recordings_) return dailyRecordings(startUs, endUs, skip, most);
   std::vector<devlink::FH61RecM_RECINFO_t> out;
   for (const auto& record : *recordings_) {
     if (out.size() == most) break;
-    if (overlaps(record, startUs, endUs)) out.push_back(record);
+    if (!overlaps(record, startUs, endUs)) continue;
+    if (skip > 0) {
+      --skip;
+    } else {
+      out.push_back(record);
+    }
   }
   return out;
 }
@@ -176,13 +193,14 @@ void SimulatedDevice::installDefaultHandlers() {
   handlers_[devlink::CommandCodeSetTimeZone] = [](SimulatedDevice&, std::span<const uint8_t>) {
     return std::vector<DeviceMessage>{{devlink::CommandCodeSetTimeZoneReply, {}}};
   };
-  // A list request: start, end, most wanted (24 bytes).
+  // A list request: start, end, most wanted (24 bytes). The card answers with a bounded list
+  // whatever the most asked, as the app asks for 50.
   handlers_[devlink::CommandCodeGetPlaybackList] = [](SimulatedDevice& d,
                                                       std::span<const uint8_t> p) {
     std::vector<uint8_t> out;
     if (p.size() >= devlink::PlaybackVideoListRequest::kSize) {
       for (const auto& record : d.recordingsIn(readLe(p.subspan(0, 8)), readLe(p.subspan(8, 8)),
-                                               readLe(p.subspan(16, 4)))) {
+                                               std::min(readLe(p.subspan(16, 4)), kListMost))) {
         const auto bytes = record.encode();
         out.insert(out.end(), bytes.begin(), bytes.end());
       }

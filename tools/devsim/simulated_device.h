@@ -52,10 +52,10 @@ class SimulatedDevice {
   // day, at 08:00, 08:15 and 09:30 UTC, a minute each.
   void setRecordings(std::optional<std::vector<devlink::FH61RecM_RECINFO_t>> recordings);
   // The card's recordings that overlap [startUs, endUs] (ending after its start, beginning at
-  // or before its end), at most `most`, in the device's order. The list reply (116) and the
-  // playback (118) both read the card through this.
+  // or before its end), after the first `skip` of them, at most `most`, in the device's order.
+  // The list reply (116) and the playback (118) both read the card through this.
   std::vector<devlink::FH61RecM_RECINFO_t> recordingsIn(uint64_t startUs, uint64_t endUs,
-                                                        size_t most) const;
+                                                        size_t most, size_t skip = 0) const;
 
   int batteryLevel() const;
   void setBatteryLevel(int level);  // -1: charging

@@ -211,13 +211,16 @@ TEST_F(ClipPlayerScreen, TheButtonOffersPauseAndTheTimeStepsWithThePictureAndThe
   };
   std::vector<Step> steps;
   ClipPlayer* player = screen_->player();
+  // Sampled while it plays: the end stops the sound output, which forgets what it played. Also
+  // as each second shows: a main thread held up on a loaded machine still tells the last second
+  // before it tells the end.
+  int64_t soundPlayedUs = 0;
   QObject::connect(player, &ClipPlayer::secondReached, screen_.get(), [&](double seconds) {
     steps.push_back({seconds, screen_->progressSlider()->value(), screen_->currentLabel()->text(),
                      player->lastShownUs()});
+    soundPlayedUs = std::max(soundPlayedUs, player->soundPlayedUs());
   });
-  // Sampled while it plays: the end stops the sound output, which forgets what it played.
   bool ended = false;
-  int64_t soundPlayedUs = 0;
   QObject::connect(player, &ClipPlayer::finished, screen_.get(), [&] { ended = true; });
   ASSERT_TRUE(waitUntil(
       [&] {

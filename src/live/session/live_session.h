@@ -90,8 +90,13 @@ class LiveSession : public QObject,
   std::shared_ptr<devlink::P2PHelper> p2pHelper();
   std::shared_ptr<media::AVDataCodec> avDataCodec();
 
-  // The device's playback commands through the relay, main thread; the relay's result.
-  // Times in microseconds since 1970.
+  // The device's commands through the relay, main thread; the relay's result. Times in
+  // microseconds since 1970; a resolution is 1 or 2, the two picture qualities.
+  int sendBatteryInstruction();
+  int sendUnlockInstruction();
+  int sendSetResolutionInstruction(uint8_t value);
+  int sendGetResolutionInstruction();
+  int sendPlaybackVideoListInstruction(uint64_t startTime, uint64_t endTime);
   int sendPlaybackVideoDataInstruction(uint64_t startTime, uint64_t endTime);
   int sendStopPlaybackInstruction();
 

@@ -1,4 +1,4 @@
-// The playback commands the session sends the device, for whoever drives its playback mode.
+// The commands the session sends the device, for the screen and whoever drives its playback mode.
 #include "link/command.h"
 #include "link/recording_info.h"
 #include "live/session/live_session.h"
@@ -13,6 +13,33 @@ int logged(const char* what, int result) {
 }
 
 }  // namespace
+
+int LiveSession::sendBatteryInstruction() {
+  return logged("battery", severManager()->sendDataWithCmd(devlink::CommandCodeGetBattery, {}));
+}
+
+int LiveSession::sendUnlockInstruction() {
+  return logged("unlock", severManager()->sendDataWithCmd(devlink::CommandCodeUnlock, {}));
+}
+
+int LiveSession::sendSetResolutionInstruction(uint8_t value) {
+  const uint8_t payload[2] = {value, 0};
+  return logged("set resolution",
+                severManager()->sendDataWithCmd(devlink::CommandCodeSetResolution, payload));
+}
+
+int LiveSession::sendGetResolutionInstruction() {
+  return logged("get resolution",
+                severManager()->sendDataWithCmd(devlink::CommandCodeGetResolution, {}));
+}
+
+int LiveSession::sendPlaybackVideoListInstruction(uint64_t startTime, uint64_t endTime) {
+  DLOG("playback list from %llu to %llu", static_cast<unsigned long long>(startTime),
+       static_cast<unsigned long long>(endTime));
+  const auto payload = devlink::PlaybackVideoListRequest{startTime, endTime}.encode();
+  return logged("playback list",
+                severManager()->sendDataWithCmd(devlink::CommandCodeGetPlaybackList, payload));
+}
 
 int LiveSession::sendPlaybackVideoDataInstruction(uint64_t startTime, uint64_t endTime) {
   devlink::FH61RecM_RECINFO_t record;

@@ -126,6 +126,8 @@ void LiveFixture::SetUp() {
   signInDemoUser();
   // The previous test's session is over before this one starts.
   ASSERT_TRUE(waitUntilIdle());
+  // The world outlives the case: a resolution a case set would be the next case's picture.
+  world().devices().find(kDoorbell)->setResolution(1);
   screen->forget();
   navigation();
 }

@@ -332,6 +332,28 @@ TEST_F(P2PStream, PlaybackStreamsTheRecordingOfItsWindowUntilItsEndOrAStop) {
   }));
 }
 
+// A window to the end of time plays from its first recording, and the card answers a list
+// meanwhile: the device reads it a few recordings at a time, never the billions it holds.
+TEST_F(P2PStream, AWindowToTheEndOfTimePlaysFromItsFirstRecordingAndTheCardStillAnswers) {
+  open();
+  ASSERT_TRUE(waitForPictures(2));
+  constexpr uint64_t kBegin = 1'796'976'000'000'000;  // 2026-12-11 08:00 UTC
+  constexpr uint64_t kEnd = UINT64_MAX;
+  const auto window = devlink::FH61RecM_RECINFO_t{kBegin, kEnd, 0, 0}.encode();
+  ASSERT_EQ(relay->link().sendCmdData(devlink::CommandCodeStartPlayback, window), 0);
+  EXPECT_TRUE(waitUntil([&] {
+    const auto pictures = client.pictures();
+    return std::any_of(pictures.begin(), pictures.end(),
+                       [](const Picture& p) { return p.time == kBegin; });
+  }));
+  const auto list = devlink::PlaybackVideoListRequest{kBegin, kEnd, 3}.encode();
+  ASSERT_EQ(relay->link().sendCmdData(devlink::CommandCodeGetPlaybackList, list), 0);
+  EXPECT_EQ(devlink::FH61RecM_RECINFO_t::decodeList(
+                relay->waitFor(devlink::CommandCodeGetPlaybackListReply).payload)
+                .size(),
+            3u);
+}
+
 // An app whose relay session ends without 21 (a crash, a lost link) gets no stream any more.
 TEST_F(P2PStream, ARelaySessionClosedWithoutStopEndsTheStream) {
   open();

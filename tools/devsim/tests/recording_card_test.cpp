@@ -59,6 +59,9 @@ TEST(RecordingCard, AListHoldsTheOverlappingRecordsInCardOrderUpToTheMostAsked) 
     EXPECT_EQ(begins(ask(device, c.start, c.end, c.most)), c.begins)
         << (c.start - kMidnight) / kMinute << " … " << (c.end - kMidnight) / kMinute;
   }
+  EXPECT_EQ(begins(device.recordingsIn(kMidnight, kMidnight + kDay, 2, 1)),
+            (std::vector<int64_t>{120, 180}))
+      << "after the first";
   EXPECT_TRUE(device.handle(devlink::CommandCodeGetPlaybackList, std::vector<uint8_t>(23, 0))
                   .at(0)
                   .payload.empty())
@@ -70,6 +73,14 @@ TEST(RecordingCard, AnUnfilledCardHasThreeADayHoweverLongTheSpan) {
   EXPECT_EQ(begins(ask(device, kMidnight, kMidnight + kDay)),
             (std::vector<int64_t>{480, 495, 570}));
   EXPECT_EQ(ask(device, 1, UINT64_MAX - 1).size(), 50u);
+  EXPECT_EQ(ask(device, 1, UINT64_MAX - 1, UINT32_MAX).size(), 1000u) << "however many asked";
+  EXPECT_EQ(begins(device.recordingsIn(kMidnight, kMidnight + 2 * kDay, 2, 2)),
+            (std::vector<int64_t>{570, 1920}))
+      << "after the first two";
+  // The last days before the clock wraps: the card ends there, and says so.
+  const auto last = ask(device, UINT64_MAX - 3 * kDay, UINT64_MAX);
+  ASSERT_FALSE(last.empty());
+  for (const auto& record : last) EXPECT_LT(record.beginTime, record.endTime);
 }
 
 TEST(RecordingCard, TheDemoCardCoversTwoDaysUpToOneStillRunning) {
