@@ -168,16 +168,8 @@ int P2PSession::begin(const std::string& uid, P2PRole role) {
   }
   peerUid_ = uid;
   localPort_ = local->port;
-  delayMs_ = -1;
-  relayFixed_ = false;
   sock_ = std::move(socket);
-  candidates_.clear();
-  peerAddr_.reset();
-  linkType_ = 0;
-  tickCount_ = 0;
-  silenceCount_ = 0;
-  stagesReached_ = 0;
-  createChannels();
+  startLink();
   state_ = role == P2PRoleClient ? P2PStateClientConnecting : P2PStateServerLogin;
   role_ = role;
   tickNow();
@@ -200,12 +192,21 @@ int P2PSession::connect(const std::string& uid) {
   return -4;
 }
 
-void P2PSession::createChannels() {
+void P2PSession::startLink() {
+  releaseChannels();
   kcp1_ = ikcp_create(kConvKcp1, this);
   kcp2_ = ikcp_create(kConvKcp2, this);
   ikcp_setoutput(kcp1_, &P2PSession::p2p_udp_output);
   ikcp_setoutput(kcp2_, &P2PSession::p2p_udp_output);
   ikcp_nodelay(kcp2_, 1, 10, 1, 1);
+  relayFixed_ = false;
+  candidates_.clear();
+  peerAddr_.reset();
+  linkType_ = 0;
+  tickCount_ = 0;
+  silenceCount_ = 0;
+  delayMs_ = -1;
+  stagesReached_ = 0;
 }
 
 void P2PSession::releaseChannels() {
@@ -222,16 +223,7 @@ int P2PSession::listen(const std::string& uid) {
 int P2PSession::serveNextClient() {
   std::lock_guard lock(mutex_);
   if (role_ != P2PRoleServer || state_ == P2PStateServerLogin) return -1;
-  releaseChannels();
-  createChannels();
-  relayFixed_ = false;
-  candidates_.clear();
-  peerAddr_.reset();
-  linkType_ = 0;
-  tickCount_ = 0;
-  silenceCount_ = 0;
-  delayMs_ = -1;
-  stagesReached_ = 0;
+  startLink();
   state_ = P2PStateServerOnline;
   readable_.notify_all();
   return 0;

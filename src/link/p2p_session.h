@@ -172,8 +172,9 @@ class P2PSession {
   // Tells the observer of `stage` the first time this connect reaches it.
   void reachStage(P2PConnectStage stage);
   int begin(const std::string& uid, P2PRole role);
-  // Fresh KCP blocks for both channels, with the stream channel in its fast mode.
-  void createChannels();
+  // A link from its start, with or without a session before: fresh KCP blocks for both channels
+  // (the stream channel in its fast mode), no peer, candidates or counts yet.
+  void startLink();
   void releaseChannels();
   // Ends the session in any state; hands the socket back so it is closed outside the lock.
   std::shared_ptr<UdpSocket> releaseSession();

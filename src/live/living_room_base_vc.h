@@ -146,8 +146,6 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   int playVideoCount() const { return session_->loops().playVideoCount(); }
   int playAudioCount() const { return session_->loops().playAudioCount(); }
   void setPlayAudioCount(int count) { session_->loops().setPlayAudioCount(count); }
-  int64_t videoCountLength() const { return session_->loops().videoCountLength(); }
-  int64_t audioCountLength() const { return session_->loops().audioCountLength(); }
   void resetCountLengths() { session_->loops().resetCountLengths(); }
   int frameOfCount() const { return session_->loops().frameOfCount(); }
   // Pictures handed to the view since the process started (the first one counts five times).

@@ -31,9 +31,6 @@ class FramePacer {
   bool waitForTurn(uint64_t stampUs, const std::function<int()>& framesHeld,
                    const std::function<bool()>& stop);
 
-  // The anchor frame's draw, microseconds on the clock.
-  int64_t anchorUs() const { return anchorUs_; }
-
  private:
   // When the frame may go; anchors on it when it starts a new rhythm.
   int64_t dueUs(uint64_t stampUs, int64_t nowUs);

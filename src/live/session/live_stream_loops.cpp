@@ -281,7 +281,6 @@ void LiveStreamLoops::readH264DataToDisplay(std::stop_token stop,
     const bool turn = pacer.waitForTurn(
         timeUs, [&] { return ring.size(); }, leavingNow);
     if (!turn) break;
-    start_ = pacer.anchorUs();
     drawnFrameTimeUs_ = timeUs;
     std::unique_lock writer(pictureWriter_);
     if (playback_.isOn()) continue;
@@ -300,7 +299,6 @@ void LiveStreamLoops::readH264DataToDisplay(std::stop_token stop,
     writer.unlock();
     reports_.pictureDrawn(QSize(width, height), pictureEpoch_);
     ++frameOfCount_;
-    end_ = clock->nowUs();
   }
   displayLoopRunning_ = false;
   // A frame waiting for ring space gives up now.

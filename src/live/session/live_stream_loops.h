@@ -105,8 +105,6 @@ class LiveStreamLoops {
     audioCountLength_ += len;
     return ++playAudioCount_;
   }
-  int64_t videoCountLength() const { return videoCountLength_; }
-  int64_t audioCountLength() const { return audioCountLength_; }
   void resetCountLengths() {
     videoCountLength_ = 0;
     audioCountLength_ = 0;
@@ -168,10 +166,6 @@ class LiveStreamLoops {
   std::atomic<int64_t> picturesShown_{0};
   std::atomic<uint64_t> drawnFrameTimeUs_{0};
   std::mutex pictureWriter_;
-
-  // The display loop's own: the pacing's anchor draw and the last draw, microseconds on its clock.
-  int64_t start_ = 0;
-  int64_t end_ = 0;
 };
 
 }  // namespace live

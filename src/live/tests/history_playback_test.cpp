@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "account/app_messages.h"
-#include "device_video_stream.h"
+#include "held_device_stream.h"
 #include "link/command.h"
-#include "link/p2p_datagram.h"
 #include "link/recording_info.h"
 #include "live/live_func_view.h"
 #include "live/live_top_view.h"
@@ -73,7 +72,7 @@ class HistoryPlayback : public LiveFixture {
     panel()->setAnimationTime(0.05);
   }
   void TearDown() override {
-    if (held_) world().p2pDevice(kDoorbell)->streamer()->setSettings(*held_);
+    deviceStream_.letGo();
     if (panel()->isShowing()) close();
     // The line skips the second it applied last; the next case's line has applied none yet.
     timeLine()->drawVideoTimeWithTime(0);
@@ -146,7 +145,7 @@ class HistoryPlayback : public LiveFixture {
     device()->setRecordings(
         devsim::recordingsEvery(kDay + 3600 * kSecondUs, 1, 3600 * kSecondUs, kMinuteUs));
     openOn();
-    holdTheDevicesStream();
+    deviceStream_.hold();
   }
   // Plays from 01:00 and waits until the play command has gone out.
   void playFromOne() {
@@ -156,31 +155,6 @@ class HistoryPlayback : public LiveFixture {
       return panel()->isPlaySelected() && !sent(devlink::CommandCodeStartPlayback).empty();
     }));
   }
-  // From here on the device sends nothing of its own: the test writes the recording's frames.
-  void holdTheDevicesStream() {
-    auto* streamer = world().p2pDevice(kDoorbell)->streamer();
-    held_ = streamer->settings();
-    auto held = *held_;
-    held.stalled = true;
-    streamer->setSettings(held);
-  }
-  // Writes the next `count` frames of `video` on the P2P stream channel, as the device does.
-  void sendFrames(devsim::DeviceVideoStream& video, int count) {
-    auto& session = world().p2pDevice(kDoorbell)->session();
-    for (int i = 0; i < count; ++i) {
-      for (const auto& m : video.nextStreamMessages()) {
-        const auto bytes = devlink::encodeMessage(uint16_t(m.cmd), m.payload);
-        int written = -1;  // -1: the channel is full for now
-        ASSERT_TRUE(waitUntil([&] {
-          written =
-              session.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
-                            unsigned(bytes.size()));
-          return written != -1;
-        }));
-        ASSERT_GE(written, 0);
-      }
-    }
-  }
   bool arrowsShown() {
     return panel()->previousDayButton()->isVisibleTo(panel()) &&
            panel()->nextDayButton()->isVisibleTo(panel());
@@ -188,7 +162,8 @@ class HistoryPlayback : public LiveFixture {
 
   std::vector<QString> tips;
   size_t mark_ = 0;
-  std::optional<devsim::StreamSettings> held_;
+  // From the play on the device sends nothing of its own: the test writes the recording's frames.
+  HeldDeviceStream deviceStream_;
 };
 
 QString tip(int count) { return QStringLiteral("%1 recordings on this day").arg(count); }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device_video_stream.h"
+#include "held_device_stream.h"
 #include "link/command.h"
-#include "link/p2p_datagram.h"
 #include "live/device_access_token_request.h"
 #include "live/session/live_link_type.h"
 #include "live/session/live_pipeline.h"
@@ -588,15 +588,13 @@ class SessionPlayback : public LiveSessionAlone {
   static constexpr uint64_t kSecondUs = 1'000'000;
   static constexpr uint64_t kDay = 1'546'214'400 * kSecondUs;  // a midnight, UTC
 
-  void TearDown() override {
-    if (held_) world().p2pDevice(kDoorbell)->streamer()->setSettings(*held_);
-  }
+  void TearDown() override { deviceStream_.letGo(); }
   static int resolution() { return world().devices().find(kDoorbell)->resolution(); }
   // The session streams live, then shows playback with the counters started again.
   void openPlayback(SessionOwner& owner) {
     owner.session->start();
     ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
-    holdTheDevicesStream();
+    deviceStream_.hold();
     owner.session->setIsPlayback(true);
     owner.session->loops().resetPlayCounts();
     auto* mode = &owner.session->historyPlayback();
@@ -607,37 +605,12 @@ class SessionPlayback : public LiveSessionAlone {
         mode, &HistoryPlaybackMode::wentBack, &context_,
         [this](quint64 play) { wentBack.push_back(play); }, Qt::QueuedConnection);
   }
-  void holdTheDevicesStream() {
-    auto* streamer = world().p2pDevice(kDoorbell)->streamer();
-    held_ = streamer->settings();
-    auto held = *held_;
-    held.stalled = true;
-    streamer->setSettings(held);
-  }
-  // Writes the next `count` frames of `video` on the P2P stream channel, as the device does.
-  static void sendFrames(devsim::DeviceVideoStream& video, int count) {
-    auto& session = world().p2pDevice(kDoorbell)->session();
-    for (int i = 0; i < count; ++i) {
-      for (const auto& m : video.nextStreamMessages()) {
-        const auto bytes = devlink::encodeMessage(uint16_t(m.cmd), m.payload);
-        int written = -1;  // -1: the channel is full for now
-        ASSERT_TRUE(waitUntil([&] {
-          written =
-              session.write(devlink::P2PChannelKcp2, reinterpret_cast<const char*>(bytes.data()),
-                            unsigned(bytes.size()));
-          return written != -1;
-        }));
-        ASSERT_GE(written, 0);
-      }
-    }
-  }
-
   std::vector<int> seconds;
   std::vector<quint64> wentBack;
 
  private:
   QObject context_;
-  std::optional<devsim::StreamSettings> held_;
+  HeldDeviceStream deviceStream_;
 };
 
 // Frames of the window are drawn, never the first after the counters start again; one past the
