@@ -214,24 +214,26 @@ class MyHttpManneger::Session {
     }
     // A status line arrived: whatever it says, the body goes to the caller.
     finish(
-        std::move(pending.completion), pending.body,
+        std::move(pending.completion), std::move(pending.body),
         HttpUrlResponse{status.toInt(), mimeTypeOf(reply), reply->url(), reply->rawHeaderPairs()},
         std::nullopt);
   }
 
   // The caller's block runs here and is let go on main: what it holds (a screen, the sign-in
-  // flow) lives there, and would otherwise now and then be destroyed here, with the reply.
-  static void finish(HttpCompletionHandler completion, const std::optional<QByteArray>& data,
-                     const std::optional<HttpUrlResponse>& response,
-                     const std::optional<HttpError>& error) {
+  // flow) lives there, and would otherwise now and then be destroyed here, with the reply. The
+  // reply's body, headers and texts go there with it: a copy the caller keeps shares their data,
+  // and its last release must not race one made here.
+  static void finish(HttpCompletionHandler completion, std::optional<QByteArray> data,
+                     std::optional<HttpUrlResponse> response, std::optional<HttpError> error) {
     if (completion) completion(data, response, error);
-    platform::MainQueue::async(
-        [completion = std::move(completion), logout = saysInvalidToken(data, response)] {
-          if (logout) {
-            platform::NotificationCenter::defaultCenter().post(
-                platform::notifications::InvalidtokenLogout);
-          }
-        });
+    const bool logout = saysInvalidToken(data, response);
+    platform::MainQueue::async([completion = std::move(completion), data = std::move(data),
+                                response = std::move(response), error = std::move(error), logout] {
+      if (logout) {
+        platform::NotificationCenter::defaultCenter().post(
+            platform::notifications::InvalidtokenLogout);
+      }
+    });
   }
 
   std::mutex mutex_;

@@ -115,6 +115,19 @@ TEST_F(DeviceListCloud, AnotherUserSeesOnlyTheirDevices) {
   EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()), neighbours);
 }
 
+// The replies' bodies are read on the request client's thread and kept on main; a reset on main
+// lets them go while that thread may still be letting go of its own copies (the thread sanitizer
+// tells whether the two releases are ordered).
+TEST_F(DeviceListCloud, ResetsRightAfterEachListLetGoOfItsRepliesOnMainAlone) {
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    refresh();
+    ASSERT_EQ(shown_.size(), 7u);
+    refresh_->reset();
+    EXPECT_TRUE(GlobalDeviceModelsManager::shareManager().deviceModels().empty());
+  }
+}
+
 TEST_F(DeviceListCloud, FailedOrUnreadableOwnListKeepsRowsWithoutDuplicates) {
   refresh();
   const auto before = uids(shown_);
