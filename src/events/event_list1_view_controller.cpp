@@ -33,11 +33,12 @@ std::optional<QString> registryName(const QString& uid) {
   return std::nullopt;
 }
 
-// Whose events a first page would bring: nobody's while signed out.
+// Whose events a first page would bring: nobody's while signed out. A new sign-in, even as the
+// same user, is a new session whose list is asked for afresh.
 std::optional<QString> sessionOwner() {
   const auto& session = account::UserLoginModel::shareManager();
   if (session.token().isEmpty()) return std::nullopt;
-  return QString::number(session.user_id()) + '/' + session.username();
+  return QString::number(session.user_id()) + '/' + session.username() + '/' + session.token();
 }
 
 }  // namespace
@@ -202,7 +203,10 @@ void EventList1ViewController::layoutViews() {
 
 void EventList1ViewController::showStatus() {
   if (!status_) return;
-  if (failure_) {
+  if (sessionEnded_) {
+    status_->showFailure(platform::Strings::get("LoginViewLanguage9"), false);
+    status_->show();
+  } else if (failure_) {
     status_->showFailure(account::httpFailureText(*failure_), !model_.isEmpty());
     status_->show();
   } else if (model_.isEmpty() && listOwner_ && !isRefreshing()) {
@@ -269,6 +273,7 @@ bool EventList1ViewController::isLoadingMore() const { return footer_ && footer_
 void EventList1ViewController::loadNewData() {
   listOwner_ = sessionOwner();
   failure_.reset();
+  sessionEnded_ = false;
   showStatus();
   getEventlistWithPage(model_.firstPage());
 }
@@ -302,10 +307,18 @@ void EventList1ViewController::getEventlistWithPage(const EventListModel::Reques
           failure = error->failure;
         else if (!account::CloudListReply::is(response))
           failure = account::HttpFailure::BadReply;
-        if (!error && account::CloudStatusReply::is(response))
-          DLOG("event list: %s", qPrintable(account::CloudStatusReply::message(data).value_or("")));
-        platform::MainQueue::async([weak, request, data, failure] {
-          if (auto self = weak.lock()) self->handleReply(request, data, failure);
+        const auto message = !error && account::CloudStatusReply::is(response)
+                                 ? account::CloudStatusReply::message(data)
+                                 : std::nullopt;
+        if (message) DLOG("event list: %s", qPrintable(*message));
+        const bool sessionEnded = message == QLatin1String("invalid token");
+        platform::MainQueue::async([weak, request, data, failure, sessionEnded] {
+          auto self = weak.lock();
+          if (!self) return;
+          if (sessionEnded)
+            self->sessionEnded(request);
+          else
+            self->handleReply(request, data, failure);
         });
       });
 }
@@ -345,6 +358,21 @@ void EventList1ViewController::handleReply(const EventListModel::Request& reques
       if (auto first = self->model_.eventAt(0, 0)) self->refill(first);
     });
   }
+}
+
+void EventList1ViewController::sessionEnded(const EventListModel::Request& request) {
+  const bool current = model_.isCurrent(request);
+  model_.requestFailed(request);
+  endRefreshing();
+  if (!current) return;
+  // The session's rows go with it; the next sign-in's list is asked for when it is shown.
+  listOwner_.reset();
+  model_.clear();
+  eventTableView_->reloadData();
+  failure_.reset();
+  failedNextPage_ = false;
+  sessionEnded_ = true;
+  showStatus();
 }
 
 void EventList1ViewController::endRefreshing() {

@@ -108,6 +108,7 @@ class EventList1ViewController : public BaseViewController,
   void getEventlistWithPage(const EventListModel::Request& request);
   void handleReply(const EventListModel::Request& request, const std::optional<QByteArray>& data,
                    std::optional<account::HttpFailure> failure);
+  void sessionEnded(const EventListModel::Request& request);
   void endRefreshing();
   void showStatus();
   void layoutViews();
@@ -130,6 +131,8 @@ class EventList1ViewController : public BaseViewController,
   // Whose events the last first page asked for, and why the last load failed.
   std::optional<QString> listOwner_;
   std::optional<account::HttpFailure> failure_;
+  // The cloud said the session's token is no longer valid.
+  bool sessionEnded_ = false;
   bool failedNextPage_ = false;
   double thumbWidth_ = 0;
   bool isNotifyRefresh_ = false;

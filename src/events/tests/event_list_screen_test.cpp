@@ -340,6 +340,41 @@ TEST_F(EventListScreen, AnotherAccountSeesItsOwnListOrThatItHasNone) {
   session.setUsername({});
 }
 
+// A session that ended elsewhere (or a token kept from before, at start): its rows go, the list
+// says to sign in again, and the sign-in that follows, even as the same user, brings the list.
+TEST_F(EventListScreen, AnEndedSessionSaysSoAndTheNextSignInLoadsTheList) {
+  SystemZone zone("UTC");
+  for (bool rows : {false, true}) {
+    SCOPED_TRACE(rows ? "rows shown" : "at start");
+    if (rows) {
+      openList();
+      world_.accounts().setRejectTokens(true);
+      screen_->reloadEventListData();
+    } else {
+      world_.accounts().setRejectTokens(true);
+      closeList();
+      screen_ = std::make_shared<EventList1ViewController>();
+      window_ = std::make_unique<ui::Window>();
+      window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
+      window_->show();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+    EXPECT_EQ(status(), platform::Strings::get("EventListLoadFailed") + "\n" +
+                            platform::Strings::get("LoginViewLanguage9"));
+    EXPECT_TRUE(screen_->model().isEmpty());
+    EXPECT_EQ(screen_->eventTableView()->numberOfSections(), 0);
+
+    world_.accounts().setRejectTokens(false);
+    hideList();
+    signInDemoWithDevices();
+    showList();
+    EXPECT_TRUE(screen_->isRefreshing());
+    ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
+    EXPECT_FALSE(screen_->model().isEmpty());
+    EXPECT_FALSE(status());
+  }
+}
+
 TEST_F(EventListScreen, AFailedLoadSaysWhyAndTryAgainLoads) {
   SystemZone zone("UTC");
   const QString failed = platform::Strings::get("EventListLoadFailed") + "\n" +
