@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <utility>
 
 #include "background_pool.h"
 #include "dlog.h"
