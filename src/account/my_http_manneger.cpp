@@ -16,7 +16,6 @@
 
 #include "account/cloud_reply.h"
 #include "account/loggable_body.h"
-#include "account/reply_watch.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
@@ -30,17 +29,9 @@
 namespace account {
 namespace {
 
-// What Qt may hold of a reply ahead of us; the rest waits in the socket until we read.
-constexpr qint64 kReadAheadBytes = 64 << 10;
-
-int configuredMs(const char* key, int fallback) {
-  bool ok = false;
-  const int ms = QString::fromStdString(platform::Config::get().text(key)).toInt(&ok);
-  return ok && ms > 0 ? ms : fallback;
-}
-
-int silenceTimeoutMs() { return configuredMs("http.silenceTimeoutMs", kSilenceTimeoutMs); }
-int totalTimeoutMs() { return configuredMs("http.totalTimeoutMs", kTotalTimeoutMs); }
+using platform::kReadAheadBytes;
+using platform::silenceTimeoutMs;
+using platform::totalTimeoutMs;
 
 QString mimeTypeOf(const QNetworkReply* reply) {
   const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -157,7 +148,7 @@ class MyHttpManneger::Session {
     reply->setReadBufferSize(kReadAheadBytes);
     pending_.emplace(reply, Pending{std::move(completion), {}, request.maxReplyBytes, {}});
     // The silence timer restarts with every byte; the watch's deadline does not.
-    new ReplyWatch(
+    new platform::ReplyWatch(
         reply, request.totalTimeoutMs > 0 ? request.totalTimeoutMs : totalTimeoutMs(),
         {[this, reply] {
            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "account/http_failure.h"
+#include "platform/reply_watch.h"
 
 namespace account {
 
@@ -42,9 +43,8 @@ struct HttpError {
 inline constexpr qint64 kListReplyLimit = 1 << 20;
 inline constexpr qint64 kStatusReplyLimit = 64 << 10;
 // A request ends after this much silence, and after this much time in all, however it trickles.
-// The config's "http.silenceTimeoutMs" and "http.totalTimeoutMs" replace them.
-inline constexpr int kSilenceTimeoutMs = 20'000;
-inline constexpr int kTotalTimeoutMs = 30'000;
+using platform::kSilenceTimeoutMs;
+using platform::kTotalTimeoutMs;
 
 // Body (absent when the exchange failed), response (absent when none arrived), error (absent on
 // success). Runs on the request client's own thread, never on the main thread; let go on the

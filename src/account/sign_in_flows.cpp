@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "account/cloud_reply.h"
+#include "account/loggable_body.h"
 #include "account/my_http_manneger.h"
 #include "account/provider_services.h"
 #include "account/user_login_model.h"
@@ -38,6 +39,12 @@ std::optional<QJsonObject> object(const std::optional<QByteArray>& data) {
 }
 
 QByteArray pretty(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Indented); }
+
+void logRefusal(const char* road, const std::optional<HttpUrlResponse>& response,
+                const std::optional<QByteArray>& data) {
+  DLOG("%s: no session in the reply, status %d, body %s", road, response ? response->statusCode : 0,
+       loggableBody(data.value_or(QByteArray())).constData());
+}
 
 }  // namespace
 
@@ -91,9 +98,9 @@ void SignInFlows::loginFuction() {
   host_->startIndicator();
   MyHttpManneger::shareManneger().postHttpsRequestWithUrl1(
       CloudAPIBaseURL() + QStringLiteral("/user/login"), body,
-      [self = shared_from_this(), username, password](const std::optional<QByteArray>& data,
-                                                      const std::optional<HttpUrlResponse>&,
-                                                      const std::optional<HttpError>& error) {
+      [self = shared_from_this(), username, password](
+          const std::optional<QByteArray>& data, const std::optional<HttpUrlResponse>& response,
+          const std::optional<HttpError>& error) {
         self->onMain(
             [](SignInFlows& flows) { flows.withHost([](auto& h) { h.stopIndicator(); }); });
         if (error) {
@@ -102,9 +109,12 @@ void SignInFlows::loginFuction() {
           return;
         }
         const auto reply = object(data);
-        if (!reply) return;
+        // Any "message", even a null one, makes the reply a refusal.
+        const bool refusal = !reply || reply->contains(QLatin1String("message")) ||
+                             !has(*reply, "reflash_key") || !has(*reply, "token");
+        if (refusal) logRefusal("sign-in", response, data);
+        if (!reply) return self->showTip(httpFailureText(HttpFailure::BadReply));
         self->onMain([reply = *reply, username, password](SignInFlows& flows) {
-          // Any "message", even a null one, makes the reply a refusal.
           if (reply.contains(QLatin1String("message"))) {
             const QString word = text(reply, "message");
             const bool refused = word == QLatin1String("username or password error") ||
@@ -151,26 +161,26 @@ void SignInFlows::getWeChatAccessTokenWithCode(const QString& code) {
                                                              {"grant_type", "authorization_code"}});
   MyHttpManneger::shareManneger().getHttpRequestWithUrl(
       url, [self = shared_from_this()](const std::optional<QByteArray>& data,
-                                       const std::optional<HttpUrlResponse>&,
+                                       const std::optional<HttpUrlResponse>& response,
                                        const std::optional<HttpError>& error) {
-        auto stop = [&self](bool tip) {
-          self->onMain([tip](SignInFlows& flows) {
-            flows.withHost([tip](auto& h) {
-              h.stopIndicator();
-              if (tip) h.showTips(platform::Strings::get("LoginViewLanguage8"));
-            });
-          });
+        auto stop = [&self] {
+          self->onMain(
+              [](SignInFlows& flows) { flows.withHost([](auto& h) { h.stopIndicator(); }); });
         };
         if (error) {
           self->showFailure(*error);
-          return stop(false);
+          return stop();
         }
         const auto reply = object(data);
-        if (reply && has(*reply, "errcode")) return stop(false);
         const QString accessToken = reply ? text(*reply, "access_token") : QString();
         const QString openId = reply ? text(*reply, "openid") : QString();
-        // Not JSON, or no token to go on with: the road ends here, visibly.
-        if (accessToken.isEmpty() || openId.isEmpty()) return stop(true);
+        // Not JSON, WeChat's own refusal, or no token to go on with: the road ends here, visibly.
+        if (!reply || has(*reply, "errcode") || accessToken.isEmpty() || openId.isEmpty()) {
+          logRefusal("WeChat code exchange", response, data);
+          stop();
+          return self->showTip(reply ? platform::Strings::get("LoginViewLanguage8")
+                                     : httpFailureText(HttpFailure::BadReply));
+        }
         auto& defaults = platform::UserDefaults::standard();
         UserLoginModel::secrets().setString(kWeChatAccessTokenKey, accessToken);
         defaults.setString("openid", openId);
@@ -186,9 +196,9 @@ void SignInFlows::wechatLoginWithAccessToken(const QString& accessToken, const Q
       CloudAPIBaseURL() + QStringLiteral("/user/weixin/app/login"),
       pretty({{"access_token", accessToken}, {"openid", openId}}),
       [self = shared_from_this()](const std::optional<QByteArray>& data,
-                                  const std::optional<HttpUrlResponse>&,
+                                  const std::optional<HttpUrlResponse>& response,
                                   const std::optional<HttpError>& error) {
-        self->handleThirdPartyReply(Road::WeChat, data, error);
+        self->handleThirdPartyReply(Road::WeChat, data, response, error);
       });
 }
 
@@ -218,36 +228,37 @@ void SignInFlows::facebookServerRequest(const QString& accessToken) {
         CloudAPIBaseURL() + QStringLiteral("/user/facebook/app/login"),
         pretty({{"access_token", accessToken}}),
         [self = flows.shared_from_this()](const std::optional<QByteArray>& data,
-                                          const std::optional<HttpUrlResponse>&,
+                                          const std::optional<HttpUrlResponse>& response,
                                           const std::optional<HttpError>& error) {
-          self->handleThirdPartyReply(Road::Facebook, data, error);
+          self->handleThirdPartyReply(Road::Facebook, data, response, error);
         });
   });
 }
 
 void SignInFlows::handleThirdPartyReply(Road road, const std::optional<QByteArray>& data,
+                                        const std::optional<HttpUrlResponse>& response,
                                         const std::optional<HttpError>& error) {
+  onMain([](SignInFlows& flows) { flows.withHost([](auto& h) { h.stopIndicator(); }); });
   if (error) {
-    onMain([](SignInFlows& flows) { flows.withHost([](auto& h) { h.stopIndicator(); }); });
     showFailure(*error);
     return;
   }
   const auto reply = object(data);
-  onMain([road, reply](SignInFlows& flows) {
-    flows.withHost([](auto& h) { h.stopIndicator(); });
-    if (!reply) {
-      DLOG("sign-in reply is not JSON");
-      return;
-    }
-    if (has(*reply, "id") && has(*reply, "reflash_key") && has(*reply, "token"))
-      flows.commitSession(road, *reply, QString(""), QString(""));
-  });
+  if (reply && has(*reply, "id") && has(*reply, "reflash_key") && has(*reply, "token")) {
+    onMain([road, reply = *reply](SignInFlows& flows) {
+      flows.commitSession(road, reply, QString(""), QString(""));
+    });
+    return;
+  }
+  logRefusal(road == Road::WeChat ? "WeChat sign-in" : "Facebook sign-in", response, data);
+  showTip(reply ? platform::Strings::get("LoginViewLanguage8")
+                : httpFailureText(HttpFailure::BadReply));
 }
 
-void SignInFlows::showFailure(const HttpError& error) {
-  onMain([failure = error.failure](SignInFlows& flows) {
-    flows.withHost([failure](auto& h) { h.showTips(httpFailureText(failure)); });
-  });
+void SignInFlows::showFailure(const HttpError& error) { showTip(httpFailureText(error.failure)); }
+
+void SignInFlows::showTip(const QString& text) {
+  onMain([text](SignInFlows& flows) { flows.withHost([&text](auto& h) { h.showTips(text); }); });
 }
 
 void SignInFlows::commitSession(Road road, const QJsonObject& reply, const QString& username,

@@ -72,7 +72,10 @@ class SignInFlows : public WeChatApiMannegerDelegate,
   void withHost(const std::function<void(SignInFlowsHost&)>& work);
   // Why the cloud or the provider could not be asked, as a tip.
   void showFailure(const HttpError& error);
+  // Queues `text` as a tip on the main thread.
+  void showTip(const QString& text);
   void handleThirdPartyReply(Road road, const std::optional<QByteArray>& data,
+                             const std::optional<HttpUrlResponse>& response,
                              const std::optional<HttpError>& error);
   void commitSession(Road road, const QJsonObject& reply, const QString& username,
                      const QString& password);

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
@@ -59,14 +60,10 @@ void DeviceListRefresh::reset() {
   ++generation_;
   running_ = again_ = false;
   newOwn_.reset();
-  own_.clear();
-  shared_.clear();
+  own_ = {};
+  shared_ = {};
   dataSource_.clear();
-  ownBody_.clear();
-  sharedBody_.clear();
   failure_.reset();
-  listTime_ = {};
-  listArrived_ = false;
   GlobalDeviceModelsManager::shareManager().deleteAllDeviceModel();
 }
 
@@ -108,10 +105,8 @@ void DeviceListRefresh::ownListArrived(ListReply own) {
     return;
   }
   failure_ = own.failure;
-  if (own.models) {
-    newOwn_ = std::move(own.models);
-    ownBody_ = std::move(own.body);
-  }
+  if (own.models)
+    newOwn_ = Part{std::move(*own.models), std::move(own.body), QDateTime::currentDateTimeUtc()};
   if (failure_ && unreachable(*failure_)) {
     sharedListArrived({});
     return;
@@ -144,29 +139,28 @@ void DeviceListRefresh::getBeShareDeviceList() {
 
 void DeviceListRefresh::sharedListArrived(ListReply shared) {
   if (!failure_) failure_ = shared.failure;
-  // A list that did not arrive keeps its previous rows: nothing is lost or shown twice.
+  // Only a part that arrived whole replaces its rows; one that did not keeps the rows it had,
+  // so nothing is lost or shown twice.
   std::vector<DeviceModelPtr> fresh;
   const bool ownWasList = newOwn_.has_value();
   const bool sharedWasList = shared.models.has_value();
   if (newOwn_) {
     own_ = std::move(*newOwn_);
-    fresh.insert(fresh.end(), own_.begin(), own_.end());
+    fresh.insert(fresh.end(), own_.rows.begin(), own_.rows.end());
     newOwn_.reset();
   }
   if (shared.models) {
-    shared_ = std::move(*shared.models);
-    sharedBody_ = std::move(shared.body);
-    fresh.insert(fresh.end(), shared_.begin(), shared_.end());
+    shared_ = {std::move(*shared.models), std::move(shared.body), QDateTime::currentDateTimeUtc()};
+    fresh.insert(fresh.end(), shared_.rows.begin(), shared_.rows.end());
   }
-  listArrived_ = listArrived_ || ownWasList || sharedWasList;
   if (!failure_ && ownWasList && sharedWasList) {
-    listTime_ = QDateTime::currentDateTimeUtc();
-    DeviceListCache::save(account::UserLoginModel::shareManager().user_id(), ownBody_, sharedBody_);
-  } else if (failure_ && !listArrived_ && !listTime_.isValid()) {
-    showKeptList();
+    DeviceListCache::save(account::UserLoginModel::shareManager().user_id(), own_.body,
+                          shared_.body);
+  } else if (failure_) {
+    showKeptParts(!own_.time.isValid(), !shared_.time.isValid());
   }
-  dataSource_ = own_;
-  dataSource_.insert(dataSource_.end(), shared_.begin(), shared_.end());
+  dataSource_ = own_.rows;
+  dataSource_.insert(dataSource_.end(), shared_.rows.begin(), shared_.rows.end());
   auto& registry = GlobalDeviceModelsManager::shareManager();
   registry.deleteAllDeviceModel();
   for (const auto& model : dataSource_) registry.addDeviceModel(model);
@@ -178,12 +172,17 @@ void DeviceListRefresh::sharedListArrived(ListReply shared) {
   finish();
 }
 
-void DeviceListRefresh::showKeptList() {
+void DeviceListRefresh::showKeptParts(bool own, bool shared) {
+  if (!own && !shared) return;
   auto kept = DeviceListCache::load(account::UserLoginModel::shareManager().user_id());
   if (!kept) return;
-  own_ = std::move(kept->own);
-  shared_ = std::move(kept->shared);
-  listTime_ = kept->savedAt;
+  if (own) own_ = {std::move(kept->own), {}, kept->savedAt};
+  if (shared) shared_ = {std::move(kept->shared), {}, kept->savedAt};
+}
+
+QDateTime DeviceListRefresh::listTime() const {
+  if (!own_.time.isValid() || !shared_.time.isValid()) return {};
+  return std::min(own_.time, shared_.time);
 }
 
 void DeviceListRefresh::finish() {

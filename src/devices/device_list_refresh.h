@@ -16,8 +16,8 @@ namespace devices {
 // The refresh road of the device list: fetches the own and the shared devices, builds the new
 // list from both, and swaps it in on the main thread together with the registry. One refresh
 // runs at a time; a refresh asked for meanwhile runs once the current one ends. A complete list is
-// kept on disk; when the cloud fails before any list arrived, the kept one is shown instead.
-// Main thread only.
+// kept on disk; a part of the list (own or shared devices) that could not be fetched, and that
+// this sign-in has no rows of yet, is shown from the kept one. Main thread only.
 class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh> {
  public:
   // Runs on the main queue when a refresh ends, successful or not, with the list to show.
@@ -35,8 +35,9 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
   const std::vector<DeviceModelPtr>& dataSource() const { return dataSource_; }
   // Why the last refresh could not bring the whole list; nothing after a complete one.
   std::optional<account::HttpFailure> failure() const { return failure_; }
-  // When the cloud last gave the rows shown (UTC), which may be a kept list of an earlier run.
-  const QDateTime& listTime() const { return listTime_; }
+  // When the cloud gave the oldest of the rows shown (UTC), which may be a kept list of an
+  // earlier run; nothing while one part has no rows from the cloud or the kept list.
+  QDateTime listTime() const;
   bool isRefreshing() const { return running_; }
   DeviceListRequests& requests() { return requests_; }
 
@@ -51,26 +52,29 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
     bool invalidToken = false;
   };
 
+  // Own or shared devices as shown.
+  struct Part {
+    std::vector<DeviceModelPtr> rows;
+    QByteArray body;  // the list as the cloud sent it, kept on disk once both lists came
+    QDateTime time;   // when the cloud gave the rows (UTC); invalid while there are none
+  };
+
   struct Reader;
   void ownListArrived(ListReply own);
   void getBeShareDeviceList();
   void sharedListArrived(ListReply shared);
-  // Without any list from the cloud since the sign-in, the one kept on disk stands in.
-  void showKeptList();
+  // The parts named, which have no rows from the cloud since the sign-in, from the kept list.
+  void showKeptParts(bool own, bool shared);
   void finish();
 
   Finished finished_;
   std::function<void()> ownListArrived_;
   DeviceListRequests requests_;
-  std::vector<DeviceModelPtr> own_;
-  std::vector<DeviceModelPtr> shared_;
+  Part own_;
+  Part shared_;
   std::vector<DeviceModelPtr> dataSource_;
-  std::optional<std::vector<DeviceModelPtr>> newOwn_;
-  QByteArray ownBody_;
-  QByteArray sharedBody_;
+  std::optional<Part> newOwn_;  // the own list of the refresh under way, once it arrived
   std::optional<account::HttpFailure> failure_;
-  QDateTime listTime_;
-  bool listArrived_ = false;  // since the sign-in
   bool running_ = false;
   bool again_ = false;
   uint64_t generation_ = 0;  // a reset makes replies of an earlier refresh stale

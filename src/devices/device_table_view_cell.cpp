@@ -91,7 +91,9 @@ void DeviceTableViewCell::refreshUIWithModel(const DeviceModelPtr& model, int in
     picture_.setImageWithURL(
         QUrl(model->img),
         [this](const QImage& image) {
-          if (!image.isNull()) thumbImageView_->setImage(ui::Image(image));
+          // A picture that could not be had leaves a placeholder where it would be.
+          thumbImageView_->setImage(image.isNull() ? ui::Image::named(kNoPicture)
+                                                   : ui::Image(image));
         },
         platform::WebImageManager::RetryFailed);
   } else {

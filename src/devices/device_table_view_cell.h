@@ -32,6 +32,8 @@ class DeviceTableViewCell : public ui::TableViewCell {
 
  public:
   static QString getString() { return QStringLiteral("DeviceTableViewCell"); }
+  // Shown where a picture could not be had.
+  static constexpr const char* kNoPicture = "aio_image_default";
 
   DeviceTableViewCell();
 

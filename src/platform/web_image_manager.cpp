@@ -8,11 +8,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <utility>
 
 #include "background_pool.h"
 #include "dlog.h"
 #include "main_queue.h"
 #include "paths.h"
+#include "reply_watch.h"
 #include "tls_trust.h"
 
 namespace platform {
@@ -142,6 +144,7 @@ void WebImageManager::download(const QUrl& url) {
   }
   if (!network_) network_ = new QNetworkAccessManager;
   QNetworkRequest request(url);
+  request.setTransferTimeout(silenceTimeoutMs());
   if (url.scheme() == "https") {
     const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
     auto tls = tls_.find(origin);
@@ -149,21 +152,51 @@ void WebImageManager::download(const QUrl& url) {
     request.setSslConfiguration(*tls);
   }
   QNetworkReply* reply = network_->get(request);
+  reply->setReadBufferSize(kReadAheadBytes);
   it->reply = reply;
-  QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url] {
-    reply->deleteLater();
-    auto it = loads_.find(url);
-    if (it == loads_.end() || it->reply != reply) return;  // cancelled
-    it->reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status >= 400) {
-      DLOG("image download failed %s: %s", qPrintable(url.toString()),
-           qPrintable(reply->errorString()));
-      finish(url, QImage());
-      return;
-    }
-    decodeDownload(url, reply->readAll());
-  });
+  // The silence timer restarts with every byte; the watch's deadline does not.
+  new ReplyWatch(reply, totalTimeoutMs(),
+                 {[this, url, reply] {
+                    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+                    if (declared.isValid() && declared.toLongLong() > kPictureLimit)
+                      giveUp(url, reply, "larger than a picture may be");
+                  },
+                  [this, url, reply] { take(url, reply); },
+                  [this, url, reply] { giveUp(url, reply, "not done within the time allowed"); }});
+  QObject::connect(reply, &QNetworkReply::finished, reply,
+                   [this, url, reply] { downloaded(url, reply); });
+}
+
+void WebImageManager::take(const QUrl& url, QNetworkReply* reply) {
+  auto it = loads_.find(url);
+  if (it == loads_.end() || it->reply != reply || it->givenUp) return;
+  it->bytes += reply->readAll();
+  if (it->bytes.size() > kPictureLimit) giveUp(url, reply, "larger than a picture may be");
+}
+
+void WebImageManager::giveUp(const QUrl& url, QNetworkReply* reply, const char* why) {
+  auto it = loads_.find(url);
+  if (it == loads_.end() || it->reply != reply || it->givenUp) return;
+  it->givenUp = why;
+  it->bytes = QByteArray();
+  reply->abort();  // finishes the reply, which reports it
+}
+
+void WebImageManager::downloaded(const QUrl& url, QNetworkReply* reply) {
+  reply->deleteLater();
+  auto it = loads_.find(url);
+  if (it == loads_.end() || it->reply != reply) return;  // cancelled
+  it->reply = nullptr;
+  QByteArray bytes = std::exchange(it->bytes, QByteArray());
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (!it->givenUp && reply->error() == QNetworkReply::NoError && status < 400) {
+    bytes += reply->readAll();
+    if (bytes.size() <= kPictureLimit) return decodeDownload(url, bytes);
+    it->givenUp = "larger than a picture may be";
+  }
+  DLOG("image download failed %s: %s", qPrintable(url.toString()),
+       it->givenUp ? it->givenUp : qPrintable(reply->errorString()));
+  finish(url, QImage());
 }
 
 void WebImageManager::decodeDownload(const QUrl& url, const QByteArray& bytes) {

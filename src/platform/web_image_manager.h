@@ -17,13 +17,16 @@ class QNetworkReply;
 namespace platform {
 
 // Pictures by URL for views: a memory cache, a disk cache of the downloaded bytes, downloads
-// over QNetworkAccessManager with the app's TLS trust, decoding off the main thread. A URL
-// that failed is not asked again unless the caller says so. Used on the main thread only;
-// completions run there too.
+// over QNetworkAccessManager with the app's TLS trust, decoding off the main thread. A download
+// has the request client's bounds: it is read in pieces and given up past its size, after the
+// silence or the total time allowed. A URL that failed is not asked again unless the caller says
+// so. Used on the main thread only; completions run there too.
 class WebImageManager {
  public:
   using Completion = std::function<void(const QImage& image)>;  // null on failure
   enum Option : unsigned { RetryFailed = 1 };
+  // A device's or an event's picture: a JPEG or PNG of a few hundred KiB.
+  static constexpr qint64 kPictureLimit = 4 << 20;
 
   static WebImageManager& shared();
   explicit WebImageManager(const QString& diskFolder);
@@ -49,13 +52,18 @@ class WebImageManager {
   struct Load {
     std::vector<Waiter> waiters;
     QNetworkReply* reply = nullptr;
-    bool busy = false;  // a disk read or a download is under way
+    QByteArray bytes;               // of the download, so far
+    const char* givenUp = nullptr;  // why the download was stopped, if it was
+    bool busy = false;              // a disk read or a download is under way
   };
 
   // Run as the application object goes; the manager outlives it.
   void stopDownloadsForExit();
   void readDisk(const QUrl& url);
   void download(const QUrl& url);
+  void take(const QUrl& url, QNetworkReply* reply);
+  void giveUp(const QUrl& url, QNetworkReply* reply, const char* why);
+  void downloaded(const QUrl& url, QNetworkReply* reply);
   void decodeDownload(const QUrl& url, const QByteArray& bytes);
   void finish(const QUrl& url, const QImage& image);
 

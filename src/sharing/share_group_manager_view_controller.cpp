@@ -118,6 +118,7 @@ void ShareGroupManagerViewController::deleteShareGroupWithModel(const Row& model
   const auto url = ShareRequests::deleteUrl(model->group_name);
   if (!url) {
     DLOG("delete group: the group's name names no request path");
+    showTipsWithString(platform::Strings::get("ShareSettingViewLanguage10"));
     return;
   }
   account::MyHttpManneger::shareManneger().deleteHttpsRequestWithUrl(

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QUrlQuery>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -127,7 +128,7 @@ TEST_F(SignInFlowsTest, AccountRepliesAndTheirTips) {
        {tip("LoginViewLanguage8")},
        false},
       {"no refresh key", R"({"token":"t","id":1})", "x", {tip("LoginViewLanguage8")}, false},
-      {"not json", "<html>busy</html>", "x", {}, false},
+      {"not json", "<html>busy</html>", "x", {tip("CloudErrorBadReply")}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,7 +296,7 @@ TEST_F(SignInFlowsTest, WeChatIndicatorStopsOnEveryBadExchangeReply) {
                         {R"({"openid":"o"})", true},
                         {R"({"access_token":"","openid":"o","refresh_token":"r"})", true},
                         {R"({"access_token":"x","openid":{}})", true},
-                        {R"({"errcode":40029,"errmsg":"invalid code"})", false}};
+                        {R"({"errcode":40029,"errmsg":"invalid code"})", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     screen = FakeScreen{};
@@ -307,6 +308,66 @@ TEST_F(SignInFlowsTest, WeChatIndicatorStopsOnEveryBadExchangeReply) {
     EXPECT_EQ(screen.tips().size(), c.tip ? 1u : 0u);
   }
   EXPECT_EQ(requestsTo(world().cloud(), "/v1/api/user/weixin/app/login"), 0);
+}
+
+// An answer without a session, on each road: the indicator stops, a tip says why and the log
+// tells what came.
+TEST_F(SignInFlowsTest, EveryRoadSaysWhyAnAnswerHeldNoSession) {
+  struct Road {
+    const char* name;
+    const char* route;
+    std::function<void()> start;
+  };
+  const Road roads[] = {
+      {"account", "/v1/api/user/login",
+       [&] {
+         screen.username = "u";
+         screen.password = "p";
+         flows->loginFuction();
+       }},
+      {"WeChat", "/v1/api/user/weixin/app/login", [&] { flows->sendAuthRequest(); }},
+      {"Facebook", "/v1/api/user/facebook/app/login", [&] { flows->sendFacebookAuthRequest(); }},
+  };
+  struct Reply {
+    int status;
+    const char* body;
+    const char* type;
+    const char* tipKey;
+  };
+  const Reply replies[] = {
+      {500, "<html><body><h1>Internal Server Error</h1></body></html>", "text/html",
+       "CloudErrorBadReply"},
+      {502, "", "text/html", "CloudErrorBadReply"},
+      {404, "not found", "text/plain", "CloudErrorBadReply"},
+      {200, "[]", "application/json", "CloudErrorBadReply"},
+      {503, R"({"message":"server busy"})", "application/json", "LoginViewLanguage8"},
+      {200, R"({"id":1})", "application/json", "LoginViewLanguage8"},
+  };
+  std::mutex mutex;
+  std::string log;
+  platform::setLogSink([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    log += line + "\n";
+  });
+  for (const Road& road : roads) {
+    for (const Reply& r : replies) {
+      SCOPED_TRACE(std::string(road.name) + ", " + std::to_string(r.status) + " " + r.body);
+      screen = FakeScreen{};
+      {
+        std::lock_guard lock(mutex);
+        log.clear();
+      }
+      world().cloud().setFailure("POST", road.route, r.status, r.body, r.type);
+      road.start();
+      settle();
+      EXPECT_EQ(screen.events, (std::vector<std::string>{"start", "stop", "tip:" + tip(r.tipKey)}));
+      EXPECT_EQ(UserLoginModel::storedLoginKind(), LoginKind::SignedOut);
+      std::lock_guard lock(mutex);
+      EXPECT_NE(log.find("status " + std::to_string(r.status)), std::string::npos) << log;
+    }
+    world().cloud().setFailure("POST", road.route, 0);
+  }
+  platform::setLogSink({});
 }
 
 TEST_F(SignInFlowsTest, RefusedAuthorisationsChangeNothing) {

@@ -340,6 +340,64 @@ TEST_F(DeviceListCloudDown, TheLastListIsKeptForItsUserAndShownWhileTheCloudIsDo
   EXPECT_GT(refresh_->listTime(), savedAt);
 }
 
+// Half a list at a new start: the part the cloud could not give is shown from the kept list and
+// marked with its time; the part that arrived whole replaces the kept one.
+TEST_F(DeviceListCloudDown, APartThatCouldNotBeFetchedComesFromTheKeptList) {
+  refresh();
+  const auto all = uids(shown_);
+  ASSERT_EQ(all.size(), 7u);
+  const std::vector<QString> keptOwn(all.begin(), all.begin() + 4);
+  const std::vector<QString> keptShared(all.begin() + 4, all.end());
+  const QDateTime savedAt =
+      DeviceListCache::load(userId(devsim::CloudAccounts::kDemoUser))->savedAt;
+  // Since then the neighbour took back the lock.
+  world().cloudDevices().unshare(devsim::CloudDevices::kSharedLock,
+                                 userId(devsim::CloudAccounts::kDemoUser));
+  const std::vector<QString> cloudShared(keptShared.begin(), keptShared.end() - 1);
+  const std::string busy = "<html><body><h1>500 Internal Server Error</h1></body></html>";
+  const std::string huge = "[" + std::string(account::kListReplyLimit, ' ') + "]";
+
+  struct Case {
+    const char* name;
+    const char* route;
+    int status;
+    const std::string& body;
+    account::HttpFailure failure;
+    std::vector<QString> own;
+    std::vector<QString> shared;
+  };
+  const Case cases[] = {
+      {"own list: server error", "/v1/api/user/device", 500, busy, account::HttpFailure::BadReply,
+       keptOwn, cloudShared},
+      {"own list: too large", "/v1/api/user/device", 200, huge, account::HttpFailure::TooLarge,
+       keptOwn, cloudShared},
+      {"shared list: server error", "/v1/api/device/share/app", 500, busy,
+       account::HttpFailure::BadReply, keptOwn, keptShared},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    refresh_->reset();
+    world().cloud().setFailure("GET", c.route, c.status, c.body, "text/html");
+    std::vector<QString> expected = c.own;
+    expected.insert(expected.end(), c.shared.begin(), c.shared.end());
+    // A second refresh that fails the same way keeps what the first showed.
+    for (int run = 0; run < 2; ++run) {
+      refresh();
+      EXPECT_EQ(uids(shown_), expected);
+      EXPECT_EQ(uids(GlobalDeviceModelsManager::shareManager().deviceModels()), expected);
+      EXPECT_EQ(refresh_->failure(), c.failure);
+      EXPECT_EQ(refresh_->listTime(), savedAt);
+    }
+    world().cloud().setFailure("GET", c.route, 0);
+  }
+  refresh();
+  std::vector<QString> current = keptOwn;
+  current.insert(current.end(), cloudShared.begin(), cloudShared.end());
+  EXPECT_EQ(uids(shown_), current);
+  EXPECT_FALSE(refresh_->failure());
+  EXPECT_GT(refresh_->listTime(), savedAt);
+}
+
 // Pushes of own devices: the last requested state wins, refusals go back.
 class PushSwitch : public DeviceListCloud {
  protected:

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <memory>
 #include <utility>
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "devices/device_list_cache.h"
 #include "devices/device_table_view_cell.h"
 #include "devices/global_device_models_manager.h"
 #include "devices/view_controller.h"
@@ -349,7 +351,9 @@ TEST_F(DeviceListTabs, LaunchPushesByType) {
 }
 
 TEST_F(DeviceListTabs, LaunchAlarmOfADeviceNotInTheListAsksItsTokenThenOpensTheAlarmList) {
-  // The shared list fails, so the neighbour's camera is in no list the app holds.
+  // The shared list fails and no list of an earlier run is kept, so the neighbour's camera is in
+  // no list the app holds.
+  QFile::remove(DeviceListCache::path());
   const QString uid = "PLCAM000000000000002";
   world_->cloud().setFailure("GET", "/v1/api/device/share/app", 500, R"({"message":"busy"})");
   defaults().setDictionary("launchOptions", {{"type", 0}, {"uid", uid}});

@@ -155,6 +155,24 @@ TEST_F(DeviceListScreen, WithTheCloudDownTheReasonAndTheKeptListShowUntilARetryW
   }
 }
 
+TEST_F(DeviceListScreen, OwnDevicesTheCloudFailsToListStayFromTheKeptListMarkedNotCurrent) {
+  account::UserLoginModel::shareManager().setUser_id(
+      world_->accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id);
+  QFile::remove(DeviceListCache::path());
+  show();  // an earlier run that got the whole list
+  const std::vector<QString> all = names();
+  ASSERT_EQ(all.size(), 7u);
+  world_->cloud().setFailure("GET", "/v1/api/user/device", 500, "<html>busy</html>", "text/html");
+  show();
+  EXPECT_EQ(names(), all);
+  DeviceListStatusView* status = list_->statusView();
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->reasonLabel()->text(), platform::Strings::get("CloudErrorBadReply"));
+  EXPECT_TRUE(status->staleLabel()->isVisible());
+  EXPECT_TRUE(status->staleLabel()->text().startsWith(
+      platform::Strings::get("DeviceListNotCurrent").section(QLatin1Char('%'), 0, 0)));
+}
+
 TEST_F(DeviceListScreen, NewSignInShowsOnlyTheNewUsersDevices) {
   show();
   EXPECT_EQ(list_->dataSource().size(), 7u);

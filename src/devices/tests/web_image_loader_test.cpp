@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
+#include <string>
 
+#include "devices/device_table_view_cell.h"
 #include "local_world.h"
+#include "platform/config.h"
 #include "platform/testing/wait.h"
+#include "platform/ui/image_view.h"
 
 namespace platform {
 namespace {
@@ -87,6 +97,155 @@ TEST_F(WebImages, FailedUrlIsAskedAgainOnlyWhenRetrying) {
   loader.setImageWithURL(missing, show, WebImageManager::RetryFailed);
   ASSERT_TRUE(waitUntil([&] { return answers == 3; }, 20000));
   EXPECT_EQ(downloads(), 2);
+}
+
+// A loopback HTTP server whose every answer is `total` bytes of would-be picture, written only as
+// the socket drains, so that it never holds them itself.
+class FloodServer {
+ public:
+  FloodServer(qint64 total, bool declared) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this, total, declared] {
+      QTcpSocket* socket = server_.nextPendingConnection();
+      auto more = [this, socket, total] {
+        if (socket->bytesToWrite() > 0) return;
+        if (written_ >= total) return socket->disconnectFromHost();
+        written_ += socket->write(QByteArray(std::min<qint64>(64 << 10, total - written_), 'P'));
+      };
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, total, declared, more] {
+        socket->readAll();
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n";
+        if (declared) head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+        socket->write(head + "\r\n");
+        more();
+      });
+      QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { closed_ = true; });
+    });
+  }
+  QUrl url(const char* name) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2.png").arg(server_.serverPort()).arg(name));
+  }
+  qint64 written() const { return written_; }
+  bool closed() const { return closed_; }
+
+ private:
+  QTcpServer server_;
+  qint64 written_ = 0;
+  bool closed_ = false;
+};
+
+// Loads `url` and waits for its answer.
+QImage loadOnce(WebImageManager& manager, const QUrl& url) {
+  bool answered = false;
+  QImage shown;
+  WebImageLoader loader(manager);
+  loader.setImageWithURL(url, [&](const QImage& image) {
+    answered = true;
+    shown = image;
+  });
+  EXPECT_TRUE(waitUntil([&] { return answered; }));
+  return shown;
+}
+
+constexpr qint64 kHostileBytes = qint64(300) << 20;
+
+TEST_F(WebImages, APicturePastItsSizeIsRefusedWhileItArrives) {
+  for (const bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "size declared" : "size not declared");
+    FloodServer flood(kHostileBytes, declared);
+    EXPECT_TRUE(loadOnce(*manager_, flood.url("flood")).isNull());
+    ASSERT_TRUE(waitUntil([&] { return flood.closed(); }));
+    // What the sockets' buffers held beyond the limit, far from the whole.
+    EXPECT_LT(flood.written(), kHostileBytes / 8);
+    EXPECT_FALSE(QFile::exists(manager_->diskPathFor(flood.url("flood"))));
+  }
+}
+
+TEST_F(WebImages, APictureThatTricklesOrFallsSilentEndsInItsTime) {
+  QTcpServer silent;  // takes the connection and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  // One byte every 50 ms: never silent for the 5 s allowed, never done within the total.
+  world_->cloud().setTrickle("GET", "/images/{name}", 50);
+  struct Case {
+    const char* name;
+    QUrl url;
+    const char* silenceMs;
+    const char* totalMs;
+  };
+  const Case cases[] = {
+      {"trickles", picture("PLCAM000000000000001"), "5000", "500"},
+      {"falls silent", QUrl(QStringLiteral("http://127.0.0.1:%1/p.png").arg(silent.serverPort())),
+       "300", "60000"},
+  };
+  const ConfigValues before = Config::get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigValues shortLimits = before;
+    shortLimits.extra["http.silenceTimeoutMs"] = c.silenceMs;
+    shortLimits.extra["http.totalTimeoutMs"] = c.totalMs;
+    Config::set(shortLimits);
+    EXPECT_TRUE(loadOnce(*manager_, c.url).isNull());
+    Config::set(before);
+  }
+}
+
+// Resident memory in KiB, as the kernel counts it.
+qint64 residentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
+
+// Resident memory as a release build's allocator keeps it. The address sanitizer holds back
+// what is freed, so that every byte a download ever held would count: under it the case runs
+// itself again with nothing held back.
+TEST_F(WebImages, AHostilePictureLeavesMemoryAsItWas) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow of every byte touched counts as resident";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+  if (!asan.contains("quarantine_size_mb=0")) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS",
+                       asan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    return;
+  }
+#endif
+  // Everything a download makes once (TLS, Qt's HTTP thread) is made before the first count.
+  EXPECT_FALSE(loadOnce(*manager_, picture("PLCAM000000000000001")).isNull());
+  FloodServer warmUp(1 << 20, false);
+  EXPECT_TRUE(loadOnce(*manager_, warmUp.url("warm-up")).isNull());
+  const qint64 before = residentKiB();
+  ASSERT_GT(before, 0);
+  FloodServer flood(kHostileBytes, false);
+  EXPECT_TRUE(loadOnce(*manager_, flood.url("flood")).isNull());
+  ASSERT_TRUE(waitUntil([&] { return flood.closed(); }));
+  EXPECT_LT(residentKiB() - before, 20 << 10);
+}
+
+TEST_F(WebImages, ADeviceRowShowsAPlaceholderWhereItsPictureCouldNotBeHad) {
+  FloodServer flood(kHostileBytes, true);
+  devices::DeviceTableViewCell row;
+  auto model = std::make_shared<devices::DeviceModel>();
+  model->img = flood.url("row").toString();
+  row.refreshUIWithModel(model, 0);
+  EXPECT_TRUE(row.thumbImageView()->image().isNull()) << "no placeholder while it loads";
+  ASSERT_TRUE(waitUntil([&] { return !row.thumbImageView()->image().isNull(); }));
+  EXPECT_EQ(row.thumbImageView()->image(),
+            ui::Image::named(devices::DeviceTableViewCell::kNoPicture));
 }
 
 TEST_F(WebImages, CancelledLoadNeverAnswers) {

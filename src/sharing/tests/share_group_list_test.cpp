@@ -244,6 +244,7 @@ TEST_F(GroupList, AGroupNamedDotDotSendsNothingToAnotherPath) {
   list->modifyShareGroupNameWithModel(list->dataSource()[size_t(sectionOf(".."))], "Back");
   EXPECT_EQ(takeTip(), t("ShareManagerLanguage9"));
   list->deleteShareGroupWithModel(list->dataSource()[size_t(sectionOf(".."))]);
+  EXPECT_EQ(takeTip(), t("ShareSettingViewLanguage10"));
   ASSERT_TRUE(platform::testing::drainMainQueue());
   platform::testing::quietFor(300);  // a hop over loopback would have arrived
   EXPECT_GE(sectionOf(".."), 0);

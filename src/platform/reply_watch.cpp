@@ -1,6 +1,20 @@
-#include "account/reply_watch.h"
+#include "platform/reply_watch.h"
 
-namespace account {
+#include "platform/config.h"
+
+namespace platform {
+namespace {
+
+int configuredMs(const char* key, int fallback) {
+  bool ok = false;
+  const int ms = QString::fromStdString(Config::get().text(key)).toInt(&ok);
+  return ok && ms > 0 ? ms : fallback;
+}
+
+}  // namespace
+
+int silenceTimeoutMs() { return configuredMs("http.silenceTimeoutMs", kSilenceTimeoutMs); }
+int totalTimeoutMs() { return configuredMs("http.totalTimeoutMs", kTotalTimeoutMs); }
 
 ReplyWatch::ReplyWatch(QNetworkReply* reply, int totalTimeoutMs, Handlers handlers)
     : QObject(reply), handlers_(std::move(handlers)) {
@@ -15,4 +29,4 @@ void ReplyWatch::headersArrived() { handlers_.headers(); }
 void ReplyWatch::bodyArrived() { handlers_.body(); }
 void ReplyWatch::deadlinePassed() { handlers_.deadline(); }
 
-}  // namespace account
+}  // namespace platform
