@@ -120,11 +120,11 @@ void WebImageManager::cancel(uint64_t id) {
 }
 
 void WebImageManager::readDisk(const QUrl& url) {
-  BackgroundPool::global().async([alive = alive_, url, path = diskPathFor(url)] {
+  BackgroundPool::global().async([alive = alive_, url, path = diskPathFor(url)]() mutable {
     QImage image;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) image = decode(file.readAll());
-    MainQueue::async([alive, url, image] {
+    MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
       WebImageManager* self = *alive;
       if (!self || !self->loads_.contains(url)) return;
       if (!image.isNull()) {
@@ -191,7 +191,7 @@ void WebImageManager::downloaded(const QUrl& url, QNetworkReply* reply) {
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (!it->givenUp && reply->error() == QNetworkReply::NoError && status < 400) {
     bytes += reply->readAll();
-    if (bytes.size() <= kPictureLimit) return decodeDownload(url, bytes);
+    if (bytes.size() <= kPictureLimit) return decodeDownload(url, std::move(bytes));
     it->givenUp = "larger than a picture may be";
   }
   DLOG("image download failed %s: %s", qPrintable(url.toString()),
@@ -199,17 +199,20 @@ void WebImageManager::downloaded(const QUrl& url, QNetworkReply* reply) {
   finish(url, QImage());
 }
 
-void WebImageManager::decodeDownload(const QUrl& url, const QByteArray& bytes) {
-  BackgroundPool::global().async([alive = alive_, url, bytes, path = diskPathFor(url)] {
-    const QImage image = decode(bytes);
-    if (!image.isNull()) {
-      QSaveFile file(path);
-      if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
-    }
-    MainQueue::async([alive, url, image] {
-      if (WebImageManager* self = *alive) self->finish(url, image);
-    });
-  });
+// The bytes, the picture and the address cross each thread once, moved: a copy left behind would
+// be let go on one thread while the other lets go of its own, unordered.
+void WebImageManager::decodeDownload(const QUrl& url, QByteArray bytes) {
+  BackgroundPool::global().async(
+      [alive = alive_, url, bytes = std::move(bytes), path = diskPathFor(url)]() mutable {
+        QImage image = decode(bytes);
+        if (!image.isNull()) {
+          QSaveFile file(path);
+          if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+        }
+        MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
+          if (WebImageManager* self = *alive) self->finish(url, image);
+        });
+      });
 }
 
 void WebImageManager::finish(const QUrl& url, const QImage& image) {

@@ -64,7 +64,7 @@ class WebImageManager {
   void take(const QUrl& url, QNetworkReply* reply);
   void giveUp(const QUrl& url, QNetworkReply* reply, const char* why);
   void downloaded(const QUrl& url, QNetworkReply* reply);
-  void decodeDownload(const QUrl& url, const QByteArray& bytes);
+  void decodeDownload(const QUrl& url, QByteArray bytes);
   void finish(const QUrl& url, const QImage& image);
 
   const QString diskFolder_;
