@@ -4,6 +4,8 @@
 #include <QUrl>
 
 #include "app_root.h"
+#include "display_loss.h"
+#include "platform/app_exit.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
           : UrlForwarding::handOver(urls.isEmpty() ? QUrl() : QUrl(urls.first()));
   if (handOver == UrlForwarding::HandOver::Taken) return 0;
   quitOnSignals();
+  endThreadsOnDisplayLoss();
 
   AppRoot root(options.isSet(launchPush)
                    ? AppDelegate::launchOptionsWithPush(options.value(launchPush))
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
     });
   }
   const int code = app.exec();
+  // What the screens left running ends while they and the application object still stand.
+  platform::AppExit::run();
   platform::UserDefaults::standard().setFailureHandler(nullptr);
   return code;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/app_exit.h"
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
 
@@ -15,8 +16,9 @@ constexpr int kReadAudioBufferBytes = 372;
 
 MyRecoder& MyRecoder::sharedAudioManager() {
   static auto* unit = [] {
-    auto* u = new MyRecoder;  // kept for the whole run, as its audio thread is
+    auto* u = new MyRecoder;  // kept for the whole run: callers may reach it after its end
     u->configAudioUnit();
+    platform::AppExit::add([u] { u->endAudioThread(); });
     return u;
   }();
   return *unit;
@@ -46,9 +48,10 @@ void MyRecoder::startAudioUnit() {
   recFlag_ = false;
   playFlag_ = false;
   platform::AudioSession::setUpForVoice();
-  if (!io_) configAudioUnit();
   {
     std::lock_guard lock(stopLock_);
+    if (ended_) return;
+    if (!io_) configAudioUnit();
     playStop_ = false;
     io_->start();
   }
@@ -57,7 +60,8 @@ void MyRecoder::startAudioUnit() {
 
 bool MyRecoder::stopIfAsked() {
   std::lock_guard lock(stopLock_);
-  if (!playStop_) return false;
+  // Nothing to stop once the unit's end took it; that end waits for this callback.
+  if (!playStop_ || !io_) return false;
   io_->stop();
   return true;
 }
@@ -66,6 +70,17 @@ void MyRecoder::stopAudioUnit() {
   playStop_ = true;
   DLOG("_playStop ++==+====== %d", 1);
   releaseAudioData();
+}
+
+void MyRecoder::endAudioThread() {
+  std::unique_ptr<VoiceAudioIO> io;
+  {
+    std::lock_guard lock(stopLock_);
+    ended_ = true;
+    io.swap(io_);
+  }
+  // Outside the lock: the callback under way, which the join waits for, may take it.
+  io.reset();
 }
 
 void MyRecoder::startRecod() {

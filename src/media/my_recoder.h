@@ -33,7 +33,8 @@ class MyRecoder {
   // Talk sound goes out as one A-law byte per sample in one datagram.
   static_assert(kCaptureFrames <= 1474, "a capture buffer must fit one datagram as A-law");
 
-  // The process's one unit, made on first use and kept for the whole run.
+  // The process's one unit, made on first use and kept for the whole run; its thread ends at
+  // the app's end (AppExit).
   static MyRecoder& sharedAudioManager();
 
   MyRecoder();
@@ -47,6 +48,8 @@ class MyRecoder {
   void startAudioUnit();
   // The unit stops at its next callback; the playback queue empties at once.
   void stopAudioUnit();
+  // Stops the unit and joins its thread, after a callback under way; it starts no more.
+  void endAudioThread();
   void startRecod();
   void stopRecod();
   void startPlay();
@@ -80,9 +83,10 @@ class MyRecoder {
   std::atomic<bool> playFlag_{false};
   // A callback reads the stop request and acts on it under this lock, and a start clears the
   // request and starts under it: a session's stop cannot land after the next session's start
-  // and leave that one without sound.
+  // and leave that one without sound. The unit's end takes it away under it too.
   std::mutex stopLock_;
   std::atomic<bool> playStop_{false};
+  bool ended_ = false;  // under stopLock_
   PlaybackQueue audioData_;
   // The capture ring: touched by the audio thread, and by startRecod while capture is off.
   std::array<std::vector<char>, kRecBuffers> recBuffers_;

@@ -103,6 +103,7 @@ void VoiceAudioIO::open() {
     }
   }
   usesServer_ = sinkIO_ != nullptr;
+  DLOG(usesServer_ ? "voice audio on the sound server" : "voice audio on silence");
   startedMs_ = nowMs();
   nullPlayed_ = nullCaptured_ = 0;
   captured_.clear();

@@ -11,6 +11,7 @@
 #include "live/session/live_sound_endpoint.h"
 #include "media/g711.h"
 #include "media/my_recoder.h"
+#include "platform/app_exit.h"
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
@@ -35,6 +36,21 @@ qint64 steadyNowNs() {
       .count();
 }
 
+// The sessions alive, main thread. Never destroyed: the app's end may run inside exit().
+std::vector<LiveSession*>& liveSessions() {
+  static auto* sessions = new std::vector<LiveSession*>;
+  return *sessions;
+}
+
+// The app's end: every session's threads end, then what they queued for the P2P link and the
+// sound runs (the audio unit ends its own thread).
+void endLiveSessions() {
+  for (LiveSession* session : std::vector(liveSessions())) session->endForExit();
+  auto& pipeline = LivePipeline::shared();
+  pipeline.p2pQueue.sync([] {});
+  pipeline.audioQueue.sync([] {});
+}
+
 }  // namespace
 
 std::shared_ptr<LiveSession> LiveSession::create(LiveSessionDevice& device, PictureSink& pictures) {
@@ -46,9 +62,14 @@ LiveSession::LiveSession(LiveSessionDevice& device, PictureSink& pictures)
       pictures_(pictures),
       soundEndpoint_(std::make_shared<LiveSoundEndpoint>(*this)),
       loops_(std::make_unique<LiveStreamLoops>(static_cast<LiveStreamReports&>(*this), pictures,
-                                               historyPlayback_)) {}
+                                               historyPlayback_)) {
+  [[maybe_unused]] static const bool endsWithTheApp =
+      (platform::AppExit::add(endLiveSessions), true);
+  liveSessions().push_back(this);
+}
 
 LiveSession::~LiveSession() {
+  std::erase(liveSessions(), this);
   soundEndpoint_->close();
   endLoops();
   platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -88,6 +109,17 @@ void LiveSession::stop() {
   disconnectSever();
   end();
   platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void LiveSession::endForExit() {
+  state_.isWillDisAppear = true;
+  publishLeaving();
+  soundEndpoint_->close();
+  endLoops();
+  severManager()->setDelegate({});
+  severManager()->close();
+  severManager()->disconnectSever();
+  closeP2P();
 }
 
 // MARK: A. opening

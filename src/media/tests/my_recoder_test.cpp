@@ -140,6 +140,24 @@ TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
   EXPECT_EQ(talker->captured(), after);
 }
 
+// The app's end: the unit's thread is joined with no callback left to come, and a session's start
+// queued behind the end starts nothing.
+TEST(MyRecoder, AfterItsThreadEndedTheUnitCallsNoMoreAndStartsNoMore) {
+  MyRecoder unit;
+  unit.configAudioUnit();
+  auto talker = std::make_shared<Talker>(true);
+  unit.setDelegate(talker);
+  unit.startAudioUnit();
+  unit.startRecod();
+  ASSERT_TRUE(waitUntil([&] { return talker->captured() > 0; }));
+  unit.endAudioThread();
+  const size_t ended = talker->captured();
+  quietFor(200);  // 10x the 20 ms period
+  EXPECT_EQ(talker->captured(), ended);
+  unit.startAudioUnit();
+  EXPECT_FALSE(unit.isRunning());
+}
+
 // The unit stops at its callback, and the next session's start may land right behind that stop,
 // before the same tick's capture: the capture must not run on the closed streams, where it took
 // every 20 ms since the opening for silence and handed it on in one burst.
