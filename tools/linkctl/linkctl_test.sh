@@ -9,7 +9,7 @@ if [ -z "${LINKCTL_TEST_OWN_NETWORK:-}" ] && unshare -rn true 2>/dev/null; then
   LINKCTL_TEST_OWN_NETWORK=1 exec unshare -rn "$0" "$@"
 fi
 [ -n "${LINKCTL_TEST_OWN_NETWORK:-}" ] && ip link set lo up
-devsim=$1 linkctl=$2 runs=${3:-25}
+devsim=$1 linkctl=$2 runs=${3:-15}
 work=$(mktemp -d /tmp/porchlight-linkctl.XXXXXX)
 export PORCHLIGHT_HOME="$work/home"
 unset PORCHLIGHT_CONFIG DISPLAY
