@@ -122,6 +122,13 @@ void LiveRoomViewController::startRecordVideo(ui::Button* button) {
           if (auto* recordButton = screen->recordButton_.data()) recordButton->setSelected(false);
           screen->showRecordLampView(false);
         });
+      },
+      [weak] {
+        // The file waited for a key frame: its length, and so the count, starts here.
+        platform::MainQueue::async([weak, since = RecordIndicationLampView::Clock::now()] {
+          auto screen = weak.lock();
+          if (screen && screen->avDataCodec()->isRecording()) screen->recordLampView()->show(since);
+        });
       });
 }
 
@@ -134,8 +141,8 @@ void LiveRoomViewController::stopRecordVideo() {
   playAudio(QStringLiteral("bi.mp3"));
 }
 
-// The lamp is in the view exactly while a recording runs; it shows and hides itself later, on
-// the main queue.
+// The lamp is in the view exactly while a recording runs; it shows itself once the file has its
+// first picture, and hides itself later, on the main queue.
 bool LiveRoomViewController::isRecordLampShown() const {
   return recordLampView_ && recordLampView_->parentWidget();
 }
@@ -145,7 +152,6 @@ void LiveRoomViewController::showRecordLampView(bool show) {
   if (show) {
     if (lamp->parentWidget()) return;
     lamp->setParent(this);
-    lamp->show();
     layoutViews();
   } else {
     if (!lamp->parentWidget()) return;

@@ -92,15 +92,16 @@ ui::Label* RecordIndicationLampView::timerLabel() {
   return timerLabel_;
 }
 
-void RecordIndicationLampView::show() {
-  onMain(this, [this] { start(); });
+void RecordIndicationLampView::show(Clock::time_point since) {
+  onMain(this, [this, since] { start(since); });
 }
 
 void RecordIndicationLampView::hidden() {
   onMain(this, [this] { stop(); });
 }
 
-void RecordIndicationLampView::start() {
+void RecordIndicationLampView::start(Clock::time_point since) {
+  since_ = since;
   seconds_ = 0;
   timerLabel()->setText("00:00");
   isHoursCount_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -25,8 +26,11 @@ class RecordIndicationLampView : public QWidget {
   // A built lamp, hidden and idle.
   static RecordIndicationLampView* initView(QWidget* parent = nullptr);
 
-  // Start and stop; any thread (the view work is done on main).
-  void show();
+  using Clock = std::chrono::steady_clock;
+
+  // Start and stop; any thread (the view work is done on main). The count runs from `since`,
+  // the moment the recording's file got its first picture.
+  void show(Clock::time_point since = Clock::now());
   void hidden();
 
   // The one-second cycle.
@@ -43,6 +47,8 @@ class RecordIndicationLampView : public QWidget {
   ui::RunLoopTimer* timer() const { return timer_.get(); }
   // Whole seconds recorded (the timer label's tag).
   int64_t elapsedSeconds() const { return seconds_; }
+  // The time counted so far; zero while stopped. Main thread.
+  Clock::duration elapsed() const { return running_ ? Clock::now() - since_ : Clock::duration(); }
   uint64_t isHoursCount() const { return isHoursCount_; }
 
   ~RecordIndicationLampView() override;
@@ -53,7 +59,7 @@ class RecordIndicationLampView : public QWidget {
  private:
   explicit RecordIndicationLampView(QWidget* parent);
   void setupUI();
-  void start();
+  void start(Clock::time_point since);
   void stop();
   // The width the content needs: the timer label's right edge + 10.
   void updateWidthConstraint();
@@ -63,6 +69,7 @@ class RecordIndicationLampView : public QWidget {
   ui::View* indicationDot_ = nullptr;
   ui::Label* timerLabel_ = nullptr;
   std::unique_ptr<ui::RunLoopTimer> timer_;
+  Clock::time_point since_;
   int64_t seconds_ = 0;
   uint64_t isHoursCount_ = 0;
   bool running_ = false;

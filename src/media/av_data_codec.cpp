@@ -115,7 +115,8 @@ void AVDataCodec::initMP4Converter() {
 bool AVDataCodec::hasMP4Converter() { return shared().recorder.load() != nullptr; }
 
 void AVDataCodec::startRecord(const std::function<void(bool)>& done,
-                              std::function<void(RecordingFault)> failed) {
+                              std::function<void(RecordingFault)> failed,
+                              std::function<void()> began) {
   auto& s = shared();
   auto* recorder = s.recorder.load();
   int r = 0;
@@ -126,15 +127,24 @@ void AVDataCodec::startRecord(const std::function<void(bool)>& done,
     DLOG("filePath ==== %s", qUtf8Printable(path));
     if (auto* encoder = s.aacEncoder.load()) encoder->reset();
     const uint64_t recording = ++recording_;
-    r = recorder->qvStartCovert(path.toStdString(),
-                                [self = weak_from_this(), recording](RecordingFault fault) {
-                                  if (auto codec = self.lock())
-                                    codec->recordingBroke(recording, fault);
-                                });
+    const auto self = weak_from_this();
+    r = recorder->qvStartCovert(
+        path.toStdString(),
+        [self, recording](RecordingFault fault) {
+          if (auto codec = self.lock()) codec->recordingBroke(recording, fault);
+        },
+        [self, recording, began = std::move(began)] {
+          if (auto codec = self.lock(); began && codec && codec->isCurrent(recording)) began();
+        });
     isStartRecord_ = r == 0;
     failed_ = r == 0 ? std::move(failed) : nullptr;
   }
   if (done) done(r == 0);
+}
+
+bool AVDataCodec::isCurrent(uint64_t recording) {
+  std::lock_guard lock(recordMutex_);
+  return recording == recording_ && isStartRecord_;
 }
 
 // A write failed on the display loop or the encoder's queue: the recorder has ended the

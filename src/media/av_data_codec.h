@@ -39,8 +39,11 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
   // called once, with why, if the recording ends without a whole file: on the writing thread
   // when a write fails (a full disk; the recording has ended and its file keeps what was
   // written whole), or in stopRecord when the file cannot be finished or no picture reached it.
+  // began (when given) is called once, on the display loop, when the file has its first
+  // picture (the next key frame): the recording's length counts from then.
   void startRecord(const std::function<void(bool)>& done = {},
-                   std::function<void(RecordingFault)> failed = {});
+                   std::function<void(RecordingFault)> failed = {},
+                   std::function<void()> began = {});
   // Encodes the sound still gathered into the file, then closes it.
   void stopRecord();
   bool isRecording() const { return isStartRecord_; }
@@ -62,6 +65,8 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
  private:
   AVDataCodec() = default;
   void recordingBroke(uint64_t recording, RecordingFault fault);
+  // Whether `recording` is the one still running.
+  bool isCurrent(uint64_t recording);
 
   std::atomic<bool> isStartRecord_{false};
   std::mutex recordMutex_;  // the recording's outcome goes to its caller once

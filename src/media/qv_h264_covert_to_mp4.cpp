@@ -85,7 +85,8 @@ std::vector<uint8_t> QvH264CovertToMP4::avcConfiguration(const ParameterSets& se
 }
 
 int QvH264CovertToMP4::qvStartCovert(const std::string& path,
-                                     std::function<void(RecordingFault)> writeFailed) {
+                                     std::function<void(RecordingFault)> writeFailed,
+                                     std::function<void()> began) {
   std::function<void(RecordingFault)> previousFailed;
   std::optional<RecordingFault> previousFault;
   int r = 0;
@@ -97,6 +98,7 @@ int QvH264CovertToMP4::qvStartCovert(const std::string& path,
     fault_.reset();
     r = openFile(path);
     writeFailed_ = r == 0 ? std::move(writeFailed) : nullptr;
+    began_ = r == 0 ? std::move(began) : nullptr;
   }
   if (previousFailed) previousFailed(*previousFault);
   return r;
@@ -194,12 +196,17 @@ bool QvH264CovertToMP4::beginWriting(const ParameterSets& sets) {
 void QvH264CovertToMP4::qvCovertH264(const uint8_t* frame, int width, int height, int len,
                                      bool isKeyFrame, int64_t frameTimeUs) {
   if (!frame || len <= 0) return;
-  std::function<void()> failed;
+  std::function<void()> tell;
   {
     std::lock_guard lock(mutex_);
-    if (!takeVideo(frame, width, height, len, isKeyFrame, frameTimeUs)) failed = fail();
+    const bool waiting = state_ == kWaitingForKeyFrame;
+    if (!takeVideo(frame, width, height, len, isKeyFrame, frameTimeUs)) {
+      tell = fail();
+    } else if (waiting && state_ == kWriting) {
+      tell = std::exchange(began_, {});
+    }
   }
-  if (failed) failed();
+  if (tell) tell();
 }
 
 // False when the file could not be written.
@@ -324,6 +331,7 @@ std::optional<RecordingFault> QvH264CovertToMP4::qvStopCovert() {
   if (file_) result = endFile();
   fault_.reset();
   writeFailed_ = {};
+  began_ = {};
   state_ = kClosed;
   width_ = height_ = 0;
   return result;

@@ -35,8 +35,11 @@ class QvH264CovertToMP4 {
   // The file's own parameter sets are those of its first key frame. writeFailed (when given) is
   // called once, outside the lock, if the recording breaks before qvStopCovert: on the writing
   // thread when a write fails, or in the next qvStartCovert when that cannot finish the file.
-  // The recording has then ended, its file cut back to what was whole.
-  int qvStartCovert(const std::string& path, std::function<void(RecordingFault)> writeFailed = {});
+  // The recording has then ended, its file cut back to what was whole. began (when given) is
+  // called once, outside the lock, on the thread that brought the key frame the file starts
+  // with: the file's length counts from that picture.
+  int qvStartCovert(const std::string& path, std::function<void(RecordingFault)> writeFailed = {},
+                    std::function<void()> began = {});
   // One whole H.264 frame (start codes of 3 or 4 bytes) and its time in microseconds. Every
   // decoded live frame comes here, recording or not.
   void qvCovertH264(const uint8_t* frame, int width, int height, int len, bool isKeyFrame,
@@ -88,6 +91,7 @@ class QvH264CovertToMP4 {
   AVPacket* packet_ = nullptr;
   std::string path_;
   std::function<void(RecordingFault)> writeFailed_;
+  std::function<void()> began_;
   std::optional<RecordingFault> fault_;  // the recording ended broken; told by the next stop
   int lastError_ = 0;                    // the first write error of the open file
   int64_t headerSize_ = -1;              // -1 until the header is on disk

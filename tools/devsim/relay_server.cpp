@@ -31,6 +31,10 @@ CommandHandler RelayServer::handlerFor(CommandConnection&) {
     auto device = devices_.find(uid);
     if (header.cmd != devlink::CommandCodeRegister || !device || device->token() != token ||
         switches(uid).refuseRegistration) {
+      if (switches(uid).refuseAsBusy) {
+        c.send(devlink::CommandCodeDeviceBusy, std::vector<uint8_t>(16, '0'));
+        return;
+      }
       const uint8_t refused[] = {1};
       c.send(devlink::CommandCodeRegister, refused);
       c.closeAfterWrites();

@@ -36,7 +36,10 @@ struct RelayFault {
 // How the relay and the device behind it treat the sessions for one uid; switches for tests.
 struct RelaySwitches {
   bool refuseRegistration = false;  // even with the right token
-  bool p2pReady = true;             // 9 follows 22
+  // A refusal is 10002 with a 16-byte body and the connection is left to the app to close, as
+  // another relay refuses; else 10001 with one byte, closed at once.
+  bool refuseAsBusy = false;
+  bool p2pReady = true;  // 9 follows 22
   // Set: another user watches, and 20 is answered with 10002 and this payload alone.
   std::string busyPayload = {};
   bool relayFrames = false;  // whole frames on the relay after 20, until 21

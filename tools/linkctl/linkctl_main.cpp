@@ -4,9 +4,11 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,13 @@ namespace {
 std::atomic<bool> interrupted{false};
 std::atomic<long> rawDatagrams{0};
 std::atomic<long> relayBytes{0};
+
+// How far the relay session has got, for leaving only once it has said how it ended.
+std::mutex relayMutex;
+std::condition_variable relayChanged;
+bool relayAnswered = false;  // the registration was answered, or the session ended before
+bool relayEnded = false;     // the session's last report has been printed
+constexpr auto kRelayWait = std::chrono::seconds(5);
 
 void printHelp() {
   std::cout << "usage: linkctl [--uid UID] [--seconds N] [--size BYTES] [--token TOKEN]\n"
@@ -68,6 +77,20 @@ const char* linkName(int type) {
   }
 }
 
+void noteRelayEvent(const devlink::LinkEvent& event) {
+  // The server's 23 and 27 end the session as its own failures do.
+  const bool ends = event.message ? event.code == devlink::CommandCodeSessionEnded ||
+                                        event.code == devlink::CommandCodeSessionReset
+                                  : event.code != devlink::RelayEventRegistered;
+  if (!ends && event.message) return;
+  {
+    std::lock_guard lock(relayMutex);
+    relayAnswered = true;
+    relayEnded = relayEnded || ends;
+  }
+  relayChanged.notify_all();
+}
+
 void openRelay(const std::string& uid, const std::string& token) {
   auto& relay = devlink::AccessData::getInstance();
   relay.init(uid, token, [](const devlink::LinkEvent& event) {
@@ -86,44 +109,36 @@ void openRelay(const std::string& uid, const std::string& token) {
                   << std::endl;
       }
     }
+    noteRelayEvent(event);
   });
   relay.start();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName("porchlight");
-  const auto config = platform::Config::get();
-  std::string uid = config.text("p2pDeviceUid", "PLDEVSIMDOORBELL0001");
-  std::string token;
-  int seconds = 10;
-  std::size_t size = 4000;
-  for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (!std::strcmp(argv[i], "--help")) {
-      printHelp();
-      return 0;
-    } else if (!std::strcmp(argv[i], "--uid") && hasValue) {
-      uid = argv[++i];
-    } else if (!std::strcmp(argv[i], "--seconds") && hasValue) {
-      if (!readNumber(argv[++i], 1, 86400, seconds)) return badValue("--seconds", argv[i]);
-    } else if (!std::strcmp(argv[i], "--size") && hasValue) {
-      if (!readNumber<std::size_t>(argv[++i], 1, kMaxMessage, size))
-        return badValue("--size", argv[i]);
-    } else if (!std::strcmp(argv[i], "--token") && hasValue) {
-      token = argv[++i];
-    } else {
-      std::cerr << "linkctl: unknown argument " << argv[i] << "\n";
-      printHelp();
-      return 2;
-    }
+// Waits up to kRelayWait for `flag`, or until Ctrl-C; false when it did not come.
+bool waitForRelay(std::unique_lock<std::mutex>& lock, const bool& flag) {
+  const auto until = std::chrono::steady_clock::now() + kRelayWait;
+  while (!flag && !interrupted && std::chrono::steady_clock::now() < until) {
+    relayChanged.wait_for(lock, std::chrono::milliseconds(100));
   }
-  std::signal(SIGINT, [](int) { interrupted = true; });
+  return flag;
+}
 
-  if (!token.empty()) openRelay(uid, token);
+// Ends the relay session as it would end on its own: the relay's answer to the registration
+// is waited for, then the session is stopped and its last report waited for. Leaving earlier
+// would drop the report of an answer already read, a refusal above all.
+void closeRelay() {
+  std::unique_lock lock(relayMutex);
+  if (!waitForRelay(lock, relayAnswered)) {
+    std::cout << "relay: no answer to the registration" << std::endl;
+  }
+  lock.unlock();
+  devlink::AccessData::getInstance().stop();
+  lock.lock();
+  if (!waitForRelay(lock, relayEnded)) std::cout << "relay: no last report" << std::endl;
+}
 
+// The P2P session for `seconds`, or until Ctrl-C; the exit status.
+int watchP2P(const std::string& uid, int seconds, std::size_t size, bool withRelay) {
   const auto servers = devlink::P2PHelper::serverList();
   std::cout << "p2p: servers " << servers << std::endl;
   if (devlink::P2P_Init(servers.c_str()) != 0) {
@@ -175,12 +190,49 @@ int main(int argc, char** argv) {
     std::cout << "p2p: " << linkName(type) << ", delay " << devlink::P2P_GetDelayMs(0)
               << " ms, sent " << (sent - lastSent) / 1024 << " KB/s, received "
               << (received - lastReceived) / 1024 << " KB/s, raw datagrams " << rawDatagrams
-              << (token.empty() ? "" : ", relay bytes " + std::to_string(relayBytes.load()))
+              << (withRelay ? ", relay bytes " + std::to_string(relayBytes.load()) : "")
               << std::endl;
     lastSent = sent;
     lastReceived = received;
   }
   std::cout << "p2p: close " << devlink::P2P_Close(0) << std::endl;
-  if (!token.empty()) devlink::AccessData::getInstance().stop();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("porchlight");
+  const auto config = platform::Config::get();
+  std::string uid = config.text("p2pDeviceUid", "PLDEVSIMDOORBELL0001");
+  std::string token;
+  int seconds = 10;
+  std::size_t size = 4000;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--help")) {
+      printHelp();
+      return 0;
+    } else if (!std::strcmp(argv[i], "--uid") && hasValue) {
+      uid = argv[++i];
+    } else if (!std::strcmp(argv[i], "--seconds") && hasValue) {
+      if (!readNumber(argv[++i], 1, 86400, seconds)) return badValue("--seconds", argv[i]);
+    } else if (!std::strcmp(argv[i], "--size") && hasValue) {
+      if (!readNumber<std::size_t>(argv[++i], 1, kMaxMessage, size))
+        return badValue("--size", argv[i]);
+    } else if (!std::strcmp(argv[i], "--token") && hasValue) {
+      token = argv[++i];
+    } else {
+      std::cerr << "linkctl: unknown argument " << argv[i] << "\n";
+      printHelp();
+      return 2;
+    }
+  }
+  std::signal(SIGINT, [](int) { interrupted = true; });
+
+  if (!token.empty()) openRelay(uid, token);
+  const int result = watchP2P(uid, seconds, size, !token.empty());
+  if (!token.empty()) closeRelay();
+  return result;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "account/app_messages.h"
@@ -16,6 +17,7 @@
 #include "live/live_play_btn_view.h"
 #include "live/live_video_view.h"
 #include "live/lvb_button_model.h"
+#include "live/record_indication_lamp_view.h"
 #include "live/resolution_options_view.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_session_position.h"
@@ -250,6 +252,34 @@ TEST_F(LiveScreen, ARecordingShowsTheLampAndLeavesAnMp4WithPictureAndSound) {
       streamsOf(QDir(media::FilePathManager::recordingsFolder()).filePath(made[0]));
   EXPECT_TRUE(streams.contains(QStringLiteral("h264"))) << streams.join(',').toStdString();
   EXPECT_TRUE(streams.contains(QStringLiteral("aac"))) << streams.join(',').toStdString();
+}
+
+// A recording opened between key frames waits for the next one (the device sends one every 30
+// frames; here 25 frames, 1.7 s, away): the counter starts with the file's first picture, so it
+// shows what the file plays. The two clocks part only by the live pipeline's own unevenness (the
+// display loop writes a frame as it decodes it and catches up after a stall): up to 0.4 s seen
+// on a machine loaded eight times over, so the margin is half a second, a third of the wait.
+TEST_F(LiveScreen, TheRecordingCounterCountsWhatTheFilePlays) {
+  openPlaying(doorbell());
+  const QStringList before = recordings();
+  auto* streamer = world().p2pDevice(kDoorbell)->streamer();
+  ASSERT_TRUE(waitUntil([&] { return streamer->framesSent() % 30 == 5; }));
+  ASSERT_TRUE(waitUntil([&] {
+    if (button(1)->isEnabled() && !button(1)->isSelected() && !screen->isRecordLampShown()) {
+      tap(1);
+    }
+    return screen->isRecordLampShown();
+  }));
+  auto* lamp = screen->recordLampView();
+  ASSERT_TRUE(waitUntil([&] { return lamp->elapsedSeconds() >= 3; }));
+  const double counted = std::chrono::duration<double>(lamp->elapsed()).count();
+  tap(1);
+  QStringList made = recordings();
+  for (const auto& old : before) made.removeAll(old);
+  ASSERT_EQ(made.size(), 1);
+  const double length =
+      videoLengthOf(QDir(media::FilePathManager::recordingsFolder()).filePath(made[0]));
+  EXPECT_NEAR(counted, length, 0.5);
 }
 
 TEST_F(LiveScreen, ASecondStartWhileRecordingLeavesTheButtonUsable) {

@@ -159,6 +159,37 @@ TEST_F(Mp4RecorderTest, WritesOneSamplePerFrameFromTheFirstKeyFrameOn) {
   EXPECT_EQ(mp4.audio.extradata, (Bytes{0x15, 0x88}));
 }
 
+// What counts the recording's length must start with the file's first picture, not with the
+// open that waits for it.
+TEST_F(Mp4RecorderTest, BeganIsToldOnceWithTheKeyFrameTheFileStartsWith) {
+  int began = 0;
+  const auto start = [&](const char* name) {
+    return recorder.qvStartCovert(file(name).toStdString(), {}, [&] { ++began; });
+  };
+  frame(keyFrame(), true, 0);
+  ASSERT_EQ(start("g.mp4"), 0);
+  EXPECT_EQ(began, 0) << "a key frame before the open is not in the file";
+  frame(interFrame(), false, 66000);
+  EXPECT_EQ(began, 0);
+  frame(keyFrame(), true, 133000);
+  EXPECT_EQ(began, 1);
+  frame(interFrame(), false, 200000);
+  frame(keyFrame(), true, 266000);
+  EXPECT_EQ(began, 1);
+  recorder.qvStopCovert();
+  EXPECT_EQ(readBack(file("g.mp4")).video.pts.front(), 0) << "the file starts at that frame";
+
+  // A recording that never gets its key frame tells nothing, also not to the next one.
+  frame(interFrame(), false, 333000);
+  ASSERT_EQ(start("h.mp4"), 0);
+  recorder.qvStopCovert();
+  frame(interFrame(), false, 400000);
+  ASSERT_EQ(recorder.qvStartCovert(file("i.mp4").toStdString()), 0);
+  frame(keyFrame(), true, 466000);
+  recorder.qvStopCovert();
+  EXPECT_EQ(began, 1);
+}
+
 TEST_F(Mp4RecorderTest, ParameterSetsComeFromTheFirstWrittenKeyFrame) {
   frame(keyFrame(), true, 0);
   ASSERT_EQ(recorder.qvStartCovert(file("d.mp4").toStdString()), 0);

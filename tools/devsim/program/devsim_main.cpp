@@ -268,6 +268,7 @@ void printHelp() {
                "Switches, for every device of the cloud (each streams its picture and sound\n"
                "over P2P between the relay's start and stop of the stream):\n"
                "  --refuse-registration    the relay refuses every registration\n"
+               "  --refuse-as-busy         refusals are 10002 with 16 bytes, left open\n"
                "  --no-p2p-ready           the relay sends no 9 after 22\n"
                "  --busy NAME              the relay answers the start with 10002 naming NAME\n"
                "  --relay-frames           whole frames on the relay after the start\n"
@@ -353,6 +354,8 @@ int main(int argc, char** argv) {
       announce = true;
     } else if (!std::strcmp(argv[i], "--refuse-registration")) {
       switches.relay.refuseRegistration = true;
+    } else if (!std::strcmp(argv[i], "--refuse-as-busy")) {
+      switches.relay.refuseAsBusy = true;
     } else if (!std::strcmp(argv[i], "--no-p2p-ready")) {
       switches.relay.p2pReady = false;
     } else if (!std::strcmp(argv[i], "--busy") && hasValue) {

@@ -73,6 +73,10 @@ TEST_F(RelaySwitchesTest, DropsInAChosenPhaseAndRefusedRegistration) {
     std::vector<int> states;
   } cases[] = {
       {"refused", {.refuseRegistration = true}, {}, {RelayEventRegisterRefused}},
+      {"refused as busy",
+       {.refuseRegistration = true, .refuseAsBusy = true},
+       {},
+       {RelayEventRegisterRefused}},
       {"drop when registered",
        {.fault = RelayFault{RelayStep::Registered, 0}},
        {},
