@@ -1,5 +1,7 @@
 #include "device_table_view_cell.h"
 
+#include <QPropertyAnimation>
+
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
@@ -12,6 +14,7 @@ namespace devices {
 namespace {
 
 constexpr int kBarHeight = 40;
+constexpr const char* kMarquee = "marquee";
 
 // Width for `height` at the picture's own aspect ratio.
 int widthAtHeight(const ui::Image& image, int height) {
@@ -113,6 +116,26 @@ void DeviceTableViewCell::clickSettingButton() {
 void DeviceTableViewCell::clickSwitchButton(bool on) {
   DLOG("alarm push switch %d", on ? 1 : 0);
   if (auto delegate = delegate_.lock()) delegate->clickSwitchButtonWithIndex(index_, switchBtn_);
+}
+
+QAbstractAnimation* DeviceTableViewCell::animateMarqueeLabel(ui::Label* label, qreal offsetX,
+                                                             qreal visibleWidth) {
+  if (!label || offsetX <= 0 || visibleWidth <= 0) return nullptr;
+  if (auto* running = label->findChild<QPropertyAnimation*>(kMarquee, Qt::FindDirectChildrenOnly)) {
+    running->setCurrentTime(0);  // back where the label stood
+    delete running;
+  }
+  const QPoint rest = label->pos();
+  const int oneWayMs = qRound((5 + 5 * offsetX / visibleWidth) * 1000);
+  auto* marquee = new QPropertyAnimation(label, "pos", label);
+  marquee->setObjectName(kMarquee);
+  marquee->setDuration(2 * oneWayMs);
+  marquee->setKeyValueAt(0, rest);
+  marquee->setKeyValueAt(0.5, rest - QPoint(qRound(offsetX), 0));
+  marquee->setKeyValueAt(1, rest);
+  marquee->setLoopCount(-1);
+  marquee->start();
+  return marquee;
 }
 
 }  // namespace devices

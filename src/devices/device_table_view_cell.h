@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QString>
 #include <memory>
 
@@ -52,6 +53,13 @@ class DeviceTableViewCell : public ui::TableViewCell {
 
   // The picture was tapped (the table reports taps that land outside the bar's controls).
   void tapThumbImageView();
+
+  // Scrolls a label whose text runs `offsetX` past the `visibleWidth` it shows: left by the
+  // offset and back, over and over, each way in 5 s plus 5 s per visible width of offset. The
+  // label owns the animation; a new marquee of the label replaces its running one. Nothing (and
+  // null) for an offset or a width of 0 or less.
+  static QAbstractAnimation* animateMarqueeLabel(ui::Label* label, qreal offsetX,
+                                                 qreal visibleWidth);
 
  protected:
   void layoutSubviews() override;

@@ -19,6 +19,19 @@ constexpr qreal kMaxHeight = 242;
 constexpr int kTop = 64;  // under the navigation bar
 constexpr int kAnimationMs = 300;
 
+// An arrow pointing up from the panel's top: its base runs from 42.5 to 10 points in from the
+// panel's right edge, its tip stands `tipAt` of the way along the base.
+QPainterPath arrowPath(qreal panelWidth, qreal tipAt) {
+  const qreal left = panelWidth - 42.5;
+  const qreal right = panelWidth - 10;
+  QPainterPath arrow;
+  arrow.moveTo(left, 22.5);
+  arrow.lineTo(left + (right - left) * tipAt, 4.9);
+  arrow.lineTo(right, 22.5);
+  arrow.closeSubpath();
+  return arrow;
+}
+
 // The dimmed screen around the panel: a tap there closes the menu.
 class Mask : public ui::View {
  public:
@@ -47,11 +60,7 @@ class PopoverMenuView::Panel : public QWidget {
     const qreal w = width();
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 15.4, w, height() - 15.4), 5, 5);
-    QPainterPath arrow;
-    arrow.moveTo(w - 42.5, 22.5);
-    arrow.lineTo(w - 42.5 + 32.5 * 0.55, 4.9);
-    arrow.lineTo(w - 10, 22.5);
-    arrow.closeSubpath();
+    const QPainterPath arrow = arrowPath(w, 0.55);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 1));
@@ -114,6 +123,8 @@ void PopoverMenuView::hideMenuView() {
     if (auto* window = qobject_cast<ui::Window*>(parentWidget())) window->removeOverlay(this);
   });
 }
+
+QPainterPath PopoverMenuView::getArrowShapeLayer() const { return arrowPath(menuW_, 0.5); }
 
 int PopoverMenuView::numberOfSections(ui::TableView*) { return int(titles_.size()); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -42,6 +43,9 @@ class PopoverMenuView : public QWidget,
   QWidget* menuBackView() const { return menuBackView_; }
   ui::TableView* tableView() const { return tableView_; }
   ui::View* maskBackView() const { return maskBackView_; }
+  // The panel's arrow alone, as wide and as high, with its tip over the middle of its base;
+  // in the panel's coordinates, painted white as the panel is.
+  QPainterPath getArrowShapeLayer() const;
 
   // ui::TableViewDataSource, ui::TableViewDelegate
   int numberOfSections(ui::TableView* table) override;

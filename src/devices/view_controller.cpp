@@ -150,6 +150,11 @@ void ViewController::viewDidLoad() {
 
 void ViewController::viewWillAppear(bool) {
   isPushToLiving_ = false;
+  // The sign-in's dark status bar does not stay over the list.
+  if (ui::Window* window = hostWindow();
+      window && window->statusBarStyle() != ui::Window::StatusBarStyle::Light) {
+    window->setStatusBarStyle(ui::Window::StatusBarStyle::Light);
+  }
   if (entries_.live->takeClickPushNoti()) {
     // Not inside the stack's own change that is showing the list.
     platform::MainQueue::async([weak = std::weak_ptr<ViewController>(

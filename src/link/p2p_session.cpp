@@ -12,6 +12,7 @@
 #include <random>
 
 #include "little_endian.h"
+#include "p2p_address_table.h"
 
 namespace devlink {
 
@@ -169,6 +170,9 @@ int P2PSession::begin(const std::string& uid, P2PRole role) {
   peerUid_ = uid;
   localPort_ = local->port;
   sock_ = std::move(socket);
+  // The device's login names the address it is bound to, so clients on its network reach it
+  // directly.
+  if (role == P2PRoleServer && !localIp_.empty()) addLocalP2PAddress(*local);
   startLink();
   state_ = role == P2PRoleClient ? P2PStateClientConnecting : P2PStateServerLogin;
   role_ = role;
@@ -322,6 +326,7 @@ std::shared_ptr<UdpSocket> P2PSession::releaseSession() {
   auto socket = std::move(sock_);
   sock_.reset();
   releaseChannels();
+  localAddrs_.clear();
   candidates_.clear();
   peerAddr_.reset();
   linkType_ = -1;
@@ -663,10 +668,7 @@ std::vector<P2PSession::Outgoing> P2PSession::tickStep(std::shared_ptr<UdpSocket
 
 void P2PSession::handleServerLogin(std::vector<Outgoing>& out) {
   toServers(out,
-            encodeP2PControl(P2PMsgLogin, P2PMessages::login(
-                                              localIp_.empty() ? std::vector<std::string>{}
-                                                               : std::vector<std::string>{localIp_},
-                                              peerUid_, localPort_)));
+            encodeP2PControl(P2PMsgLogin, P2PMessages::login(localIps(), peerUid_, localPort_)));
 }
 
 void P2PSession::handleServerLoginHeartBeat(std::vector<Outgoing>& out) {
@@ -702,7 +704,7 @@ void P2PSession::handleServerConnectedHeartBeat(std::vector<Outgoing>& out) {
 
 void P2PSession::handleClientConnecting(std::vector<Outgoing>& out) {
   toServers(out, encodeP2PControl(P2PMsgConnectRequest,
-                                  P2PMessages::connectRequest({}, peerUid_, localPort_)));
+                                  P2PMessages::connectRequest(localIps(), peerUid_, localPort_)));
   reachStage(P2PConnectStage::Requested);
 }
 
@@ -779,14 +781,21 @@ void P2PSession::choosePeer(const UdpEndpoint& from, long type) {
 }
 
 void P2PSession::addClientP2PAddress(const P2PCandidate& candidate) {
-  const bool known =
-      std::any_of(candidates_.begin(), candidates_.end(),
-                  [&](const P2PCandidate& c) { return c.endpoint == candidate.endpoint; });
-  if (!known && candidates_.size() < 16) candidates_.push_back(candidate);
+  addP2PAddress(candidates_, candidate);
 }
 
 void P2PSession::addServerP2PAddress(const P2PCandidate& candidate) {
   addClientP2PAddress(candidate);
+}
+
+void P2PSession::addLocalP2PAddress(const UdpEndpoint& local) {
+  addP2PAddress(localAddrs_, {local, P2PLinkLocal});
+}
+
+std::vector<std::string> P2PSession::localIps() const {
+  std::vector<std::string> ips;
+  for (const auto& local : localAddrs_) ips.push_back(local.endpoint.ipText());
+  return ips;
 }
 
 void P2PSession::sendTo(const UdpEndpoint& to, const std::vector<uint8_t>& bytes) {

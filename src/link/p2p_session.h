@@ -166,6 +166,10 @@ class P2PSession {
   void addClientP2PAddress(const P2PCandidate& candidate);
   // The device role's twin.
   void addServerP2PAddress(const P2PCandidate& candidate);
+  // An address of this end, named in connect requests and in the device's login; the same
+  // rule on the local address table.
+  void addLocalP2PAddress(const UdpEndpoint& local);
+  std::vector<std::string> localIps() const;
   void sendTo(const UdpEndpoint& to, const std::vector<uint8_t>& bytes);
   int sendData(int16_t channel, std::span<const uint8_t> payload);
   void sendPacketData();
@@ -193,6 +197,7 @@ class P2PSession {
   bool relayFixed_ = false;
   std::shared_ptr<UdpSocket> sock_;
   std::array<UdpEndpoint, 2> servers_{};
+  std::vector<P2PCandidate> localAddrs_;
   std::vector<P2PCandidate> candidates_;
   std::optional<UdpEndpoint> peerAddr_;
   int32_t linkType_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QFile>
 #include <memory>
 
@@ -261,6 +262,46 @@ TEST(DeviceTableViewCell, SwitchVisibilityAndEmptyRecord) {
   cell.resize(375, 80);
   cell.show();
   mouse::click(cell.settingButton());
+}
+
+// The marquee moves the label left by the offset and back, at a pace set by how much of the
+// text is hidden; a new one starts from where the label stands at rest.
+TEST(DeviceTableViewCell, MarqueeScrollsTheHiddenPartAndBack) {
+  struct Case {
+    qreal offsetX, visibleWidth;
+    int oneWayMs;  // 0: no marquee
+  } cases[] = {
+      {0, 100, 0}, {-20, 100, 0}, {50, 0, 0}, {50, 100, 7500}, {300, 100, 20000},
+  };
+  QWidget bar;
+  auto* label = new ui::Label("Neighbour's side gate by the garage", &bar);
+  label->move(16, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1 of %2").arg(c.offsetX).arg(c.visibleWidth).toStdString());
+    QAbstractAnimation* marquee =
+        DeviceTableViewCell::animateMarqueeLabel(label, c.offsetX, c.visibleWidth);
+    if (!c.oneWayMs) {
+      EXPECT_EQ(marquee, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(marquee);
+    EXPECT_EQ(marquee->loopCount(), -1) << "over and over";
+    EXPECT_EQ(marquee->state(), QAbstractAnimation::Running);
+    const struct {
+      int atMs;
+      int x;
+    } path[] = {{0, 16},
+                {c.oneWayMs / 2, 16 - qRound(c.offsetX / 2)},
+                {c.oneWayMs, 16 - qRound(c.offsetX)},
+                {c.oneWayMs * 3 / 2, 16 - qRound(c.offsetX / 2)},
+                {c.oneWayMs * 2, 16}};  // the second round starts where the first did
+    for (const auto& step : path) {
+      marquee->setCurrentTime(step.atMs);
+      EXPECT_EQ(label->x(), step.x) << step.atMs << " ms";
+    }
+    marquee->setCurrentTime(c.oneWayMs / 2);  // midway when the next marquee replaces it
+  }
+  EXPECT_EQ(label->findChildren<QAbstractAnimation*>().size(), 1);
 }
 
 }  // namespace device_list_screen_test

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 
 #include "account/login_tf_view.h"
 #include "account/login_view_controller.h"
@@ -42,11 +43,14 @@ TEST(SignInToList, ASignInFromTheTabsRootShowsTheUsersDevices) {
     mouse::click(field);
     QTest::keyClicks(field, text);
   }
+  EXPECT_EQ(window.statusBarStyle(), ui::Window::StatusBarStyle::Dark);
   mouse::click(login->loginButton());
   ViewController* list = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] { return (list = dynamic_cast<ViewController*>(tab->topViewController())); }, 20000));
   ASSERT_TRUE(waitUntil([&] { return !list->refreshHeader()->isRefreshing(); }, 20000));
+  EXPECT_EQ(window.statusBarStyle(), ui::Window::StatusBarStyle::Light)
+      << "the sign-in's dark status bar stayed over the list";
   EXPECT_EQ(list->dataSource().size(), 7u);
   EXPECT_TRUE(list->navigationItem()->hidesBackButton()) << "no way back to the sign-in screen";
   auto* first = static_cast<DeviceTableViewCell*>(list->deviceTableView()->cellForRow({0, 0}));
@@ -55,6 +59,57 @@ TEST(SignInToList, ASignInFromTheTabsRootShowsTheUsersDevices) {
 
   account::LoginViewController::setDeviceListFactory({});
   account::UserLoginModel::shareManager().setToken({});
+}
+
+// A screen that darkens the status bar as it appears.
+class DarkScreen : public ui::ViewController {
+ protected:
+  void viewWillAppear(bool animated) override {
+    ui::ViewController::viewWillAppear(animated);
+    hostWindow()->setStatusBarStyle(ui::Window::StatusBarStyle::Dark);
+  }
+};
+
+// Whatever darkened the status bar over the list, the list turns it light again as it comes
+// back: a screen pushed over it and popped, or the sign-in presented over it and dismissed.
+TEST(SignInToList, TheListTurnsTheStatusBarLightWheneverItComesBack) {
+  devsim::LocalWorld world;
+  struct Case {
+    const char* name;
+    std::function<void(ui::NavigationController&)> cover;
+    std::function<void(ui::NavigationController&)> uncover;
+  };
+  const Case cases[] = {
+      {"a screen pushed over it",
+       [](ui::NavigationController& tab) {
+         tab.pushViewController(std::make_shared<DarkScreen>(), false);
+       },
+       [](ui::NavigationController& tab) { tab.popViewController(false); }},
+      {"the sign-in presented over it",
+       [](ui::NavigationController& tab) {
+         tab.presentViewController(std::make_shared<ui::NavigationController>(
+                                       std::make_shared<account::LoginViewController>(1)),
+                                   false);
+       },
+       [](ui::NavigationController& tab) { tab.dismissViewController(false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Window window;
+    auto list = std::make_shared<ViewController>();
+    auto tab = std::make_shared<ui::NavigationController>(list);
+    window.setRootViewController(tab);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    c.cover(*tab);
+    ASSERT_TRUE(waitUntil(
+        [&] { return list->appearance() == ui::ViewController::Appearance::Disappeared; }));
+    ASSERT_EQ(window.statusBarStyle(), ui::Window::StatusBarStyle::Dark);
+    c.uncover(*tab);
+    ASSERT_TRUE(
+        waitUntil([&] { return list->appearance() == ui::ViewController::Appearance::Appeared; }));
+    EXPECT_EQ(window.statusBarStyle(), ui::Window::StatusBarStyle::Light);
+  }
 }
 
 }  // namespace

@@ -48,6 +48,31 @@ TEST(PopoverMenuView, MakesRoomForEveryTitleAndStopsGrowingDownAtFiveAndAHalfRow
   }
 }
 
+// The arrow alone keeps the panel arrow's base and height at any menu width; only its tip moves
+// to the middle of the base.
+TEST(PopoverMenuView, TheArrowShapeStandsCentredOnThePanelArrowsBase) {
+  const qreal wide =
+      QFontMetricsF(ui::Style::systemFont(17)).horizontalAdvance("Share this device with a friend");
+  struct Case {
+    std::vector<MenuTitleModel> titles;
+    qreal menuW;
+  } cases[] = {
+      {{{"Add", ""}}, 130},
+      {{{"Add", ""}, {"Share this device with a friend", ""}}, wide + 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menuW);
+    PopoverMenuView menu(c.titles);
+    ASSERT_DOUBLE_EQ(menu.menuW(), c.menuW);
+    const QPainterPath arrow = menu.getArrowShapeLayer();
+    ASSERT_EQ(arrow.elementCount(), 4);  // base end, tip, other base end, closed
+    EXPECT_EQ(QPointF(arrow.elementAt(0)), QPointF(c.menuW - 42.5, 22.5));
+    EXPECT_EQ(QPointF(arrow.elementAt(1)), QPointF(c.menuW - 26.25, 4.9));
+    EXPECT_EQ(QPointF(arrow.elementAt(2)), QPointF(c.menuW - 10, 22.5));
+    EXPECT_EQ(QPointF(arrow.elementAt(3)), QPointF(arrow.elementAt(0)));
+  }
+}
+
 TEST(PopoverMenuView, AnEntryClosesTheMenuAndReportsItsPosition) {
   ui::Window window;
   window.makeKeyAndVisible();

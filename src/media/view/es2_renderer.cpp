@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "media/view/shader_program.h"
 #include "platform/dlog.h"
 
 namespace media {
@@ -37,9 +38,6 @@ constexpr const char* kFragmentShader =
     "    gl_FragColor = vec4(r, g, b, 1.0);\n"
     "}\n";
 
-// Desktop GLSL before 1.30 knows no precision qualifiers.
-constexpr const char* kDesktopPreamble = "#define highp\n#define mediump\n#define lowp\n";
-
 constexpr GLfloat kSquareVertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
 constexpr GLfloat kClear = 0.2f;
 
@@ -55,23 +53,33 @@ std::unique_ptr<ES2Renderer> ES2Renderer::create(std::shared_ptr<YuvPictureBuffe
 }
 
 ES2Renderer::ES2Renderer(std::shared_ptr<YuvPictureBuffer> frameData)
-    : frameData_(std::move(frameData)) {
+    : frameData_(std::move(frameData)), context_(QOpenGLContext::currentContext()) {
   initializeOpenGLFunctions();
 }
 
-ES2Renderer::~ES2Renderer() {
-  if (!QOpenGLContext::currentContext()) return;  // the context went first, and its objects
+ES2Renderer::~ES2Renderer() { releaseObjects(); }
+
+void ES2Renderer::releaseObjects() {
+  // Without its context current the names could stand for another context's objects; the
+  // context that went first took them with it.
+  if (!context_ || QOpenGLContext::currentContext() != context_) return;
   for (GLuint& texture : textures_) {
     if (texture) glDeleteTextures(1, &texture);
+    texture = 0;
   }
   if (program_) glDeleteProgram(program_);
+  program_ = 0;
+}
+
+void ES2Renderer::deleteBuffer() {
+  releaseObjects();
+  if (context_ && QOpenGLContext::currentContext() == context_) context_->doneCurrent();
+  context_ = nullptr;
 }
 
 bool ES2Renderer::compileShader(GLuint* shader, GLenum type, const char* source) {
   *shader = glCreateShader(type);
-  const std::string text =
-      (QOpenGLContext::currentContext()->isOpenGLES() ? "" : kDesktopPreamble) +
-      std::string(source);
+  const std::string text = shaderSourceForCurrentContext(source);
   const char* sources[] = {text.c_str()};
   glShaderSource(*shader, 1, sources, nullptr);
   glCompileShader(*shader);

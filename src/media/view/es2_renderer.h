@@ -29,14 +29,22 @@ class ES2Renderer : public ESRenderer, protected QOpenGLFunctions {
   QImage snapshot(double scale) override;
   std::shared_ptr<YuvPictureBuffer> getBuffer() override { return frameData_; }
 
+  // The context the renderer was made in and draws with; null after deleteBuffer().
+  QOpenGLContext* mutilScreen() const { return context_; }
+  // Lets go of the context: deletes the renderer's GL objects (the target it draws into is its
+  // surface's) and leaves no context current when its own is. Only destruction may follow.
+  void deleteBuffer();
+
  private:
   explicit ES2Renderer(std::shared_ptr<YuvPictureBuffer> frameData);
   bool loadShaders();
   bool compileShader(GLuint* shader, GLenum type, const char* source);
   void genTextures(int w, int h);
   void renderYUV(int w, int h);
+  void releaseObjects();
 
   std::shared_ptr<YuvPictureBuffer> frameData_;
+  QOpenGLContext* context_;
   const uint8_t* picture_ = nullptr;  // what the next draw uploads; null: frameData_
   int currentW_ = YuvPictureBuffer::WIDTH;
   int currentH_ = YuvPictureBuffer::HEIGHT;

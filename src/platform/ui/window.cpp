@@ -162,6 +162,7 @@ QWidget* Window::topmostSubview() const {
 }
 
 void Window::setStatusBarStyle(StatusBarStyle style) {
+  statusBarStyle_ = style;
   statusBar_->setColor(style == StatusBarStyle::Light ? Qt::white : Style::textPrimary());
 }
 

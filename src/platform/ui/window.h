@@ -55,6 +55,7 @@ class Window : public QWidget {
   ViewController* visibleViewController() const;
 
   void setStatusBarStyle(StatusBarStyle style);
+  StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
   void setStatusBarHidden(bool hidden);
   bool isStatusBarHidden() const;
   // Hides the status bar when the visible screen prefers it hidden, shows it otherwise.
@@ -91,6 +92,7 @@ class Window : public QWidget {
   QList<QPointer<QWidget>> overlays_;
   QList<QPointer<QWidget>> aboveStatusBar_;
   StatusBar* statusBar_;
+  StatusBarStyle statusBarStyle_ = StatusBarStyle::Light;
   DimmingLayer* dimmingLayer_;
 };
 

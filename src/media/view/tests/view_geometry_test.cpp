@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <cmath>
 
 #include "media/view/matrix_helpers.h"
@@ -25,6 +26,37 @@ TEST(PictureFitTest, PortraitFillsTheWidthLandscapeTheHeight) {
   for (const Case& c : cases) {
     EXPECT_EQ(fitPicture(c.viewW, c.viewH, c.videoW, c.videoH, c.landscape), c.expected)
         << c.viewW << "x" << c.viewH << " " << c.videoW << "x" << c.videoH;
+  }
+}
+
+// A texture cropped to fill a target of another shape: the long direction loses equal parts on
+// both sides; the other keeps all of the texture.
+TEST(TextureCropTest, CropsTheLongerDirectionEquallyOnBothSides) {
+  struct Case {
+    QSizeF texture, target;
+    QRectF expected;
+  };
+  const double phone = 375.0 * 360 / (640 * 667);  // a 640 x 360 texture filling 375 x 667
+  const Case cases[] = {
+      {{1280, 720}, {720, 720}, {0.21875, 0, 0.5625, 1}},
+      {{1280, 720}, {1280, 360}, {0, 0.25, 1, 0.5}},
+      {{1280, 720}, {1920, 1080}, {0, 0, 1, 1}},  // same shape, another size: no crop
+      {{640, 360}, {375, 667}, {(1 - phone) / 2, 0, phone, 1}},
+      {{1280, 720}, {0, 0}, {0, 0, 1, 1}},  // before the first layout
+      {{0, 0}, {375, 667}, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1x%2 to %3x%4")
+                     .arg(c.texture.width())
+                     .arg(c.texture.height())
+                     .arg(c.target.width())
+                     .arg(c.target.height())
+                     .toStdString());
+    const QRectF crop = textureSamplingRectForCroppingTextureWithAspectRatio(c.texture, c.target);
+    EXPECT_NEAR(crop.x(), c.expected.x(), 1e-9);
+    EXPECT_NEAR(crop.y(), c.expected.y(), 1e-9);
+    EXPECT_NEAR(crop.width(), c.expected.width(), 1e-9);
+    EXPECT_NEAR(crop.height(), c.expected.height(), 1e-9);
   }
 }
 
