@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app_root.h"
+#include "platform/file_faults.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
           root.alert(platform::Strings::get("UserDefaultsTitle"), message);
         });
       });
+  platform::FileFaults::setTeller([&root](const QString& message) {
+    platform::MainQueue::async(
+        [&root, message] { root.alert(platform::Strings::get("FileFaultTitle"), message); });
+  });
   for (const QString& url : urls) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
     const QString file = options.value(screenshot);
@@ -76,5 +81,6 @@ int main(int argc, char** argv) {
   }
   const int code = app.exec();
   platform::UserDefaults::standard().setFailureHandler(nullptr);
+  platform::FileFaults::setTeller(nullptr);
   return code;
 }
