@@ -4,8 +4,11 @@
 #include <QUrl>
 
 #include "app_root.h"
+#include "media_library/photos_manager.h"
 #include "platform/file_faults.h"
 #include "platform/main_queue.h"
+#include "platform/own_files.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/user_defaults.h"
@@ -40,6 +43,11 @@ int main(int argc, char** argv) {
           : UrlForwarding::handOver(urls.isEmpty() ? QUrl() : QUrl(urls.first()));
   if (handOver == UrlForwarding::HandOver::Taken) return 0;
   quitOnSignals();
+  // Folders and files made before the app kept them for the user alone.
+  for (const QString& folder :
+       {platform::Paths::documents(), platform::Paths::caches(), platform::Paths::config(),
+        media_library::PhotosManager::albumPath()})
+    platform::OwnFiles::tighten(folder);
 
   AppRoot root(options.isSet(launchPush)
                    ? AppDelegate::launchOptionsWithPush(options.value(launchPush))

@@ -42,6 +42,7 @@ TEST(Paths, AllFoldersLiveUnderTheOverriddenHome) {
        {platform::Paths::documents(), platform::Paths::caches(), platform::Paths::config()}) {
     EXPECT_TRUE(p.startsWith(home)) << p.toStdString();
     EXPECT_TRUE(QDir(p).exists()) << p.toStdString();
+    EXPECT_EQ(QFile::permissions(p) & 0x0077, 0) << "others reach " << p.toStdString();
   }
 }
 
