@@ -5,8 +5,12 @@
 
 #include "app_root.h"
 #include "display_loss.h"
+#include "media_library/photos_manager.h"
 #include "platform/app_exit.h"
+#include "platform/file_faults.h"
 #include "platform/main_queue.h"
+#include "platform/own_files.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/user_defaults.h"
@@ -42,6 +46,11 @@ int main(int argc, char** argv) {
   if (handOver == UrlForwarding::HandOver::Taken) return 0;
   quitOnSignals();
   endThreadsOnDisplayLoss();
+  // Folders and files made before the app kept them for the user alone.
+  for (const QString& folder :
+       {platform::Paths::documents(), platform::Paths::caches(), platform::Paths::config(),
+        media_library::PhotosManager::albumPath()})
+    platform::OwnFiles::tighten(folder);
 
   AppRoot root(options.isSet(launchPush)
                    ? AppDelegate::launchOptionsWithPush(options.value(launchPush))
@@ -68,6 +77,10 @@ int main(int argc, char** argv) {
           root.alert(platform::Strings::get("UserDefaultsTitle"), message);
         });
       });
+  platform::FileFaults::setTeller([&root](const QString& message) {
+    platform::MainQueue::async(
+        [&root, message] { root.alert(platform::Strings::get("FileFaultTitle"), message); });
+  });
   for (const QString& url : urls) root.openURL(QUrl(url));
   if (options.isSet(screenshot)) {
     const QString file = options.value(screenshot);
@@ -81,5 +94,6 @@ int main(int argc, char** argv) {
   // What the screens left running ends while they and the application object still stand.
   platform::AppExit::run();
   platform::UserDefaults::standard().setFailureHandler(nullptr);
+  platform::FileFaults::setTeller(nullptr);
   return code;
 }

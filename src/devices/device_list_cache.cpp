@@ -1,22 +1,20 @@
 #include "device_list_cache.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include "account/my_http_manneger.h"
 #include "cloud_device_rows.h"
 #include "platform/dlog.h"
+#include "platform/file_faults.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 
 namespace devices {
 namespace {
-
-// Two lists at their reply limit and the few members around them.
-constexpr qint64 kMaxFileBytes = 2 * account::kListReplyLimit + 4096;
 
 template <class Read>
 std::vector<DeviceModelPtr> records(const QJsonValue& list, Read read) {
@@ -33,14 +31,13 @@ QString DeviceListCache::path() {
 
 bool DeviceListCache::save(int64_t userId, const QByteArray& ownList,
                            const QByteArray& sharedList) {
-  QDir().mkpath(platform::Paths::documents());
   QSaveFile file(path());
   if (!file.open(QIODevice::WriteOnly)) {
     DLOG("device list not kept: %s", qPrintable(file.errorString()));
     return false;
   }
   // Device names and the cloud's ids are the user's own business.
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.setPermissions(platform::OwnFiles::kFileMode);
   const QJsonObject list{
       {"user_id", QString::number(userId)},
       {"saved", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
@@ -56,17 +53,21 @@ bool DeviceListCache::save(int64_t userId, const QByteArray& ownList,
 }
 
 std::optional<DeviceListCache::Saved> DeviceListCache::load(int64_t userId) {
-  QFile file(path());
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  if (file.size() > kMaxFileBytes) {
-    DLOG("kept device list ignored: %lld bytes", static_cast<long long>(file.size()));
-    return std::nullopt;
-  }
-  const QJsonObject list = QJsonDocument::fromJson(file.readAll()).object();
+  const platform::OwnFiles::Read file = platform::OwnFiles::read(path(), kMaxFileBytes);
+  if (file.fault == platform::OwnFiles::Read::Fault::Missing) return std::nullopt;
+  const QJsonObject list = QJsonDocument::fromJson(file.bytes).object();
   const QDateTime savedAt =
       QDateTime::fromString(list.value("saved").toString(), Qt::ISODateWithMs);
-  if (list.value("user_id").toString() != QString::number(userId) || !savedAt.isValid()) {
-    DLOG("kept device list is another user's or damaged");
+  if (file.fault != platform::OwnFiles::Read::Fault::None || !savedAt.isValid()) {
+    const QString reason =
+        file.reason.isEmpty() ? platform::Strings::get("FileDamaged") : file.reason;
+    DLOG("kept device list not read: %s", qPrintable(reason));
+    platform::FileFaults::report(
+        path(), platform::Strings::get("DeviceListUnreadable").arg(path(), reason));
+    return std::nullopt;
+  }
+  if (list.value("user_id").toString() != QString::number(userId)) {
+    DLOG("kept device list is another user's");
     return std::nullopt;
   }
   return Saved{records(list.value("own"), deviceFromOwnRow),

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "account/my_http_manneger.h"
 #include "device_model.h"
 
 namespace devices {
@@ -15,6 +16,9 @@ namespace devices {
 // still be shown, marked as not current, while the cloud cannot be reached.
 class DeviceListCache {
  public:
+  // Two lists at their reply limit and the few members around them.
+  static constexpr qint64 kMaxFileBytes = 2 * account::kListReplyLimit + 4096;
+
   struct Saved {
     std::vector<DeviceModelPtr> own;
     std::vector<DeviceModelPtr> shared;
@@ -25,7 +29,8 @@ class DeviceListCache {
   // Replaces the stored list with the two list replies (JSON arrays as the cloud sent them);
   // the file is swapped in whole, so a crash leaves the old or the new one.
   static bool save(int64_t userId, const QByteArray& ownList, const QByteArray& sharedList);
-  // The list stored for `userId`; nothing for another user's list or a damaged file.
+  // The list stored for `userId`; nothing for another user's list, nor for a file that cannot be
+  // read (not a regular file, too large, damaged), of which the user hears through FileFaults.
   static std::optional<Saved> load(int64_t userId);
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/dlog.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace media {
@@ -17,7 +18,7 @@ QString FilePathManager::recordingsFolder() {
 QString FilePathManager::getLocalRecordVideoPath() {
   const QString folder = recordingsFolder();
   if (!QDir(folder).exists()) {
-    const bool ret = QDir().mkpath(folder);
+    const bool ret = platform::OwnFiles::makeFolder(folder);
     DLOG("ret = %d, error %s", ret ? 1 : 0, ret ? "(null)" : "cannot create the folder");
   }
   const double seconds = std::round(QDateTime::currentMSecsSinceEpoch() / 1000.0);

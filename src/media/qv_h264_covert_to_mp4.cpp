@@ -12,6 +12,7 @@ extern "C" {
 
 #include "media/nal_units.h"
 #include "platform/dlog.h"
+#include "platform/own_files.h"
 
 namespace media {
 namespace {
@@ -118,6 +119,12 @@ int QvH264CovertToMP4::openFile(const std::string& path) {
     return -1;
   }
   path_ = path;
+  // The muxer takes no mode: the file is made the user's alone before anything is written.
+  if (!platform::OwnFiles::makePrivate(QString::fromStdString(path_))) {
+    closeFile();
+    QFile::remove(QString::fromStdString(path_));
+    return -1;
+  }
   lastError_ = 0;
   headerSize_ = -1;
   wholeSize_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/dlog.h"
 #include "platform/image_file.h"
 #include "platform/main_queue.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
@@ -34,7 +35,8 @@ bool copyAtomically(const QString& from, const QString& to) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) return false;
   QSaveFile target(to);
-  if (!target.open(QIODevice::WriteOnly)) return false;
+  if (!target.open(QIODevice::WriteOnly) || !target.setPermissions(platform::OwnFiles::kFileMode))
+    return false;
   char buffer[64 * 1024];
   for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
     if (target.write(buffer, n) != n) return false;
@@ -96,7 +98,7 @@ void PhotosManager::saveImage(const QImage& image, std::function<void(WriteFault
 void PhotosManager::write(const QImage& image, std::function<void(WriteFault)> notWritten) {
   queue_.async([this, image, notWritten = std::move(notWritten)] {
     const QDir album(albumPath());
-    bool ok = !image.isNull() && album.mkpath(".");
+    bool ok = !image.isNull() && platform::OwnFiles::makeFolder(album.path());
     QString path;
     std::optional<platform::ImageFile::Fault> fault;
     if (ok) {

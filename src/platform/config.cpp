@@ -1,14 +1,16 @@
 #include "platform/config.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <mutex>
 #include <optional>
 
 #include "platform/dlog.h"
+#include "platform/file_faults.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 
 namespace platform {
 namespace {
@@ -59,15 +61,13 @@ ConfigValues Config::load(const QString& path) {
   values.cloudCaFile = defaultCaFile().toStdString();
   values.trust["127.0.0.1:6444"] = values.cloudCaFile;  // the simulated sign-in providers
   values.trust["127.0.0.1:6445"] = values.cloudCaFile;  // the simulated push service
-  QFile f(path);
-  if (!f.exists()) return values;
-  if (!f.open(QIODevice::ReadOnly)) {
-    DLOG("config %s unreadable, using defaults", qPrintable(path));
-    return values;
-  }
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-  if (!doc.isObject()) {
-    DLOG("config %s damaged, using defaults", qPrintable(path));
+  const OwnFiles::Read file = OwnFiles::read(path, kMaxFileBytes);
+  if (file.fault == OwnFiles::Read::Fault::Missing) return values;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.bytes);
+  if (file.fault != OwnFiles::Read::Fault::None || !doc.isObject()) {
+    const QString reason = file.reason.isEmpty() ? Strings::get("FileDamaged") : file.reason;
+    DLOG("config %s not read (%s), using defaults", qPrintable(path), qPrintable(reason));
+    FileFaults::report(path, Strings::get("ConfigUnreadable").arg(path, reason));
     return values;
   }
   const QJsonObject root = doc.object();

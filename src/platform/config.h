@@ -45,14 +45,18 @@ struct ConfigValues {
 
 class Config {
  public:
+  // A configuration names a few hosts, ports and files.
+  static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
   // The values in force: loaded from file() on first use unless set() came first.
   static ConfigValues get();
   // Replaces the values for this process (tests point the app at their own ports).
   static void set(ConfigValues values);
   // The config file: PORCHLIGHT_CONFIG, else config.json in the config folder.
   static QString file();
-  // The defaults overlaid with a file's keys; a missing file gives the defaults, a damaged one
-  // the defaults and a log line.
+  // The defaults overlaid with a file's keys; a missing file gives the defaults. One that cannot
+  // be read (not a regular file, over the limit, damaged) gives the defaults too, and the user
+  // hears of it through FileFaults.
   static ConfigValues load(const QString& path);
   static QString defaultCaFile();
 };

@@ -10,11 +10,11 @@
 #include <boost/stacktrace.hpp>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <vector>
 
 #include "platform/dlog.h"
+#include "platform/own_files.h"
 
 namespace platform {
 namespace {
@@ -23,6 +23,10 @@ constexpr const char* kDumpName = "crash.dump";
 constexpr const char* kMapsName = "crash.maps";
 constexpr const char* kReportName = "crash-report.txt";
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// The dump holds the return addresses of at most a few hundred frames; the memory map copy a
+// line per mapping, a few hundred kilobytes for the app.
+constexpr qint64 kMaxDumpBytes = 64 * 1024;
+constexpr qint64 kMaxMapsBytes = 8 * 1024 * 1024;
 
 // Set once at install; the handler may only read them.
 char dumpPath[4096];
@@ -57,9 +61,10 @@ struct Mapping {
 
 std::vector<Mapping> readMaps(const QString& path) {
   std::vector<Mapping> maps;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return maps;
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  const OwnFiles::Read file = OwnFiles::read(path, kMaxMapsBytes);
+  if (file.fault != OwnFiles::Read::Fault::None && file.fault != OwnFiles::Read::Fault::Missing)
+    DLOG("crash reporter: %s not read: %s", qPrintable(path), qPrintable(file.reason));
+  for (const QByteArray& line : file.bytes.split('\n')) {
     const QList<QByteArray> fields = line.simplified().split(' ');
     if (fields.size() < 6 || !fields[5].startsWith('/')) continue;
     const QList<QByteArray> range = fields[0].split('-');
@@ -103,7 +108,7 @@ void CrashReporter::start(const QString& folder) {
 }
 
 void CrashReporter::install(const QString& folder) {
-  QDir().mkpath(folder);
+  OwnFiles::makeFolder(folder);
   const QByteArray dump = QDir(folder).filePath(kDumpName).toLocal8Bit();
   const QByteArray maps = QDir(folder).filePath(kMapsName).toLocal8Bit();
   if (size_t(dump.size()) >= sizeof dumpPath || size_t(maps.size()) >= sizeof mapsPath) {
@@ -128,9 +133,16 @@ void CrashReporter::install(const QString& folder) {
 QString CrashReporter::reportPrevious(const QString& folder) {
   const QDir dir(folder);
   const QString dumpFile = dir.filePath(kDumpName);
-  if (!QFile::exists(dumpFile)) return {};
-  std::ifstream in(dumpFile.toStdString(), std::ios::binary);
-  const auto trace = boost::stacktrace::stacktrace::from_dump(in);
+  const OwnFiles::Read dump = OwnFiles::read(dumpFile, kMaxDumpBytes);
+  if (dump.fault == OwnFiles::Read::Fault::Missing) return {};
+  if (dump.fault != OwnFiles::Read::Fault::None) {
+    DLOG("crash reporter: %s not read: %s", qPrintable(dumpFile), qPrintable(dump.reason));
+    QFile::remove(dumpFile);
+    QFile::remove(dir.filePath(kMapsName));
+    return {};
+  }
+  const auto trace =
+      boost::stacktrace::stacktrace::from_dump(dump.bytes.constData(), size_t(dump.bytes.size()));
   const auto maps = readMaps(dir.filePath(kMapsName));
 
   // Frames grouped by module, so that each module is read once.
@@ -166,7 +178,7 @@ QString CrashReporter::reportPrevious(const QString& folder) {
                   .arg(text, module.isEmpty() ? QStringLiteral("?") : module, offset);
   }
   QSaveFile out(dir.filePath(kReportName));
-  if (out.open(QIODevice::WriteOnly)) {
+  if (out.open(QIODevice::WriteOnly) && out.setPermissions(OwnFiles::kFileMode)) {
     out.write(report.toUtf8());
     out.commit();
   }

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "platform/dlog.h"
+#include "platform/own_files.h"
 
 namespace platform {
 
@@ -20,8 +21,8 @@ std::optional<ImageFile::Fault> ImageFile::save(const QImage& image, const QStri
   // Flushed before the commit, whose own flush (Qt 6.4) loses the error: a full disk would
   // leave an empty file that counts as saved. An unfinished QSaveFile removes what it wrote.
   QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-      file.commit())
+  if (file.open(QIODevice::WriteOnly) && file.setPermissions(OwnFiles::kFileMode) &&
+      file.write(bytes) == bytes.size() && file.flush() && file.commit())
     return std::nullopt;
   DLOG("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
   // Qt reports a write that found no room as a resource error.

@@ -7,7 +7,7 @@
 namespace platform {
 
 // Saves a picture to a file whole or not at all: a write that fails leaves no file behind and
-// says why, so nothing half written ever counts as saved.
+// says why, so nothing half written ever counts as saved. The file is the user's alone.
 class ImageFile {
  public:
   enum class Fault {

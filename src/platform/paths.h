@@ -8,6 +8,7 @@ namespace platform {
 // the demo never touch a user's own data.
 class Paths {
  public:
+  // The app's own folders, made for the user alone (OwnFiles).
   static QString documents();
   static QString caches();
   static QString config();

@@ -4,9 +4,15 @@
 
 #include "platform/config.h"
 #include "platform/dlog.h"
+#include "platform/file_faults.h"
+#include "platform/own_files.h"
+#include "platform/strings.h"
 
 namespace platform {
 namespace {
+
+// A few certificates at most.
+constexpr qint64 kMaxCaFileBytes = 1024 * 1024;
 
 std::string hostPort(const QUrl& url) {
   return url.host().toStdString() + ":" +
@@ -27,7 +33,11 @@ QSslConfiguration sslConfigurationFor(const QUrl& url) {
   } else {
     return ssl;
   }
-  const auto certs = QSslCertificate::fromPath(QString::fromStdString(caFile), QSsl::Pem);
+  const QString path = QString::fromStdString(caFile);
+  const OwnFiles::Read file = OwnFiles::read(path, kMaxCaFileBytes);
+  if (file.fault != OwnFiles::Read::Fault::None && file.fault != OwnFiles::Read::Fault::Missing)
+    FileFaults::report(path, Strings::get("CaFileUnreadable").arg(path, file.reason));
+  const auto certs = QSslCertificate::fromData(file.bytes, QSsl::Pem);
   if (certs.isEmpty())
     DLOG("no CA certificate in %s: the host will not be trusted", caFile.c_str());
   ssl.setCaCertificates(certs);

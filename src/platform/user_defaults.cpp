@@ -1,5 +1,6 @@
 #include "platform/user_defaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <QSaveFile>
 
 #include "platform/dlog.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 
@@ -29,33 +31,52 @@ void UserDefaults::load() {
   values_ = {};
   dirty_ = false;
   keepFile_ = false;
-  const QFileInfo info(path_);
-  if (!info.exists()) return;
-  QFile file(path_);
-  // A pipe or a device would hold the read, or never end it.
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-    const QString reason =
-        info.isFile() ? file.errorString() : QStringLiteral("not a regular file");
-    DLOG("user defaults %s unreadable: %s", qPrintable(path_), qPrintable(reason));
-    keepFile_ = true;
-    fail(Failure::Kind::Unreadable, reason);
-    return;
-  }
-  const QByteArray bytes = file.read(kMaxFileBytes + 1);
-  if (bytes.size() > kMaxFileBytes) {
-    DLOG("user defaults %s larger than %lld bytes, starting empty", qPrintable(path_),
-         kMaxFileBytes);
-    fail(Failure::Kind::TooLarge, {});
-    return;
+  const OwnFiles::Read file = OwnFiles::read(path_, kMaxFileBytes);
+  switch (file.fault) {
+    case OwnFiles::Read::Fault::Missing:
+      return;
+    case OwnFiles::Read::Fault::NotAFile:
+    case OwnFiles::Read::Fault::Unreadable:
+      DLOG("user defaults %s unreadable: %s", qPrintable(path_), qPrintable(file.reason));
+      keepFile_ = true;
+      fail(Failure::Kind::Unreadable, file.reason);
+      return;
+    case OwnFiles::Read::Fault::TooLarge:
+      DLOG("user defaults %s larger than %lld bytes, starting empty", qPrintable(path_),
+           kMaxFileBytes);
+      fail(Failure::Kind::TooLarge, {});
+      return;
+    case OwnFiles::Read::Fault::None:
+      break;
   }
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-  if (!doc.isObject()) {
-    DLOG("user defaults %s damaged (%s), starting empty", qPrintable(path_),
-         qPrintable(error.errorString()));
+  const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+  if (doc.isObject()) {
+    values_ = doc.object();
     return;
   }
-  values_ = doc.object();
+  setAside(doc.isNull() ? error.errorString() : QStringLiteral("not an object"));
+}
+
+// The damaged file may still hold what the user would want back: it moves aside, named with the
+// time it was found, and the next save starts a new one.
+void UserDefaults::setAside(const QString& damage) {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = QStringLiteral("%1.damaged-%2").arg(path_, stamp);
+  for (int n = 2; QFileInfo::exists(aside); ++n)
+    aside = QStringLiteral("%1.damaged-%2-%3").arg(path_, stamp).arg(n);
+  QFile file(path_);
+  if (!file.rename(aside)) {
+    DLOG("user defaults %s damaged (%s), cannot move it aside: %s", qPrintable(path_),
+         qPrintable(damage), qPrintable(file.errorString()));
+    keepFile_ = true;
+    fail(Failure::Kind::Unreadable, Strings::get("FileDamaged"));
+    return;
+  }
+  OwnFiles::makePrivate(aside);
+  DLOG("user defaults %s damaged (%s), kept as %s", qPrintable(path_), qPrintable(damage),
+       qPrintable(aside));
+  fail(Failure::Kind::Damaged, aside);
 }
 
 bool UserDefaults::save() {
@@ -67,14 +88,14 @@ bool UserDefaults::save() {
          Strings::get("UserDefaultsOverLimit").arg(kMaxFileBytes / kMegabyte));
     return false;
   }
-  QDir().mkpath(QFileInfo(path_).absolutePath());
+  OwnFiles::makeFolder(QFileInfo(path_).absolutePath());
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) {
     DLOG("user defaults %s not writable: %s", qPrintable(path_), qPrintable(file.errorString()));
     fail(Failure::Kind::Unwritable, file.errorString());
     return false;
   }
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.setPermissions(OwnFiles::kFileMode);
   file.write(bytes);
   if (!file.commit()) {
     DLOG("user defaults %s not saved: %s", qPrintable(path_), qPrintable(file.errorString()));
@@ -91,6 +112,9 @@ void UserDefaults::fail(Failure::Kind kind, const QString& reason) {
   switch (kind) {
     case Failure::Kind::Unreadable:
       failure_.message = Strings::get("UserDefaultsUnreadable").arg(path_, reason);
+      break;
+    case Failure::Kind::Damaged:
+      failure_.message = Strings::get("UserDefaultsDamaged").arg(path_, reason);
       break;
     case Failure::Kind::TooLarge:
       failure_.message = Strings::get("UserDefaultsTooLarge")

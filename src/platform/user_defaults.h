@@ -20,7 +20,8 @@ class UserDefaults {
   // What keeps the file from holding the settings: the user should hear of it, since without
   // the file they are signed out at the next start.
   struct Failure {
-    enum class Kind { None, Unreadable, TooLarge, Unwritable };
+    // Damaged: not settings at all; the file was moved aside and a new one is started.
+    enum class Kind { None, Unreadable, TooLarge, Damaged, Unwritable };
     Kind kind = Kind::None;
     // The user's words for it, from the string tables.
     QString message;
@@ -57,6 +58,7 @@ class UserDefaults {
 
  private:
   void load();
+  void setAside(const QString& damage);
   bool save();
   void fail(Failure::Kind kind, const QString& reason);
   void tellFailure();

@@ -6,12 +6,15 @@
 
 #include "platform/dlog.h"
 #include "platform/image_file.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace {
 
 // The memory cache stands in for one the system trims under memory pressure.
 constexpr qsizetype kMemoryLimitBytes = 64 * 1024 * 1024;
+// Far above the PNG of any device or event picture.
+constexpr qint64 kFileLimitBytes = 32 * 1024 * 1024;
 
 qsizetype costOf(const QImage& image) { return std::max<qsizetype>(1, image.sizeInBytes()); }
 
@@ -24,11 +27,7 @@ PokImageCache& PokImageCache::shareImageCache() {
 
 PokImageCache::PokImageCache(const QString& folder) : imgDiskCachePath_(folder) {
   imgCache_.setMaxCost(kMemoryLimitBytes);
-  if (QDir(imgDiskCachePath_).exists()) return;
-  const bool ret = QDir().mkpath(imgDiskCachePath_);
-  if (!ret) {
-    DLOG("error %s, ret = %d", qPrintable("cannot create " + imgDiskCachePath_), ret);
-  }
+  platform::OwnFiles::makeFolder(imgDiskCachePath_);
 }
 
 void PokImageCache::storeImage(const QImage& image, const QString& key) {
@@ -68,7 +67,14 @@ QImage PokImageCache::imageFromMemoryCacheForKey(const QString& key) {
 QImage PokImageCache::imageFromDiskCacheForKey(const QString& key) {
   const QString path = diskCachePathWithKey(key);
   if (path.isEmpty()) return {};
-  const QImage image(path, "PNG");
+  const platform::OwnFiles::Read file = platform::OwnFiles::read(path, kFileLimitBytes);
+  if (file.fault != platform::OwnFiles::Read::Fault::None) {
+    // Only a cache: the picture is fetched again.
+    if (file.fault != platform::OwnFiles::Read::Fault::Missing)
+      DLOG("cache: %s not read: %s", qPrintable(path), qPrintable(file.reason));
+    return {};
+  }
+  const QImage image = QImage::fromData(file.bytes, "PNG");
   if (image.isNull()) return {};
   // A store that landed in memory while the file was read is newer than the file.
   return remember(key, image, true);

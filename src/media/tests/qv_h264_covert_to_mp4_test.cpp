@@ -1,6 +1,7 @@
 #include "media/qv_h264_covert_to_mp4.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -11,6 +12,7 @@ extern "C" {
 #include <QTemporaryDir>
 
 #include "media/aac_encoder.h"
+#include "media/file_path_manager.h"
 
 namespace media {
 namespace {
@@ -106,6 +108,23 @@ class Mp4RecorderTest : public ::testing::Test {
   QTemporaryDir dir;
   QvH264CovertToMP4 recorder;
 };
+
+// Another user of the machine must not watch the front door: a recording and the folder it is
+// made in are the user's alone.
+TEST_F(Mp4RecorderTest, ARecordingAndItsFolderAreTheUsersAlone) {
+  const QString path = FilePathManager::getLocalRecordVideoPath();
+  frame(keyFrame(), true, 0);
+  ASSERT_EQ(recorder.qvStartCovert(path.toStdString()), 0);
+  frame(keyFrame(), true, 66000);
+  frame(interFrame(), false, 132000);
+  EXPECT_FALSE(recorder.qvStopCovert());
+  for (const auto& [what, mode] :
+       {std::pair{path, 0600u}, std::pair{FilePathManager::recordingsFolder(), 0700u}}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(what).constData(), &st), 0) << what.toStdString();
+    EXPECT_EQ(st.st_mode & 0777, mode) << what.toStdString();
+  }
+}
 
 TEST_F(Mp4RecorderTest, OpenBeforeAnyFrameFailsWithoutAFile) {
   EXPECT_EQ(recorder.qvStartCovert(file("a.mp4").toStdString()), -1);

@@ -18,6 +18,7 @@
 #include "platform/dlog.h"
 #include "platform/image_file.h"
 #include "platform/main_queue.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace media {
@@ -389,7 +390,7 @@ bool EAGLView::capture() {
   if (image.isNull()) return false;
   const QString album = platform::Paths::documents() + "/PhotoLibrary";
   const QString path = album + QString("/%1.png").arg(QDateTime::currentMSecsSinceEpoch());
-  return QDir().mkpath(album) && !platform::ImageFile::save(image, path);
+  return platform::OwnFiles::makeFolder(album) && !platform::ImageFile::save(image, path);
 }
 
 void EAGLView::startVideoTimer() { showTimer.start(); }

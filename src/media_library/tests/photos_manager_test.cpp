@@ -1,12 +1,15 @@
 #include "media_library/photos_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <optional>
 
+#include "devices/image_cache/pok_image_cache.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/testing/small_disk.h"
@@ -28,6 +31,11 @@ class Listener : public PhotosManagerDelegate {
   void saveImageWithSuccess(bool success) override { reports.push_back(success); }
   std::vector<bool> reports;
 };
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
 
 QImage picture(Qt::GlobalColor color) {
   QImage image(8, 6, QImage::Format_RGB32);
@@ -226,6 +234,40 @@ TEST_F(Saver, ClipsAreCopiedWithoutAskingAndNeverOverwritten) {
     EXPECT_EQ(file.readAll(), "clip bytes");
   }
   QFile::remove(source);
+}
+
+// What the app keeps of the front door is the user's alone: a snapshot, a saved clip and a
+// cached picture, and the folders the app makes for them.
+TEST_F(Saver, SnapshotsSavedClipsAndCachedPicturesAreTheUsersAlone) {
+  setAccess(PhotosManager::Authorized);
+  PhotosManager::shareManager().saveImage(picture(Qt::red));
+  const QString clip = QDir(platform::Paths::documents()).filePath("clip.mp4");
+  {
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("clip bytes");
+  }
+  PhotosManager::shareManager().saveVideo(clip);
+  PokImageCache& cache = PokImageCache::shareImageCache();
+  cache.storeImage(picture(Qt::blue), "/front/door.mp4");
+  cache.flush();
+  settle();
+  ASSERT_EQ(album().size(), 1);
+  const QStringList clips = QDir(PhotosManager::videosPath()).entryList(QDir::Files);
+  ASSERT_EQ(clips.size(), 1);
+  const QString cached = cache.diskCachePathWithKey("/front/door.mp4");
+  const struct {
+    QString path;
+    mode_t mode;
+  } written[] = {
+      {PhotosManager::albumPath(), 0700},
+      {QDir(PhotosManager::albumPath()).filePath(album()[0]), 0600},
+      {QDir(PhotosManager::videosPath()).filePath(clips[0]), 0600},
+      {QFileInfo(cached).path(), 0700},
+      {cached, 0600},
+  };
+  for (const auto& w : written) EXPECT_EQ(modeOf(w.path), w.mode) << w.path.toStdString();
+  QFile::remove(clip);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/dlog.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/testing/pipe_in_place.h"
+#include "platform/testing/told_file_faults.h"
 #include "platform/weak_delegate.h"
 
 TEST(Dlog, EndsWithFunctionLineAndFile) {
@@ -39,6 +42,7 @@ TEST(Paths, AllFoldersLiveUnderTheOverriddenHome) {
        {platform::Paths::documents(), platform::Paths::caches(), platform::Paths::config()}) {
     EXPECT_TRUE(p.startsWith(home)) << p.toStdString();
     EXPECT_TRUE(QDir(p).exists()) << p.toStdString();
+    EXPECT_EQ(QFile::permissions(p) & 0x0077, 0) << "others reach " << p.toStdString();
   }
 }
 
@@ -77,6 +81,54 @@ TEST(Config, FileOverridesKeysItNamesAndKeepsUnknownOnes) {
   EXPECT_EQ(v.trust.at("open.example:443"), "/tmp/ca.pem");
   EXPECT_EQ(v.text("appname"), "porch");
   EXPECT_EQ(v.text("missing", "fallback"), "fallback");
+}
+
+// A configuration that cannot be read leaves the app on its defaults, and the user hears of it
+// once; a pipe in its place held the window back for good, a huge one for seconds.
+TEST(Config, AFileThatCannotBeReadGivesTheDefaultsAndIsToldOnce) {
+  QTemporaryDir dir;
+  platform::testing::ToldFileFaults told;
+  const QByteArray valid = R"({"relay":"10.1.2.3:7000"})";
+  struct Case {
+    const char* name;
+    QByteArray bytes;  // written to the file unless it is a pipe or a folder
+    bool pipe;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"a pipe", {}, true, false},
+      {"a folder", {}, false, true},
+      {"too large",
+       R"({"relay":"10.1.2.3:7000","pad":")" + QByteArray(platform::Config::kMaxFileBytes, ' ') +
+           R"("})",
+       false, false},
+      {"damaged", valid.left(valid.size() - 1), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    const QString path = dir.filePath(QString::fromLatin1(c.name) + ".json");
+    std::optional<platform::testing::PipeInPlace> pipe;
+    if (c.pipe) {
+      pipe.emplace(path);
+      ASSERT_TRUE(pipe->made());
+    } else if (c.folder) {
+      ASSERT_TRUE(QDir().mkpath(path));
+    } else {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
+    EXPECT_EQ(platform::Config::load(path).relay, (platform::Endpoint{"127.0.0.1", 11200}));
+    EXPECT_EQ(platform::Config::load(path).relay, (platform::Endpoint{"127.0.0.1", 11200}));
+    if (pipe) {
+      EXPECT_FALSE(pipe->rescued()) << "the read waited on the pipe";
+    }
+    const auto messages = told.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains('%')) << messages[0].toStdString();
+  }
 }
 
 TEST(Config, SetOverridesForThisProcess) {

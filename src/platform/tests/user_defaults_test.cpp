@@ -60,23 +60,52 @@ TEST_F(UserDefaultsTest, FileIsReadableByTheOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(UserDefaultsTest, DamagedFileGivesEmptyDefaultsAndALogLine) {
-  QDir().mkpath(QDir(dir.path()).filePath("sub"));
-  const std::vector<QByteArray> damaged = {"{\"username\": \"a", "[1,2,3]", "\xff\xfe\x00garbage",
-                                           ""};
-  for (const auto& bytes : damaged) {
-    QFile f(path());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
+// A damaged file signed the user out without a word and was overwritten by the next save: it
+// now moves aside, kept whole under a name with its time, and the user hears of it once.
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndToldOnce) {
+  QDir sub(QDir(dir.path()).filePath("sub"));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"truncated JSON", "{\"username\": \"a"},
+      {"binary junk", QByteArray("\xff\xfe\x00garbage\x01", 11)},
+      {"a JSON array", "[1,2,3]"},
+      {"an empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sub.removeRecursively();
+    QDir().mkpath(sub.path());
+    {
+      QFile f(path());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
     std::vector<std::string> lines;
     platform::setLogSink([&](const std::string& l) { lines.push_back(l); });
     UserDefaults d(path());
     platform::setLogSink(nullptr);
     EXPECT_FALSE(d.contains("username"));
-    EXPECT_EQ(lines.size(), 1u) << bytes.toStdString();
+    EXPECT_EQ(lines.size(), 1u);
+    std::vector<UserDefaults::Failure> told;
+    d.setFailureHandler([&](const UserDefaults::Failure& failure) { told.push_back(failure); });
     d.setString("username", "fresh");
-    EXPECT_EQ(UserDefaults(path()).string("username"), "fresh");
+    d.reload();
+    EXPECT_EQ(d.string("username"), "fresh");
+
+    const QStringList aside = sub.entryList({"defaults.json.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    const QString kept = sub.filePath(aside[0]);
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), c.bytes);
+    EXPECT_EQ(QFile::permissions(kept) & 0x0077, 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, UserDefaults::Failure::Kind::Damaged);
+    EXPECT_TRUE(told[0].message.contains(path())) << told[0].message.toStdString();
+    EXPECT_TRUE(told[0].message.contains(kept)) << told[0].message.toStdString();
+    EXPECT_FALSE(told[0].message.contains('%')) << told[0].message.toStdString();
   }
 }
 
