@@ -13,6 +13,7 @@
 #include "background_pool.h"
 #include "dlog.h"
 #include "main_queue.h"
+#include "own_files.h"
 #include "paths.h"
 #include "reply_watch.h"
 #include "tls_trust.h"
@@ -121,9 +122,11 @@ void WebImageManager::cancel(uint64_t id) {
 
 void WebImageManager::readDisk(const QUrl& url) {
   BackgroundPool::global().async([alive = alive_, url, path = diskPathFor(url)]() mutable {
+    // A kept picture is never larger than a download may be; anything else is fetched again.
     QImage image;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) image = decode(file.readAll());
+    if (const auto kept = OwnFiles::read(path, kPictureLimit);
+        kept.fault == OwnFiles::Read::Fault::None)
+      image = decode(kept.bytes);
     MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
       WebImageManager* self = *alive;
       if (!self || !self->loads_.contains(url)) return;
@@ -207,7 +210,9 @@ void WebImageManager::decodeDownload(const QUrl& url, QByteArray bytes) {
         QImage image = decode(bytes);
         if (!image.isNull()) {
           QSaveFile file(path);
-          if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+          if (file.open(QIODevice::WriteOnly) && file.setPermissions(OwnFiles::kFileMode) &&
+              file.write(bytes) == bytes.size())
+            file.commit();
         }
         MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
           if (WebImageManager* self = *alive) self->finish(url, image);

@@ -64,6 +64,7 @@ TEST_F(WebImages, DownloadsOnceThenMemoryThenDisk) {
   ASSERT_TRUE(waitUntil([&] { return !fromDisk.isNull(); }, 20000));
   EXPECT_EQ(downloads(), 1);
   EXPECT_TRUE(QFile::exists(manager_->diskPathFor(url)));
+  EXPECT_EQ(QFile::permissions(manager_->diskPathFor(url)) & 0x0077, 0) << "the user's alone";
 }
 
 TEST_F(WebImages, ReusedViewShowsOnlyItsNewPicture) {
