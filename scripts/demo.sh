@@ -12,7 +12,7 @@
 # tab), saving a screenshot of each step in build/demo/ and checking what it can (the
 # recording is an MP4 with picture and sound; the app's log holds each request and reply; the
 # picture, panel and list change in the screenshots). It fails when a step fails, and when the
-# demo password shows in the app's log.
+# demo password or the front door's access token shows in the app's log.
 set -u
 if [ "${1:-}" = "--walk" ]; then
   walk=1
@@ -430,6 +430,8 @@ click 25 42 # back
 shot 2 me-end
 [ "$(changed me me-end 375x555+0+64)" -lt 500 ] || fail "the Me tab did not come back"
 
-# Signed in with it, yet the demo password never reaches the log.
+# Signed in with it, yet the demo password never reaches the log, nor the token of the front
+# door (devsim's LAN device), whose live view and time zone screen the walk opened.
 ! grep -q porchlight1 build/demo/app.log || fail "the app's log holds the demo password"
+! grep -q lan-device-token build/demo/app.log || fail "the app's log holds the front door's token"
 exit "$failed"

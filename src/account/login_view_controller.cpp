@@ -303,11 +303,15 @@ void LoginViewController::getUserInfo() {
 }
 
 void LoginViewController::saveUserInfo() {
+  // Every write to the keyring may ask the user to unlock it (or make one): only a password to
+  // remember, or one remembered that is to go, is worth that.
   const QString key = kRememberedPasswordPrefix + userIDTF_->textField()->text();
-  if (remButton_->isSelected()) {
-    UserLoginModel::secrets().setString(key, pwTF_->textField()->text());
-  } else {
-    UserLoginModel::secrets().remove(key);
+  auto& secrets = UserLoginModel::secrets();
+  const QString password = pwTF_->textField()->text();
+  if (remButton_->isSelected() && !password.isEmpty()) {
+    secrets.setString(key, password);
+  } else if (!remButton_->isSelected() && !secrets.string(key).isEmpty()) {
+    secrets.remove(key);
   }
   platform::UserDefaults::standard().synchronize();
 }

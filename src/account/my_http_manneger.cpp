@@ -15,10 +15,10 @@
 #include <unordered_map>
 
 #include "account/cloud_reply.h"
-#include "account/loggable_body.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 #include "platform/loop_thread.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
@@ -380,7 +380,8 @@ void MyHttpManneger::addDeviceWithUID(const QString& uid, const QString& name,
           return;
         }
         const auto reply = jsonValue(data.value_or(QByteArray()));
-        DLOG("add device reply: %s", loggableBody(data.value_or(QByteArray())).constData());
+        DLOG("add device reply: %s",
+             platform::loggableBody(data.value_or(QByteArray())).constData());
         if (completion) completion(reply, std::nullopt);
       });
 }

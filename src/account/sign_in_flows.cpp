@@ -3,11 +3,11 @@
 #include <QJsonDocument>
 
 #include "account/cloud_reply.h"
-#include "account/loggable_body.h"
 #include "account/my_http_manneger.h"
 #include "account/provider_services.h"
 #include "account/user_login_model.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -43,7 +43,7 @@ QByteArray pretty(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDo
 void logRefusal(const char* road, const std::optional<HttpUrlResponse>& response,
                 const std::optional<QByteArray>& data) {
   DLOG("%s: no session in the reply, status %d, body %s", road, response ? response->statusCode : 0,
-       loggableBody(data.value_or(QByteArray())).constData());
+       platform::loggableBody(data.value_or(QByteArray())).constData());
 }
 
 }  // namespace

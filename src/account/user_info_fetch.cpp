@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 
 #include "account/cloud_reply.h"
-#include "account/loggable_body.h"
 #include "account/user_login_model.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 
 namespace account {
 
@@ -35,7 +35,7 @@ void UserInfoFetch::replied(const CloudReply& reply, const QString& sentToken) {
     return;
   }
   if (!reply.response || reply.response->mimeType != QLatin1String("text/html")) {
-    DLOG("user record: %s", loggableBody(reply.data.value_or(QByteArray())).constData());
+    DLOG("user record: %s", platform::loggableBody(reply.data.value_or(QByteArray())).constData());
     return;
   }
   userInfoModel_ = recordFromReply(reply.data.value_or(QByteArray()));

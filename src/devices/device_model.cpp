@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 
 namespace devices {
 
@@ -84,7 +85,8 @@ QVariantMap DeviceModel::getDictionaryFromSelf() const {
   QVariantMap dictionary;
   for (const auto& f : fields()) {
     const QVariant value = f.get(*this);
-    DLOG("%s = %s (%s)", f.name, qPrintable(value.toString()),
+    DLOG("%s = %s (%s)", f.name,
+         qPrintable(platform::loggableValue(QString::fromLatin1(f.name), value.toString())),
          value.isValid() ? value.typeName() : "nil");
     if (value.isValid()) dictionary.insert(QLatin1String(f.name), value);
   }
@@ -98,7 +100,8 @@ std::shared_ptr<DeviceModel> DeviceModel::initWithDictionary(const QVariantMap& 
     auto f = std::find_if(all.begin(), all.end(),
                           [&](const Field& x) { return it.key() == QLatin1String(x.name); });
     if (f == all.end()) {
-      DLOG("key %s = %s", qPrintable(it.key()), qPrintable(it.value().toString()));
+      DLOG("key %s = %s", qPrintable(it.key()),
+           qPrintable(platform::loggableValue(it.key(), it.value().toString())));
       continue;
     }
     f->set(*model, it.value());
@@ -108,7 +111,7 @@ std::shared_ptr<DeviceModel> DeviceModel::initWithDictionary(const QVariantMap& 
 
 QString DeviceModel::description() const {
   return QStringLiteral("img:%1\n, name:%2\n, uuid:%3\ndeviceAccessToken:%4\n")
-      .arg(img, name, uuid, deviceAccessToken);
+      .arg(img, name, uuid, platform::loggableValue(u"deviceAccessToken", deviceAccessToken));
 }
 
 }  // namespace devices

@@ -9,6 +9,7 @@
 #include "link/connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "link/recording_info.h"
+#include "media/clip_length.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 
@@ -160,6 +161,7 @@ void DownloadFileManager::sendRequest() {
   ++transfer_;
   road_ = Road::None;
   const auto path = ClipFiles::getDownloadFilePathWithFileName(job_->clipName);
+  partial_ = path.value_or(QString());
   sink_ = path ? std::fopen(QFile::encodeName(*path).constData(), "ab") : nullptr;
   if (!sink_) {
     DLOG("cannot open the partial of %s", qPrintable(job_->clipName));
@@ -337,6 +339,14 @@ void DownloadFileManager::takeBlock(const RecFileBlock& block) {
   }
   std::fclose(sink_);
   sink_ = nullptr;
+  // The device's count can be 0 and its bytes anything: only a clip a player can read is one.
+  if (written_ == 0 || !media::clipLength(partial_)) {
+    DLOG("clip %s of %llu bytes cannot be played", qPrintable(job_->clipName),
+         static_cast<unsigned long long>(written_));
+    ClipFiles::removeDownloadFile(job_->clipName);
+    fail();
+    return;
+  }
   if (ClipFiles::saveReceiveDataWithFileName(job_->clipName, type))
     succeed();
   else

@@ -40,8 +40,9 @@ class DownloadFileManagerDelegate {
 // Fetches one event's clip at a time from its device: asks over the relay session (126 with
 // the partial file's size, so the device goes on after it) and takes the blocks by whichever
 // road the device picks, P2P (after 9) or the relay (127). Both roads append to the partial
-// file, which becomes the clip by one rename when it holds exactly the clip's size. Every
-// download ends in exactly one report: success only when this transfer made the clip.
+// file, which becomes the clip by one rename when it holds exactly the clip's size and reads as
+// a clip (an empty or unreadable one is dropped and the download fails). Every download ends in
+// exactly one report: success only when this transfer made the clip.
 //
 // All state lives on one serial queue; relay events and the P2P reader hand copies of their
 // bytes to it. The P2P link is opened and read by one worker thread per transfer, which is
@@ -131,6 +132,7 @@ class DownloadFileManager : public devlink::ConnectSeverManagerDelegate,
   Road road_ = Road::None;
   uint64_t transfer_ = 0;  // each request's number; posts of older ones are dropped
   int retries_ = 0;
+  QString partial_;
   std::FILE* sink_ = nullptr;
   uint64_t written_ = 0;
   std::thread reader_;

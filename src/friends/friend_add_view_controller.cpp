@@ -4,10 +4,10 @@
 #include <QJsonObject>
 
 #include "account/cloud_reply.h"
-#include "account/loggable_body.h"
 #include "account/user_login_model.h"
 #include "friend_list_rows.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -257,7 +257,7 @@ void FriendAddViewController::listReplied(const char* what, const account::Cloud
   } else if (account::CloudListReply::is(reply.response)) {
     dataSource_ = rowsOfArray(reply.data.value_or(QByteArray()));
   } else if (reply.isJson()) {
-    DLOG("%s: %s", what, account::loggableBody(reply.data.value_or(QByteArray())).constData());
+    DLOG("%s: %s", what, platform::loggableBody(reply.data.value_or(QByteArray())).constData());
   }
   if (dataSource_.empty()) tipsLabel_->show();
   friTableView_->reloadData();

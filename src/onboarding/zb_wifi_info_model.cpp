@@ -1,6 +1,7 @@
 #include "onboarding/zb_wifi_info_model.h"
 
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 
 namespace onboarding {
 
@@ -15,7 +16,8 @@ ZbWifiInfoModel::ZbWifiInfoModel(const QVariantMap& dictionary) {
     } else if (it.key() == "rssi") {
       rssi = it.value().toLongLong();
     } else {
-      DLOG("undefined key:%s value:%s", qPrintable(it.key()), qPrintable(it.value().toString()));
+      DLOG("undefined key:%s value:%s", qPrintable(it.key()),
+           qPrintable(platform::loggableValue(it.key(), it.value().toString())));
     }
   }
 }

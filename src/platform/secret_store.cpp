@@ -155,6 +155,8 @@ void write(const std::shared_ptr<State>& s) {
       s->writing = false;
     }
     if (done->error() != QKeychain::NoError) return fallBack(*s, done->errorString());
+    // Each write may have asked the user to unlock the keyring: the log says when they happen.
+    DLOG("secrets written to the keyring");
     removeFromFile(*s, snapshot.keys());
     {
       std::lock_guard lock(s->mutex);
@@ -275,6 +277,10 @@ void SecretStore::set(const QString& key, const QJsonValue& value) {
     return state_->defaults.setValue(key, value);
   }
   if (state_->values.contains(key) && state_->values.value(key) == value) return;
+  // Removing what the keyring does not hold would only write it again.
+  if (value.isNull() && state_->place == Place::Keyring && !state_->values.contains(key) &&
+      !state_->defaults.contains(key))
+    return;
   state_->values.insert(key, value);
   ++state_->version;
   if (state_->place == Place::Unknown) return;  // stored once the keyring has answered

@@ -18,6 +18,7 @@ class UserDefaults;
 //
 // Reads come from memory; the keyring's calls run on a thread of their own, which never waits
 // on main. Until the keyring has answered, reads see the settings file and writes wait in memory.
+// The keyring is written only when a value changes: a write may ask the user to unlock it.
 class SecretStore {
  public:
   enum class Place { Unknown, Keyring, SettingsFile };

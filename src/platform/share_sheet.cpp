@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -23,15 +25,33 @@ namespace {
 std::mutex sheetMutex;
 std::shared_ptr<ShareSheet> replacement;
 
-bool showInFileManager(const QString& filePath) {
+constexpr int kFileManagerTimeoutMs = 3000;
+constexpr qint64 kSharedPictureLifeSecs = 24 * 60 * 60;
+
+// Main thread. Asks the file manager to show the file; `shown` hears whether it did. The window
+// keeps drawing meanwhile: the file manager may take seconds to start.
+void showInFileManager(const QString& filePath, std::function<void(bool shown)> shown) {
   auto bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
+  if (!bus.isConnected()) return shown(false);
   auto call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
                                              "/org/freedesktop/FileManager1",
                                              "org.freedesktop.FileManager1", "ShowItems");
   call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
-  const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-  return reply.type() == QDBusMessage::ReplyMessage;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                   [shown = std::move(shown)](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     shown(!done->isError());
+                   });
+}
+
+// The folder of the pictures shared as files. Whoever took one has had a day to read it.
+QDir sharedPicturesFolder() {
+  QDir folder(QDir(Paths::caches()).filePath("Shared"));
+  const QDateTime oldest = QDateTime::currentDateTime().addSecs(-kSharedPictureLifeSecs);
+  for (const QFileInfo& file : folder.entryInfoList(QDir::Files))
+    if (file.lastModified() < oldest) QFile::remove(file.filePath());
+  return folder;
 }
 
 }  // namespace
@@ -48,20 +68,23 @@ void ShareSheet::setShared(std::shared_ptr<ShareSheet> sheet) {
 }
 
 void ShareSheet::share(const QString& filePath, const QString& activity, Completion completion) {
-  bool done = false;
-  if (!QFileInfo::exists(filePath)) {
-    done = false;
-  } else if (activity == kCopyPath) {
-    if (auto* clipboard = QGuiApplication::clipboard()) {
-      clipboard->setText(filePath);
-      done = true;
-    }
-  } else if (activity == kOpenFolder) {
-    done = showInFileManager(filePath) ||
-           QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
+  auto report = [filePath, activity, completion](bool done) {
+    DLOG("share %s by %s: %d", qPrintable(filePath), qPrintable(activity), done ? 1 : 0);
+    if (completion) MainQueue::async([completion, done, activity] { completion(done, activity); });
+  };
+  if (!QFileInfo::exists(filePath)) return report(false);
+  if (activity == kCopyPath) {
+    auto* clipboard = QGuiApplication::clipboard();
+    if (clipboard) clipboard->setText(filePath);
+    return report(clipboard != nullptr);
   }
-  DLOG("share %s by %s: %d", qPrintable(filePath), qPrintable(activity), done ? 1 : 0);
-  if (completion) MainQueue::async([completion, done, activity] { completion(done, activity); });
+  if (activity != kOpenFolder) return report(false);
+  MainQueue::async([filePath, report] {
+    showInFileManager(filePath, [filePath, report](bool shown) {
+      report(shown ||
+             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath())));
+    });
+  });
 }
 
 void ShareSheet::shareImage(const QImage& image, const QString& activity, Completion completion) {
@@ -74,7 +97,7 @@ void ShareSheet::shareImage(const QImage& image, const QString& activity, Comple
     if (clipboard) clipboard->setImage(image);
     return report(clipboard != nullptr);
   }
-  const QDir folder(QDir(Paths::documents()).filePath("Shared"));
+  const QDir folder = sharedPicturesFolder();
   const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
   if (!folder.mkpath(".") || ImageFile::save(image, path)) {
     DLOG("share picture: cannot write %s", qPrintable(path));

@@ -25,10 +25,12 @@ class ShareSheet {
 
   // The activities offered, by id, in order.
   virtual QStringList activities() const { return {kOpenFolder, kCopyPath}; }
-  // Shares `filePath` by `activity`; the completion runs on the main thread.
+  // Shares `filePath` by `activity`; the completion runs on the main thread, later (the file
+  // manager is asked without waiting for it).
   virtual void share(const QString& filePath, const QString& activity, Completion completion);
   // A picture: copying puts the picture itself on the clipboard; any other activity shares it
-  // as a PNG file written for it under the documents folder's "Shared".
+  // as a PNG file written for it under the cache folder's "Shared", where the files of earlier
+  // shares go once a day old.
   void shareImage(const QImage& image, const QString& activity, Completion completion);
 };
 

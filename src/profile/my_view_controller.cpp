@@ -9,6 +9,7 @@
 #include "account/user_login_model.h"
 #include "friends/friend_manager_view_controller.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
@@ -364,7 +365,7 @@ void MyViewController::logoutFuction() {
           DLOG("logout: %s", qPrintable(error->text));
         } else {
           DLOG("logout answered %s: %s", response ? qPrintable(response->mimeType) : "",
-               data ? data->constData() : "");
+               platform::loggableBody(data.value_or(QByteArray())).constData());
         }
       });
 }

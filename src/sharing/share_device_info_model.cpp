@@ -5,6 +5,7 @@
 
 #include "devices/json_values.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 
 namespace sharing {
 
@@ -40,7 +41,7 @@ void ShareDeviceInfoModel::setValueForUndefinedKey(const QString& key, const QJs
   const QString text = value.isString() || value.isDouble()
                            ? devices::jsonText(value)
                            : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-  DLOG("%s = %s", qUtf8Printable(key), qUtf8Printable(text));
+  DLOG("%s = %s", qUtf8Printable(key), qUtf8Printable(platform::loggableValue(key, text)));
 }
 
 }  // namespace sharing

@@ -6,6 +6,7 @@
 #include "account/cloud_reply.h"
 #include "account/user_login_model.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
@@ -90,7 +91,7 @@ void ShareGroupManagerViewController::listArrived(const account::CloudReply& rep
     DLOG("share groups: %zu listed", dataSource_.size());
   } else {
     // An error object, or a list that does not parse: the groups on screen stay.
-    DLOG("share groups: %s", reply.data ? reply.data->left(200).constData() : "");
+    DLOG("share groups: %s", platform::loggableBody(reply.data.value_or(QByteArray())).constData());
   }
   groupTabelView_->reloadData();
 }

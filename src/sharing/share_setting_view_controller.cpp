@@ -8,6 +8,7 @@
 #include "account/user_login_model.h"
 #include "devices/global_device_models_manager.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
@@ -38,7 +39,7 @@ void logReply(const char* what, const account::CloudReply& reply) {
   if (reply.error)
     DLOG("%s: %s", what, qUtf8Printable(reply.error->text));
   else if (reply.isJson())
-    DLOG("%s: %s", what, reply.data ? reply.data->constData() : "");
+    DLOG("%s: %s", what, platform::loggableBody(reply.data.value_or(QByteArray())).constData());
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "account/loggable_body.h"
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
+#include "platform/loggable.h"
 #include "platform/user_defaults.h"
 
 namespace {
@@ -38,7 +38,7 @@ void upload(const char* tokenKey, const QString& path, const QString& bundleId) 
         }
         const QString mime = response ? response->mimeType : QString();
         DLOG("push token upload %s: %s %s", qPrintable(path), qPrintable(mime),
-             mime == "application/json" && data ? account::loggableBody(*data).constData() : "");
+             mime == "application/json" && data ? platform::loggableBody(*data).constData() : "");
       });
 }
 

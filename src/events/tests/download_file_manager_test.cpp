@@ -1,3 +1,5 @@
+#include <random>
+
 #include "download_fixture.h"
 #include "link/access_data.h"
 
@@ -161,6 +163,50 @@ INSTANTIATE_TEST_SUITE_P(
             "RelayEndsEarly", {.p2p = false, .cutAfter = 10 * 1024, .endAtCut = true}, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A transfer that ends by the device's count yet leaves nothing a player reads is a failure, and
+// leaves no file behind.
+struct UnplayableCase {
+  const char* name;
+  bool p2p;
+  enum { ClaimsNoSize, SendsNothing, SendsJunk } clip;
+  friend void PrintTo(const UnplayableCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnplayableDownloads : public DownloadFixture,
+                            public ::testing::WithParamInterface<UnplayableCase> {};
+
+TEST_P(UnplayableDownloads, FailAndLeaveNoFile) {
+  const auto& c = GetParam();
+  devsim::ClipSwitches switches{.p2p = c.p2p};
+  if (c.clip == UnplayableCase::ClaimsNoSize) {
+    switches.fileSizeDelta = -static_cast<int64_t>(clip_.size());  // every block says file_size 0
+  } else if (c.clip == UnplayableCase::SendsNothing) {
+    world_->clips().setClip(kUid, 0, {{}, false});
+  } else {
+    std::mt19937 random(7);
+    std::string junk(64 * 1024, '\0');
+    for (auto& byte : junk) byte = static_cast<char>(random());
+    world_->clips().setClip(kUid, 0, {junk, false});
+  }
+  setSwitches(switches);
+  download(0);
+  EXPECT_EQ(reports_->failed(), 1u);
+  EXPECT_EQ(reports_->succeeded(), 0u);
+  EXPECT_EQ(manager_->state(), DownloadFileManager::State::Failed);
+  EXPECT_FALSE(ClipFiles::getLocalVideoPathWithFileName(clipName()));
+  EXPECT_FALSE(ClipFiles::getRECVideoPathWithFileName(clipName() + ".quorvel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, UnplayableDownloads,
+    ::testing::Values(UnplayableCase{"RelayBlocksClaimNoSize", false, UnplayableCase::ClaimsNoSize},
+                      UnplayableCase{"P2PBlocksClaimNoSize", true, UnplayableCase::ClaimsNoSize},
+                      UnplayableCase{"RelaySendsNothing", false, UnplayableCase::SendsNothing},
+                      UnplayableCase{"P2PSendsNothing", true, UnplayableCase::SendsNothing},
+                      UnplayableCase{"P2PSendsBytesNoPlayerReads", true,
+                                     UnplayableCase::SendsJunk}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DownloadFixture, AnEventWithoutAClipNameOrDeviceStartsNothing) {
   EXPECT_FALSE(manager_->getVideoWithModel(makeEvent(1, "PLNOTINREGISTRY0001")));
   EXPECT_FALSE(manager_->getVideoWithModel(makeEvent(1, "../../x")));
@@ -217,7 +263,7 @@ TEST_P(DownloadSwitch, TheSecondDevicesClipComes) {
   other->uuid = kOther;
   other->deviceAccessToken = QString::fromStdString(world_->devices().find(kOther)->token());
   devices::GlobalDeviceModelsManager::shareManager().addDeviceModel(other);
-  const std::string otherClip(64 * 1024, 'b');
+  const std::string& otherClip = shortClip();
   world_->clips().setClip(kOther, 0, {otherClip, false});
   world_->clips().setSwitches(kOther, {.p2p = false});
   const size_t otherAskedBefore = world_->clips().requests(kOther).size();

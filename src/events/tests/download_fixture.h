@@ -7,10 +7,10 @@
 #include <QFile>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "clip_maker.h"
 #include "clip_server.h"
 #include "cloud_devices.h"
 #include "devices/global_device_models_manager.h"
@@ -58,6 +58,16 @@ struct Reports : DownloadFileManagerDelegate {
   }
 };
 
+// Clips as the devices keep them, made once: a download is done only when what arrived plays.
+inline const std::string& doorbellClip() {
+  static const std::string clip = devsim::makeClip({.seconds = 3, .grain = 12});
+  return clip;
+}
+inline const std::string& shortClip() {
+  static const std::string clip = devsim::makeClip({.seconds = 1, .width = 320, .height = 180});
+  return clip;
+}
+
 // A world whose second doorbell keeps one clip, a registry that knows the doorbell, and a
 // download manager holding the device link. Retries wait for the test to fire them.
 class DownloadFixture : public ::testing::Test {
@@ -72,9 +82,7 @@ class DownloadFixture : public ::testing::Test {
     device->uuid = kUid;
     device->deviceAccessToken = QString::fromStdString(world_->devices().find(kUid)->token());
     devices::GlobalDeviceModelsManager::shareManager().addDeviceModel(device);
-    std::mt19937 random(7);
-    clip_.resize(200 * 1024);
-    for (auto& byte : clip_) byte = static_cast<char>(random());
+    clip_ = doorbellClip();
     world_->clips().setClip(kUid, 0, {clip_, false});
     manager_ = std::make_shared<DownloadFileManager>(devlink::ConnectSeverManager::shareManager(),
                                                      devlink::P2PHelper::create());

@@ -1,18 +1,13 @@
-#include "account/loggable_body.h"
+#include "platform/loggable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace account {
+namespace platform {
 namespace {
 
-bool isSecret(const QString& field) {
-  const QString name = field.toLower();
-  for (const char* word : {"password", "pwd", "token", "key", "code", "secret"})
-    if (name.contains(QLatin1String(word))) return true;
-  return false;
-}
+const QString kMasked = QStringLiteral("***");
 
 QJsonValue masked(const QJsonValue& value) {
   if (value.isArray()) {
@@ -23,11 +18,21 @@ QJsonValue masked(const QJsonValue& value) {
   if (!value.isObject()) return value;
   QJsonObject out = value.toObject();
   for (auto it = out.begin(); it != out.end(); ++it)
-    it.value() = isSecret(it.key()) ? QJsonValue(QStringLiteral("***")) : masked(it.value());
+    it.value() = isSecretField(it.key()) ? QJsonValue(kMasked) : masked(it.value());
   return out;
 }
 
 }  // namespace
+
+bool isSecretField(QStringView name) {
+  for (const char* word : {"password", "pwd", "token", "key", "code", "secret"})
+    if (name.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+QString loggableValue(QStringView field, const QString& value) {
+  return isSecretField(field) && !value.isEmpty() ? kMasked : value;
+}
 
 QByteArray loggableBody(const QByteArray& body) {
   QJsonParseError error;
@@ -39,4 +44,4 @@ QByteArray loggableBody(const QByteArray& body) {
       .toJson(QJsonDocument::Compact);
 }
 
-}  // namespace account
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "account/loggable_body.h"
+#include "platform/loggable.h"
 
 #include <gtest/gtest.h>
 
-namespace account {
+namespace platform {
 namespace {
 
 TEST(LoggableBody, MasksEverySecretAtAnyDepthAndKeepsTheRest) {
@@ -23,5 +23,18 @@ TEST(LoggableBody, MasksEverySecretAtAnyDepthAndKeepsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(loggableBody(c.body), c.logged) << c.body;
 }
 
+TEST(LoggableValue, MasksTheValueOfASecretFieldOnly) {
+  const struct {
+    const char* field;
+    const char* value;
+    const char* logged;
+  } cases[] = {
+      {"deviceAccessToken", "dev-tok", "***"}, {"lockPwd", "123456", "***"},
+      {"share_code", "A1B2", "***"},           {"name", "Front door", "Front door"},
+      {"deviceAccessToken", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loggableValue(QString(c.field), c.value), c.logged);
+}
+
 }  // namespace
-}  // namespace account
+}  // namespace platform
