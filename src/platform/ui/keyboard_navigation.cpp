@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QShortcut>
+#include <algorithm>
 
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
@@ -16,6 +19,8 @@
 
 namespace ui {
 namespace {
+
+constexpr char kKeyRole[] = "porchlightKeyRole";
 
 // A click off the pop-up's card: on the overlay itself or on a layer that covers all of it
 // (the dimmed surround), at the first corner that has one.
@@ -55,11 +60,57 @@ AlertController* frontAlert(Window& window) {
   return alert;
 }
 
+bool usable(const QWidget* w) { return w->isVisible() && w->isEnabled(); }
+
+// The shown button of `scope` that `role` presses.
+QAbstractButton* buttonWithRole(QWidget& scope, KeyboardNavigation::KeyRole role) {
+  for (auto* button : scope.findChildren<QAbstractButton*>()) {
+    if (button->property(kKeyRole).toInt() == int(role) && usable(button)) return button;
+  }
+  return nullptr;
+}
+
+// The controls of `scope` Tab stops at, in reading order: top to bottom, then left to right.
+QList<QWidget*> tabStops(QWidget& scope) {
+  QList<QWidget*> stops;
+  for (auto* w : scope.findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && usable(w)) {
+      stops.append(w);
+    }
+  }
+  QWidget* top = scope.window();
+  std::stable_sort(stops.begin(), stops.end(), [top](QWidget* a, QWidget* b) {
+    const QPoint pa = a->mapTo(top, QPoint());
+    const QPoint pb = b->mapTo(top, QPoint());
+    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+  });
+  return stops;
+}
+
+// Brings a control that scrolled out of its list back into view.
+void reveal(QWidget& control) {
+  for (QWidget* w = control.parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(&control, 0, 0);
+  }
+}
+
 }  // namespace
+
+void KeyboardNavigation::setKeyRole(QAbstractButton& button, KeyRole role) {
+  button.setProperty(kKeyRole, int(role));
+}
+
+QWidget* KeyboardNavigation::front(Window& window) { return window.topmostSubview(); }
 
 bool KeyboardNavigation::escape(Window& window) {
   const QList<QWidget*> overlays = window.overlays();
-  if (!overlays.isEmpty()) return clickBeside(*overlays.last());
+  if (!overlays.isEmpty()) {
+    if (QAbstractButton* cancel = buttonWithRole(*overlays.last(), KeyRole::Cancel)) {
+      cancel->click();
+      return true;
+    }
+    return clickBeside(*overlays.last());
+  }
   if (AlertController* alert = frontAlert(window)) return alert->dismissWithKeyboard();
   if (isLandscape(DeviceOrientation::statusBarOrientation())) {
     DeviceOrientation::setOrientation(InterfaceOrientationPortrait);
@@ -72,14 +123,75 @@ bool KeyboardNavigation::goBack(Window& window) {
   // Nothing is left from under a pop-up.
   if (!window.overlays().isEmpty() || frontAlert(window)) return false;
   ViewController* screen = window.visibleViewController();
-  NavigationController* nav = screen ? screen->navigationController() : nullptr;
-  if (!nav || nav->viewControllers().size() < 2 || nav->topViewController() != screen) return false;
-  if (nav->isNavigationBarHidden()) return false;
+  if (!screen) return false;
+  if (screen->keyboardBack()) return true;
+  NavigationController* nav = screen->navigationController();
+  if (!nav || nav->topViewController() != screen || nav->isNavigationBarHidden()) return false;
   auto* button = qobject_cast<QAbstractButton*>(screen->navigationItem()->leftBarButtonItem());
-  if (!button) button = nav->navigationBar()->backButton();
+  if (nav->viewControllers().size() < 2) {
+    // A navigation of one screen, presented, is left by that screen's own back button.
+    if (!button || !nav->presentingViewController()) return false;
+  } else if (!button) {
+    button = nav->navigationBar()->backButton();
+  }
   if (!button->isVisible() || !button->isEnabled()) return false;
   button->click();
   return true;
+}
+
+bool KeyboardNavigation::enter(Window& window) {
+  QWidget* scope = front(window);
+  if (!scope) return false;
+  QAbstractButton* button = buttonWithRole(*scope, KeyRole::Default);
+  if (!button) return false;
+  button->click();
+  return true;
+}
+
+bool KeyboardNavigation::fieldReturned(QWidget& field) {
+  auto* window = qobject_cast<Window*>(field.window());
+  QWidget* scope = window ? front(*window) : nullptr;
+  if (!scope || !scope->isAncestorOf(&field)) return false;
+  const QList<QWidget*> stops = tabStops(*scope);
+  for (auto i = stops.indexOf(&field) + 1; i > 0 && i < stops.size(); ++i) {
+    if (!qobject_cast<QLineEdit*>(stops[i])) continue;
+    stops[i]->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+  return enter(*window);
+}
+
+bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
+  QWidget* scope = front(window);
+  if (!scope) return false;
+  const QList<QWidget*> stops = tabStops(*scope);
+  // With nothing to stop at the key is still used up: it must not reach what is behind.
+  if (stops.isEmpty()) return true;
+  QWidget* focus = QApplication::focusWidget();
+  const auto at = stops.indexOf(focus);
+  QWidget* next;
+  if (at < 0) {
+    next = forward ? stops.first() : stops.last();
+  } else {
+    const auto n = stops.size();
+    next = stops[(at + (forward ? 1 : n - 1)) % n];
+  }
+  next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  reveal(*next);
+  return true;
+}
+
+void KeyboardNavigation::focusInto(QWidget& scope) {
+  QWidget* target = nullptr;
+  for (QWidget* stop : tabStops(scope)) {
+    if (qobject_cast<QLineEdit*>(stop)) {
+      target = stop;
+      break;
+    }
+  }
+  if (!target) target = buttonWithRole(scope, KeyRole::Default);
+  if (!target) target = &scope;
+  target->setFocus(Qt::OtherFocusReason);
 }
 
 void KeyboardNavigation::install(Window& window) {

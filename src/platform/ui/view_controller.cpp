@@ -118,6 +118,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> scree
   shown->setGeometry(full.translated(0, animated && !over ? full.height() : 0));
   shown->view();
   shown->show();
+  window->takeKeys(shown);
   if (!over) context->beginAppearanceTransition(false, animated);
   shown->beginAppearanceTransition(true, animated);
   QPointer<ViewController> presenter(context);

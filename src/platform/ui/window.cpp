@@ -1,6 +1,8 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QShortcut>
 
 #include "platform/app_lifecycle.h"
@@ -110,15 +112,18 @@ void Window::addOverlay(QWidget* overlay) {
   overlay->setGeometry(rect());
   overlay->show();
   restack();
+  takeKeys(overlay);
 }
 
 void Window::removeOverlay(QWidget* overlay) {
+  const bool hadKeys = dropKeys(overlay);
   overlays_.removeAll(overlay);
   if (overlay && overlay->parentWidget() == this) {
     overlay->hide();
     overlay->setParent(nullptr);
   }
   pruneOverlays();
+  if (hadKeys) returnKeys(overlay);
 }
 
 void Window::addAboveStatusBar(QWidget* view) {
@@ -216,11 +221,58 @@ void Window::addPresentedView(ViewController* screen) {
 }
 
 void Window::removePresentedView(ViewController* screen) {
+  const bool hadKeys = dropKeys(screen);
   presented_.removeAll(screen);
   if (screen->parentWidget() == this) {
     screen->hide();
     screen->setParent(nullptr);
   }
+  if (hadKeys) returnKeys(screen);
+}
+
+void Window::takeKeys(QWidget* scope) {
+  keyHolders_.removeIf([scope](const KeyHolder& h) { return !h.scope || h.scope == scope; });
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && !isAncestorOf(focus)) focus = nullptr;
+  keyHolders_.append(KeyHolder{scope, focus});
+  if (!focus || !scope->isAncestorOf(focus)) KeyboardNavigation::focusInto(*scope);
+}
+
+bool Window::dropKeys(QWidget* scope) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!scope || !focus || (focus != scope && !scope->isAncestorOf(focus))) return false;
+  // Hiding the control that has the focus would pass it on to the next one in the tab order.
+  focus->clearFocus();
+  return true;
+}
+
+void Window::returnKeys(QWidget* scope) {
+  QPointer<QWidget> before;
+  for (const KeyHolder& h : std::as_const(keyHolders_)) {
+    if (h.scope == scope) before = h.before;
+  }
+  keyHolders_.removeIf([scope](const KeyHolder& h) { return !h.scope || h.scope == scope; });
+  // The handler of the pop-up may have put the focus somewhere already.
+  if (QApplication::focusWidget()) return;
+  QWidget* front = topmostSubview();
+  if (!front) return;
+  if (before && before->isVisible() && (before == front || front->isAncestorOf(before))) {
+    before->setFocus(Qt::OtherFocusReason);
+  } else {
+    KeyboardNavigation::focusInto(*front);
+  }
+}
+
+bool Window::focusNextPrevChild(bool next) { return KeyboardNavigation::moveFocus(*this, next); }
+
+void Window::keyPressEvent(QKeyEvent* event) {
+  // Enter that the focused control let through.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+      KeyboardNavigation::enter(*this)) {
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Window::pruneOverlays() {

@@ -71,6 +71,9 @@ class Window : public QWidget {
   // Presented screens, managed by ViewController's present and dismiss.
   void addPresentedView(ViewController* screen);
   void removePresentedView(ViewController* screen);
+  // The keys go to `scope`, just come to the front (an overlay, a presented screen), until it
+  // leaves; then they go back to the control that had them, if it is still there.
+  void takeKeys(QWidget* scope);
 
  signals:
   void editingEnded();
@@ -80,9 +83,14 @@ class Window : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void restack();
+  // Before `scope` goes: lets go of the focus it holds, so that it can be given back.
+  bool dropKeys(QWidget* scope);
+  void returnKeys(QWidget* scope);
   void pruneOverlays();
   void reportShown();
 
@@ -90,6 +98,11 @@ class Window : public QWidget {
   QList<QPointer<ViewController>> presented_;
   QList<QPointer<QWidget>> overlays_;
   QList<QPointer<QWidget>> aboveStatusBar_;
+  struct KeyHolder {
+    QPointer<QWidget> scope;
+    QPointer<QWidget> before;  // what had the keys when the scope came
+  };
+  QList<KeyHolder> keyHolders_;
   StatusBar* statusBar_;
   DimmingLayer* dimmingLayer_;
 };
