@@ -34,7 +34,8 @@ ui::Button* configNextButton(QWidget* parent, std::function<void()> clicked) {
   button->setTitle(platform::Strings::get("ConfigViewLanguage5"));
   styleConfigButton(button);
   QObject::connect(button, &ui::Button::clicked, parent, std::move(clicked));
-  ui::KeyboardNavigation::setKeyRole(*button, ui::KeyboardNavigation::KeyRole::Default);  // Enter from the step's last field
+  // Enter from the step's last field presses it.
+  ui::KeyboardNavigation::setKeyRole(*button, ui::KeyboardNavigation::KeyRole::Default);
   return button;
 }
 

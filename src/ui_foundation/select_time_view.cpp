@@ -54,7 +54,7 @@ void SelectTimeView::myInit() {
     auto* button = new ui::Button(pickerBackView_);
     buttons_[i] = button;
     ui::KeyboardNavigation::setKeyRole(*button, i == 0 ? ui::KeyboardNavigation::KeyRole::Cancel
-                                                        : ui::KeyboardNavigation::KeyRole::Default);
+                                                       : ui::KeyboardNavigation::KeyRole::Default);
     button->setBackgroundColor(QColor(255, 128, 0));
     button->setTitle(platform::Strings::get(kTitles[i]));
     button->setTitleColor(Qt::white);

@@ -74,7 +74,8 @@ void AlertController::viewDidLoad() {
   for (int i = 0; i < static_cast<int>(actions_.size()); ++i) {
     const AlertAction& action = actions_[i];
     auto* button = new Button(card_);
-    if (i == preferred) KeyboardNavigation::setKeyRole(*button, KeyboardNavigation::KeyRole::Default);
+    if (i == preferred)
+      KeyboardNavigation::setKeyRole(*button, KeyboardNavigation::KeyRole::Default);
     button->setTitle(action.title);
     const bool cancel = action.style == AlertAction::Style::Cancel;
     button->setTitleFont(cancel ? Style::boldSystemFont(17) : Style::systemFont(17));

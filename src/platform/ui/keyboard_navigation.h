@@ -13,8 +13,8 @@ class Window;
 // Escape closes the pop-up in front (its Cancel button, an alert as its Cancel action does, any
 // other overlay as a click beside its card does), else turns a landscape window back upright,
 // else goes back as the back button does. Alt+Left only goes back. Enter that the focused
-// control leaves presses the default button of the thing in front (a pop-up's, a form's Next). Each returns whether it did
-// something.
+// control leaves presses the default button of the thing in front (a pop-up's, a form's Next). Each
+// returns whether it did something.
 class KeyboardNavigation {
  public:
   // Which key of a pop-up presses a button of it.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QParallelAnimationGroup>
 #include <QHash>
+#include <QParallelAnimationGroup>
 #include <QPointer>
 #include <functional>
 #include <memory>
