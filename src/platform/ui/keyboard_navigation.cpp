@@ -70,20 +70,28 @@ QAbstractButton* buttonWithRole(QWidget& scope, KeyboardNavigation::KeyRole role
   return nullptr;
 }
 
-// The controls of `scope` Tab stops at, in reading order: top to bottom, then left to right.
+// The controls under `parent` Tab stops at, in reading order: each widget's children top to
+// bottom, then left to right, each followed by its own. A list's rows scrolled below the window's
+// foot so come before what follows the list (the tab bar), as the list goes on there.
+void collectStops(const QWidget& parent, QList<QWidget*>& stops) {
+  QList<QWidget*> children;
+  for (QObject* child : parent.children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && !w->isWindow() && w->isVisible()) children.append(w);
+  }
+  std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  for (QWidget* w : children) {
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isEnabled())
+      stops.append(w);
+    collectStops(*w, stops);
+  }
+}
+
 QList<QWidget*> tabStops(QWidget& scope) {
   QList<QWidget*> stops;
-  for (auto* w : scope.findChildren<QWidget*>()) {
-    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && usable(w)) {
-      stops.append(w);
-    }
-  }
-  QWidget* top = scope.window();
-  std::stable_sort(stops.begin(), stops.end(), [top](QWidget* a, QWidget* b) {
-    const QPoint pa = a->mapTo(top, QPoint());
-    const QPoint pb = b->mapTo(top, QPoint());
-    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-  });
+  collectStops(scope, stops);
   return stops;
 }
 
@@ -100,7 +108,21 @@ void KeyboardNavigation::setKeyRole(QAbstractButton& button, KeyRole role) {
   button.setProperty(kKeyRole, int(role));
 }
 
-QWidget* KeyboardNavigation::front(Window& window) { return window.topmostSubview(); }
+QWidget* KeyboardNavigation::front(Window& window) {
+  // A pop-up the keys can act in; a passing one (a tip, a busy indicator) leaves them be.
+  const QList<QWidget*> overlays = window.overlays();
+  for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+    if (!tabStops(**it).isEmpty()) return *it;
+  }
+  ViewController* screen = window.rootViewController();
+  // A presented screen on its way out, hidden already, no longer has the keys.
+  while (screen && screen->presentedViewController() &&
+         screen->presentedViewController()->parentWidget() == &window &&
+         !screen->presentedViewController()->isHidden()) {
+    screen = screen->presentedViewController();
+  }
+  return screen;
+}
 
 bool KeyboardNavigation::escape(Window& window) {
   const QList<QWidget*> overlays = window.overlays();
@@ -168,6 +190,8 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
   // With nothing to stop at the key is still used up: it must not reach what is behind.
   if (stops.isEmpty()) return true;
   QWidget* focus = QApplication::focusWidget();
+  // Called as the control with the focus is hidden: the focus goes with it, not on to another.
+  if (focus && !focus->isVisible()) return true;
   const auto at = stops.indexOf(focus);
   QWidget* next;
   if (at < 0) {

@@ -123,9 +123,12 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> scree
   shown->beginAppearanceTransition(true, animated);
   QPointer<ViewController> presenter(context);
   auto done = [presenter, over, shown = std::weak_ptr<ViewController>(screen),
-               completion = std::move(completion)](bool) {
+               window = QPointer<Window>(window), completion = std::move(completion)](bool) {
     if (presenter && !over) presenter->endAppearanceTransition();
-    if (auto s = shown.lock()) s->endAppearanceTransition();
+    if (auto s = shown.lock()) {
+      s->endAppearanceTransition();
+      if (window && s->parentWidget() == window) window->takeKeys(s.get());
+    }
     if (completion) completion();
   };
   if (over) {

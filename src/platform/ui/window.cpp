@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <algorithm>
 
 #include "platform/app_lifecycle.h"
 #include "platform/ui/device_orientation.h"
@@ -116,14 +117,14 @@ void Window::addOverlay(QWidget* overlay) {
 }
 
 void Window::removeOverlay(QWidget* overlay) {
-  const bool hadKeys = dropKeys(overlay);
+  dropKeys(overlay);
   overlays_.removeAll(overlay);
   if (overlay && overlay->parentWidget() == this) {
     overlay->hide();
     overlay->setParent(nullptr);
   }
   pruneOverlays();
-  if (hadKeys) returnKeys(overlay);
+  returnKeys(overlay);
 }
 
 void Window::addAboveStatusBar(QWidget* view) {
@@ -221,29 +222,31 @@ void Window::addPresentedView(ViewController* screen) {
 }
 
 void Window::removePresentedView(ViewController* screen) {
-  const bool hadKeys = dropKeys(screen);
+  dropKeys(screen);
   presented_.removeAll(screen);
   if (screen->parentWidget() == this) {
     screen->hide();
     screen->setParent(nullptr);
   }
-  if (hadKeys) returnKeys(screen);
+  returnKeys(screen);
 }
 
 void Window::takeKeys(QWidget* scope) {
-  keyHolders_.removeIf([scope](const KeyHolder& h) { return !h.scope || h.scope == scope; });
+  keyHolders_.removeIf([](const KeyHolder& h) { return !h.scope; });
+  // Not one the keys act in, or one comes in under a pop-up that holds them.
+  if (KeyboardNavigation::front(*this) != scope) return;
   QWidget* focus = QApplication::focusWidget();
   if (focus && !isAncestorOf(focus)) focus = nullptr;
-  keyHolders_.append(KeyHolder{scope, focus});
+  const bool known = std::any_of(keyHolders_.begin(), keyHolders_.end(),
+                                 [scope](const KeyHolder& h) { return h.scope == scope; });
+  if (!known) keyHolders_.append(KeyHolder{scope, focus});
   if (!focus || !scope->isAncestorOf(focus)) KeyboardNavigation::focusInto(*scope);
 }
 
-bool Window::dropKeys(QWidget* scope) {
+void Window::dropKeys(QWidget* scope) {
   QWidget* focus = QApplication::focusWidget();
-  if (!scope || !focus || (focus != scope && !scope->isAncestorOf(focus))) return false;
   // Hiding the control that has the focus would pass it on to the next one in the tab order.
-  focus->clearFocus();
-  return true;
+  if (scope && focus && (focus == scope || scope->isAncestorOf(focus))) focus->clearFocus();
 }
 
 void Window::returnKeys(QWidget* scope) {
@@ -252,9 +255,9 @@ void Window::returnKeys(QWidget* scope) {
     if (h.scope == scope) before = h.before;
   }
   keyHolders_.removeIf([scope](const KeyHolder& h) { return !h.scope || h.scope == scope; });
-  // The handler of the pop-up may have put the focus somewhere already.
+  // The keys went elsewhere meanwhile (the pop-up's handler, a control clicked).
   if (QApplication::focusWidget()) return;
-  QWidget* front = topmostSubview();
+  QWidget* front = KeyboardNavigation::front(*this);
   if (!front) return;
   if (before && before->isVisible() && (before == front || front->isAncestorOf(before))) {
     before->setFocus(Qt::OtherFocusReason);

@@ -71,8 +71,9 @@ class Window : public QWidget {
   // Presented screens, managed by ViewController's present and dismiss.
   void addPresentedView(ViewController* screen);
   void removePresentedView(ViewController* screen);
-  // The keys go to `scope`, just come to the front (an overlay, a presented screen), until it
-  // leaves; then they go back to the control that had them, if it is still there.
+  // The keys go to `scope`, just come to the front (an overlay with controls, a presented
+  // screen), until it leaves; then they go back to the control that had them, if still there.
+  // Called again once a fade-in has ended, as the fade hides the scope while it runs.
   void takeKeys(QWidget* scope);
 
  signals:
@@ -89,7 +90,7 @@ class Window : public QWidget {
  private:
   void restack();
   // Before `scope` goes: lets go of the focus it holds, so that it can be given back.
-  bool dropKeys(QWidget* scope);
+  void dropKeys(QWidget* scope);
   void returnKeys(QWidget* scope);
   void pruneOverlays();
   void reportShown();

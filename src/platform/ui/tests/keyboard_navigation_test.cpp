@@ -19,8 +19,10 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/picker_wheel.h"
+#include "platform/ui/segmented_control.h"
 #include "platform/ui/share_chooser.h"
 #include "platform/ui/style.h"
+#include "platform/ui/switch.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/tab_bar_item.h"
@@ -226,6 +228,36 @@ TEST_F(Keys, TabWalksFieldsThenButtonsInOrderWithARingAndEnterPresses) {
 }
 
 using ui::KeyboardNavigation;
+
+TEST_F(Keys, TabReachesTheSwitchTheSegmentsAndTheWheelAndTheirKeysWorkThem) {
+  auto* toggle = new ui::Switch(root.get());
+  auto* segments = new ui::SegmentedControl({"Events", "Library"}, root.get());
+  auto* wheel = new ui::PickerWheel({"0", "1", "2", "3"}, root.get());
+  toggle->move(20, 100);
+  segments->setGeometry(20, 160, 200, 30);
+  wheel->setGeometry(20, 220, 300, 120);
+  for (QWidget* w : std::initializer_list<QWidget*>{toggle, segments, wheel}) w->show();
+  int flips = 0, choices = 0;
+  QObject::connect(toggle, &ui::Switch::valueChanged, [&] { ++flips; });
+  QObject::connect(segments, &ui::SegmentedControl::valueChanged, [&] { ++choices; });
+
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(toggle->hasFocus());
+  key(Qt::Key_Space);
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_EQ(flips, 1) << "sent as a tap sends it";
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(segments->hasFocus());
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+  EXPECT_EQ(choices, 1) << "no change past the last segment";
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(wheel->hasFocus());
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_TRUE(waitUntil([&] { return wheel->selectedRow() == 2; }));
+}
 
 TEST_F(Keys, EnterInAFieldGoesOnToTheNextAndFromTheLastPressesTheFormsNext) {
   auto form = std::make_shared<ui::ViewController>();
