@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE := cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: deps build test tsan demo screens bench fuzz format format-check clean
+.PHONY: deps build test tsan demo screens bench fuzz fuzz-targets format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -73,8 +73,11 @@ screens: deps build/release/build.ninja
 bench: build
 	scripts/test-env.sh scripts/run-benchmarks.sh build/release
 
-fuzz: deps build/fuzz/build.ninja
-	cmake --build build/fuzz -j $(JOBS)
+# Only the fuzz programs and the libraries they link: the tests, tools and app are not fuzzed.
+fuzz-targets: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-targets
 	scripts/run-fuzzers.sh build/fuzz $${FUZZ_SECONDS:-30}
 
 # Registers the release build with this user's desktop: the porchlight:// handler, and autostart
