@@ -17,8 +17,11 @@ build/tsan/build.ninja: CMakeLists.txt | deps
 build/release/build.ninja: CMakeLists.txt | deps
 	$(CMAKE) -S . -B build/release
 
+# Line tables and -O1, as the sanitizer builds: a fuzz build compiles in about half the time,
+# and a finding still has its file and line.
 build/fuzz/build.ninja: CMakeLists.txt | deps
-	CC=clang-16 CXX=clang++-16 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON
+	CC=clang-16 CXX=clang++-16 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
