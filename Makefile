@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE := cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: deps build test tsan demo screens bench fuzz format format-check clean
+.PHONY: deps build test tsan demo screens bench fuzz fuzz-targets format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,8 +17,11 @@ build/tsan/build.ninja: CMakeLists.txt | deps
 build/release/build.ninja: CMakeLists.txt | deps
 	$(CMAKE) -S . -B build/release
 
+# Line tables and -O1, as the sanitizer builds: a fuzz build compiles in about half the time,
+# and a finding still has its file and line.
 build/fuzz/build.ninja: CMakeLists.txt | deps
-	CC=clang-16 CXX=clang++-16 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON
+	CC=clang-16 CXX=clang++-16 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 build: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
@@ -73,8 +76,11 @@ screens: deps build/release/build.ninja
 bench: build
 	scripts/test-env.sh scripts/run-benchmarks.sh build/release
 
-fuzz: deps build/fuzz/build.ninja
-	cmake --build build/fuzz -j $(JOBS)
+# Only the fuzz programs and the libraries they link: the tests, tools and app are not fuzzed.
+fuzz-targets: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-targets
 	scripts/run-fuzzers.sh build/fuzz $${FUZZ_SECONDS:-30}
 
 # Registers the release build with this user's desktop: the porchlight:// handler, and autostart

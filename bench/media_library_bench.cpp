@@ -13,7 +13,7 @@
 
 #include "clip_folder.h"
 #include "devices/image_cache/pok_image_cache.h"
-#include "events/clip_duration.h"
+#include "media/clip_length.h"
 #include "media_library/clip_library.h"
 #include "platform/background_pool.h"
 #include "ui_foundation/my_image.h"
@@ -42,7 +42,7 @@ void BM_LibraryRebuild(benchmark::State& state) {
   const QTimeZone zone = QTimeZone::systemTimeZone();
   const media_library::ClipLibrary::Reader reader{
       [&](const QString& name) -> std::optional<QString> { return dir.filePath(name); },
-      &events::clipDuration};
+      &media::clipLength};
   for (auto _ : state) {
     auto groups = media_library::ClipLibrary::build(f.names, zone, reader);
     benchmark::DoNotOptimize(groups);

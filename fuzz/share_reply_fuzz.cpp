@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)sharing::ShareSetModel::initWithDictionary(QJsonDocument::fromJson(bytes).object());
     (void)sharing::changeTip(reply);
     (void)sharing::createTip(reply);
-    const auto outcome = sharing::transferOutcome(reply);
+    const auto outcome = sharing::transferOutcome(reply, QStringLiteral("friend"));
     if (outcome.success && !reply.isJson()) __builtin_trap();
   }
   return 0;

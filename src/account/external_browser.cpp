@@ -39,6 +39,11 @@ void SystemBrowser::open(const QUrl& url) {
 
 void DirectBrowser::open(const QUrl& url) { load(url, 5); }
 
+std::optional<QUrl> DirectBrowser::nextPage(const QUrl& page, const QByteArray& location) {
+  if (location.isEmpty()) return std::nullopt;
+  return page.resolved(QUrl::fromEncoded(location));
+}
+
 void DirectBrowser::load(const QUrl& url, int hopsLeft) {
   UrlRequest request = MyHttpManneger::buildRequest(url.toString(QUrl::FullyEncoded), "GET", {},
                                                     false, false, std::nullopt);
@@ -52,16 +57,15 @@ void DirectBrowser::load(const QUrl& url, int hopsLeft) {
           DLOG("sign-in page not reachable: %s", error ? qPrintable(error->text) : "");
           return;
         }
-        const QByteArray location = response->header("Location");
-        if (location.isEmpty() || hopsLeft == 0) {
+        const auto next = nextPage(url, response->header("Location"));
+        if (!next || hopsLeft == 0) {
           DLOG("sign-in page answered %d without sending the browser on", response->statusCode);
           return;
         }
-        const QUrl next = url.resolved(QUrl::fromEncoded(location));
-        if (next.scheme() == QLatin1String(kAppUrlScheme)) {
-          platform::MainQueue::async([next] { AppUrlEntry::openURL(next); });
+        if (next->scheme() == QLatin1String(kAppUrlScheme)) {
+          platform::MainQueue::async([next = *next] { AppUrlEntry::openURL(next); });
         } else {
-          load(next, hopsLeft - 1);
+          load(*next, hopsLeft - 1);
         }
       });
 }

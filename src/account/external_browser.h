@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace account {
 
@@ -29,6 +30,9 @@ class SystemBrowser : public ExternalBrowser {
 class DirectBrowser : public ExternalBrowser {
  public:
   void open(const QUrl& url) override;
+  // Where a page's answer sends the browser: its Location header read against the page, or
+  // nothing when it names none.
+  static std::optional<QUrl> nextPage(const QUrl& page, const QByteArray& location);
 
  private:
   static void load(const QUrl& url, int hopsLeft);

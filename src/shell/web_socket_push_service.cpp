@@ -127,16 +127,24 @@ void WebSocketPushService::cancelTimers() {
   if (cancelRetry_) std::exchange(cancelRetry_, nullptr)();
 }
 
-void WebSocketPushService::onMessage(const QString& text) {
+std::optional<WebSocketPushService::Frame> WebSocketPushService::readFrame(const QString& text) {
   const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
   const QJsonValue id = frame.value("id");
   const QString kindText = frame.value("kind").toString();
   if (!id.isString() || (kindText != "voip" && kindText != "remote") ||
-      !frame.value("payload").isObject()) {
+      !frame.value("payload").isObject())
+    return std::nullopt;
+  return Frame{id.toString(), kindText == "voip" ? PushKind::Voip : PushKind::Remote,
+               frame.value("payload").toObject().toVariantMap()};
+}
+
+void WebSocketPushService::onMessage(const QString& text) {
+  const auto frame = readFrame(text);
+  if (!frame) {
     DLOG("push channel: frame without id, kind or payload dropped");
     return;
   }
-  const QString key = id.toString();
+  const QString& key = frame->id;
   socket_.sendTextMessage(
       QString::fromUtf8(QJsonDocument(QJsonObject{{"ack", key}}).toJson(QJsonDocument::Compact)));
   if (!seen_.insert(key).second) return;
@@ -145,7 +153,5 @@ void WebSocketPushService::onMessage(const QString& text) {
     seen_.erase(seenOrder_.front());
     seenOrder_.pop_front();
   }
-  if (auto d = delegate())
-    d->didReceivePush(kindText == "voip" ? PushKind::Voip : PushKind::Remote,
-                      frame.value("payload").toObject().toVariantMap());
+  if (auto d = delegate()) d->didReceivePush(frame->kind, frame->payload);
 }

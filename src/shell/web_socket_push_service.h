@@ -5,6 +5,7 @@
 #include <QWebSocket>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/reachability.h"
@@ -35,6 +36,14 @@ class WebSocketPushService : public QObject, public PushService {
   bool connected() const { return connected_; }
   // The wait before the next reconnect.
   int retryDelayMs() const { return retryMs_; }
+
+  // One push frame as the service sends it; nothing for any other text.
+  struct Frame {
+    QString id;
+    PushKind kind;
+    QVariantMap payload;
+  };
+  static std::optional<Frame> readFrame(const QString& text);
 
  private:
   static QByteArray storedToken(const char* key);

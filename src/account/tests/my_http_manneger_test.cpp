@@ -467,7 +467,7 @@ TEST_F(RequestClient, AnEndlessReplyIsCutOffWhileItArrives) {
   QObject::connect(&server, &QTcpServer::newConnection, [&] {
     QTcpSocket* socket = server.nextPendingConnection();
     const QByteArray chunk(64 << 10, '[');
-    auto more = [socket, chunk, &written, kWouldSend] {
+    auto more = [socket, chunk, &written] {
       if (written >= kWouldSend || socket->bytesToWrite() > 0) return;
       written += socket->write(chunk);
     };

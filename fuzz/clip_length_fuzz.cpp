@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "events/clip_duration.h"
+#include "media/clip_length.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryDir dir;
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
   f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
   f.close();
-  (void)events::clipDuration(path);
+  (void)media::clipLength(path);
   return 0;
 }

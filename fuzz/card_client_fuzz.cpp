@@ -1,0 +1,97 @@
+// The card client reads its replies from a device's socket, a reply head arriving in pieces of
+// any size and a download's bytes after it: every operation against a device on loopback that
+// answers with the input.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "link/tcp_client_singleton.h"
+#include "platform/config.h"
+
+namespace {
+
+// A listening socket on loopback, which the client finds through the configured card port.
+int listener() {
+  static const int fd = [] {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(s, 4) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      __builtin_trap();
+    platform::ConfigValues config;
+    config.sdCardPort = ntohs(address.sin_port);
+    platform::Config::set(config);
+    return s;
+  }();
+  return fd;
+}
+
+// Takes the request line, answers with `reply` in pieces of `piece` bytes, and hangs up.
+void answer(int server, const uint8_t* reply, size_t size, size_t piece) {
+  const int fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  char request[4096];
+  (void)::recv(fd, request, sizeof request, 0);
+  // A few pieces apart, so that the client's reads see them one by one; the rest at once.
+  for (int pieces = 0; size > 0; ++pieces) {
+    const size_t n = pieces < 16 ? std::min(piece, size) : size;
+    if (::send(fd, reply, n, MSG_NOSIGNAL) <= 0) break;
+    reply += n;
+    size -= n;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QTemporaryDir dir;
+  static const std::string local = QDir(dir.path()).filePath("clip.mp4").toStdString();
+  if (size < 1) return 0;
+  const int server = listener();
+  // The first byte picks the operation and the size of the pieces the reply comes in.
+  const uint8_t pick = data[0];
+  const size_t piece = 1 + (pick >> 2) * 16u;
+  std::thread device(answer, server, data + 1, size - 1, piece);
+  devlink::TcpClientSingleton client;
+  client.setSilenceLimit(std::chrono::milliseconds(500));
+  switch (pick & 3) {
+    case 0: {
+      int32_t number = 0;
+      std::string total, free;
+      (void)client.getFileNumber("127.0.0.1", "admin", "123456", number, total, free);
+      break;
+    }
+    case 1: {
+      devlink::file_list list;
+      (void)client.getFileList("127.0.0.1", "admin", "123456", list);
+      if (list.names.size() != list.sizes.size()) __builtin_trap();
+      break;
+    }
+    case 2:
+      (void)client.deleteFile("127.0.0.1", "admin", "123456", "a.mp4");
+      break;
+    default: {
+      const int32_t r = client.downloadFile("127.0.0.1", "admin", "123456", "a.mp4", local, {});
+      // Only a whole file is left behind.
+      if (r != devlink::TcpClientSingleton::Success && ::access(local.c_str(), F_OK) == 0)
+        __builtin_trap();
+      ::unlink(local.c_str());
+      break;
+    }
+  }
+  device.join();
+  return 0;
+}

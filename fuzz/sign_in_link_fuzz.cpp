@@ -1,0 +1,59 @@
+// The sign-in providers answer through links of the app's own scheme: from the desktop, which
+// hands over any link, and from the provider's pages, whose Location the direct browser follows.
+// Each input is both, with a Facebook sign-in waiting; "STATE" in it stands for that sign-in's
+// state, so that answers to it get past the check.
+#include <QCoreApplication>
+#include <QUrl>
+#include <QUrlQuery>
+#include <cstddef>
+#include <cstdint>
+
+#include "account/app_url_entry.h"
+#include "account/external_browser.h"
+#include "account/facebook_sdk.h"
+
+namespace {
+
+// Keeps the authorisation page the sign-in would open.
+class PageKept : public account::ExternalBrowser {
+ public:
+  void open(const QUrl& url) override { page = url; }
+  QUrl page;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int argc = 1;
+  static char name[] = "sign_in_link_fuzz";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  static const auto browser = [] {
+    auto b = std::make_shared<PageKept>();
+    account::ExternalBrowser::setShared(b);
+    return b;
+  }();
+
+  bool answered = false;
+  const auto signIn = [&] {
+    account::FacebookSdk::shared().logInWithReadPermissions(
+        {QStringLiteral("public_profile")}, nullptr, [&](const auto& result, const auto& error) {
+          if (answered || (!result && !error) || (result && error)) __builtin_trap();
+          answered = true;
+        });
+    return QUrlQuery(browser->page).queryItemValue(QStringLiteral("state"));
+  };
+  const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+  QByteArray link = input;
+  link.replace("STATE", signIn().toLatin1());
+  account::AppUrlEntry::openURL(QUrl::fromEncoded(link));
+
+  QByteArray location = input;
+  location.replace("STATE", signIn().toLatin1());
+  if (const auto next = account::DirectBrowser::nextPage(browser->page, location);
+      next && next->scheme() == QLatin1String(account::kAppUrlScheme))
+    account::AppUrlEntry::openURL(*next);
+  QCoreApplication::processEvents();
+  return 0;
+}
