@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app_root.h"
+#include "platform/bundle_info.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   profile::prepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName("porchlight");
+  // The window title and the call panel show this one, not the file-system name above.
+  QApplication::setApplicationDisplayName(platform::BundleInfo::main().displayName);
 
   QCommandLineParser options;
   options.addHelpOption();
