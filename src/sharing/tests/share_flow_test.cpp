@@ -128,7 +128,7 @@ TEST_F(ShareFlow, ANewShareFromTheListIsSavedAndReopensAsSaved) {
   tap(checklist->tableView(), {3, 0});
   checklist->saveButton()->click();
   ASSERT_TRUE(waitUntil([&] { return top<ShareSettingViewController>() == settings; }));
-  EXPECT_EQ(settings->sharePerString(), t("See_video") + " " + t("Alarm_push"));
+  EXPECT_EQ(settings->sharePerString(), t("See_video") + ", " + t("Alarm_push"));
 
   // The window 22:00 to 06:00, marked as ending the next day.
   tap(settings->headerTableView(), {0, 0});
@@ -173,7 +173,7 @@ TEST_F(ShareFlow, ANewShareFromTheListIsSavedAndReopensAsSaved) {
     EXPECT_EQ(f.isSelected, f.friUserName == "anna" || f.friUserName == "ben")
         << f.friUserName.toStdString();
   EXPECT_EQ(reopened->shareTimeString(), window);
-  EXPECT_EQ(reopened->sharePerString(), t("See_video") + " " + t("Alarm_push"));
+  EXPECT_EQ(reopened->sharePerString(), t("See_video") + ", " + t("Alarm_push"));
   ASSERT_TRUE(waitUntil([&] { return reopened->title() == "Back door"; })) << "the device's name";
 }
 
@@ -239,7 +239,7 @@ TEST_F(ShareFlow, AChangeKeepsMembersWhoAreNoFriendsAndSendsThemAgain) {
                        1020});
   auto settings = change("Garden");
   EXPECT_EQ(settings->shareTimeString(), "09:00-17:00");
-  EXPECT_EQ(settings->sharePerString(), t("See_video") + " " + t("Alarm_push"));
+  EXPECT_EQ(settings->sharePerString(), t("See_video") + ", " + t("Alarm_push"));
   for (const auto& f : settings->dataSource())
     EXPECT_EQ(f.isSelected, f.friUserName == "anna") << f.friUserName.toStdString();
   ASSERT_TRUE(waitUntil([&] { return settings->title() == "Garden gate lock"; }));
