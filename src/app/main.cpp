@@ -7,6 +7,7 @@
 #include "display_loss.h"
 #include "media_library/photos_manager.h"
 #include "platform/app_exit.h"
+#include "platform/bundle_info.h"
 #include "platform/file_faults.h"
 #include "platform/main_queue.h"
 #include "platform/own_files.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   profile::prepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName("porchlight");
+  // The window title and the call panel show this one, not the file-system name above.
+  QApplication::setApplicationDisplayName(platform::BundleInfo::main().displayName);
 
   QCommandLineParser options;
   options.addHelpOption();

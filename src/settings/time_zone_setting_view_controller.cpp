@@ -149,33 +149,13 @@ void TimeZoneSettingViewController::viewWillDisappear(bool animated) {
   linkUp_ = false;
 }
 
-bool TimeZoneSettingViewController::inNavigationStack() const {
-  const ui::NavigationController* nav = navigationController();
-  if (!nav) return false;
-  for (const auto& screen : nav->viewControllers())
-    if (screen.get() == this) return true;
-  return false;
-}
-
-void TimeZoneSettingViewController::viewDidDisappear(bool animated) {
-  BaseViewController::viewDidDisappear(animated);
-  if (inNavigationStack() || !tempModel_) return;
-  // Left without a save the cloud took: the shared record gets its zone back now, not
-  // whenever this object happens to go.
-  devModel_->synchro = tempModel_->synchro;
-  devModel_->timeZoneString = tempModel_->timeZoneString;
-  devModel_->time_zone = tempModel_->time_zone;
-  devModel_->city = tempModel_->city;
-  tempModel_.reset();
-}
-
 ui::TableViewCell* TimeZoneSettingViewController::cellForRow(ui::TableView* table,
                                                              ui::IndexPath path) {
   if (path.row == 0) {
     auto* cell = static_cast<TZSettingSwitchTableviewCell*>(
         table->dequeueReusableCell(TZSettingSwitchTableviewCell::getString()));
     cell->titleLabel()->setText(Strings::get("SetgingViewLanguage33"));
-    cell->switchButton()->setOn(devModel_->synchro);
+    cell->switchButton()->setOn(tempModel_->synchro);
     cell->setDelegate(std::static_pointer_cast<TZSettingSwitchTableviewCellDelegate>(self()));
     cell->lineView()->setVisible(false);
     return cell;
@@ -183,20 +163,19 @@ ui::TableViewCell* TimeZoneSettingViewController::cellForRow(ui::TableView* tabl
   auto* cell = static_cast<TZSettingLabelTableviewCell*>(
       table->dequeueReusableCell(TZSettingLabelTableviewCell::getString()));
   cell->titleLabel()->setText(Strings::get("SetgingViewLanguage34"));
-  cell->nextView()->setVisible(!devModel_->synchro);
+  cell->nextView()->setVisible(!tempModel_->synchro);
   cell->lineView()->setVisible(true);
-  cell->setSelectionStyleNone(devModel_->synchro);
-  if (auto text = zoneText(*devModel_, localTimeZoneString_)) cell->contentLabel()->setText(*text);
-  if (timezoneBlock_) timezoneBlock_(cell->contentLabel()->text());
+  cell->setSelectionStyleNone(tempModel_->synchro);
+  if (auto text = zoneText(*tempModel_, localTimeZoneString_)) cell->contentLabel()->setText(*text);
   return cell;
 }
 
 void TimeZoneSettingViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
   table->deselectRow(path);
-  if (path.row != 1 || devModel_->synchro) return;
+  if (path.row != 1 || tempModel_->synchro) return;
   auto list = std::make_shared<TimeZoneSelectedViewController>();
   list->setTitle(Strings::get("SetgingViewLanguage34"));
-  list->setDevModel(devModel_);
+  list->setDevModel(tempModel_);
   list->setSelectedBlock([weak = std::weak_ptr<TimeZoneSettingViewController>(self())] {
     auto s = weak.lock();
     if (!s) return;
@@ -210,7 +189,7 @@ void TimeZoneSettingViewController::clickSwitchButtonWithButton(ui::Switch* butt
 }
 
 void TimeZoneSettingViewController::setTimeZoneWithSwitch(ui::Switch* button) {
-  devModel_->synchro = button && button->isOn();
+  tempModel_->synchro = button && button->isOn();
   tableView_->reloadData();
 }
 
@@ -232,7 +211,7 @@ void TimeZoneSettingViewController::clickRightButton() {
   const bool synchro = switchOn.value_or(false);
   account::MyHttpManneger::shareManneger().putHttpsRequestWithUrl(
       account::CloudAPIBaseURL() + "/user/time/zone", token,
-      timeZoneBody(devModel_->uuid, synchro ? loaclTimeZone_ : devModel_->time_zone, synchro),
+      timeZoneBody(devModel_->uuid, synchro ? loaclTimeZone_ : tempModel_->time_zone, synchro),
       account::replyOnMain<TimeZoneSettingViewController>(
           self(), [switchOn](TimeZoneSettingViewController& s, const account::CloudReply& reply) {
             s.cloudReplied(reply, switchOn);
@@ -243,7 +222,8 @@ void TimeZoneSettingViewController::cloudReplied(const account::CloudReply& repl
                                                  std::optional<bool> switchOn) {
   const QJsonDocument doc = reply.data ? QJsonDocument::fromJson(*reply.data) : QJsonDocument();
   if (!reply.error && doc.isObject() && doc.object().value("message").toString() == "success") {
-    if (switchOn) devModel_->synchro = *switchOn;
+    if (switchOn) tempModel_->synchro = *switchOn;
+    commitZone();
     setDeviceTimeZone();
   } else {
     indicatorView_->stopAnimating();
@@ -254,8 +234,16 @@ void TimeZoneSettingViewController::cloudReplied(const account::CloudReply& repl
   tableView_->reloadData();
 }
 
+void TimeZoneSettingViewController::commitZone() {
+  devModel_->synchro = tempModel_->synchro;
+  devModel_->timeZoneString = tempModel_->timeZoneString;
+  devModel_->time_zone = tempModel_->time_zone;
+  devModel_->city = tempModel_->city;
+  if (!timezoneBlock_) return;
+  if (auto text = zoneText(*devModel_, localTimeZoneString_)) timezoneBlock_(*text);
+}
+
 void TimeZoneSettingViewController::setDeviceTimeZone() {
-  tempModel_.reset();
   // Armed before the command leaves: its reply may be back before anything else runs here.
   waiting_ = true;
   timeOuts_->start(this, kReplyTimeOutMs, [weak = std::weak_ptr(self())] {

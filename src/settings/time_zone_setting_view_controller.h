@@ -80,7 +80,6 @@ class TimeZoneSettingViewController : public BaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -89,12 +88,13 @@ class TimeZoneSettingViewController : public BaseViewController,
   void getLocalTimeZone();
   void cloudReplied(const account::CloudReply& reply, std::optional<bool> switchOn);
   void setDeviceTimeZone();
+  // Saved: the shared record and the settings row take the edited zone.
+  void commitZone();
   void received(int type);
   void alertNetworkAnomaly();
   void endWait();
   void showTipsWithTips(const QString& text, std::function<void()> completion);
   void pop();
-  bool inNavigationStack() const;
 
   std::shared_ptr<devlink::ConnectSeverManager> link_;
   std::shared_ptr<TimeOuts> timeOuts_;
@@ -105,6 +105,7 @@ class TimeZoneSettingViewController : public BaseViewController,
   QString localTimeZoneString_;
   qint64 loaclTimeZone_ = 0;
   QPointer<TipsAlertView> tipsAlertView_;
+  // The zone being edited: the shared record and the settings row take it once the cloud has.
   devices::DeviceModelPtr tempModel_;
   ui::ActivityIndicatorView* indicatorView_ = nullptr;
   ui::Button* saveButton_ = nullptr;

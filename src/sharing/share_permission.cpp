@@ -12,7 +12,7 @@ QString SharePermission::textOf(const QStringList& words) {
   QStringList texts;
   texts.reserve(words.size());
   for (const QString& word : words) texts << platform::Strings::get(word);
-  return texts.join(QLatin1Char(' '));
+  return texts.join(QStringLiteral(", "));
 }
 
 }  // namespace sharing

@@ -10,6 +10,7 @@
 #include "platform/dlog.h"
 #include "platform/loggable.h"
 #include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view.h"
@@ -333,6 +334,20 @@ void ShareSettingViewController::backToGroupVC() {
   nav->popViewController(true);
 }
 
+void ShareSettingViewController::clickBaseBackButton(QObject* sender) {
+  if (!unsaved_ || saving_) return BaseViewController::clickBaseBackButton(sender);
+  auto alert = ui::AlertController::alertControllerWithTitle(
+      platform::Strings::get("ShareSettingViewLanguage16"),
+      platform::Strings::get("ShareSettingViewLanguage17"));
+  alert->addAction(
+      {platform::Strings::get("ShareSettingViewLanguage18"), ui::AlertAction::Style::Cancel, {}});
+  alert->addAction({platform::Strings::get("ShareSettingViewLanguage19"),
+                    ui::AlertAction::Style::Destructive, [weak = std::weak_ptr(self())] {
+                      if (auto s = weak.lock()) s->BaseViewController::clickBaseBackButton();
+                    }});
+  presentViewController(alert, true);
+}
+
 // Editors.
 
 void ShareSettingViewController::openTimeEditor() {
@@ -342,6 +357,7 @@ void ShareSettingViewController::openTimeEditor() {
     auto s = weak.lock();
     if (!s) return;
     s->shareTimeString_ = text;
+    s->unsaved_ = true;
     if (s->headerTableView_) s->headerTableView_->reloadData();
   });
   if (auto* nav = navigationController()) nav->pushViewController(editor, true);
@@ -354,6 +370,7 @@ void ShareSettingViewController::openPermissionChecklist() {
     auto s = weak.lock();
     if (!s) return;
     s->sharePerString_ = text;
+    s->unsaved_ = true;
     if (s->headerTableView_) s->headerTableView_->reloadData();
   });
   if (auto* nav = navigationController()) nav->pushViewController(checklist, true);

@@ -49,6 +49,8 @@ class ShareSettingViewController : public BaseViewController,
   void setShareGroupModel(ShareDeviceInfoModel group) { shareGroupModel_ = std::move(group); }
 
   void clickSaveButton();
+  // With a permission or time change the group has not saved, asks before leaving.
+  void clickBaseBackButton(QObject* sender = nullptr) override;
   void didClickSelectButtonWithIndex(ui::IndexPath indexPath, bool state) override;
   devices::FriInfoModel* getFriModelWithFriUID(const QString& friUID);
   void backToGroupVC();
@@ -107,6 +109,9 @@ class ShareSettingViewController : public BaseViewController,
   QStringList sharedWith_;
   bool groupLoaded_ = false;
   bool saving_ = false;
+  // An editor saved into the group's record since the screen opened; only the group's Save
+  // sends it.
+  bool unsaved_ = false;
   QString shareTimeString_;
   QString sharePerString_;
   QString shownTips_;

@@ -223,19 +223,41 @@ TEST_F(TimeZoneSetting, BackWhileWaitingShowsNoTipAnywhere) {
   EXPECT_EQ(topTip(), std::nullopt);
 }
 
-TEST_F(TimeZoneSetting, LeavingUnsavedRestoresTheFieldsWhenTheScreenLeavesItsStack) {
-  auto* screen = open();
-  ASSERT_TRUE(screen);
-  auto keep = nav_->topViewController()->shared_from_this();  // outlives the pop
-  flip(screen, true);
-  model_->time_zone = -570;
-  model_->city = "Marquesas (Pacific)";
-  model_->timeZoneString = "-0930";
-  nav_->popViewController(false);
-  EXPECT_FALSE(model_->synchro);
-  EXPECT_EQ(model_->time_zone, 480);
-  EXPECT_EQ(model_->city, QString());
-  EXPECT_EQ(model_->timeZoneString, "CST");
+// Back without Save: the device's record and its settings row keep what the cloud holds.
+TEST_F(TimeZoneSetting, BackWithoutSaveLeavesTheRecordAndTheSettingsRowAsTheyWere) {
+  PhoneZone phone("Asia/Singapore");
+  const struct {
+    const char* what;
+    bool following;  // the switch as the screen opens
+    bool pickZone;   // a zone picked from the list before Back
+  } cases[] = {
+      {"switch on", false, false}, {"switch off", true, false}, {"zone picked", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* screen = open(c.following);
+    ASSERT_TRUE(screen);
+    const QString rowBefore = root_->settingsModel().timezone;
+    auto keep = nav_->topViewController()->shared_from_this();  // outlives the pop
+    flip(screen, !c.following);
+    if (c.pickZone) {
+      screen->didSelectRow(screen->tableView(), {0, 1});
+      auto* list = waitForTop<TimeZoneSelectedViewController>();
+      ASSERT_TRUE(list);
+      list->searchBarTextDidChange("marquesas");
+      ASSERT_TRUE(waitUntil([&] { return list->shownList().size() == 1; }));
+      list->didSelectRow(list->searchTableView(), {0, 0});
+      ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == screen; }));
+      EXPECT_EQ(zoneRow(screen)->contentLabel()->text(), "Marquesas (Pacific)");
+    }
+    nav_->popViewController(false);
+    EXPECT_EQ(model_->synchro, c.following);
+    EXPECT_EQ(model_->time_zone, 480);
+    EXPECT_EQ(model_->city, QString());
+    EXPECT_EQ(model_->timeZoneString, "CST");
+    EXPECT_EQ(root_->settingsModel().timezone, rowBefore);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(TimeZoneSetting, CloudRefusalsKeepTheScreenAndItsEdits) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/refresh_control.h"
@@ -127,7 +128,7 @@ TEST_F(ShareFlow, ANewShareFromTheListIsSavedAndReopensAsSaved) {
   tap(checklist->tableView(), {3, 0});
   checklist->saveButton()->click();
   ASSERT_TRUE(waitUntil([&] { return top<ShareSettingViewController>() == settings; }));
-  EXPECT_EQ(settings->sharePerString(), t("See_video") + " " + t("Alarm_push"));
+  EXPECT_EQ(settings->sharePerString(), t("See_video") + ", " + t("Alarm_push"));
 
   // The window 22:00 to 06:00, marked as ending the next day.
   tap(settings->headerTableView(), {0, 0});
@@ -172,7 +173,7 @@ TEST_F(ShareFlow, ANewShareFromTheListIsSavedAndReopensAsSaved) {
     EXPECT_EQ(f.isSelected, f.friUserName == "anna" || f.friUserName == "ben")
         << f.friUserName.toStdString();
   EXPECT_EQ(reopened->shareTimeString(), window);
-  EXPECT_EQ(reopened->sharePerString(), t("See_video") + " " + t("Alarm_push"));
+  EXPECT_EQ(reopened->sharePerString(), t("See_video") + ", " + t("Alarm_push"));
   ASSERT_TRUE(waitUntil([&] { return reopened->title() == "Back door"; })) << "the device's name";
 }
 
@@ -238,7 +239,7 @@ TEST_F(ShareFlow, AChangeKeepsMembersWhoAreNoFriendsAndSendsThemAgain) {
                        1020});
   auto settings = change("Garden");
   EXPECT_EQ(settings->shareTimeString(), "09:00-17:00");
-  EXPECT_EQ(settings->sharePerString(), t("See_video") + " " + t("Alarm_push"));
+  EXPECT_EQ(settings->sharePerString(), t("See_video") + ", " + t("Alarm_push"));
   for (const auto& f : settings->dataSource())
     EXPECT_EQ(f.isSelected, f.friUserName == "anna") << f.friUserName.toStdString();
   ASSERT_TRUE(waitUntil([&] { return settings->title() == "Garden gate lock"; }));
@@ -263,6 +264,39 @@ TEST_F(ShareFlow, AChangeKeepsMembersWhoAreNoFriendsAndSendsThemAgain) {
   again->didClickSelectButtonWithIndex({0, rowOf(*again, "anna")}, false);
   again->saveButton()->click();
   EXPECT_EQ(again->shownTips(), t("ShareSettingViewLanguage14"));
+}
+
+// A permission change saved on its screen lives only in the group until the group's Save: Back
+// from the group asks first, Stay keeps the screen and the change, Leave goes without sending.
+TEST_F(ShareFlow, BackFromAGroupWithAnUnsentPermissionChangeAsks) {
+  auto settings = change("Anna");
+  tap(settings->headerTableView(), {1, 0});
+  ASSERT_TRUE(waitUntil([&] { return top<ShareAuthViewController>(); }));
+  auto* checklist = top<ShareAuthViewController>();
+  tap(checklist->tableView(), {3, 0});
+  checklist->saveButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return top<ShareSettingViewController>() == settings.get(); }));
+  const QString changed = settings->sharePerString();
+
+  auto backAsks = [&]() -> ui::AlertController* {
+    settings->backButton()->click();
+    return dynamic_cast<ui::AlertController*>(settings->presentedViewController());
+  };
+  auto* alert = backAsks();
+  ASSERT_TRUE(alert) << "the change was dropped without a word";
+  EXPECT_EQ(alert->message(), t("ShareSettingViewLanguage17"));
+  ASSERT_TRUE(waitUntil([&] { return alert->buttonAt(0); }));
+  alert->buttonAt(0)->click();
+  ASSERT_TRUE(waitUntil([&] { return !settings->presentedViewController(); }));
+  EXPECT_EQ(stack().topViewController(), settings.get());
+  EXPECT_EQ(settings->sharePerString(), changed);
+
+  alert = backAsks();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(waitUntil([&] { return alert->buttonAt(1); }));
+  alert->buttonAt(1)->click();
+  ASSERT_TRUE(waitUntil([&] { return stack().viewControllers().size() == 1; }));
+  for (const auto& r : world->cloud().requests()) EXPECT_NE(r.method, "PUT") << r.target;
 }
 
 TEST_F(ShareFlow, AChangeIsRefusedUntilTheGroupsRowsHaveLoaded) {

@@ -120,8 +120,8 @@ TEST(ShareTexts, WindowAndPermissionTexts) {
   EXPECT_EQ(SharePermission::textOf({}), "");
   EXPECT_EQ(SharePermission::textOf({"See_video"}), t("See_video"));
   EXPECT_EQ(SharePermission::textOf({"See_video", "Alarm_push"}),
-            t("See_video") + " " + t("Alarm_push"));
-  EXPECT_EQ(SharePermission::textOf({"Alarm_push", "Odd_word"}), t("Alarm_push") + " Odd_word");
+            t("See_video") + ", " + t("Alarm_push"));
+  EXPECT_EQ(SharePermission::textOf({"Alarm_push", "Odd_word"}), t("Alarm_push") + ", Odd_word");
   EXPECT_EQ(SharePermission::all(),
             (QStringList{"See_video", "Replay_theater", "Video_intercom", "Alarm_push"}));
 }
