@@ -4,7 +4,6 @@
 #include <QValidator>
 
 #include "platform/ui/focus_ring.h"
-#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/style.h"
 
 namespace ui {
@@ -131,9 +130,8 @@ void TextField::paintEvent(QPaintEvent* event) {
 }
 
 void TextField::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (delegate_) delegate_->textFieldShouldReturn(this);
-    if (KeyboardNavigation::fieldReturned(*this)) return;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && delegate_) {
+    delegate_->textFieldShouldReturn(this);
   }
   QLineEdit::keyPressEvent(event);
 }
