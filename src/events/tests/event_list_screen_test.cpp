@@ -67,13 +67,18 @@ class EventListScreen : public ::testing::Test {
     return {-1, -1};
   }
 
-  // A list shown on its own, with its first page in.
-  void openList() {
+  // A new list shown on its own, as it is made.
+  void showNewList() {
     closeList();
     screen_ = std::make_shared<EventList1ViewController>();
     window_ = std::make_unique<ui::Window>();
     window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
     window_->show();
+  }
+
+  // A list shown on its own, with its first page in.
+  void openList() {
+    showNewList();
     ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing() && !screen_->model().isEmpty(); }));
   }
 
@@ -296,11 +301,7 @@ TEST_F(EventListScreen, TheMessagesTabSwitchesPagesAndBringsEventsToTheFront) {
 TEST_F(EventListScreen, SignedOutItAsksNothingAndLoadsWhenFirstShownAfterASignIn) {
   account::UserLoginModel::shareManager().setToken({});
   const size_t before = pagesAsked();
-  closeList();
-  screen_ = std::make_shared<EventList1ViewController>();
-  window_ = std::make_unique<ui::Window>();
-  window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
-  window_->show();
+  showNewList();
   ASSERT_TRUE(platform::testing::drainMainQueue());
   EXPECT_FALSE(screen_->isRefreshing());
   EXPECT_EQ(pagesAsked(), before) << "no request without a session";
@@ -352,11 +353,7 @@ TEST_F(EventListScreen, AnEndedSessionSaysSoAndTheNextSignInLoadsTheList) {
       screen_->reloadEventListData();
     } else {
       world_.accounts().setRejectTokens(true);
-      closeList();
-      screen_ = std::make_shared<EventList1ViewController>();
-      window_ = std::make_unique<ui::Window>();
-      window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
-      window_->show();
+      showNewList();
     }
     ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
     EXPECT_EQ(status(), platform::Strings::get("EventListLoadFailed") + "\n" +
@@ -390,11 +387,7 @@ TEST_F(EventListScreen, AFailedLoadSaysWhyAndTryAgainLoads) {
       screen_->reloadEventListData();
       ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
     } else {
-      closeList();
-      screen_ = std::make_shared<EventList1ViewController>();
-      window_ = std::make_unique<ui::Window>();
-      window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
-      window_->show();
+      showNewList();
       ASSERT_TRUE(waitUntil([&] { return !screen_->isRefreshing(); }));
     }
     EXPECT_EQ(status(), failed);
