@@ -433,7 +433,7 @@ TEST_F(SnapshotBrowser, SavesAndSharesOnlyThePagesOwnPicture) {
     const auto sharedBefore = sheet->shared.size();
     QGuiApplication::clipboard()->clear();
     // A file where the folder for shared pictures should be.
-    const QString sharedFolder = QDir(platform::Paths::documents()).filePath("Shared");
+    const QString sharedFolder = QDir(platform::Paths::caches()).filePath("Shared");
     if (c.unwritable) {
       ASSERT_TRUE(QDir(sharedFolder).removeRecursively());
       QFile blocker(sharedFolder);
