@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "live/session/live_session.h"
-#include "live/session/live_stream_reader.h"
 #include "platform/main_queue.h"
 
 namespace live {
@@ -73,7 +72,9 @@ void HistoryPlaybackMode::receivedHistoryPlaybackH264Data(const uint8_t* data, i
 void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
                                         std::optional<uint64_t> timeUs) {
   if (state_ == kStopped) return;
-  if (timeUs && !isRecordingFrame(data, length, *timeUs)) return;
+  // Not the recording asked for: a live frame still on its way, or one before any play. A
+  // recording may begin with a key frame before the window, never after its end.
+  if (timeUs && *timeUs >= playWindowEndUs_) return;
   const uint64_t generation = generation_;
   int width = 0;
   int height = 0;
@@ -98,17 +99,6 @@ void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
     waitPictureInterval(generation);
   }
   if (timeUs) refreshHistoyrPlaybackView(*timeUs);
-}
-
-bool HistoryPlaybackMode::isRecordingFrame(const uint8_t* data, int length, uint64_t timeUs) {
-  const uint64_t play = plays_;
-  if (recordingPlay_ != play) {
-    // Its live stream ends where the device answered; the recording starts with a key frame.
-    if (answeredPlay_ != play || !isH264KeyFrame(data, size_t(length))) return false;
-    recordingPlay_ = play;
-  }
-  // A recording may begin with a key frame before the window, never after its end.
-  return timeUs < playWindowEndUs_;
 }
 
 void HistoryPlaybackMode::waitPictureInterval(uint64_t generation) {

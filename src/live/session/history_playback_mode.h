@@ -45,10 +45,6 @@ class HistoryPlaybackMode : public QObject {
   // Main thread. A play request of the window ending at windowEndUs went out: a timed frame
   // from its end on is not the recording's.
   void play(uint64_t windowEndUs, SecondOfDay secondOfDay);
-  // Main thread: the device answered the latest play request. It answers before it streams the
-  // recording, so a timed frame is the recording's from the first key frame after the answer;
-  // live frames still on their way before it are dropped.
-  void playAnswered() { answeredPlay_ = uint64_t(plays_); }
   void setPlaybackState(uint64_t state) { state_ = state; }
   // Main thread: the queued relay frames are dropped, and the one being played ends.
   void endFrames();
@@ -78,8 +74,6 @@ class HistoryPlaybackMode : public QObject {
 
  private:
   void playbackFrame(const uint8_t* data, int length, std::optional<uint64_t> timeUs);
-  // Whether a timed frame belongs to the recording of the latest play request.
-  bool isRecordingFrame(const uint8_t* data, int length, uint64_t timeUs);
   void refreshHistoyrPlaybackView(uint64_t timeUs);
   void playbackWentBack();
   // Between two drawn pictures; leaving or ending the frames cuts it short.
@@ -91,9 +85,6 @@ class HistoryPlaybackMode : public QObject {
   std::atomic<uint64_t> state_{0};
   std::atomic<uint64_t> plays_{0};
   std::atomic<uint64_t> playWindowEndUs_{0};
-  // The play request the device answered last, and the one whose recording's frames arrive.
-  std::atomic<uint64_t> answeredPlay_{0};
-  std::atomic<uint64_t> recordingPlay_{0};
   std::atomic<uint64_t> playbackLastTime_{0};
   // Bumped when the frames end: a relay frame queued before is dropped.
   std::atomic<uint64_t> generation_{0};

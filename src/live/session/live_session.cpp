@@ -258,7 +258,6 @@ void LiveSession::deviceReply(int type, std::span<const uint8_t> payload) {
       emit playbackListReply(bytes);
       return;
     case devlink::CommandCodeStartPlaybackReply:
-      historyPlayback().playAnswered();
       emit playbackStartReply(int(payload.size()));
       return;
     case devlink::CommandCodeStopPlaybackReply:

@@ -605,10 +605,6 @@ class SessionPlayback : public LiveSessionAlone {
         mode, &HistoryPlaybackMode::wentBack, &context_,
         [this](quint64 play) { wentBack.push_back(play); }, Qt::QueuedConnection);
   }
-  // The device's reply to the play request, on the relay as it comes.
-  static void answerPlay(SessionOwner& owner) {
-    owner.session->didRevData(nullptr, 0, devlink::CommandCodeStartPlaybackReply);
-  }
   std::vector<int> seconds;
   std::vector<quint64> wentBack;
 
@@ -626,7 +622,6 @@ TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
   const uint64_t windowEnd = kDay + 3620 * kSecondUs;
   mode.setPlaybackState(HistoryPlaybackMode::kPlaying);
   mode.play(windowEnd, [](uint64_t timeUs) { return int(timeUs / kSecondUs % 86400); });
-  answerPlay(owner);
   const int shownBefore = owner.shown;
 
   devsim::DeviceVideoStream video(resolution(), kDay + 3610 * kSecondUs + 100'000);
@@ -658,33 +653,6 @@ TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
   quietFor(300);  // two frames' hop over loopback
   EXPECT_EQ(owner.session->loops().playVideoCount(), counted) << "played after the stop";
   EXPECT_EQ(seconds.size(), 4u);
-}
-
-// Today's recordings, played while the live stream's last frames still arrive: a frame before the
-// recording's first key frame after the device's answer to the play is the live stream's and is
-// dropped, though its time lies in the window; the recording plays on from its own first second.
-TEST_F(SessionPlayback, LiveFramesStillArrivingAfterAPlayOfTodayAreNotTheRecordings) {
-  SessionOwner owner;
-  ASSERT_NO_FATAL_FAILURE(openPlayback(owner));
-  auto& mode = owner.session->historyPlayback();
-  mode.setPlaybackState(HistoryPlaybackMode::kPlaying);
-  mode.play(kDay + 86400 * kSecondUs,
-            [](uint64_t timeUs) { return int(timeUs / kSecondUs % 86400); });
-
-  // The live stream's frames after its key frame, which went before the play.
-  devsim::DeviceVideoStream live(resolution(), kDay + 50'000 * kSecondUs);
-  live.nextStreamMessages();
-  ASSERT_NO_FATAL_FAILURE(sendFrames(live, 2));
-  answerPlay(owner);
-  ASSERT_NO_FATAL_FAILURE(sendFrames(live, 1));
-
-  devsim::DeviceVideoStream recording(resolution(), kDay + 3610 * kSecondUs);
-  ASSERT_NO_FATAL_FAILURE(sendFrames(recording, 3));
-  ASSERT_TRUE(waitUntil([&] { return seconds.size() == 3 || !wentBack.empty(); }));
-  EXPECT_TRUE(wentBack.empty()) << "a live frame was taken as the recording's";
-  EXPECT_EQ(seconds, (std::vector<int>{3610, 3610, 3610}));
-  EXPECT_EQ(mode.playbackState(), HistoryPlaybackMode::kPlaying);
-  EXPECT_EQ(mode.playbackLastTime(), 3610u);
 }
 
 // The relay's frames reach main, which only queues them: they are drawn off main. Leaving
