@@ -34,23 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return b;
   }();
 
-  bool answered = false;
-  const auto signIn = [&] {
+  // Each sign-in is answered at most once, with a result or an error.
+  bool answered[2] = {false, false};
+  const auto signIn = [&](bool& done) {
     account::FacebookSdk::shared().logInWithReadPermissions(
-        {QStringLiteral("public_profile")}, nullptr, [&](const auto& result, const auto& error) {
-          if (answered || (!result && !error) || (result && error)) __builtin_trap();
-          answered = true;
+        {QStringLiteral("public_profile")}, nullptr,
+        [&done](const auto& result, const auto& error) {
+          if (done || (!result && !error) || (result && error)) __builtin_trap();
+          done = true;
         });
     return QUrlQuery(browser->page).queryItemValue(QStringLiteral("state"));
   };
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
   QByteArray link = input;
-  link.replace("STATE", signIn().toLatin1());
+  link.replace("STATE", signIn(answered[0]).toLatin1());
   account::AppUrlEntry::openURL(QUrl::fromEncoded(link));
 
   QByteArray location = input;
-  location.replace("STATE", signIn().toLatin1());
+  location.replace("STATE", signIn(answered[1]).toLatin1());
   if (const auto next = account::DirectBrowser::nextPage(browser->page, location);
       next && next->scheme() == QLatin1String(account::kAppUrlScheme))
     account::AppUrlEntry::openURL(*next);

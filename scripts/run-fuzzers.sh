@@ -13,6 +13,8 @@ options() {
     relay_framing_fuzz | lan_framing_fuzz) echo -max_len=110000 ;;
     live_read_path_fuzz) echo -max_len=220000 ;;
     frame_stream_parser_fuzz) echo -max_len=2100000 ;;
+    # A download's reply head may be 4,000 bytes, after the byte that picks the operation.
+    card_client_fuzz) echo -max_len=5000 ;;
   esac
 }
 for f in "$build"/fuzz/*_fuzz; do

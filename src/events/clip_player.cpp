@@ -3,7 +3,6 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <chrono>
@@ -12,13 +11,6 @@
 #include "media/view/eagl_view.h"
 #include "media/yuv_picture_buffer.h"
 #include "platform/dlog.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavcodec/bsf.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
 
 namespace events {
 
@@ -35,6 +27,14 @@ int64_t nowUs() {
     return t;
   }();
   return clock.nsecsElapsed() / 1000;
+}
+
+// The decoded picture, as large as the view's buffer it is copied into: the decoder scales a
+// larger one down to it.
+std::shared_ptr<media::YuvPictureBuffer> pictureFor(media::EAGLView* view) {
+  const auto shown = view ? view->getBuffer() : nullptr;
+  return shown ? media::YuvPictureBuffer::make(shown->maxWidth(), shown->maxHeight())
+               : media::YuvPictureBuffer::make();
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ class ClipPlayer::PcmSource {
 };
 
 ClipPlayer::ClipPlayer(media::EAGLView* view, QObject* parent)
-    : QObject(parent), view_(view), picture_(media::YuvPictureBuffer::make(1920, 1088)) {
+    : QObject(parent), view_(view), picture_(pictureFor(view)) {
   clockTimer_.setInterval(10);
   connect(&clockTimer_, &QTimer::timeout, this, &ClipPlayer::tick);
 }
@@ -78,76 +78,25 @@ ClipPlayer::~ClipPlayer() {
   if (sink_) sink_->stop();
   delete sink_;
   delete source_;
-  av_bsf_free(&annexb_);
-  avcodec_free_context(&audioCodec_);
-  swr_free(&resampler_);
-  avformat_close_input(&format_);
 }
 
 bool ClipPlayer::open(const QString& path) {
-  if (avformat_open_input(&format_, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-    return false;
-  if (avformat_find_stream_info(format_, nullptr) < 0) return false;
-  duration_ = format_->duration > 0 ? double(format_->duration) / AV_TIME_BASE : 0;
-  videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (videoStream_ < 0 || format_->streams[videoStream_]->codecpar->codec_id != AV_CODEC_ID_H264)
-    return false;
-  const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_mp4toannexb");
-  if (!filter || av_bsf_alloc(filter, &annexb_) < 0) return false;
-  avcodec_parameters_copy(annexb_->par_in, format_->streams[videoStream_]->codecpar);
-  annexb_->time_base_in = format_->streams[videoStream_]->time_base;
-  if (av_bsf_init(annexb_) < 0) return false;
-  const AVCodecParameters* par = format_->streams[videoStream_]->codecpar;
+  auto file = std::make_unique<ClipFile>();
+  if (!file->open(path)) return false;
   decoder_ = std::make_unique<media::H264Decoder>();
-  if (!decoder_->initDecoder(par->width, par->height)) return false;
-
-  audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  const AVCodec* aac =
-      audioStream_ >= 0 ? avcodec_find_decoder(format_->streams[audioStream_]->codecpar->codec_id)
-                        : nullptr;
-  if (aac) {
-    audioCodec_ = avcodec_alloc_context3(aac);
-    avcodec_parameters_to_context(audioCodec_, format_->streams[audioStream_]->codecpar);
-    if (avcodec_open2(audioCodec_, aac, nullptr) < 0) avcodec_free_context(&audioCodec_);
-  }
-  if (audioCodec_) {
-    const int channels = std::min(2, audioCodec_->ch_layout.nb_channels);
-    AVChannelLayout out{};
-    av_channel_layout_default(&out, channels);
-    if (swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, audioCodec_->sample_rate,
-                            &audioCodec_->ch_layout, audioCodec_->sample_fmt,
-                            audioCodec_->sample_rate, 0, nullptr) < 0 ||
-        swr_init(resampler_) < 0) {
-      swr_free(&resampler_);
-      avcodec_free_context(&audioCodec_);
-    }
-    audioFormat_.setSampleRate(audioCodec_ ? audioCodec_->sample_rate : 0);
-    audioFormat_.setChannelCount(channels);
-    audioFormat_.setSampleFormat(QAudioFormat::Int16);
-  }
-  if (!audioCodec_) audioStream_ = -1;
+  if (!decoder_->initDecoder(file->width(), file->height())) return false;
+  file_ = std::move(file);
   return true;
 }
 
-int64_t ClipPlayer::ptsUs(int64_t pts, int stream) const {
-  if (pts == AV_NOPTS_VALUE) return 0;
-  const AVRational base = format_->streams[stream]->time_base;
-  int64_t start = format_->streams[stream]->start_time;
-  if (start == AV_NOPTS_VALUE) start = 0;
-  return av_rescale_q(pts - start, base, AVRational{1, 1000000});
-}
-
 void ClipPlayer::play(double second) {
-  if (!format_) return;
+  if (!file_) return;
   stopThreads();
   const int64_t whole = int64_t(std::max(0.0, second));
   startUs_ = whole * 1000000;
-  av_seek_frame(format_, -1, whole * AV_TIME_BASE, AVSEEK_FLAG_BACKWARD);
-  av_bsf_flush(annexb_);
-  if (audioCodec_) avcodec_flush_buffers(audioCodec_);
+  file_->seek(whole);
   decoder_ = std::make_unique<media::H264Decoder>();
-  const AVCodecParameters* par = format_->streams[videoStream_]->codecpar;
-  decoder_->initDecoder(par->width, par->height);
+  decoder_->initDecoder(file_->width(), file_->height());
   {
     std::lock_guard lock(mutex_);
     videoQueue_.clear();
@@ -163,8 +112,8 @@ void ClipPlayer::play(double second) {
   source_ = nullptr;
   if (hasAudio()) {
     source_ = new PcmSource;
-    sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), audioFormat_);
-    sink_->setBufferSize(audioFormat_.bytesForDuration(200000));
+    sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), file_->audioFormat());
+    sink_->setBufferSize(file_->audioFormat().bytesForDuration(200000));
   }
   clockUs_ = startUs_;
   audioEndUs_ = startUs_;
@@ -208,7 +157,7 @@ void ClipPlayer::tick() {
   }
   // Feeds the sink what it has room for.
   if (sink_ && pushed_) {
-    source_->trim(audioFormat_.bytesForDuration(2 * kAudioAheadUs));
+    source_->trim(file_->audioFormat().bytesForDuration(2 * kAudioAheadUs));
     const QByteArray pcm = source_->take(sink_->bytesFree());
     if (!pcm.isEmpty()) pushed_->write(pcm);
   }
@@ -239,57 +188,27 @@ void ClipPlayer::tick() {
 }
 
 void ClipPlayer::readLoop() {
-  AVPacket* packet = av_packet_alloc();
-  AVPacket* out = av_packet_alloc();
-  while (running_) {
-    if (av_read_frame(format_, packet) < 0) break;
-    if (packet->stream_index == audioStream_) {
-      decodeAudio(packet);
-    } else if (packet->stream_index == videoStream_ && av_bsf_send_packet(annexb_, packet) == 0) {
-      while (av_bsf_receive_packet(annexb_, out) == 0) {
-        VideoPacket video{{out->data, out->data + out->size}, ptsUs(out->pts, videoStream_)};
-        av_packet_unref(out);
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return !running_ || videoQueue_.size() < kVideoQueued; });
-        videoQueue_.push_back(std::move(video));
-        wake_.notify_all();
-      }
-    }
-    av_packet_unref(packet);
+  const auto video = [this](VideoPacket packet) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return !running_ || videoQueue_.size() < kVideoQueued; });
+    videoQueue_.push_back(std::move(packet));
+    wake_.notify_all();
+  };
+  const auto sound = [this](int64_t endUs, std::span<const uint8_t> pcm) {
+    audioEndUs_ = endUs;
+    if (!pcm.empty())
+      source_->append(reinterpret_cast<const char*>(pcm.data()), qint64(pcm.size()));
+  };
+  while (running_ && file_->read(video, sound, startUs_)) {
     // Sound far ahead of the clock: let the clock catch up first.
     if (source_) {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return !running_ || audioEndUs_ - clockUs_ < kAudioAheadUs; });
     }
   }
-  av_packet_free(&packet);
-  av_packet_free(&out);
   std::lock_guard lock(mutex_);
   readerDone_ = true;
   wake_.notify_all();
-}
-
-void ClipPlayer::decodeAudio(const AVPacket* packet) {
-  if (avcodec_send_packet(audioCodec_, packet) < 0) return;
-  AVFrame* frame = av_frame_alloc();
-  while (avcodec_receive_frame(audioCodec_, frame) == 0) {
-    const int64_t at = ptsUs(frame->pts, audioStream_);
-    const int64_t length = int64_t(frame->nb_samples) * 1000000 / std::max(1, frame->sample_rate);
-    audioEndUs_ = at + length;
-    if (at + length > startUs_) {
-      std::vector<uint8_t> pcm(size_t(frame->nb_samples) * 2 * size_t(audioFormat_.channelCount()) +
-                               64);
-      uint8_t* planes[] = {pcm.data()};
-      const int got =
-          swr_convert(resampler_, planes, frame->nb_samples,
-                      const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-      if (got > 0)
-        source_->append(reinterpret_cast<const char*>(pcm.data()),
-                        qint64(got) * 2 * audioFormat_.channelCount());
-    }
-    av_frame_unref(frame);
-  }
-  av_frame_free(&frame);
 }
 
 void ClipPlayer::pictureLoop() {

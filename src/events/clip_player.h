@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAudioFormat>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,13 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "events/clip_file.h"
+
 class QAudioSink;
 class QIODevice;
-struct AVBSFContext;
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVPacket;
-struct SwrContext;
 
 namespace media {
 class EAGLView;
@@ -30,12 +26,11 @@ class YuvPictureBuffer;
 
 namespace events {
 
-// Plays a clip file into a video view and the sound server: libavformat reads it, the H.264
-// stream goes through h264_mp4toannexb into our decoder and view, the AAC sound through
-// libavcodec and libswresample into a QAudioSink whose played position is the clock the pictures
-// follow (a clip without sound follows the wall clock). Seeks go to whole seconds: decoding
-// starts at the key frame before and pictures show from the second on. Main thread, but for
-// its own reader and picture threads.
+// Plays a clip file into a video view and the sound server: the file's H.264 stream goes into
+// our decoder and view, its sound into a QAudioSink whose played position is the clock the
+// pictures follow (a clip without sound follows the wall clock). Seeks go to whole seconds:
+// decoding starts at the key frame before and pictures show from the second on. Main thread, but
+// for its own reader and picture threads.
 class ClipPlayer : public QObject {
   Q_OBJECT
 
@@ -46,9 +41,9 @@ class ClipPlayer : public QObject {
   // Opens the file; false when it is no clip this player can show.
   bool open(const QString& path);
   // The container's duration in seconds; 0 when it gives none.
-  double duration() const { return duration_; }
-  bool hasAudio() const { return audioStream_ >= 0; }
-  // Plays from `second` (cut to a whole second).
+  double duration() const { return file_ ? file_->duration() : 0; }
+  bool hasAudio() const { return file_ && file_->hasAudio(); }
+  // Plays from `second` (cut to a whole second); nothing when no clip is open.
   void play(double second);
   void pause();
   bool isPlaying() const { return playing_; }
@@ -70,29 +65,17 @@ class ClipPlayer : public QObject {
 
  private:
   class PcmSource;
-  struct VideoPacket {
-    std::vector<uint8_t> bytes;
-    int64_t ptsUs = 0;
-  };
+  using VideoPacket = ClipFile::VideoPacket;
 
   void stopThreads();
   void readLoop();
   void pictureLoop();
-  void decodeAudio(const AVPacket* packet);
   void tick();
-  int64_t ptsUs(int64_t pts, int stream) const;
 
   media::EAGLView* const view_;  // outlives the player
   std::shared_ptr<media::YuvPictureBuffer> picture_;
-  AVFormatContext* format_ = nullptr;
-  AVBSFContext* annexb_ = nullptr;
-  AVCodecContext* audioCodec_ = nullptr;
-  SwrContext* resampler_ = nullptr;
+  std::unique_ptr<ClipFile> file_;  // once open
   std::unique_ptr<media::H264Decoder> decoder_;
-  int videoStream_ = -1;
-  int audioStream_ = -1;
-  double duration_ = 0;
-  QAudioFormat audioFormat_;
   QAudioSink* sink_ = nullptr;
   PcmSource* source_ = nullptr;
   QIODevice* pushed_ = nullptr;  // the sink's own, while it plays

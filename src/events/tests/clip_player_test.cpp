@@ -109,10 +109,15 @@ class ClipPlayerScreen : public ::testing::Test {
  protected:
   void open(const devsim::ClipOptions& options,
             std::optional<LocalVideoModel> model = std::nullopt) {
-    path_ = dir_.filePath(options.mov ? "clip.mov" : "clip.mp4");
+    open(QByteArray::fromStdString(devsim::makeClip(options)),
+         options.mov ? "clip.mov" : "clip.mp4", std::move(model));
+  }
+  void open(const QByteArray& bytes, const char* name,
+            std::optional<LocalVideoModel> model = std::nullopt) {
+    path_ = dir_.filePath(name);
     QFile file(path_);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(devsim::makeClip(options)));
+    file.write(bytes);
     file.close();
     screen_ = std::make_shared<PlayRecVideoViewController>();
     if (model) {
@@ -177,6 +182,32 @@ TEST_F(ClipPlayerScreen, ShowsThePictureAsAvcodecDecodesItAndEndsAtTheStart) {
   EXPECT_EQ(screen_->progressSlider()->value(), 0);
   EXPECT_TRUE(screen_->barsShown());
   EXPECT_FALSE(screen_->playButton()->isSelected());
+}
+
+TEST_F(ClipPlayerScreen, APictureLargerThanTheViewIsScaledDownToIt) {
+  open({.seconds = 1, .width = 1920, .height = 1080, .fps = 5, .toneHz = 0});
+  ASSERT_TRUE(waitUntil([&] { return screen_->player()->picturesShown() > 0; }));
+  const auto shown = screen_->videoView()->getBuffer();
+  ASSERT_TRUE(shown);
+  std::lock_guard hold(*shown);
+  EXPECT_TRUE(shown->holdsPicture(1280, 720));
+}
+
+TEST_F(ClipPlayerScreen, AFileWithoutH264VideoIsNotPlayed) {
+  // A second of silence in a WAV file: a file libavformat reads, with no picture in it.
+  QByteArray wav("RIFF\0\0\0\0WAVEfmt ", 16);
+  const auto add = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.append(char(value >> (8 * i)));
+  };
+  for (auto [value, bytes] :
+       {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {16000u, 4}, {2u, 2}, {16u, 2}})
+    add(value, bytes);
+  wav.append("data");
+  add(16000, 4);
+  wav.append(QByteArray(16000, '\0'));
+  open(wav, "clip.mp4");
+  EXPECT_FALSE(screen_->player()->isPlaying());
+  EXPECT_EQ(screen_->player()->picturesShown(), 0);
 }
 
 TEST_F(ClipPlayerScreen, ASliderDraggedTo12Point7PausesAndPlaysFromTwelve) {
