@@ -42,6 +42,7 @@ class ClipPlayer : public QObject {
   bool open(const QString& path);
   // The container's duration in seconds; 0 when it gives none.
   double duration() const { return file_ ? file_->duration() : 0; }
+  bool isOpen() const { return file_ != nullptr; }
   bool hasAudio() const { return file_ && file_->hasAudio(); }
   // Plays from `second` (cut to a whole second); nothing when no clip is open.
   void play(double second);

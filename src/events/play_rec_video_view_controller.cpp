@@ -11,6 +11,7 @@
 #include "platform/main_queue.h"
 #include "platform/share_sheet.h"
 #include "platform/strings.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/device_orientation.h"
@@ -159,8 +160,21 @@ void PlayRecVideoViewController::viewWillAppear(bool) {
 }
 
 void PlayRecVideoViewController::viewDidAppear(bool) {
+  if (!player_->isOpen()) {
+    sayUnplayable();
+    return;
+  }
   startPlayer();
   hiddenNavBarAndStatusBar();
+}
+
+void PlayRecVideoViewController::sayUnplayable() {
+  if (presentedViewController()) return;
+  auto alert = ui::AlertController::alertControllerWithTitle(
+      QString(), platform::Strings::get("ClipPlayerCannotOpen"));
+  alert->addAction({platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default,
+                    [this] { clickBaseBackButton(); }});
+  presentViewController(alert, true);
 }
 
 void PlayRecVideoViewController::viewWillDisappear(bool) {

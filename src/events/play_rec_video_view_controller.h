@@ -76,6 +76,8 @@ class PlayRecVideoViewController : public BaseViewController {
 
  private:
   class Menus;
+  // A clip that could not be opened says so; its OK leaves the player.
+  void sayUnplayable();
   void activityHiddenTimer();
   void freezeHiddenTimer();
   void updateTime(double seconds);

@@ -133,7 +133,9 @@ class ClipPlayerScreen : public ::testing::Test {
     window_ = std::make_unique<ui::Window>();
     window_->setRootViewController(std::make_shared<ui::NavigationController>(screen_));
     window_->show();
-    ASSERT_TRUE(waitUntil([&] { return screen_->playerStatus(); }));
+    // A clip plays, or the player says it cannot.
+    ASSERT_TRUE(
+        waitUntil([&] { return screen_->playerStatus() || screen_->presentedViewController(); }));
   }
   void TearDown() override {
     window_.reset();
@@ -208,6 +210,15 @@ TEST_F(ClipPlayerScreen, AFileWithoutH264VideoIsNotPlayed) {
   open(wav, "clip.mp4");
   EXPECT_FALSE(screen_->player()->isPlaying());
   EXPECT_EQ(screen_->player()->picturesShown(), 0);
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    alert = dynamic_cast<ui::AlertController*>(screen_->presentedViewController());
+    return alert && alert->appearance() == ui::ViewController::Appearance::Appeared;
+  }));
+  EXPECT_EQ(alert->message(), "This clip could not be played.");
+  QTest::mouseClick(alert->buttonAt(0), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !screen_->presentedViewController(); }));
+  EXPECT_FALSE(screen_->playerStatus());
 }
 
 TEST_F(ClipPlayerScreen, ASliderDraggedTo12Point7PausesAndPlaysFromTwelve) {
