@@ -18,20 +18,6 @@ inline constexpr const char* scanQRCodeResultKey = "code";
 // Each reachability monitor posts it with itself as the sender.
 inline constexpr const char* reachabilityChanged = "kNetworkReachabilityChangedNotification";
 
-// Calls. The answered calls carry the call's push payload as the user info.
-inline constexpr const char* INCOMING_PUSH_WHEN_IN_LIVE = "INCOMING_PUSH_WHEN_IN_LIVE";
-inline constexpr const char* INCOMING_ANSWER = "INCOMING_ANSWER";
-inline constexpr const char* INCOMING_ANSWER_UUID_KEY = "callKitUUID";
-inline constexpr const char* INCOMING_CONVERSATION_END = "INCOMING_CONVERSATION_END";
-inline constexpr const char* INCOMING_AUDIO_SESSION_ACTIVATE = "INCOMING_AUDIO_SESSION_ACTIVATE";
-inline constexpr const char* INCOMING_AUDIO_SESSION_DEACTIVATE =
-    "INCOMING_AUDIO_SESSION_DEACTIVATE";
-inline constexpr const char* INCOMING_ANSWER_CUSTOM = "INCOMING_ANSWER_CUSTOM";
-inline constexpr const char* INCOMING_UNANSWER_CUSTOM = "INCOMING_UNANSWER_CUSTOM";
-inline constexpr const char* SerialPerformTaskNotification = "SerialPerformTaskNotification";
-// The task as the list [verb, identifier].
-inline constexpr const char* SerialPerformTaskKey = "task";
-
 // Devices and onboarding.
 inline constexpr const char* configAndAddDeviceSuccess = "configAndAddDeviceSuccess";
 inline constexpr const char* netWorkConfigurationSuccess = "netWorkConfigurationSuccess";

@@ -206,8 +206,6 @@ void AppDelegate::didReceiveIncomingPushWithPayload(const QVariantMap& payload) 
   const auto& application = platform::Application::shared();
   if (application.isLive() &&
       application.applicationState() == platform::Application::State::Active) {
-    platform::NotificationCenter::defaultCenter().post(names::INCOMING_PUSH_WHEN_IN_LIVE, nullptr,
-                                                       payload);
     services_.inAppCalls->handleIncomingCallDuringLive(payload);
   } else if (systemVersionNumber(services_.systemVersion) >= kSystemCallScreenVersion) {
     services_.systemCalls->handleIncomingCall(payload);

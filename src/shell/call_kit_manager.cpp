@@ -6,7 +6,6 @@
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "shell/call_icon_template.h"
 #include "shell/late_click_shield.h"
 #include "shell/push_payload.h"
@@ -15,10 +14,9 @@
 namespace shell {
 namespace {
 
-namespace names = platform::notifications;
-
 std::shared_ptr<CallKitManager>& installed() {
-  // The centre it observes is made first, so it is still there when the manager goes at exit.
+  // The centre its call screen observes is made first, so it is still there when the manager
+  // and its call screen go at exit.
   platform::NotificationCenter::defaultCenter();
   static std::shared_ptr<CallKitManager> manager;
   return manager;
@@ -45,7 +43,6 @@ void CallKitManager::setInstance(std::shared_ptr<CallKitManager> manager) {
 std::shared_ptr<CallKitManager> CallKitManager::create(std::shared_ptr<platform::CallScreen> screen,
                                                        std::shared_ptr<PushClock> clock) {
   std::shared_ptr<CallKitManager> manager(new CallKitManager(std::move(screen), std::move(clock)));
-  manager->addSerialPerformTaskNotification();
   manager->callController_->setObserver(manager);
   return manager;
 }
@@ -54,10 +51,7 @@ CallKitManager::CallKitManager(std::shared_ptr<platform::CallScreen> screen,
                                std::shared_ptr<PushClock> clock)
     : callController_(std::move(screen)), clock_(std::move(clock)) {}
 
-CallKitManager::~CallKitManager() {
-  platform::NotificationCenter::defaultCenter().removeObserver(this);
-  GCDTimer::cancleCountdownTimer({}, this);
-}
+CallKitManager::~CallKitManager() { GCDTimer::cancleCountdownTimer({}, this); }
 
 platform::CallScreen& CallKitManager::provider() {
   if (!providerConfigured_) {
@@ -74,42 +68,14 @@ platform::CallScreen& CallKitManager::provider() {
   return *callController_;
 }
 
-void CallKitManager::addSerialPerformTaskNotification() {
-  platform::NotificationCenter::defaultCenter().addObserver(
-      this, names::SerialPerformTaskNotification,
-      [weak = weak_from_this()](const platform::Notification& notification) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (platform::MainQueue::isMain()) {
-          self->performSerialListNextTask(notification);
-        } else {
-          platform::MainQueue::async([weak, notification] {
-            if (auto self = weak.lock()) self->performSerialListNextTask(notification);
-          });
-        }
-      },
-      this);
-}
-
 void CallKitManager::handleIncomingCall(const QVariantMap& payload) {
   taskArr_.push_back(payload);
-  postNotification(QStringList{"start", "-----"});
+  performSerialListNextTask(TaskStep::Start, "-----");
 }
 
-void CallKitManager::postNotification(const QStringList& task) {
-  platform::NotificationCenter::defaultCenter().post(names::SerialPerformTaskNotification, this,
-                                                     {{names::SerialPerformTaskKey, task}});
-}
-
-void CallKitManager::postNotification(const char* name, const QVariantMap& info) {
-  platform::NotificationCenter::defaultCenter().post(name, this, info);
-}
-
-void CallKitManager::performSerialListNextTask(const platform::Notification& notification) {
-  const QStringList task = notification.userInfo.value(names::SerialPerformTaskKey).toStringList();
-  const QString verb = task.value(0);
-  DLOG("task %s %s", qUtf8Printable(verb), qUtf8Printable(task.value(1)));
-  if (verb == "end") {
+void CallKitManager::performSerialListNextTask(TaskStep step, const QString& id) {
+  DLOG("task %s %s", step == TaskStep::End ? "end" : "start", qUtf8Printable(id));
+  if (step == TaskStep::End) {
     currentTask_.reset();
   } else if (currentTask_) {
     return;
@@ -125,13 +91,13 @@ void CallKitManager::performSerialListNextTask(const platform::Notification& not
   const QUuid callUuid = uuidFromText(push.guid());
   if (callUuid.isNull()) {
     DLOG("not a call id: %s", qUtf8Printable(push.guid()));
-    postNotification(QStringList{"end", push.guid()});
+    performSerialListNextTask(TaskStep::End, push.guid());
     return;
   }
   // A push delivered again is the same press: its call goes on.
   if (callUuid == uuid_ || callUuid == answeredUuid_) {
     DLOG("call %s already rings or was answered", qUtf8Printable(text(callUuid)));
-    postNotification(QStringList{"end", text(callUuid)});
+    performSerialListNextTask(TaskStep::End, text(callUuid));
     return;
   }
   if (!uuid_.isNull()) {
@@ -139,13 +105,13 @@ void CallKitManager::performSerialListNextTask(const platform::Notification& not
     reportUnanswered(uuid_);
   }
   if (!answeredUuid_.isNull()) {
-    postNotification(names::INCOMING_CONVERSATION_END);
+    emit incomingConversationEnd();
     endCallWithoutReason(answeredUuid_);
     answeredUuid_ = QUuid();
     clock_->after(kRequeueMs, [weak = weak_from_this(), next] {
       if (auto self = weak.lock()) self->handleIncomingCall(next);
     });
-    postNotification(QStringList{"end", text(callUuid)});
+    performSerialListNextTask(TaskStep::End, text(callUuid));
     return;
   }
   reportNewCall(next, callUuid, name);
@@ -173,7 +139,7 @@ void CallKitManager::reportNewCall(const QVariantMap& task, const QUuid& callUui
             self->uuid_ = callUuid;
             self->startTimeoutSetting(callUuid);
           }
-          self->postNotification(QStringList{"end", text(callUuid)});
+          self->performSerialListNextTask(TaskStep::End, text(callUuid));
         });
       });
 }
@@ -241,13 +207,9 @@ void CallKitManager::answer(const platform::CallAction& action) {
   cancleTimeoutSetting();
   isCallStart_ = true;
   answeredUuid_ = uuid_;
-  const QVariantMap payload = callDic_;
-  QVariantMap info = payload;
-  info.insert(names::INCOMING_ANSWER_UUID_KEY, QVariant::fromValue(uuid_));
-  postNotification(names::INCOMING_ANSWER, info);
   uuid_ = QUuid();
   action.fulfill();
-  if (auto answers = answers_.lock()) answers->incomingAnswered(payload, answeredUuid_);
+  emit incomingAnswer(callDic_, answeredUuid_);
 }
 
 void CallKitManager::end(const platform::CallAction& action) {
@@ -262,19 +224,19 @@ void CallKitManager::end(const platform::CallAction& action) {
     action.fulfill();
     return;
   }
-  if (call_ && call_->hasConnected) postNotification(names::INCOMING_CONVERSATION_END);
+  if (call_ && call_->hasConnected) emit incomingConversationEnd();
   action.fulfill();
 }
 
 void CallKitManager::didActivateAudioSession() {
   platform::MainQueue::async([weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->postNotification(names::INCOMING_AUDIO_SESSION_ACTIVATE);
+    if (auto self = weak.lock()) emit self->incomingAudioSessionActivate();
   });
 }
 
 void CallKitManager::didDeactivateAudioSession() {
   platform::MainQueue::async([weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->postNotification(names::INCOMING_AUDIO_SESSION_DEACTIVATE);
+    if (auto self = weak.lock()) emit self->incomingAudioSessionDeactivate();
   });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include <QObject>
 #include <QUuid>
 #include <QVariantMap>
 #include <deque>
@@ -9,30 +9,26 @@
 
 #include "live/system_call_ender.h"
 #include "platform/call_screen.h"
-#include "shell/call_answers.h"
 #include "shell/incoming_call_handler.h"
 #include "shell/push_service.h"
-
-namespace platform {
-struct Notification;
-}
 
 namespace shell {
 
 // Rings each doorbell press on the system call screen, one call at a time. Pushes queue as
-// tasks: a task starts with "SerialPerformTaskNotification" ["start", "-----"] and ends with
-// ["end", the call's UUID] once the call screen has answered its report, so two pushes never
-// report two calls at once. A newer call ends a ringing one as unanswered and ends an answered
-// one before it rings 0.25 s later; an unanswered call stops after 30 countdown ticks. Answers
-// and ends are told as "INCOMING_ANSWER" (the call's payload, its UUID under "callKitUUID") and
-// "INCOMING_CONVERSATION_END"; an answer also goes straight to the call answers, which open the
-// live view. All its state lives on main: the call screen's calls on its queue "call" hop there
-// first, once. Make it with create().
-class CallKitManager : public live::SystemCallEnder,
+// tasks on main: a task starts when the one before it is done, and is done once the call screen
+// has answered its report, so two pushes never report two calls at once. A newer call ends a
+// ringing one as unanswered and ends an answered one before it rings 0.25 s later; an
+// unanswered call stops after 30 countdown ticks. All its state lives on main: the call
+// screen's calls on its queue "call" hop there first, once, and its signals come on main.
+// Make it with create().
+class CallKitManager : public QObject,
+                       public live::SystemCallEnder,
                        public IncomingCallHandler,
                        public platform::CallProviderDelegate,
                        public platform::CallObserverDelegate,
                        public std::enable_shared_from_this<CallKitManager> {
+  Q_OBJECT
+
  public:
   static constexpr int kRingTicks = 30;
   static constexpr int kRequeueMs = 250;
@@ -40,7 +36,7 @@ class CallKitManager : public live::SystemCallEnder,
   // The process-wide one on the desktop's call screen, made on first use; main thread.
   static std::shared_ptr<CallKitManager> instance();
   static void setInstance(std::shared_ptr<CallKitManager> manager);
-  // Registers the task notification and takes `screen` as its call controller.
+  // Takes `screen` as its call controller.
   static std::shared_ptr<CallKitManager> create(
       std::shared_ptr<platform::CallScreen> screen,
       std::shared_ptr<PushClock> clock = std::make_shared<MainQueueClock>());
@@ -55,7 +51,6 @@ class CallKitManager : public live::SystemCallEnder,
   void cancleTimeoutSetting();
 
   // Main thread.
-  void setCallAnswers(std::weak_ptr<CallAnswers> answers) { answers_ = std::move(answers); }
   bool isCallStart() const { return isCallStart_; }
   const QUuid& uuid() const { return uuid_; }
   const QUuid& answeredUuid() const { return answeredUuid_; }
@@ -72,12 +67,20 @@ class CallKitManager : public live::SystemCallEnder,
   // The call observer, on main.
   void callChanged(const platform::Call& call) override;
 
+ signals:
+  // The user answered `callUuid` on the call screen; `payload` is its push.
+  void incomingAnswer(const QVariantMap& payload, const QUuid& callUuid);
+  // An answered call ended on the call screen, or is being ended for a newer one.
+  void incomingConversationEnd();
+  void incomingAudioSessionActivate();
+  void incomingAudioSessionDeactivate();
+
  private:
+  enum class TaskStep { Start, End };
   CallKitManager(std::shared_ptr<platform::CallScreen> screen, std::shared_ptr<PushClock> clock);
-  void addSerialPerformTaskNotification();
-  void performSerialListNextTask(const platform::Notification& notification);
-  void postNotification(const QStringList& task);
-  void postNotification(const char* name, const QVariantMap& info = {});
+  // Start: runs the next task unless one is in progress. End: the task in progress is done
+  // (`id` names it in the log), and the next one runs.
+  void performSerialListNextTask(TaskStep step, const QString& id);
   // The call screen's provider, configured when first used.
   platform::CallScreen& provider();
   void answer(const platform::CallAction& action);
@@ -96,7 +99,6 @@ class CallKitManager : public live::SystemCallEnder,
   std::optional<platform::Call> call_;
   bool isCallStart_ = false;
   bool isCodeHangUp_ = false;
-  std::weak_ptr<CallAnswers> answers_;
 };
 
 }  // namespace shell

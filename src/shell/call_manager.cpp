@@ -6,8 +6,6 @@
 #include "live/call_view.h"
 #include "platform/application.h"
 #include "platform/dlog.h"
-#include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "shell/late_click_shield.h"
 #include "shell/push_payload.h"
 #include "ui_foundation/gcd_timer.h"
@@ -66,10 +64,6 @@ bool CallManager::inBackground() const {
                              platform::Application::State::Background;
 }
 
-void CallManager::post(const char* name, const QVariantMap& info) {
-  platform::NotificationCenter::defaultCenter().post(name, this, info);
-}
-
 void CallManager::handleIncomingCall(const QVariantMap& payload) {
   if (callDic_) {
     if (!sameCall(payload, *callDic_)) {
@@ -91,7 +85,7 @@ void CallManager::handleIncomingCall(const QVariantMap& payload) {
 }
 
 void CallManager::handleIncomingCallDuringLive(const QVariantMap& payload) {
-  if (auto answers = answers_.lock()) answers->receiveCallPushDuringLive(payload);
+  emit incomingPushWhenInLive(payload);
 }
 
 void CallManager::clickAnswerButton() {
@@ -100,9 +94,8 @@ void CallManager::clickAnswerButton() {
   cancleTimeoutSetting();
   hiddenDoorBellCallView();
   const QVariantMap answered = *callDic_;
-  post(platform::notifications::INCOMING_ANSWER_CUSTOM, answered);
   callDic_.reset();
-  if (auto answers = answers_.lock()) answers->incomingAnswered_custom(answered);
+  emit incomingAnswerCustom(answered);
 }
 
 void CallManager::clickEndCallButton() {
@@ -110,8 +103,7 @@ void CallManager::clickEndCallButton() {
   cancleTimeoutSetting();
   hiddenDoorBellCallView();
   callDic_.reset();
-  post(platform::notifications::INCOMING_UNANSWER_CUSTOM);
-  if (auto answers = answers_.lock()) answers->incomingUnanswered_custom();
+  emit incomingUnanswerCustom();
 }
 
 void CallManager::showDoorBellCallView(bool, const QVariantMap& userInfo) {

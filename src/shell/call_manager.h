@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
@@ -7,7 +8,6 @@
 #include <optional>
 
 #include "platform/user_notifications.h"
-#include "shell/call_answers.h"
 #include "shell/incoming_call_handler.h"
 
 namespace shell {
@@ -28,11 +28,14 @@ struct CallLocalNotificationInfo {
 
 // Rings a doorbell press inside the app: in the foreground the full-screen call view with the
 // press snapshot and the device's name, in the background a ringing local notification. One
-// call is pending at a time; it ends when answered ("INCOMING_ANSWER_CUSTOM" with its payload),
-// declined or replaced by a different call ("INCOMING_UNANSWER_CUSTOM"), or after 30 countdown
-// ticks of its own (a "cancelCall" notification, nothing posted). An answer or a decline also
-// goes straight to the call answers, which open the live view. Main thread.
-class CallManager : public InAppCallHandler, public std::enable_shared_from_this<CallManager> {
+// call is pending at a time; it ends when answered (incomingAnswerCustom with its payload),
+// declined or replaced by a different call (incomingUnanswerCustom), or after 30 countdown
+// ticks of its own (a "cancelCall" notification, no signal). Main thread.
+class CallManager : public QObject,
+                    public InAppCallHandler,
+                    public std::enable_shared_from_this<CallManager> {
+  Q_OBJECT
+
  public:
   static constexpr int kRingTicks = 30;
 
@@ -51,10 +54,9 @@ class CallManager : public InAppCallHandler, public std::enable_shared_from_this
   ~CallManager() override;
 
   void handleIncomingCall(const QVariantMap& payload) override;
-  // Through the call answers, which turn the live view upright and ring here; nothing rings
-  // without them.
+  // Told as incomingPushWhenInLive to the call handling, which turns the live view upright and
+  // rings here; nothing rings without it.
   void handleIncomingCallDuringLive(const QVariantMap& payload) override;
-  void setCallAnswers(std::weak_ptr<CallAnswers> answers) { answers_ = std::move(answers); }
   // The call view's two actions; the app also declines whenever it resigns active.
   void clickAnswerButton();
   void clickEndCallButton() override;
@@ -73,19 +75,22 @@ class CallManager : public InAppCallHandler, public std::enable_shared_from_this
   void setCallDic(std::optional<QVariantMap> callDic) override { callDic_ = std::move(callDic); }
   platform::UserNotifications::Handle callLocalNoit() const { return callLocalNoit_; }
 
+ signals:
+  void incomingAnswerCustom(const QVariantMap& payload);
+  void incomingUnanswerCustom();
+  void incomingPushWhenInLive(const QVariantMap& payload);
+
  private:
   static std::shared_ptr<CallManager>& installed();
   CallManager(std::shared_ptr<platform::UserNotifications> notifications, InBackground inBackground,
               Now now);
   bool inBackground() const;
-  void post(const char* name, const QVariantMap& info = {});
 
   std::shared_ptr<platform::UserNotifications> notifications_;
   InBackground inBackground_;
   Now now_;
   std::optional<QVariantMap> callDic_;
   platform::UserNotifications::Handle callLocalNoit_ = 0;
-  std::weak_ptr<CallAnswers> answers_;
 };
 
 }  // namespace shell

@@ -25,6 +25,7 @@ ViewControllerVoIP::ViewControllerVoIP(Services services) : services_(std::move(
 
 ViewControllerVoIP::~ViewControllerVoIP() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
+  for (const auto& connection : calls_) QObject::disconnect(connection);
 }
 
 CallKitManager& ViewControllerVoIP::systemCalls() {
@@ -45,8 +46,25 @@ bool ViewControllerVoIP::inBackground() const {
 
 void ViewControllerVoIP::addIncomingHandleNotification(devices::ViewController& list) {
   list_ = std::static_pointer_cast<devices::ViewController>(list.shared_from_this());
-  systemCalls().setCallAnswers(weak_from_this());
-  inAppCalls().setCallAnswers(weak_from_this());
+  const std::weak_ptr<ViewControllerVoIP> weak = weak_from_this();
+  calls_.push_back(QObject::connect(&systemCalls(), &CallKitManager::incomingAnswer,
+                                    [weak](const QVariantMap& payload, const QUuid& callUuid) {
+                                      if (auto self = weak.lock())
+                                        self->incomingAnswered(payload, callUuid);
+                                    }));
+  calls_.push_back(QObject::connect(&inAppCalls(), &CallManager::incomingAnswerCustom,
+                                    [weak](const QVariantMap& payload) {
+                                      if (auto self = weak.lock())
+                                        self->incomingAnswered_custom(payload);
+                                    }));
+  calls_.push_back(QObject::connect(&inAppCalls(), &CallManager::incomingUnanswerCustom, [weak] {
+    if (auto self = weak.lock()) self->incomingUnanswered_custom();
+  }));
+  calls_.push_back(QObject::connect(&inAppCalls(), &CallManager::incomingPushWhenInLive,
+                                    [weak](const QVariantMap& payload) {
+                                      if (auto self = weak.lock())
+                                        self->receiveCallPushDuringLive(payload);
+                                    }));
   platform::NotificationCenter::defaultCenter().addObserver(
       this, platform::Application::kDidBecomeActiveNotification,
       [weak = weak_from_this()](const platform::Notification&) {

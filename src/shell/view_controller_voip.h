@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QMetaObject>
+#include <QUuid>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "devices/device_list_entries.h"
-#include "shell/call_answers.h"
 #include "shell/push_service.h"
 
 namespace shell {
@@ -18,7 +20,6 @@ class CallManager;
 // and a push that comes during a live view, which rings in the in-app call view once the live
 // view is upright. Everything runs on main, registry and list included.
 class ViewControllerVoIP : public devices::IncomingCalls,
-                           public CallAnswers,
                            public std::enable_shared_from_this<ViewControllerVoIP> {
  public:
   struct Services {
@@ -38,11 +39,13 @@ class ViewControllerVoIP : public devices::IncomingCalls,
   // Takes the calls of both managers for `list` and observes did-become-active.
   void addIncomingHandleNotification(devices::ViewController& list) override;
 
-  // CallAnswers
-  void incomingAnswered(const QVariantMap& payload, const QUuid& callUuid) override;
-  void incomingAnswered_custom(const QVariantMap& payload) override;
-  void incomingUnanswered_custom() override;
-  void receiveCallPushDuringLive(const QVariantMap& payload) override;
+  // Answered on the system call screen; the live view ends `callUuid` when the user hangs up.
+  virtual void incomingAnswered(const QVariantMap& payload, const QUuid& callUuid);
+  // Answered or declined in the in-app call view.
+  void incomingAnswered_custom(const QVariantMap& payload);
+  void incomingUnanswered_custom();
+  // A push while a live view is in front and the app active: the call view rings over it.
+  void receiveCallPushDuringLive(const QVariantMap& payload);
 
   void enterForegroundNotification();
   // The registry's record of the push's uid, or a new unregistered one, with the fields the
@@ -63,6 +66,7 @@ class ViewControllerVoIP : public devices::IncomingCalls,
 
   Services services_;
   std::weak_ptr<devices::ViewController> list_;
+  std::vector<QMetaObject::Connection> calls_;
 };
 
 }  // namespace shell

@@ -40,8 +40,12 @@ class RecordedCalls : public InAppCallHandler {
   std::optional<QVariantMap> callDic() const override { return call; }
   void setCallDic(std::optional<QVariantMap> c) override { call = std::move(c); }
   void clickEndCallButton() override { ++ended; }
+  void handleIncomingCallDuringLive(const QVariantMap& payload) override {
+    duringLive.push_back(payload);
+  }
 
   std::vector<QVariantMap> rang;
+  std::vector<QVariantMap> duringLive;
   std::optional<QVariantMap> call;
   int ended = 0;
 };
@@ -228,16 +232,13 @@ TEST_F(Delegate, AVoipPushRingsInTheLiveViewOnlyWhileItIsInFrontAndActive) {
                  << "live " << c.live << " state " << int(c.state) << " " << c.version);
     systemCalls->rang.clear();
     inAppCalls->rang.clear();
-    QVariantMap inLive;
-    int* inLivePosts = watch(names::INCOMING_PUSH_WHEN_IN_LIVE, &inLive);
+    inAppCalls->duringLive.clear();
     launch({}, c.version);
     Application::shared().setIsLive(c.live);
     Application::shared().setApplicationState(c.state);
     push->deliverPush(PushKind::Voip, payload);
-    EXPECT_EQ(*inLivePosts, c.rings == Rings::InLive ? 1 : 0);
-    if (c.rings == Rings::InLive) {
-      EXPECT_EQ(inLive, payload);
-    }
+    EXPECT_EQ(inAppCalls->duringLive, c.rings == Rings::InLive ? std::vector<QVariantMap>{payload}
+                                                               : std::vector<QVariantMap>{});
     EXPECT_EQ(systemCalls->rang.size(), c.rings == Rings::SystemScreen ? 1u : 0u);
     EXPECT_EQ(inAppCalls->rang.size(), c.rings == Rings::InApp ? 1u : 0u);
     platform::NotificationCenter::defaultCenter().removeObserver(this);

@@ -16,7 +16,7 @@ using platform::CallEndedReason;
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 using shell::CallKitManager;
-namespace names = platform::notifications;
+using Signals = call_test::CallSignals;
 
 class CallKitManagerTest : public ::testing::Test {
  protected:
@@ -35,7 +35,7 @@ class CallKitManagerTest : public ::testing::Test {
   // Whether the answer reached the call: the test reads what it posted next.
   [[nodiscard]] bool answer(const QUuid& uuid) {
     screen->userAnswer(uuid);
-    return waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_ACTIVATE); });
+    return waitUntil([&] { return posted.count(Signals::kAudioActivate); });
   }
   int unansweredReportsOf(const QUuid& uuid) {
     const auto ended = screen->endedReports();
@@ -47,7 +47,7 @@ class CallKitManagerTest : public ::testing::Test {
   std::shared_ptr<platform::FakeCallScreen> screen = std::make_shared<platform::FakeCallScreen>();
   std::shared_ptr<call_test::HeldClock> clock = std::make_shared<call_test::HeldClock>();
   std::shared_ptr<CallKitManager> manager = CallKitManager::create(screen, clock);
-  call_test::PostedCalls posted;
+  Signals posted{*manager};
   const QUuid a = QUuid::createUuid();
   const QUuid b = QUuid::createUuid();
 };
@@ -71,13 +71,13 @@ TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecond
     manager->handleIncomingCall(doorbellPush(first));
     ASSERT_TRUE(rings(first));
     ASSERT_TRUE(answer(first));
-    EXPECT_EQ(posted.names.front(), names::INCOMING_ANSWER);
-    EXPECT_EQ(posted.infos.front().value(names::INCOMING_ANSWER_UUID_KEY).toUuid(), first);
+    EXPECT_EQ(posted.names.front(), Signals::kAnswer);
+    EXPECT_EQ(posted.answeredUuids.front(), first);
     EXPECT_EQ(posted.infos.front().value("uid"), "PLDOORBELL0000000001");
     EXPECT_TRUE(manager->isCallStart());
     if (endedBefore) {
       screen->userEnd(first);
-      ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_CONVERSATION_END); }));
+      ASSERT_TRUE(waitUntil([&] { return posted.count(Signals::kConversationEnd); }));
       ASSERT_TRUE(drainMainQueue());
     }
     posted.clear();
@@ -86,11 +86,10 @@ TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecond
     ASSERT_TRUE(idle());
     EXPECT_EQ(screen->endTransactions().back(), first);
     if (!endedBefore) {
-      ASSERT_TRUE(
-          waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
+      ASSERT_TRUE(waitUntil([&] { return posted.count(Signals::kAudioDeactivate); }));
     }
     ASSERT_TRUE(drainMainQueue());
-    EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 1) << "the app's end posts none";
+    EXPECT_EQ(posted.count(Signals::kConversationEnd), 1) << "the app's end posts none";
     EXPECT_TRUE(manager->answeredUuid().isNull());
 
     clock->advance(CallKitManager::kRequeueMs - 1);
@@ -98,7 +97,7 @@ TEST_F(CallKitManagerTest, ANewPushEndsTheAnsweredCallOnceAndRingsAQuarterSecond
     EXPECT_FALSE(contains(screen->ringing(), second));
     clock->advance(1);
     ASSERT_TRUE(rings(second));
-    EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 1);
+    EXPECT_EQ(posted.count(Signals::kConversationEnd), 1);
     EXPECT_FALSE(manager->isCodeHangUp());
     screen->userEnd(second);
     ASSERT_TRUE(waitUntil([&] { return manager->uuid().isNull(); }));
@@ -150,9 +149,9 @@ TEST_F(CallKitManagerTest, HangUpsPostTheEndOnlyWhenTheUserEndsAConnectedCallOnT
   ASSERT_TRUE(rings(b));
   ASSERT_TRUE(answer(b));
   screen->userEnd(b);
-  ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
+  ASSERT_TRUE(waitUntil([&] { return posted.count(Signals::kAudioDeactivate); }));
   ASSERT_TRUE(drainMainQueue());
-  EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 1);
+  EXPECT_EQ(posted.count(Signals::kConversationEnd), 1);
   EXPECT_FALSE(manager->isCallStart());
   EXPECT_EQ(manager->answeredUuid(), b) << "kept until a newer call";
 
@@ -166,9 +165,9 @@ TEST_F(CallKitManagerTest, HangUpsPostTheEndOnlyWhenTheUserEndsAConnectedCallOnT
   live::SystemCallEnder::install(manager);
   live::SystemCallEnder::instance()->endCallWithoutReason(c);
   live::SystemCallEnder::install(nullptr);
-  ASSERT_TRUE(waitUntil([&] { return posted.count(names::INCOMING_AUDIO_SESSION_DEACTIVATE); }));
+  ASSERT_TRUE(waitUntil([&] { return posted.count(Signals::kAudioDeactivate); }));
   ASSERT_TRUE(drainMainQueue());
-  EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 0);
+  EXPECT_EQ(posted.count(Signals::kConversationEnd), 0);
   EXPECT_FALSE(manager->isCodeHangUp());
 }
 
@@ -214,7 +213,7 @@ TEST_F(CallKitManagerTest, ABadGuidOrARefusedReportLeavesTheListGoingAndARepeate
   EXPECT_EQ(screen->reports().size(), 1u);
   EXPECT_TRUE(screen->endedReports().empty());
   EXPECT_TRUE(screen->endTransactions().empty());
-  EXPECT_EQ(posted.count(names::INCOMING_CONVERSATION_END), 0);
+  EXPECT_EQ(posted.count(Signals::kConversationEnd), 0);
   EXPECT_EQ(manager->answeredUuid(), a);
 }
 

@@ -20,7 +20,7 @@ using platform::LocalNotification;
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 using shell::CallManager;
-namespace names = platform::notifications;
+using Signals = call_test::CallSignals;
 
 class Delegate : public platform::UserNotificationsDelegate {
  public:
@@ -71,7 +71,7 @@ class CallManagerTest : public ::testing::Test {
   int64_t now = 1765500000;
   std::shared_ptr<CallManager> manager =
       CallManager::create(notifications, {}, [this] { return now; });
-  call_test::PostedCalls posted;
+  call_test::CallSignals posted{*manager};
   const QUuid a = QUuid::createUuid();
   const QUuid b = QUuid::createUuid();
 };
@@ -84,7 +84,7 @@ TEST_F(CallManagerTest, InTheForegroundADifferentCallReplacesThePendingOneAndThe
   manager->handleIncomingCall(second);
   ASSERT_TRUE(viewShows("Back door"));
   EXPECT_EQ(view()->imageUrlStr(), "https://127.0.0.1:6443/images/second.jpg");
-  EXPECT_EQ(posted.names, std::vector<std::string>{names::INCOMING_UNANSWER_CUSTOM});
+  EXPECT_EQ(posted.names, std::vector<std::string>{Signals::kUnanswerCustom});
   EXPECT_EQ(manager->callDic()->value("guid"), b.toString(QUuid::WithoutBraces));
 
   // A push without a guid is always another call; one whose snapshot is no web address shows
@@ -95,7 +95,7 @@ TEST_F(CallManagerTest, InTheForegroundADifferentCallReplacesThePendingOneAndThe
   manager->handleIncomingCall(noGuid);
   ASSERT_TRUE(viewShows("Gate"));
   EXPECT_EQ(view()->imageUrlStr(), "");
-  EXPECT_EQ(posted.count(names::INCOMING_UNANSWER_CUSTOM), 2);
+  EXPECT_EQ(posted.count(Signals::kUnanswerCustom), 2);
 
   // The same call again: no decline, and the ring time starts over, as the ticks it logs show.
   manager->handleIncomingCall(doorbellPush(a));
@@ -163,7 +163,7 @@ TEST_F(CallManagerTest, AnsweringPostsThePayloadAndDecliningPostsNothingElse) {
   ASSERT_TRUE(viewShows("Front door"));
   view()->clickConfirm();
   ASSERT_TRUE(drainMainQueue());
-  ASSERT_EQ(posted.names, std::vector<std::string>{names::INCOMING_ANSWER_CUSTOM});
+  ASSERT_EQ(posted.names, std::vector<std::string>{Signals::kAnswerCustom});
   EXPECT_EQ(posted.infos[0], doorbellPush(a));
   EXPECT_FALSE(manager->callDic());
   EXPECT_FALSE(view()->isOnScreen());
@@ -174,8 +174,8 @@ TEST_F(CallManagerTest, AnsweringPostsThePayloadAndDecliningPostsNothingElse) {
   manager->clickEndCallButton();  // nothing pending any more
   manager->clickAnswerButton();
   ASSERT_TRUE(drainMainQueue());
-  EXPECT_EQ(posted.names, (std::vector<std::string>{names::INCOMING_ANSWER_CUSTOM,
-                                                    names::INCOMING_UNANSWER_CUSTOM}));
+  EXPECT_EQ(posted.names,
+            (std::vector<std::string>{Signals::kAnswerCustom, Signals::kUnanswerCustom}));
   EXPECT_FALSE(GCDTimer::isCounting(manager.get()));
 }
 

@@ -54,14 +54,6 @@ class CallRouting : public shell_testing::ShellStage {
   }
   bool callViewShows() { return drainMainQueue() && live::CallView::instance()->isOnScreen(); }
 
-  // The call handling the in-app call manager hands a push during a live view to.
-  struct DuringLive : shell::CallAnswers {
-    std::vector<QVariantMap> pushes;
-    void receiveCallPushDuringLive(const QVariantMap& payload) override {
-      pushes.push_back(payload);
-    }
-  };
-
   call_test::ShortTicks ticks;
   std::shared_ptr<FakePushService> push = std::make_shared<FakePushService>();
   std::shared_ptr<platform::FakeUserNotifications> notifications =
@@ -89,9 +81,7 @@ TEST_F(CallRouting, AVoipPushRingsOnTheCallScreenInTheCallViewDuringALiveViewOrB
     launch(c.version);
     Application::shared().setIsLive(c.live);
     setState(c.state);
-    int* duringLive = watch(names::INCOMING_PUSH_WHEN_IN_LIVE);
-    auto handling = std::make_shared<DuringLive>();
-    inAppCalls->setCallAnswers(handling);
+    call_test::CallSignals handling(*inAppCalls);
     const QUuid uuid = QUuid::createUuid();
     push->deliverPush(PushKind::Voip, doorbellPush(uuid));
     const std::string rings = c.rings;
@@ -101,10 +91,10 @@ TEST_F(CallRouting, AVoipPushRingsOnTheCallScreenInTheCallViewDuringALiveViewOrB
     } else {
       EXPECT_FALSE(systemCalls->isIdle() && systemCalls->uuid() == uuid);
     }
-    EXPECT_EQ(*duringLive, rings == "during live" ? 1 : 0);
-    EXPECT_EQ(handling->pushes, rings == "during live"
-                                    ? std::vector<QVariantMap>{doorbellPush(uuid)}
-                                    : std::vector<QVariantMap>{});
+    EXPECT_EQ(handling.count(call_test::CallSignals::kPushWhenInLive),
+              rings == "during live" ? 1 : 0);
+    EXPECT_EQ(handling.infos, rings == "during live" ? std::vector<QVariantMap>{doorbellPush(uuid)}
+                                                     : std::vector<QVariantMap>{});
     EXPECT_EQ(callViewShows(), rings == "call view");
     inAppCalls->clickEndCallButton();
     ASSERT_TRUE(drainMainQueue());
@@ -134,9 +124,9 @@ TEST_F(CallRouting, ATappedRingingNotificationRingsAgainWithin30SecondsAndResign
   // The call view rings; the app resigning active declines it.
   push->deliverPush(PushKind::Voip, doorbellPush(QUuid::createUuid()));
   ASSERT_TRUE(callViewShows());
-  int* declined = watch(names::INCOMING_UNANSWER_CUSTOM);
+  call_test::CallSignals declined(*inAppCalls);
   platform::NotificationCenter::defaultCenter().post(Application::kWillResignActiveNotification);
-  EXPECT_EQ(*declined, 1);
+  EXPECT_EQ(declined.names, std::vector<std::string>{call_test::CallSignals::kUnanswerCustom});
   EXPECT_FALSE(callViewShows());
   EXPECT_FALSE(inAppCalls->callDic());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QUuid>
 #include <QVariantMap>
 #include <algorithm>
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/notification_center.h"
-#include "platform/notification_names.h"
+#include "shell/call_kit_manager.h"
+#include "shell/call_manager.h"
 #include "shell/push_service.h"
 #include "ui_foundation/gcd_timer.h"
 
@@ -43,33 +44,63 @@ class HeldClock : public PushClock {
   std::vector<Timer> timers_;
 };
 
-// The call notifications posted, by name, in order.
-class PostedCalls {
+// The call managers' signals, by name, in order, with the push each carried.
+class CallSignals {
  public:
-  PostedCalls() {
-    namespace n = platform::notifications;
-    for (const char* name :
-         {n::INCOMING_ANSWER, n::INCOMING_CONVERSATION_END, n::INCOMING_AUDIO_SESSION_ACTIVATE,
-          n::INCOMING_AUDIO_SESSION_DEACTIVATE, n::INCOMING_ANSWER_CUSTOM,
-          n::INCOMING_UNANSWER_CUSTOM}) {
-      platform::NotificationCenter::defaultCenter().addObserver(
-          this, name, [this](const platform::Notification& n) {
-            names.push_back(n.name);
-            infos.push_back(n.userInfo);
-          });
-    }
+  static constexpr const char* kAnswer = "incomingAnswer";
+  static constexpr const char* kConversationEnd = "incomingConversationEnd";
+  static constexpr const char* kAudioActivate = "incomingAudioSessionActivate";
+  static constexpr const char* kAudioDeactivate = "incomingAudioSessionDeactivate";
+  static constexpr const char* kAnswerCustom = "incomingAnswerCustom";
+  static constexpr const char* kUnanswerCustom = "incomingUnanswerCustom";
+  static constexpr const char* kPushWhenInLive = "incomingPushWhenInLive";
+
+  template <class... Managers>
+  explicit CallSignals(Managers&... managers) {
+    (watch(managers), ...);
   }
-  ~PostedCalls() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+  void watch(shell::CallKitManager& calls) {
+    using M = shell::CallKitManager;
+    QObject::connect(&calls, &M::incomingAnswer, &context_,
+                     [this](const QVariantMap& payload, const QUuid& callUuid) {
+                       record(kAnswer, payload);
+                       answeredUuids.push_back(callUuid);
+                     });
+    QObject::connect(&calls, &M::incomingConversationEnd, &context_,
+                     [this] { record(kConversationEnd); });
+    QObject::connect(&calls, &M::incomingAudioSessionActivate, &context_,
+                     [this] { record(kAudioActivate); });
+    QObject::connect(&calls, &M::incomingAudioSessionDeactivate, &context_,
+                     [this] { record(kAudioDeactivate); });
+  }
+  void watch(shell::CallManager& calls) {
+    using M = shell::CallManager;
+    QObject::connect(&calls, &M::incomingAnswerCustom, &context_,
+                     [this](const QVariantMap& payload) { record(kAnswerCustom, payload); });
+    QObject::connect(&calls, &M::incomingUnanswerCustom, &context_,
+                     [this] { record(kUnanswerCustom); });
+    QObject::connect(&calls, &M::incomingPushWhenInLive, &context_,
+                     [this](const QVariantMap& payload) { record(kPushWhenInLive, payload); });
+  }
   int count(const std::string& name) const {
     return static_cast<int>(std::count(names.begin(), names.end(), name));
   }
   void clear() {
     names.clear();
     infos.clear();
+    answeredUuids.clear();
   }
 
   std::vector<std::string> names;
   std::vector<QVariantMap> infos;
+  std::vector<QUuid> answeredUuids;
+
+ private:
+  void record(const char* name, const QVariantMap& info = {}) {
+    names.push_back(name);
+    infos.push_back(info);
+  }
+  QObject context_;
 };
 
 // A countdown tick short enough for tests; each tick stands for the app's second.

@@ -21,7 +21,6 @@
 #include "platform/config.h"
 #include "platform/freedesktop_notifications.h"
 #include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/device_orientation.h"
 #include "platform/ui/navigation_controller.h"
@@ -40,7 +39,6 @@ namespace {
 
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
-namespace names = platform::notifications;
 
 constexpr const char* kDoorbell = "PLLANDEV000000000001";
 constexpr const char* kCamera = "PLCAM000000000000001";
@@ -146,10 +144,10 @@ TEST_F(DoorbellCall, APressRingsOnTheDesktopAndAnAnswerOpensTheDoorbellsLiveView
   // into it, it was black until its first frame.
   EXPECT_EQ(app->window()->windowHandle()->surfaceType(), QSurface::OpenGLSurface);
   const WId nativeWindow = app->window()->winId();
-  auto ends = std::make_shared<int>(0);
-  platform::NotificationCenter::defaultCenter().addObserver(
-      ends.get(), names::INCOMING_CONVERSATION_END,
-      [ends](const platform::Notification&) { ++*ends; });
+  int ends = 0;
+  QObject counting;
+  QObject::connect(systemCalls.get(), &shell::CallKitManager::incomingConversationEnd, &counting,
+                   [&ends] { ++ends; });
 
   // The press rings as a notification with answer and decline, and as the panel on the window.
   ASSERT_FALSE(world->presses().press(kDoorbell).empty());
@@ -181,7 +179,7 @@ TEST_F(DoorbellCall, APressRingsOnTheDesktopAndAnAnswerOpensTheDoorbellsLiveView
   liveScreen()->clickBaseBackButton();
   ASSERT_TRUE(waitUntil([&] { return !systemCalls->isCallStart(); }));
   ASSERT_TRUE(drainMainQueue());
-  EXPECT_EQ(*ends, 0);
+  EXPECT_EQ(ends, 0);
 
   // The camera's live view, then a press: the call view over the upright live view, and the
   // answer switches the live view to the doorbell.
@@ -203,7 +201,6 @@ TEST_F(DoorbellCall, APressRingsOnTheDesktopAndAnAnswerOpensTheDoorbellsLiveView
   live::CallView::instance()->clickConfirm();
   ASSERT_TRUE(livePicture(kDoorbell));
   EXPECT_FALSE(liveScreen()->isCall()) << "no system call belongs to an in-app answer";
-  platform::NotificationCenter::defaultCenter().removeObserver(ends.get());
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ using call_test::doorbellPush;
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 using shell::LateClickShield;
-namespace names = platform::notifications;
 
 // A window whose whole screen is one list row that counts its clicks, and both rings over it.
 class RingOverTheList : public ::testing::Test {
@@ -61,13 +60,13 @@ class RingOverTheList : public ::testing::Test {
   std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
   QPushButton* row = nullptr;
   int rowClicks = 0;
-  call_test::PostedCalls posted;
   std::shared_ptr<platform::FakeUserNotifications> notifications =
       std::make_shared<platform::FakeUserNotifications>();
   std::shared_ptr<shell::CallManager> inApp = shell::CallManager::create(notifications);
   std::shared_ptr<platform::DesktopCallScreen> callScreen =
       std::make_shared<platform::DesktopCallScreen>(nullptr);
   std::shared_ptr<shell::CallKitManager> system = shell::CallKitManager::create(callScreen);
+  call_test::CallSignals posted{*inApp, *system};
 };
 
 TEST_F(RingOverTheList, AClickJustAfterARingTimedOutIsTakenAndTheListGetsTheNextOnes) {
@@ -127,7 +126,7 @@ TEST_F(RingOverTheList, ARingTheUserEndsLeavesNothingOverTheList) {
   const QPoint decline = spotOf(live::CallView::instance()->cancleButton());
   click(decline);
   ASSERT_TRUE(waitUntil([] { return !live::CallView::instance()->isOnScreen(); }));
-  EXPECT_EQ(posted.count(names::INCOMING_UNANSWER_CUSTOM), 1);
+  EXPECT_EQ(posted.count(call_test::CallSignals::kUnanswerCustom), 1);
   EXPECT_FALSE(LateClickShield::current());
   click(decline);
   EXPECT_EQ(rowClicks, 1) << "the click after a decline is the list's";

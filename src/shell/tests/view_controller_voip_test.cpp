@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "account/user_login_model.h"
 #include "call_test_support.h"
 #include "cloud_accounts.h"
@@ -11,6 +13,7 @@
 #include "local_world.h"
 #include "platform/application.h"
 #include "platform/main_queue.h"
+#include "platform/notification_center.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
@@ -190,6 +193,50 @@ TEST_F(CallAnswering, AnAnswerOnTheCallScreensQueueReachesTheListOnceAndOnMain) 
   EXPECT_EQ(list->devModel(), registered(kDoorbell));
   EXPECT_EQ(registered(kDoorbell)->isCall, 1);
   EXPECT_EQ(registered(kDoorbell)->callKitUUID, uuid);
+}
+
+TEST_F(CallAnswering, EachOutcomeOfACallReachesTheListOnceAndNotAlsoOnTheNotificationBus) {
+  // The names these outcomes once went out under as well, beside the call handling.
+  int onBus = 0;
+  for (const char* name : {"INCOMING_ANSWER", "INCOMING_ANSWER_CUSTOM", "INCOMING_UNANSWER_CUSTOM"})
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &onBus, name, [&onBus](const platform::Notification&) { ++onBus; });
+  call_test::CallSignals outcomes(*systemCalls, *inAppCalls);
+  platform::Application::shared().setIsLive(true);
+  struct Case {
+    const char* outcome;
+    std::function<void()> act;
+    const char* signal;
+  };
+  const Case cases[] = {
+      {"answered on the call screen",
+       [&] { answerOnCallScreen(doorbellPush(QUuid::createUuid(), "Porch", kDoorbell)); },
+       call_test::CallSignals::kAnswer},
+      {"answered in the call view",
+       [&] {
+         inAppCalls->handleIncomingCall(doorbellPush(QUuid::createUuid(), "Porch", kDoorbell));
+         inAppCalls->clickAnswerButton();
+       },
+       call_test::CallSignals::kAnswerCustom},
+      {"declined in the call view",
+       [&] {
+         inAppCalls->handleIncomingCall(doorbellPush(QUuid::createUuid(), "Porch", kDoorbell));
+         inAppCalls->clickEndCallButton();
+       },
+       call_test::CallSignals::kUnanswerCustom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    onBus = 0;
+    outcomes.clear();
+    c.act();
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(outcomes.count(c.signal), 1);
+    EXPECT_EQ(onBus, 0);
+  }
+  EXPECT_EQ(voip->callScreenAnswersOnMain.size(), 1u);
+  EXPECT_EQ(voip->liveCalls, std::vector<std::string>{"answerNewIncoming"});
+  platform::NotificationCenter::defaultCenter().removeObserver(&onBus);
 }
 
 TEST_F(CallAnswering, AnInAppAnswerSwitchesARunningLiveViewOrOpensOneFromTheDevicesTab) {
