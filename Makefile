@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE := cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: deps build test tsan demo screens bench fuzz fuzz-targets format format-check clean
+.PHONY: deps build test tsan demo screens bench fuzz fuzz-targets format format-check check-layers \
+  clean
 
 deps:
 	@scripts/install-deps.sh
@@ -99,6 +100,11 @@ format-check: deps
 	drift=$$(echo "$$out" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u); \
 	echo "format-check: these files drift from .clang-format (make format fixes them):"; \
 	echo "$${drift:-$$out}"; exit 1
+
+# Fails when a library links or includes a folder added after its own in CMakeLists.txt, or
+# folders include each other; configures build/layers for it, builds nothing.
+check-layers: deps
+	scripts/check-layers
 
 clean:
 	rm -rf build

@@ -22,7 +22,6 @@
 #include "doorbell_press.h"
 #include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
-#include "live/testing/live_stage.h"
 #include "platform/call_screen_desktop.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/navigation_controller.h"
@@ -32,6 +31,7 @@
 #include "shell/call_manager.h"
 #include "shell/view_controller_voip.h"
 #include "shell/web_socket_push_service.h"
+#include "stages/live_stage.h"
 #include "world.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "devices/global_device_models_manager.h"
 #include "events/clip_files.h"
 #include "events/download_file_manager.h"
-#include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "link/p2p_session.h"
@@ -28,6 +27,7 @@
 #include "relay_server.h"
 #include "rendezvous_server.h"
 #include "tun_wire.h"
+#include "wire/command.h"
 #include "world.h"
 
 namespace {

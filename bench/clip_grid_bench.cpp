@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "clip_folder.h"
-#include "devices/image_cache/pok_image_cache.h"
 #include "events/clip_files.h"
 #include "frame_times.h"
+#include "image_cache/pok_image_cache.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "platform/background_pool.h"
 #include "platform/ui/navigation_controller.h"

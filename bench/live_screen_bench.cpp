@@ -22,13 +22,13 @@
 #include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
 #include "live/live_video_view.h"
-#include "live/testing/live_stage.h"
 #include "media/view/eagl_view.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/window.h"
+#include "stages/live_stage.h"
 #include "world.h"
 
 namespace {

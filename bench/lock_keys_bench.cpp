@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "devices/device_model.h"
-#include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "link/connect_sever_manager_delegate.h"
 #include "local_world.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/window.h"
+#include "wire/command.h"
 
 namespace {
 

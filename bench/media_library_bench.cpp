@@ -12,7 +12,7 @@
 #include <latch>
 
 #include "clip_folder.h"
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 #include "media/clip_length.h"
 #include "media_library/clip_library.h"
 #include "platform/background_pool.h"

@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "link/command.h"
-#include "link/little_endian.h"
 #include "link/p2p_session.h"
 #include "p2p_device.h"
 #include "rendezvous_server.h"
 #include "tun_wire.h"
+#include "wire/command.h"
+#include "wire/little_endian.h"
 
 namespace {
 

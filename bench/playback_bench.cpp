@@ -19,11 +19,11 @@
 #include "live/date_custom.h"
 #include "live/session/live_session.h"
 #include "live/session/live_stream_loops.h"
-#include "live/testing/live_stage.h"
-#include "live/testing/viewed_session.h"
 #include "media/view/eagl_view.h"
 #include "platform/testing/wait.h"
 #include "recording_card.h"
+#include "stages/live_stage.h"
+#include "stages/viewed_session.h"
 #include "world.h"
 
 namespace {

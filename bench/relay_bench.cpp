@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "link/command.h"
 #include "link/relay_session.h"
 #include "platform/dlog.h"
 #include "relay_server.h"
+#include "wire/command.h"
 #include "world.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "devices/device_list_requests.h"
-#include "link/command.h"
 #include "link/relay_session.h"
 #include "local_world.h"
 #include "platform/dlog.h"
@@ -29,6 +28,7 @@
 #include "settings/set_view_controller.h"
 #include "settings/time_zone_list.h"
 #include "settings/time_zone_selected_view_controller.h"
+#include "wire/command.h"
 
 namespace {
 

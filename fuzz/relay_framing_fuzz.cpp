@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "link/command.h"
 #include "link/command_reader.h"
 #include "link/connect_sever_manager_delegate.h"
 #include "link/device_event_dispatch.h"
 #include "link/relay_session.h"
+#include "wire/command.h"
 
 namespace {
 

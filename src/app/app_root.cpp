@@ -1,6 +1,7 @@
 #include "app_root.h"
 
 #include "account/login_view_controller.h"
+#include "app/tab_stand_ins.h"
 #include "devices/view_controller.h"
 #include "events/alarm_log_manager_view_controller.h"
 #include "events/event_list1_view_controller.h"
@@ -81,6 +82,7 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
   services.startCrashReporter = [] {
     platform::CrashReporter::start(platform::Paths::documents());
   };
+  services.screens = withStandIns(std::move(services.screens));
   delegate_ = std::make_shared<AppDelegate>(std::move(services));
   delegate_->didFinishLaunchingWithOptions(launchOptions);
 }

@@ -5,13 +5,13 @@
 
 #include "app_root.h"
 #include "display_loss.h"
-#include "media_library/photos_manager.h"
 #include "platform/app_exit.h"
 #include "platform/bundle_info.h"
 #include "platform/file_faults.h"
 #include "platform/main_queue.h"
 #include "platform/own_files.h"
 #include "platform/paths.h"
+#include "platform/photos_manager.h"
 #include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/user_defaults.h"
@@ -50,9 +50,8 @@ int main(int argc, char** argv) {
   quitOnSignals();
   endThreadsOnDisplayLoss();
   // Folders and files made before the app kept them for the user alone.
-  for (const QString& folder :
-       {platform::Paths::documents(), platform::Paths::caches(), platform::Paths::config(),
-        media_library::PhotosManager::albumPath()})
+  for (const QString& folder : {platform::Paths::documents(), platform::Paths::caches(),
+                                platform::Paths::config(), platform::PhotosManager::albumPath()})
     platform::OwnFiles::tighten(folder);
 
   AppRoot root(options.isSet(launchPush)

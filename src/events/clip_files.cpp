@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 #include "media/file_path_manager.h"
 #include "platform/dlog.h"
 #include "ui_foundation/add_suffix.h"

@@ -5,13 +5,13 @@
 
 #include "clip_files.h"
 #include "devices/global_device_models_manager.h"
-#include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "link/p2p_helper.h"
 #include "link/recording_info.h"
 #include "media/clip_length.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
+#include "wire/command.h"
 
 namespace events {
 

@@ -5,10 +5,10 @@
 
 #include "clip_player.h"
 #include "media/view/eagl_view.h"
-#include "media_library/photos_manager.h"
 #include "platform/application.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
+#include "platform/photos_manager.h"
 #include "platform/share_sheet.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
@@ -29,8 +29,8 @@
 
 namespace events {
 
-using media_library::PhotosManager;
-using media_library::PhotosManagerDelegate;
+using platform::PhotosManager;
+using platform::PhotosManagerDelegate;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "rec_file_block.h"
 
-#include "link/command.h"
-#include "link/little_endian.h"
+#include "wire/command.h"
+#include "wire/little_endian.h"
 
 namespace events {
 

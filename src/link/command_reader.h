@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "link/command.h"
+#include "wire/command.h"
 
 namespace devlink {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/command.h"
 #include "link/link_event.h"
+#include "wire/command.h"
 
 namespace devlink {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <new>
 
-#include "little_endian.h"
+#include "wire/little_endian.h"
 
 namespace devlink {
 

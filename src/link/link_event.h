@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "link/command.h"
+#include "wire/command.h"
 
 namespace devlink {
 

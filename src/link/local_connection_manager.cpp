@@ -10,10 +10,10 @@
 #include <deque>
 #include <vector>
 
-#include "link/command.h"
 #include "link/command_reader.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
+#include "wire/command.h"
 
 namespace devlink {
 

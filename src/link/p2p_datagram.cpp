@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "little_endian.h"
+#include "wire/little_endian.h"
 
 namespace devlink {
 

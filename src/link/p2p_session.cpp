@@ -11,8 +11,8 @@
 #include <ctime>
 #include <random>
 
-#include "little_endian.h"
 #include "p2p_address_table.h"
+#include "wire/little_endian.h"
 
 namespace devlink {
 

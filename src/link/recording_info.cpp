@@ -1,6 +1,6 @@
 #include "link/recording_info.h"
 
-#include "link/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace devlink {
 

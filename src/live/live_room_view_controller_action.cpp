@@ -15,8 +15,8 @@
 #include "media/my_recoder.h"
 #include "media/recording_fault.h"
 #include "media/view/eagl_view.h"
-#include "media_library/photos_manager.h"
 #include "platform/dlog.h"
+#include "platform/photos_manager.h"
 #include "platform/sound_player.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
@@ -167,11 +167,11 @@ void LiveRoomViewController::shootFunction() {
   if (picture.isNull()) return;
   snapshotAnimat(picture);
   playAudio(QStringLiteral("shoot.mp3"));
-  media_library::PhotosManager::shareManager().saveImage(
-      picture, [](media_library::PhotosManager::WriteFault fault) {
+  platform::PhotosManager::shareManager().saveImage(
+      picture, [](platform::PhotosManager::WriteFault fault) {
         account::AppMessages::showMsg(platform::Strings::get(
-            fault == media_library::PhotosManager::WriteFault::DiskFull ? "LiveViewLanguage52"
-                                                                        : "LiveViewLanguage53"));
+            fault == platform::PhotosManager::WriteFault::DiskFull ? "LiveViewLanguage52"
+                                                                   : "LiveViewLanguage53"));
       });
 }
 

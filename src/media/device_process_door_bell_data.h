@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "link/command.h"
 #include "media/fhnp_61_frame_head.h"
+#include "wire/command.h"
 
 namespace media {
 

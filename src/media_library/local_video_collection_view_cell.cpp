@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "clip_library.h"
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 #include "platform/background_pool.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"

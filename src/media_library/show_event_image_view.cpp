@@ -6,9 +6,9 @@
 #include <QPropertyAnimation>
 #include <cmath>
 
-#include "photos_manager.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
+#include "platform/photos_manager.h"
 #include "platform/share_sheet.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -21,6 +21,9 @@
 #include "ui_foundation/tips_alert_view.h"
 
 namespace media_library {
+
+using platform::PhotosManager;
+using platform::PhotosManagerDelegate;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "account/my_http_manneger.h"
 #include "account/path_segment.h"
 #include "devices/device_list_view_model.h"
-#include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "lock_keys/open_keys_manager.h"
 #include "onboarding/first_config_view_controller.h"
@@ -26,6 +25,7 @@
 #include "settings/time_zone_setting_view_controller.h"
 #include "ui_foundation/my_indicator_view.h"
 #include "ui_foundation/un_done_view_controller.h"
+#include "wire/command.h"
 
 namespace settings {
 

@@ -1,6 +1,5 @@
 #include "settings/system1_update_view_controller.h"
 
-#include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/label.h"
 #include "settings/firmware_progress_view.h"
 #include "ui_foundation/my_alert_view.h"
+#include "wire/command.h"
 
 namespace settings {
 

@@ -6,7 +6,6 @@
 
 #include "account/my_http_manneger.h"
 #include "devices/device_list_view_model.h"
-#include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "link/connect_sever_manager_delegate.h"
 #include "platform/dlog.h"
@@ -22,6 +21,7 @@
 #include "settings/time_outs.h"
 #include "settings/time_zone_selected_view_controller.h"
 #include "ui_foundation/tips_alert_view.h"
+#include "wire/command.h"
 
 namespace settings {
 

@@ -48,7 +48,7 @@ Role* as(ui::ViewController* screen) {
 
 RootTabBarController::RootTabBarController(TabScreens screens,
                                            std::shared_ptr<platform::NetworkInformation> network)
-    : screens_(screens.completed()), network_(std::move(network)) {}
+    : screens_(std::move(screens)), network_(std::move(network)) {}
 
 RootTabBarController::~RootTabBarController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);

@@ -28,7 +28,7 @@ class RootTabBarController : public ui::TabBarController, public MyViewControlle
   // The "type" of a friend-request push.
   static constexpr int kFriendRequestType = 200;
 
-  explicit RootTabBarController(TabScreens screens = {},
+  explicit RootTabBarController(TabScreens screens,
                                 std::shared_ptr<platform::NetworkInformation> network =
                                     platform::NetworkInformation::shared());
   ~RootTabBarController() override;

@@ -41,7 +41,8 @@ class FriendAdd {
   virtual void searchFriendWithFriendInfo(const QVariantMap& info) = 0;
 };
 
-// How the tab bar makes its screens. An empty factory takes the stand-in.
+// How the tab bar makes its screens; it needs every one (app/tab_stand_ins.h fills the ones a
+// caller leaves empty).
 struct TabScreens {
   using Factory = std::function<std::shared_ptr<ui::ViewController>()>;
   // The Devices tab's root while signed in.
@@ -55,7 +56,4 @@ struct TabScreens {
   Factory friendAdd;
   // The share group list the Me tab opens.
   Factory shareGroups;
-
-  // The stand-ins filled in where a factory is missing.
-  TabScreens completed() const;
 };

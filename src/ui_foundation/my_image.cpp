@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 #include "ui_foundation/video_first_frame.h"
 
 QImage MyImage::createImageWithColor(const QColor& color, const QRectF& rect) {

@@ -5,11 +5,11 @@
 #include "clip_maker.h"
 #include "cloud_accounts.h"
 #include "cloud_events.h"
-#include "link/command.h"
-#include "link/little_endian.h"
 #include "link/p2p_datagram.h"
 #include "p2p_device.h"
 #include "relay_server.h"
+#include "wire/command.h"
+#include "wire/little_endian.h"
 #include "world.h"
 
 namespace devsim {

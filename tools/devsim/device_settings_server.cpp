@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "device_directory.h"
-#include "link/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace devsim {
 

@@ -5,8 +5,8 @@
 
 #include "device_video_stream.h"
 #include "frame_stream_writer.h"
-#include "link/command.h"
 #include "media/g711.h"
+#include "wire/command.h"
 
 namespace devsim {
 

@@ -6,8 +6,8 @@
 
 #include "device_sound.h"
 #include "device_video_stream.h"
-#include "link/command.h"
 #include "link/p2p_channel_interface.h"
+#include "wire/command.h"
 
 namespace devsim {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "link/command.h"
+#include "wire/command.h"
 
 namespace devsim {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/command.h"
+#include "wire/command.h"
 
 namespace devsim {
 namespace {

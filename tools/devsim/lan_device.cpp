@@ -1,7 +1,7 @@
 #include "lan_device.h"
 
 #include "command_connection.h"
-#include "link/command.h"
+#include "wire/command.h"
 
 namespace devsim {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "device_video_stream.h"
-#include "link/command.h"
+#include "wire/command.h"
 
 namespace devsim {
 

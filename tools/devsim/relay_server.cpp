@@ -5,8 +5,8 @@
 #include <QJsonObject>
 
 #include "command_connection.h"
-#include "link/command.h"
 #include "link/recording_info.h"
+#include "wire/command.h"
 
 namespace devsim {
 

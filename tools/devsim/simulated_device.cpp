@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "link/command.h"
 #include "link/recording_info.h"
+#include "wire/command.h"
 
 namespace devsim {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "link/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace devsim {
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "link/access_data.h"
-#include "link/command.h"
 #include "link/kcp_channel.h"
 #include "link/p2p_channel_interface.h"
 #include "link/p2p_datagram.h"
 #include "link/p2p_helper.h"
 #include "platform/config.h"
+#include "wire/command.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include "account/user_login_model.h"
 #include "devices/device_model.h"
-#include "link/command.h"
 #include "live/device_access_token_request.h"
 #include "live/session/live_session.h"
 #include "live/session/live_session_position.h"
 #include "media/g711.h"
 #include "platform/main_queue.h"
+#include "wire/command.h"
 
 namespace {
 

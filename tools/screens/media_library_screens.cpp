@@ -14,8 +14,8 @@
 #include "media_library/event_list_collection_view_cell1.h"
 #include "media_library/image_zoom_scroll_view.h"
 #include "media_library/local_video_manager_view_controller.h"
-#include "media_library/photos_manager.h"
 #include "media_library/qv_photo_browse_view_controller.h"
+#include "platform/photos_manager.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
@@ -159,12 +159,12 @@ screens::Registrar browserShare("media_library_browser_share_choice", [](screens
 
 screens::Registrar prompt("media_library_access_prompt", [](screens::Stage& stage) {
   OwnHome home;
-  platform::UserDefaults::standard().setInteger(media_library::PhotosManager::kAccessKey,
-                                                media_library::PhotosManager::NotDetermined);
+  platform::UserDefaults::standard().setInteger(platform::PhotosManager::kAccessKey,
+                                                platform::PhotosManager::NotDetermined);
   stage.window().setRootViewController(std::make_shared<ui::ViewController>());
   QImage picture(64, 48, QImage::Format_RGB32);
   picture.fill(Qt::darkCyan);
-  media_library::PhotosManager::shareManager().saveImage(picture);
+  platform::PhotosManager::shareManager().saveImage(picture);
   stage.settle();
 });
 

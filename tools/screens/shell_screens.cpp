@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "account/user_login_model.h"
+#include "app/tab_stand_ins.h"
 #include "cloud_accounts.h"
 #include "local_world.h"
 #include "platform/network_information.h"
@@ -36,7 +37,7 @@ std::shared_ptr<RootTabBarController> showTabs(screens::Stage& stage, bool signe
     account::UserLoginModel::markSignedOut();
   }
   auto tabs = std::make_shared<RootTabBarController>(
-      TabScreens{}, std::make_shared<platform::FakeNetworkInformation>());
+      withStandIns({}), std::make_shared<platform::FakeNetworkInformation>());
   stage.window().setRootViewController(tabs);
   return tabs;
 }

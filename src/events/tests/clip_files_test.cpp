@@ -7,7 +7,7 @@
 #include <QImage>
 #include <functional>
 
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 
 namespace events {
 namespace {

@@ -19,9 +19,9 @@
 #include "events_world.h"
 #include "link/connect_sever_manager.h"
 #include "media/view/eagl_view.h"
-#include "media/view/testing/psnr.h"
-#include "media_library/photos_manager.h"
+#include "media/view/tests/psnr.h"
 #include "platform/application.h"
+#include "platform/photos_manager.h"
 #include "platform/share_sheet.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
@@ -47,7 +47,7 @@ namespace events {
 namespace {
 
 using media::testing::psnr;
-using media_library::PhotosManager;
+using platform::PhotosManager;
 using platform::testing::waitUntil;
 namespace mouse = platform::testing::window_mouse;
 

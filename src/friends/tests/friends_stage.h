@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud_friends.h"
-#include "devices/testing/signed_in_stage.h"
+#include "stages/signed_in_stage.h"
 
 namespace friends::testing {
 

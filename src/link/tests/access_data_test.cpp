@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/command.h"
 #include "relay_fixture.h"
+#include "wire/command.h"
 
 using namespace devlink;
 using linktest::EventLog;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "link/command.h"
+#include "wire/command.h"
 
 using namespace devlink;
 

@@ -1,4 +1,4 @@
-#include "link/command.h"
+#include "wire/command.h"
 
 #include <gtest/gtest.h>
 

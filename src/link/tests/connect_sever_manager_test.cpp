@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "link/command.h"
 #include "link/live_room_connect_sever_manager.h"
 #include "manager_fixture.h"
+#include "wire/command.h"
 
 using namespace devlink;
 using platform::testing::waitUntil;

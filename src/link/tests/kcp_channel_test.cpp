@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace devlink {
 namespace kcp_channel_test {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "lan_device.h"
-#include "link/command.h"
 #include "link/connect_sever_manager.h"
 #include "manager_fixture.h"
+#include "wire/command.h"
 
 using namespace devlink;
 using platform::testing::waitUntil;

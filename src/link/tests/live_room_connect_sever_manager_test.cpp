@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "link/command.h"
 #include "platform/main_queue.h"
 #include "recording_delegate.h"
 #include "relay_fixture.h"
+#include "wire/command.h"
 
 using namespace devlink;
 using linktest::RecordingDelegate;

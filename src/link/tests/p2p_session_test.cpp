@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "link/command.h"
 #include "link/p2p_channel_interface.h"
 #include "link/p2p_helper.h"
 #include "platform/testing/wait.h"
 #include "rendezvous_server.h"
+#include "wire/command.h"
 #include "world.h"
 
 namespace devlink {

@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "link/access_data.h"
-#include "link/command.h"
 #include "platform/config.h"
 #include "relay_fixture.h"
+#include "wire/command.h"
 
 using namespace devlink;
 using linktest::EventLog;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <vector>
 
-#include "link/command.h"
 #include "live/session/live_link_type.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_sound_endpoint.h"
@@ -17,6 +16,7 @@
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
+#include "wire/command.h"
 
 namespace live {
 namespace {

@@ -1,8 +1,8 @@
 // The commands the session sends the device, for the screen and whoever drives its playback mode.
-#include "link/command.h"
 #include "link/recording_info.h"
 #include "live/session/live_session.h"
 #include "platform/dlog.h"
+#include "wire/command.h"
 
 namespace live {
 namespace {

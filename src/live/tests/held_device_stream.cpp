@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "link/command.h"
 #include "link/p2p_datagram.h"
-#include "live/testing/live_stage.h"
 #include "platform/testing/wait.h"
+#include "stages/live_stage.h"
+#include "wire/command.h"
 #include "world.h"
 
 namespace live::testing {

@@ -9,7 +9,6 @@
 
 #include "account/app_messages.h"
 #include "held_device_stream.h"
-#include "link/command.h"
 #include "link/recording_info.h"
 #include "live/live_func_view.h"
 #include "live/live_top_view.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
 #include "recording_card.h"
+#include "wire/command.h"
 
 namespace live::testing {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "link/command.h"
 #include "link/relay_session.h"
 #include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
+#include "wire/command.h"
 
 namespace live::testing {
 namespace {

@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "device_video_stream.h"
-#include "link/command.h"
 #include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
 #include "platform/testing/wait.h"
+#include "wire/command.h"
 
 namespace live::testing {
 namespace {

@@ -13,11 +13,11 @@
 #include "cloud_devices.h"
 #include "devices/device_model.h"
 #include "live/live_room_view_controller.h"
-#include "live/testing/live_stage.h"
 #include "local_world.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "relay_server.h"
+#include "stages/live_stage.h"
 
 namespace live::testing {
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "link/command.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_session_position.h"
 #include "live_fixture.h"
@@ -12,6 +11,7 @@
 #include "platform/testing/wait.h"
 #include "recording_probe.h"
 #include "sound_probe.h"
+#include "wire/command.h"
 
 namespace live::testing {
 namespace {

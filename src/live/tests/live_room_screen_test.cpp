@@ -10,7 +10,6 @@
 #include "account/app_messages.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
-#include "link/command.h"
 #include "live/call_view.h"
 #include "live/live_bottom_view.h"
 #include "live/live_func_view.h"
@@ -28,9 +27,9 @@
 #include "media/file_path_manager.h"
 #include "media/my_recoder.h"
 #include "media/view/eagl_view.h"
-#include "media_library/photos_manager.h"
 #include "platform/application.h"
 #include "platform/notification_center.h"
+#include "platform/photos_manager.h"
 #include "platform/strings.h"
 #include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
@@ -44,11 +43,12 @@
 #include "platform/user_defaults.h"
 #include "recording_probe.h"
 #include "sound_probe.h"
+#include "wire/command.h"
 
 namespace live::testing {
 namespace {
 
-using media_library::PhotosManager;
+using platform::PhotosManager;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 using ui::DeviceOrientation;

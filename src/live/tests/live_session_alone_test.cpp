@@ -10,16 +10,16 @@
 
 #include "device_video_stream.h"
 #include "held_device_stream.h"
-#include "link/command.h"
 #include "live/device_access_token_request.h"
 #include "live/session/live_link_type.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_session.h"
-#include "live/testing/live_stage.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
 #include "relay_server.h"
+#include "stages/live_stage.h"
+#include "wire/command.h"
 
 namespace live::testing {
 namespace {

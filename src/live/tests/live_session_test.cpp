@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <future>
 
-#include "link/command.h"
 #include "live/session/live_pipeline.h"
 #include "live/session/live_session_position.h"
 #include "live_fixture.h"
@@ -16,6 +15,7 @@
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
+#include "wire/command.h"
 
 namespace live::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "live/overlay_timeline.h"
 #include "live/qv_alert_view.h"
 #include "local_world.h"
-#include "media_library/photos_manager.h"
+#include "platform/photos_manager.h"
 #include "platform/sound_player.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
@@ -315,7 +315,7 @@ TEST(Sounds, EachNamedSoundPlaysOnceThroughTheSoundServer) {
 }
 
 TEST(Photos, APictureGoesIntoTheAlbumAndAnUnwritableAlbumKeepsNothing) {
-  using media_library::PhotosManager;
+  using platform::PhotosManager;
   platform::UserDefaults::standard().setInteger(PhotosManager::kAccessKey,
                                                 PhotosManager::Authorized);
   QImage image(64, 48, QImage::Format_RGB32);

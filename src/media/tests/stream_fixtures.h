@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "frame_stream_writer.h"
-#include "link/command.h"
 #include "media/device_process_door_bell_data.h"
 #include "test_pattern_encoder.h"
+#include "wire/command.h"
 
 namespace media::testing {
 

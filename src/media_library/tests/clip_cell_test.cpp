@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "clip_fixture.h"
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 #include "media_library/clip_library.h"
 #include "media_library/local_video_collection_view_cell.h"
 #include "platform/strings.h"

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "clip_fixture.h"
-#include "devices/image_cache/pok_image_cache.h"
 #include "events/alarm_log_manager_view_controller.h"
+#include "image_cache/pok_image_cache.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "media_library/local_view_head_collection_reusable_view.h"
 #include "platform/background_pool.h"

@@ -1,4 +1,4 @@
-#include "media_library/photos_manager.h"
+#include "platform/photos_manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/testing/small_disk.h"
@@ -23,6 +23,8 @@
 namespace media_library {
 namespace {
 
+using platform::PhotosManager;
+using platform::PhotosManagerDelegate;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 

@@ -19,10 +19,10 @@
 #include "local_world.h"
 #include "media_library/event_list_collection_view_cell1.h"
 #include "media_library/image_zoom_scroll_view.h"
-#include "media_library/photos_manager.h"
 #include "media_library/qv_global_status.h"
 #include "media_library/qv_photo_browse_view_controller.h"
 #include "platform/paths.h"
+#include "platform/photos_manager.h"
 #include "platform/share_sheet.h"
 #include "platform/strings.h"
 #include "platform/testing/wait.h"
@@ -41,6 +41,7 @@
 namespace media_library {
 namespace {
 
+using platform::PhotosManager;
 using platform::testing::waitUntil;
 
 devsim::World& world() {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "devices/testing/signed_in_stage.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/user_defaults.h"
+#include "stages/signed_in_stage.h"
 
 namespace profile::testing {
 

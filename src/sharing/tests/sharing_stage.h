@@ -12,10 +12,10 @@
 #include "cloud_friends.h"
 #include "cloud_shares.h"
 #include "devices/global_device_models_manager.h"
-#include "devices/testing/signed_in_stage.h"
 #include "platform/testing/strings.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
+#include "stages/signed_in_stage.h"
 
 namespace sharing::testing {
 

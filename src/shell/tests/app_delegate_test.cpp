@@ -14,6 +14,7 @@
 #include "account/login_view_controller.h"
 #include "account/we_chat_api.h"
 #include "account/we_chat_api_manneger.h"
+#include "app/tab_stand_ins.h"
 #include "platform/application.h"
 #include "platform/notification_names.h"
 #include "platform/paths.h"
@@ -114,6 +115,7 @@ class Delegate : public shell_testing::ShellStage {
     services.systemVersion = std::move(version);
     services.now = [this] { return now; };
     services.startCrashReporter = [this] { ++crashReporterStarts; };
+    services.screens = withStandIns(std::move(services.screens));
     app = std::make_shared<AppDelegate>(std::move(services));
     EXPECT_TRUE(app->didFinishLaunchingWithOptions(options));
     return *app;

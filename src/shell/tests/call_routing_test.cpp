@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/tab_stand_ins.h"
 #include "call_test_support.h"
 #include "live/call_view.h"
 #include "platform/application.h"
@@ -45,6 +46,7 @@ class CallRouting : public shell_testing::ShellStage {
     services.systemVersion = std::move(version);
     services.now = [this] { return now; };
     services.startCrashReporter = [] {};
+    services.screens = withStandIns(std::move(services.screens));
     app = std::make_shared<AppDelegate>(std::move(services));
     ASSERT_TRUE(app->didFinishLaunchingWithOptions({}));
   }

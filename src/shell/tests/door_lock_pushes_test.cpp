@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "account/user_login_model.h"
+#include "app/tab_stand_ins.h"
 #include "cloud_accounts.h"
 #include "cloud_push_tokens.h"
 #include "devices/global_device_models_manager.h"
@@ -72,6 +73,7 @@ class DoorLockPushes : public shell_testing::ShellStage {
       entries.pushEvents = std::make_shared<shell::PushEventHandler>(entries.live);
       return std::make_shared<devices::ViewController>(std::move(entries));
     };
+    services.screens = withStandIns(std::move(services.screens));
     app = std::make_shared<AppDelegate>(std::move(services));
     app->didFinishLaunchingWithOptions(
         push.isEmpty() ? QVariantMap()

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "account/user_login_model.h"
+#include "app/tab_stand_ins.h"
 #include "cloud_accounts.h"
 #include "cloud_push_tokens.h"
 #include "devices/global_device_models_manager.h"
@@ -84,6 +85,7 @@ class DoorbellCall : public ::testing::Test {
       return made;
     };
     services.startCrashReporter = [] {};
+    services.screens = withStandIns(std::move(services.screens));
     app = std::make_shared<AppDelegate>(std::move(services));
     ASSERT_TRUE(app->didFinishLaunchingWithOptions({}));
     ASSERT_TRUE(waitUntil([&] {

@@ -9,6 +9,7 @@
 
 #include "account/user_info_fetch.h"
 #include "account/user_login_model.h"
+#include "app/tab_stand_ins.h"
 #include "cloud_accounts.h"
 #include "cloud_friends.h"
 #include "cloud_push_tokens.h"
@@ -89,6 +90,7 @@ class FriendsThroughTheShell : public shell_testing::ShellStage {
     }
     services.screens.deviceList = [] { return std::make_shared<Plain>(); };
     services.network = network;
+    services.screens = withStandIns(std::move(services.screens));
     app = std::make_shared<AppDelegate>(std::move(services));
     app->didFinishLaunchingWithOptions({});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));

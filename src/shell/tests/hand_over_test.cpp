@@ -9,6 +9,7 @@
 
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
+#include "app/tab_stand_ins.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_push_tokens.h"
@@ -81,6 +82,7 @@ class HandOver : public ::testing::Test {
       return made;
     };
     services.startCrashReporter = [] {};
+    services.screens = withStandIns(std::move(services.screens));
     app = std::make_shared<AppDelegate>(std::move(services));
     ASSERT_TRUE(app->didFinishLaunchingWithOptions({}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));

@@ -7,6 +7,7 @@
 
 #include "account/app_messages.h"
 #include "account/login_view_controller.h"
+#include "app/tab_stand_ins.h"
 #include "cloud_accounts.h"
 #include "cloud_push_tokens.h"
 #include "devices/view_controller.h"
@@ -16,7 +17,6 @@
 #include "push_uploads.h"
 #include "shell/app_delegate.h"
 #include "shell/root_tab_bar_controller.h"
-#include "shell/tab_stand_ins.h"
 #include "shell/user_bind_push_info.h"
 #include "shell/web_socket_push_service.h"
 #include "shell_stage.h"
@@ -57,6 +57,7 @@ class PushBinding : public shell_testing::ShellStage {
         std::make_shared<MainQueueClock>(), network);
     services.screens.deviceList = deviceList;
     services.network = network;
+    services.screens = withStandIns(std::move(services.screens));
     app = std::make_shared<AppDelegate>(std::move(services));
     app->didFinishLaunchingWithOptions({});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));

@@ -9,6 +9,7 @@
 #include "account/app_messages.h"
 #include "account/login_view_controller.h"
 #include "account/my_http_manneger.h"
+#include "app/tab_stand_ins.h"
 #include "cloud_accounts.h"
 #include "devices/view_controller.h"
 #include "friends/friend_add_view_controller.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/tab_bar.h"
 #include "shell/square_view_controller.h"
-#include "shell/tab_stand_ins.h"
 #include "shell_stage.h"
 
 namespace {
@@ -47,7 +47,7 @@ class RootTabs : public shell_testing::ShellStage {
   }
   RootTabBarController& load(TabScreens screens = plainDeviceList()) {
     window = std::make_unique<ui::Window>();
-    tabs = std::make_shared<RootTabBarController>(std::move(screens), network);
+    tabs = std::make_shared<RootTabBarController>(withStandIns(std::move(screens)), network);
     window->setRootViewController(tabs);
     window->makeKeyAndVisible();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 #include "test_clip.h"
 #include "ui_foundation/add_suffix.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "link/command.h"
 #include "media/device_process_door_bell_data.h"
 #include "media/h264_decoder.h"
+#include "wire/command.h"
 
 namespace devsim {
 namespace {

@@ -9,7 +9,6 @@
 #include "device_sound.h"
 #include "device_streamer.h"
 #include "device_video_stream.h"
-#include "link/command.h"
 #include "link/p2p_channel_interface.h"
 #include "link/p2p_helper.h"
 #include "link/recording_info.h"
@@ -21,6 +20,7 @@
 #include "relay_client.h"
 #include "relay_server.h"
 #include "rendezvous_server.h"
+#include "wire/command.h"
 
 namespace devsim {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "link/command.h"
 #include "link/recording_info.h"
 #include "simulated_device.h"
+#include "wire/command.h"
 
 namespace devsim {
 namespace {

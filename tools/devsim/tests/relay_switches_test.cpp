@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "link/command.h"
 #include "link/recording_info.h"
 #include "local_world.h"
 #include "media/h264_decoder.h"
 #include "relay_client.h"
 #include "relay_server.h"
+#include "wire/command.h"
 
 namespace devsim {
 namespace {

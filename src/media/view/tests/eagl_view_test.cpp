@@ -21,7 +21,7 @@
 #include "media/h264_decoder.h"
 #include "media/view/es1_renderer.h"
 #include "media/view/es2_renderer.h"
-#include "media/view/testing/psnr.h"
+#include "media/view/tests/psnr.h"
 #include "platform/paths.h"
 #include "platform/testing/wait.h"
 

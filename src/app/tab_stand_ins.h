@@ -6,7 +6,11 @@
 #include "shell/tab_screens.h"
 #include "ui_foundation/base_view_controller.h"
 
-// The least Me tab the tab bar needs until the profile area brings its own.
+// The screens the tab bar shows where a caller brings none of its own: the device list, a
+// plain Messages tab, the friend and share group screens, and the least Me tab.
+
+// `screens` with a stand-in in every empty factory.
+TabScreens withStandIns(TabScreens screens);
 
 // The Me tab's root: a friends row, a share groups row and a logout button.
 class MeTabStandIn : public BaseViewController, public MeRoot {

@@ -1,8 +1,8 @@
-#include "link/command.h"
+#include "wire/command.h"
 
 #include <string>
 
-#include "link/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace devlink {
 

@@ -1,4 +1,4 @@
-#include "live/testing/live_stage.h"
+#include "stages/live_stage.h"
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"

@@ -1,4 +1,4 @@
-#include "devices/image_cache/pok_image_cache.h"
+#include "image_cache/pok_image_cache.h"
 
 #include <gtest/gtest.h>
 

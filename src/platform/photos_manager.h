@@ -12,7 +12,7 @@ namespace ui {
 class AlertController;
 }
 
-namespace media_library {
+namespace platform {
 
 class PhotosManagerDelegate {
  public:
@@ -72,4 +72,4 @@ class PhotosManager {
   platform::SerialQueue queue_{"photos"};
 };
 
-}  // namespace media_library
+}  // namespace platform

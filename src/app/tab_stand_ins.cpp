@@ -1,4 +1,4 @@
-#include "shell/tab_stand_ins.h"
+#include "app/tab_stand_ins.h"
 
 #include <QVBoxLayout>
 
@@ -79,8 +79,8 @@ void MeTabStandIn::logout() {
   if (auto delegate = delegate_.lock()) delegate->userLogout();
 }
 
-TabScreens TabScreens::completed() const {
-  TabScreens out = *this;
+TabScreens withStandIns(TabScreens screens) {
+  TabScreens out = std::move(screens);
   if (!out.deviceList) out.deviceList = [] { return std::make_shared<devices::ViewController>(); };
   if (!out.messagesRoot) out.messagesRoot = [] { return std::make_shared<SquareViewController>(); };
   if (!out.friendList)

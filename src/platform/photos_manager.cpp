@@ -1,4 +1,4 @@
-#include "photos_manager.h"
+#include "platform/photos_manager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,7 +17,7 @@
 #include "platform/ui/view_controller.h"
 #include "platform/user_defaults.h"
 
-namespace media_library {
+namespace platform {
 namespace {
 
 // A name in `folder` no file has yet: the time of the save, with a count when taken.
@@ -194,4 +194,4 @@ void PhotosManager::showDenied() {
   });
 }
 
-}  // namespace media_library
+}  // namespace platform

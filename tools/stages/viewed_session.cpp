@@ -1,10 +1,10 @@
-#include "live/testing/viewed_session.h"
+#include "stages/viewed_session.h"
 
 #include "live/device_access_token_request.h"
 #include "live/session/live_pipeline.h"
-#include "live/testing/live_stage.h"
 #include "platform/main_queue.h"
 #include "platform/testing/wait.h"
+#include "stages/live_stage.h"
 
 namespace live::testing {
 

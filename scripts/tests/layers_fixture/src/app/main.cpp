@@ -1,0 +1,4 @@
+#include "high/high.h"
+#include "mid/mid.h"
+
+int main() { return high() + mid(); }

@@ -1,0 +1,5 @@
+#include "mid/mid.h"
+
+#include "low/low.h"
+
+int mid() { return low(); }

@@ -1,0 +1,5 @@
+#include "world.h"
+
+#include "low/low.h"
+
+int world() { return low(); }
