@@ -1,3 +1,4 @@
+#include "platform/strings.h"
 #include "sharing/share_collection_view_helper.h"
 
 #include <QResizeEvent>
@@ -9,7 +10,7 @@
 namespace sharing {
 
 ShareCollectionViewHelper::ShareCollectionViewHelper()
-    : titleLabel_(new ui::Label(QStringLiteral("分享对象"), this)),
+    : titleLabel_(new ui::Label(platform::Strings::get("ShareTargetsTitle"), this)),
       collectionView_(new ui::CollectionView(shareLineLayout(), this)) {
   setAutoFillBackground(true);
   QPalette white = palette();

@@ -1,3 +1,4 @@
+#include "platform/strings.h"
 #include "sharing/share_dynamic_table_view_cell.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ ShareDynamicTableViewCell::ShareDynamicTableViewCell()
       thumbImageView_(new ui::ImageView(contentView())) {
   setBackgroundColor(Qt::white);
   setSelectionStyleNone(true);
-  timeLabel_->setText(QStringLiteral("2017年\n\n03月17日"));
+  timeLabel_->setText(platform::Strings::get("ShareSampleDate"));
   timeLabel_->setTextColor(Qt::black);
   timeLabel_->setAlignment(Qt::AlignHCenter);
   timeLabel_->setNumberOfLines(3);

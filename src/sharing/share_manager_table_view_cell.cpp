@@ -1,3 +1,4 @@
+#include "platform/strings.h"
 #include "sharing/share_manager_table_view_cell.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ ShareManagerTableViewCell::ShareManagerTableViewCell()
   titleLabel_->setBackgroundColor(Qt::transparent);
   titleLabel_->setTextColor(Qt::black);
   titleLabel_->setAlignment(Qt::AlignLeft);
-  titleLabel_->setText(QStringLiteral("办公室"));
+  titleLabel_->setText(platform::Strings::get("ShareSampleGroup"));
 }
 
 void ShareManagerTableViewCell::setTitleName(const QString& title) {
