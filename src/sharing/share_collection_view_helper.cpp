@@ -1,9 +1,9 @@
-#include "platform/strings.h"
 #include "sharing/share_collection_view_helper.h"
 
 #include <QResizeEvent>
 
 #include "platform/dlog.h"
+#include "platform/strings.h"
 #include "platform/ui/label.h"
 #include "sharing/share_collection_view_cell.h"
 

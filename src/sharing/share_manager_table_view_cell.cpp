@@ -1,8 +1,8 @@
-#include "platform/strings.h"
 #include "sharing/share_manager_table_view_cell.h"
 
 #include <algorithm>
 
+#include "platform/strings.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 

@@ -39,7 +39,7 @@ TEST_F(TopBar, LaysItsPartsOutFromTheLeft) {
   EXPECT_EQ(speed.left(), 59);
   EXPECT_EQ(speed.right(), 374);
   EXPECT_NEAR(speed.center().y(), 15, 1);  // centred in the bar
-  EXPECT_FALSE(gaugeShown());  // until the first reading
+  EXPECT_FALSE(gaugeShown());              // until the first reading
 }
 
 TEST_F(TopBar, DrawsTheSpeedAtItsWholeTwelvePointFont) {
