@@ -37,7 +37,9 @@ TEST(ClipTitle, TheDeleteQuestionNamesTheDeviceAndTimeBeforeTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
-    const LocalVideoModel clip{.fileName = c.fileName, .date = c.date};
+    LocalVideoModel clip;
+    clip.fileName = c.fileName;
+    clip.date = c.date;
     EXPECT_EQ(ClipTitle::deleteQuestion(clip, nameOf), c.question);
     EXPECT_FALSE(c.question.contains("%")) << "every place filled";
   }
