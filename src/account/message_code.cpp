@@ -11,7 +11,7 @@ QString MessageCode::serviceError(const QString& word) {
   static const std::array<const char*, 8> codes{"10001", "10011", "10021", "10031",
                                                 "10041", "10051", "10081", "80001"};
   for (const char* code : codes)
-    if (word == QLatin1String(code)) return QStringLiteral("服务器数据处理错误");
+    if (word == QLatin1String(code)) return platform::Strings::get("ServerDataError");
   return word;
 }
 

@@ -29,8 +29,9 @@ void ProtocolView::myInit() {
   const QString terms = platform::Strings::get("RegisterViewLanguage19");
   readButton_->setTitle(terms, ui::Button::Normal);
   readButton_->setTitle(terms, ui::Button::Selected);
-  readButton_->setTitleColor(Qt::gray, ui::Button::Normal);
-  readButton_->setTitleColor(Qt::gray, ui::Button::Selected);
+  // A link: the accent, as links are; grey read as switched off.
+  readButton_->setTitleColor(ui::Style::accent(), ui::Button::Normal);
+  readButton_->setTitleColor(ui::Style::accent(), ui::Button::Selected);
   connect(readButton_, &ui::Button::clicked, this, [this] { clickReadButton(); });
 
   selectedButton_ = new ui::Button(this);

@@ -124,7 +124,9 @@ void EventListTableViewCell::refreshUIWithModel(const DeviceEventModelPtr& event
   }
   timeLabel_->setText(event->time_hour);
   eventLabel_->setText(EventTexts::eventText(*event));
-  deviceLabel_->setText(platform::Strings::get("HistoryViewLanguage2") + ": " + event->name);
+  // A uid says nothing to the user: a device gone from the account is named as such.
+  deviceLabel_->setText(known ? platform::Strings::get("HistoryViewLanguage2") + ": " + event->name
+                              : platform::Strings::get("EventDeviceGone"));
   layoutSubviews();
 }
 

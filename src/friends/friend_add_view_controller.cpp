@@ -71,7 +71,7 @@ void FriendAddViewController::viewDidLoad() {
   scanButton_ = new ui::Button(this);
   scanButton_->setBackgroundColor(Qt::transparent);
   scanButton_->setTitle(platform::Strings::get("AddDeviceLanguage2"));
-  scanButton_->setTitleColor(Qt::lightGray);
+  scanButton_->setTitleColor(ui::Style::textPrimary());
   scanButton_->setImage(ui::Image::named("qrcode_ic"));
   const QFont font = ui::Style::systemFont(16);
   scanButton_->setTitleFont(font);

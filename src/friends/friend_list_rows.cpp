@@ -3,11 +3,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "platform/strings.h"
+
 namespace friends {
 
 FriendKind kindOf(const devices::FriInfoModel& row) {
   if (row.isFriend) return FriendKind::Friend;
   return row.isReqAdd ? FriendKind::Sent : FriendKind::Received;
+}
+
+QString requestText(const devices::FriInfoModel& row) {
+  switch (kindOf(row)) {
+    case FriendKind::Received:
+      return platform::Strings::get("FriendManagerViewLanguage21");
+    case FriendKind::Sent:
+      return platform::Strings::get("FriendManagerViewLanguage20");
+    case FriendKind::Friend:
+      break;
+  }
+  return {};
 }
 
 std::vector<devices::FriInfoModel> rowsOfArray(const QByteArray& body) {

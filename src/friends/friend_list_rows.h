@@ -12,6 +12,9 @@ namespace friends {
 enum class FriendKind { Received, Sent, Friend };
 FriendKind kindOf(const devices::FriInfoModel& row);
 
+// What a request row tells beside the name: sent and waiting, or asking; nothing for a friend.
+QString requestText(const devices::FriInfoModel& row);
+
 // The rows of a "text/html" array body, one per object element in order; anything else adds
 // none.
 std::vector<devices::FriInfoModel> rowsOfArray(const QByteArray& body);

@@ -1,8 +1,11 @@
 #include "friend_manager_table_view_cell.h"
 
+#include <QFontMetrics>
+
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/style.h"
 
 namespace friends {
 
@@ -26,6 +29,17 @@ FriendManagerTableViewCell::FriendManagerTableViewCell()
   nameLabel_ = new ui::Label(QStringLiteral("friend"), content);
   nameLabel_->setTextColor(Qt::black);
   nameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  statusLabel_ = new ui::Label(content);
+  statusLabel_->setTextColor(ui::Style::textSecondary());
+  statusLabel_->setFont(ui::Style::systemFont(13));
+  statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  statusLabel_->hide();
+}
+
+void FriendManagerTableViewCell::setStatusText(const QString& text) {
+  statusLabel_->setText(text);
+  statusLabel_->setHidden(text.isEmpty());
+  layoutSubviews();
 }
 
 void FriendManagerTableViewCell::refreshUIWithModel(const devices::FriInfoModel& model) {
@@ -52,8 +66,17 @@ void FriendManagerTableViewCell::layoutSubviews() {
   editBtn_->setGeometry(all.width() - 20 - button, (all.height() - button) / 2, button, button);
   const int labelH = qRound(all.height() * 0.6);
   const int left = iconBtn_->geometry().right() + 1 + 10;
-  nameLabel_->setGeometry(left, (all.height() - labelH) / 2, std::max(0, editBtn_->x() - 10 - left),
-                          labelH);
+  const int labelW = std::max(0, editBtn_->x() - 10 - left);
+  if (statusLabel_->isHidden()) {
+    nameLabel_->setGeometry(left, (all.height() - labelH) / 2, labelW, labelH);
+    return;
+  }
+  // The name over the request's state, each a whole line of its font.
+  const int nameH = QFontMetrics(nameLabel_->font()).height() + 2;
+  const int statusH = QFontMetrics(statusLabel_->font()).height() + 2;
+  const int top = std::max(0, (all.height() - nameH - statusH) / 2);
+  nameLabel_->setGeometry(left, top, labelW, nameH);
+  statusLabel_->setGeometry(left, top + nameH, labelW, statusH);
 }
 
 }  // namespace friends

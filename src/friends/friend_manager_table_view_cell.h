@@ -44,10 +44,13 @@ class FriendManagerTableViewCell : public ui::TableViewCell {
   bool allowEditing() const { return allowEditing_; }
 
   void refreshUIWithModel(const devices::FriInfoModel& model);
+  // A line under the name, in grey; none when empty.
+  void setStatusText(const QString& text);
   void clickEditButton();
 
   ui::Button* iconBtn() const { return iconBtn_; }
   ui::Label* nameLabel() const { return nameLabel_; }
+  ui::Label* statusLabel() const { return statusLabel_; }
   ui::Button* editBtn() const { return editBtn_; }
 
  protected:
@@ -59,6 +62,7 @@ class FriendManagerTableViewCell : public ui::TableViewCell {
   bool allowEditing_ = false;
   ui::Button* iconBtn_;
   ui::Label* nameLabel_;
+  ui::Label* statusLabel_;
   ui::Button* editBtn_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <string_view>
 
 #include "account/cloud_reply.h"
 #include "account/user_login_model.h"
@@ -181,12 +182,19 @@ void FriendManagerViewController::clickAddFriendButton() {
 MyAlertView* FriendManagerViewController::myAlertView() {
   if (myAlertView_) return myAlertView_;
   myAlertView_ = new MyAlertView;
+  // Buttons as the app's alerts draw them: accent titles on the card, hairlines between, a
+  // grey face while pressed. Accept, the answer asked for, in bold.
   auto button = [this](const char* key, void (FriendManagerViewController::*action)()) {
     auto* b = new ui::Button;
     b->setTitle(platform::Strings::get(key));
-    b->setTitleColor(Qt::black);
-    b->setTitleFont(ui::Style::systemFont(25));
+    b->setTitleColor(ui::Style::accent());
+    b->setTitleColor(ui::Style::accentPressed(), ui::Button::Highlighted);
+    b->setTitleFont(key == std::string_view("FriendManagerViewLanguage16")
+                        ? ui::Style::boldSystemFont(17)
+                        : ui::Style::systemFont(17));
     b->setBackgroundColor(Qt::transparent);
+    b->setBackgroundColor(ui::Style::separator(), ui::Button::Highlighted);
+    b->setBorder(ui::Style::kHairline, ui::Style::separator());
     connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
     return b;
   };
@@ -306,6 +314,7 @@ ui::TableViewCell* FriendManagerViewController::cellForRow(ui::TableView* table,
   cell->setIndex(path.row);
   cell->setDelegate(weakSelf());
   cell->refreshUIWithModel(dataSource_[size_t(path.row)]);
+  cell->setStatusText(requestText(dataSource_[size_t(path.row)]));
   return cell;
 }
 

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "add_friend_view_controller.h"
+#include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -93,7 +94,8 @@ int FriendViewController::heightForRow(ui::TableView*, ui::IndexPath path) {
 ui::TableViewCell* FriendViewController::cellForRow(ui::TableView* table, ui::IndexPath path) {
   auto* cell = table->dequeueReusableCell("mycell");
   cell->setBackgroundColor(Qt::white);
-  cell->textLabel()->setText(QStringLiteral("第%1段，第%2行").arg(path.section).arg(path.row));
+  cell->textLabel()->setText(
+      platform::Strings::get("FriendSampleRow").arg(path.section).arg(path.row));
   return cell;
 }
 

@@ -32,7 +32,7 @@ void LiveBottomView::setupUI(std::function<void()> tapBtnBlock) {
   button_ = new ui::Button(this);
   button_->setGeometry(rect());
   button_->setTitle(platform::Strings::get("LiveViewLanguage3"));
-  button_->setTitleColor(Qt::gray);
+  button_->setTitleColor(ui::Style::accent());
   button_->setTitleFont(ui::Style::systemFont(15));
   button_->setBackgroundColor(Qt::white);
   const QRectF frame(QPointF(0, 0), QSizeF(size().expandedTo(QSize(1, 1))));

@@ -1,6 +1,8 @@
 #include "live/live_top_view.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dlog.h"
@@ -72,7 +74,9 @@ void LiveTopView::layoutSubviews() {
   const QRect dot(outline.right() + 1 + kGap, (h - kDotSide) / 2, kDotSide, kDotSide);
   p2pNetTypeColorLabel_->setGeometry(dot);
   const int speedX = dot.right() + 1 + kGap;
-  const int speedHeight = h / 3;
+  // The whole line of its 12-point font: a third of the 30-point bar shrank it to 6 points.
+  const int speedHeight =
+      std::min(h, std::max(h / 3, int(std::ceil(QFontMetricsF(speedLabel_->font()).height()))));
   speedLabel_->setGeometry(speedX, (h - speedHeight) / 2, std::max(0, width() - speedX),
                            speedHeight);
 }

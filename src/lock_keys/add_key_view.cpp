@@ -72,7 +72,9 @@ AddKeyView::AddKeyView() {
   auto makeBottom = [this](void (AddKeyView::*action)()) {
     auto* b = new ui::Button(tipsBackView_);
     b->setBackgroundColor(Qt::white);
-    b->setTitleColor(kGrey);
+    // The accent, as every working button of the app: grey titles read as switched off.
+    b->setTitleColor(ui::Style::accent());
+    b->setTitleColor(ui::Style::accentPressed(), ui::Button::Highlighted);
     b->setTitleFont(ui::Style::systemFont(17));
     connect(b, &ui::Button::clicked, this, action);
     return b;

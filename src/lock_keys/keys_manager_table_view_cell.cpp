@@ -20,10 +20,8 @@ KeysManagerTableViewCell::KeysManagerTableViewCell()
   font.setPixelSize(15);
   userNameLabel_->setFont(font);
   userNameLabel_->setTextColor(Qt::black);
-  userNameLabel_->setText(QStringLiteral("指纹用户0001"));
   keyTypeLabel_->setFont(font);
   keyTypeLabel_->setTextColor(QColor(170, 170, 170));
-  keyTypeLabel_->setText(QStringLiteral("钥匙0001-指纹"));
 }
 
 void KeysManagerTableViewCell::refreshUI(const KeyModel& model) {

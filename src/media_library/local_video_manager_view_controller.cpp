@@ -3,6 +3,8 @@
 #include <QTimeZone>
 
 #include "clip_library.h"
+#include "clip_title.h"
+#include "devices/global_device_models_manager.h"
 #include "events/clip_files.h"
 #include "local_view_head_collection_reusable_view.h"
 #include "media/clip_length.h"
@@ -186,7 +188,12 @@ void LocalVideoManagerViewController::didClickDeleteButtonWithIndexPath(ui::Inde
   const QString fileName = clip->fileName;
   auto alert = ui::AlertController::alertControllerWithTitle(
       platform::Strings::get("LocalVideoViewLanguage2"),
-      platform::Strings::get("LocalVideoViewLanguage3").replace("%@", fileName));
+      ClipTitle::deleteQuestion(*clip, [](const QString& uid) -> std::optional<QString> {
+        if (auto device =
+                devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid))
+          return device->name;
+        return std::nullopt;
+      }));
   alert->addAction(
       {platform::Strings::get("LocalVideoViewLanguage5"), ui::AlertAction::Style::Default, {}});
   std::weak_ptr<LocalVideoManagerViewController> weak =

@@ -55,8 +55,8 @@ void QRCodeViewController::refuse(platform::Camera::Access why) {
     showTipsWithTitle(platform::Strings::get("CameraBusyTitle"),
                       platform::Strings::get("CameraBusyMessage"));
   } else {
-    showTipsWithTitle(QStringLiteral("没有相机访问权限"),
-                      QStringLiteral("请在 设置-隐私-相机 选项中允许App访问你的相机"));
+    showTipsWithTitle(platform::Strings::get("CameraDeniedTitle"),
+                      platform::Strings::get("CameraDeniedMessage"));
   }
 }
 

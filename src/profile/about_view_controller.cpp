@@ -38,8 +38,7 @@ void AboutViewController::viewDidLoad() {
   copyrightLabel_ = centredLabel(this, Qt::lightGray);
   copyrightLabel_->setNumberOfLines(2);
   copyrightLabel_->setFont(ui::Style::systemFont(14));
-  copyrightLabel_->setText(
-      QStringLiteral("Copyright © the Porchlight authors.\nAll rights reserved."));
+  copyrightLabel_->setText(platform::Strings::get("AboutCopyright"));
   layoutViews();
   copyrightLabel_->hide();
 

@@ -175,9 +175,16 @@ int SetViewController::heightForRow(ui::TableView*, ui::IndexPath path) {
   return row == RowEvents || row == RowPlaceholder ? 0 : 44;
 }
 
+QString SetViewController::rowTitle(int row) const {
+  // Someone else's device is not deleted, it is left.
+  if (row == RowDelete && deviceModel_->isShare)
+    return platform::Strings::get("SetgingViewLanguage37");
+  return row < titleArr_.size() ? titleArr_[row] : QString();
+}
+
 ui::TableViewCell* SetViewController::cellForRow(ui::TableView* table, ui::IndexPath path) {
   const int row = path.row;
-  const QString title = row < titleArr_.size() ? titleArr_[row] : QString();
+  const QString title = rowTitle(row);
   if (row == RowOfflinePush || (row == RowAlarm && deviceModel_->isShare)) {
     auto* cell =
         static_cast<Set1TableViewCell*>(table->dequeueReusableCell(Set1TableViewCell::getString()));
@@ -219,7 +226,7 @@ ui::TableViewCell* SetViewController::cellForRow(ui::TableView* table, ui::Index
 void SetViewController::didSelectRow(ui::TableView* table, ui::IndexPath path) {
   table->deselectRow(path);
   const int row = path.row;
-  selectTitle_ = row < titleArr_.size() ? titleArr_[row] : QString();
+  selectTitle_ = rowTitle(row);
   switch (row) {
     case RowName:
       modifyDeviceNameMethod();
@@ -563,9 +570,10 @@ bool SetViewController::setAlarmSettingInfoWithModel(const AlarmSettingModelPtr&
 }
 
 void SetViewController::deleteDeviceMethod() {
+  const bool leave = deviceModel_->isShare;
   auto alert = ui::AlertController::alertControllerWithTitle(
-      platform::Strings::get("SetgingViewLanguage14"),
-      platform::Strings::get("SetgingViewLanguage15"));
+      platform::Strings::get(leave ? "SetgingViewLanguage38" : "SetgingViewLanguage14"),
+      platform::Strings::get(leave ? "SetgingViewLanguage39" : "SetgingViewLanguage15"));
   alert->addAction(
       {platform::Strings::get("ConfigViewLanguage12"), ui::AlertAction::Style::Default, {}});
   alert->addAction({platform::Strings::get("ConfigViewLanguage1"), ui::AlertAction::Style::Default,
@@ -618,7 +626,8 @@ void SetViewController::deleteReply(const std::optional<QByteArray>& data, bool 
   if (!json) return;
   const auto message = account::CloudStatusReply::message(data);
   if (message != QLatin1String("success")) {
-    showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
+    showTipsWithString(platform::Strings::get(deviceModel_->isShare ? "SetgingViewLanguage41"
+                                                                    : "SetgingViewLanguage20"));
     return;
   }
   if (!deviceModel_->isShare) {
@@ -628,7 +637,8 @@ void SetViewController::deleteReply(const std::optional<QByteArray>& data, bool 
   }
   if (deleteDeviceSuccess_) deleteDeviceSuccess_(deviceModel_->uuid);
   if (auto* nav = navigationController()) nav->popViewController(true);
-  showTipsWithString(platform::Strings::get("SetgingViewLanguage19"));
+  showTipsWithString(platform::Strings::get(deviceModel_->isShare ? "SetgingViewLanguage40"
+                                                                  : "SetgingViewLanguage19"));
 }
 
 void SetViewController::showTipsWithString(const QString& text) {

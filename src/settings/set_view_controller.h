@@ -91,6 +91,8 @@ class SetViewController : public BaseViewController,
   void gotoTimeZoneSettingController();
   // Delete or leave, after the user confirms.
   void deleteDeviceMethod();
+  // The row's title as shown: the delete row of a shared device reads "Leave".
+  QString rowTitle(int row) const;
   void confirmDelete();
 
   // Writes of the child screens over the session the read opened; the completion gets the

@@ -6,6 +6,7 @@
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/style.h"
 #include "settings/firmware_progress_view.h"
 #include "ui_foundation/my_alert_view.h"
 #include "wire/command.h"
@@ -104,7 +105,7 @@ void System1UpdateViewController::viewDidLoad() {
   firmwareVersionLabel_->setText(
       versionText("DeviceVersionLanguage4", firmWareVersionModel_->version));
   updateDesctiptionLabel_ = new ui::Label(view());
-  updateDesctiptionLabel_->setTextColor(Qt::lightGray);
+  updateDesctiptionLabel_->setTextColor(ui::Style::textPrimary());
   updateDesctiptionLabel_->setAlignment(Qt::AlignHCenter);
   updateDesctiptionLabel_->setNumberOfLines(0);
   confirmButton_ = new ui::Button(view());

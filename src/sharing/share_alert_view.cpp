@@ -21,8 +21,8 @@ namespace sharing {
 namespace {
 
 constexpr int kAnimationMs = 300;
-const char* const kShareDevTitle = "分享设备";
-const char* const kShareVideoTitle = "分享视频";
+const char* const kShareDevTitle = "ShareDeviceTitle";
+const char* const kShareVideoTitle = "ShareVideoTitle";
 
 }  // namespace
 
@@ -68,8 +68,9 @@ ShareAlertView::~ShareAlertView() {
 void ShareAlertView::myInit() {
   const QStringList images = {"btn_largeimagelayer_weixin@2x", "icon_res_download_moments",
                               "icon_res_download_collect"};
-  const QStringList titles = {QStringLiteral("微信好友"), QStringLiteral("朋友圈"),
-                              QStringLiteral("收藏")};
+  const QStringList titles = {platform::Strings::get("ShareToWeChatFriends"),
+                              platform::Strings::get("ShareToMoments"),
+                              platform::Strings::get("ShareToFavorites")};
   for (int i = 0; i < titles.size(); ++i) iconDataSource_.push_back({images.value(i), titles[i]});
 
   const int w = width();
@@ -98,7 +99,7 @@ void ShareAlertView::myInit() {
     auto* button = new ui::Button(pullUpView_);
     button->setBackgroundColor(Qt::white);
     button->setBackgroundColor(Qt::white, ui::Button::Highlighted);
-    button->setTitle(QString::fromUtf8(title));
+    button->setTitle(platform::Strings::get(title));
     button->setTitleColor(Qt::black, ui::Button::Normal);
     button->setTitleColor(Qt::red, ui::Button::Selected);
     button->setProperty("tag", tag);
@@ -166,11 +167,11 @@ void ShareAlertView::showCode(const QString& text, const QString& caption) {
 }
 
 void ShareAlertView::makeDeviceCode() {
-  showCode(base64EncoderWithString(detailsModel_.uuid), QString::fromUtf8(kShareDevTitle));
+  showCode(base64EncoderWithString(detailsModel_.uuid), platform::Strings::get(kShareDevTitle));
 }
 
 void ShareAlertView::makeVideoCode() {
-  showCode(detailsModel_.url, QString::fromUtf8(kShareVideoTitle));
+  showCode(detailsModel_.url, platform::Strings::get(kShareVideoTitle));
 }
 
 void ShareAlertView::clickButton(ui::Button* button) {

@@ -3,13 +3,14 @@
 #include <QResizeEvent>
 
 #include "platform/dlog.h"
+#include "platform/strings.h"
 #include "platform/ui/label.h"
 #include "sharing/share_collection_view_cell.h"
 
 namespace sharing {
 
 ShareCollectionViewHelper::ShareCollectionViewHelper()
-    : titleLabel_(new ui::Label(QStringLiteral("分享对象"), this)),
+    : titleLabel_(new ui::Label(platform::Strings::get("ShareTargetsTitle"), this)),
       collectionView_(new ui::CollectionView(shareLineLayout(), this)) {
   setAutoFillBackground(true);
   QPalette white = palette();

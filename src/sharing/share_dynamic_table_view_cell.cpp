@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/strings.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -15,7 +16,7 @@ ShareDynamicTableViewCell::ShareDynamicTableViewCell()
       thumbImageView_(new ui::ImageView(contentView())) {
   setBackgroundColor(Qt::white);
   setSelectionStyleNone(true);
-  timeLabel_->setText(QStringLiteral("2017年\n\n03月17日"));
+  timeLabel_->setText(platform::Strings::get("ShareSampleDate"));
   timeLabel_->setTextColor(Qt::black);
   timeLabel_->setAlignment(Qt::AlignHCenter);
   timeLabel_->setNumberOfLines(3);

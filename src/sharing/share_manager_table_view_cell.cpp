@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/strings.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 
@@ -16,7 +17,7 @@ ShareManagerTableViewCell::ShareManagerTableViewCell()
   titleLabel_->setBackgroundColor(Qt::transparent);
   titleLabel_->setTextColor(Qt::black);
   titleLabel_->setAlignment(Qt::AlignLeft);
-  titleLabel_->setText(QStringLiteral("办公室"));
+  titleLabel_->setText(platform::Strings::get("ShareSampleGroup"));
 }
 
 void ShareManagerTableViewCell::setTitleName(const QString& title) {

@@ -103,6 +103,20 @@ screens::Registrar lockRows("events_list_lock_rows", [](screens::Stage& stage) {
   stage.settle(1500);
 });
 
+// An event of a device no longer on the account says so, not its uid.
+screens::Registrar goneDevice("events_list_gone_device", [](screens::Stage& stage) {
+  auto tab = showTab(stage, devsim::CloudAccounts::kDemoUser);
+  auto list = tab->eventListVC();
+  waitForList(stage, *list);
+  const auto& days = list->model().dataSource();
+  for (size_t day = 0; day < days.size(); ++day)
+    for (size_t row = 0; row < days[day].eventLists.size(); ++row)
+      if (days[day].eventLists[row]->uid == "PLGONE00000000000009")
+        list->eventTableView()->scrollToRow({int(day), int(row)},
+                                            ui::TableView::ScrollPosition::Middle, false);
+  stage.settle(1500);
+});
+
 screens::Registrar empty("events_list_empty", [](screens::Stage& stage) {
   auto tab = showTab(stage, "newcomer");
   waitForList(stage, *tab->eventListVC());

@@ -1,7 +1,7 @@
 // The clip library ("other" first, then days newest first, with their thumbnails; a day's header
-// pinned mid-scroll; a damaged clip; empty), the snapshot browser (a picture, a placeholder,
-// zoomed, turned, its menu, its share choice) and the photo saver's access prompt. Each picture
-// runs in a home of its own, so the clips other areas store don't show.
+// pinned mid-scroll; a damaged clip; the delete question; empty), the snapshot browser (a picture,
+// a placeholder, zoomed, turned, its menu, its share choice) and the photo saver's access prompt.
+// Each picture runs in a home of its own, so the clips other areas store don't show.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +10,7 @@
 
 #include "clip_maker.h"
 #include "device_picture.h"
+#include "devices/global_device_models_manager.h"
 #include "events/clip_files.h"
 #include "media_library/event_list_collection_view_cell1.h"
 #include "media_library/image_zoom_scroll_view.h"
@@ -84,6 +85,21 @@ screens::Registrar damaged("media_library_damaged", [](screens::Stage& stage) {
   QFile cut(QDir(events::ClipFiles::folder()).filePath("1797066000_1.mp4"));
   if (cut.open(QIODevice::WriteOnly)) cut.write(whole.data(), qint64(whole.size() / 2));
   showLibrary(stage);
+});
+
+// The delete question names the clip by its device and time, not by its file.
+screens::Registrar deletePrompt("media_library_delete_prompt", [](screens::Stage& stage) {
+  OwnHome home;
+  auto device = std::make_shared<devices::DeviceModel>();
+  device->uuid = "PLLANDEV000000000001";
+  device->name = "Front door";
+  auto& registry = devices::GlobalDeviceModelsManager::shareManager();
+  registry.addDeviceModel(device);
+  storeClip("1797066300_PLLANDEV000000000001.mp4", 12, 160, 90);
+  auto library = showLibrary(stage);
+  library->didClickDeleteButtonWithIndexPath({0, 0});
+  stage.settle();
+  registry.deleteDeviceModelWithUid(device->uuid);
 });
 
 screens::Registrar empty("media_library_empty", [](screens::Stage& stage) {

@@ -1,8 +1,9 @@
 // A device's settings and every screen they open, in their main states: the list of an own
-// doorbell, an own lock (with its key row) and a shared device, the list's first opening as the
-// device's values come and while they are still on their way, alarm with the time picker,
-// recording on and off, firmware offered, at 37 %, up to date and failed, the name, the time zone
-// following the computer or fixed, the zone search, the record mode buttons and the settings sheet.
+// doorbell, an own lock (with its key row) and a shared device with its leave question, the
+// list's first opening as the device's values come and while they are still on their way, alarm
+// with the time picker, recording on and off, firmware offered, at 37 %, up to date and failed,
+// the name, the time zone following the computer or fixed, the zone search, the record mode
+// buttons and the settings sheet.
 #include <memory>
 
 #include "device_settings_server.h"
@@ -73,6 +74,14 @@ screens::Registrar rootLock("settings_root_lock", [](screens::Stage& s) {
 });
 screens::Registrar rootShared("settings_root_shared",
                               [](screens::Stage& s) { root(s, device(true)); });
+// The question a tap on a shared device's Leave row asks.
+screens::Registrar leaveQuestion("settings_root_shared_leave", [](screens::Stage& stage) {
+  auto screen = std::make_shared<SetViewController>();
+  screen->setDeviceModel(device(true));
+  show(stage, screen);
+  screen->didSelectRow(screen->setTableView(), {0, SetViewController::RowDelete});
+  stage.settle();
+});
 
 devsim::World& world() {
   static auto* local = new devsim::LocalWorld;

@@ -12,7 +12,7 @@ TEST(MessageCode, ServerWordsAndCodes) {
     const char* word;
     QString shown;
   };
-  const QString serverError = QStringLiteral("服务器数据处理错误");
+  const QString serverError = platform::Strings::get("ServerDataError");
   const Case cases[] = {
       {"user exist", platform::Strings::get("RegisterViewLanguage13")},
       {"USER EXIST", platform::Strings::get("RegisterViewLanguage13")},

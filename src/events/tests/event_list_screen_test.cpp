@@ -162,8 +162,7 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
   table->scrollToRow(pathOf(gone), ui::TableView::ScrollPosition::Top, false);
   auto* goneRow = screen_->cellAt(pathOf(gone));
   ASSERT_TRUE(goneRow);
-  EXPECT_EQ(goneRow->deviceLabel()->text(),
-            platform::Strings::get("HistoryViewLanguage2") + ": PLGONE00000000000009");
+  EXPECT_EQ(goneRow->deviceLabel()->text(), platform::Strings::get("EventDeviceGone"));
   EXPECT_FALSE(goneRow->playButton()->isVisible()) << "no device to ask and nothing stored";
   const auto battery = find(kDoorbell, devices::DeviceEventType::LowBattery);
   ASSERT_TRUE(battery);

@@ -16,6 +16,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/style.h"
 #include "ui_foundation/my_alert_view.h"
 
 namespace friends {
@@ -66,6 +67,23 @@ TEST_F(FriendList, MergesReceivedSentFriendsWhateverOrderTheRepliesCome) {
     waitForRefresh();
     EXPECT_EQ(rows(), (std::vector<std::string>{"pal:r", "neighbour:s", "friend:f"}));
   } while (std::next_permutation(delays.begin(), delays.end()));
+}
+
+TEST_F(FriendList, ARequestRowSaysWhetherItWasSentOrReceived) {
+  showList();
+  ASSERT_EQ(rows(), (std::vector<std::string>{"pal:r", "neighbour:s", "friend:f"}));
+  const QString said[] = {platform::Strings::get("FriendManagerViewLanguage21"),
+                          platform::Strings::get("FriendManagerViewLanguage20"), QString()};
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    auto* cell =
+        dynamic_cast<FriendManagerTableViewCell*>(list->friTableView()->cellForRow({0, row}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->statusLabel()->text(), said[row]);
+    EXPECT_EQ(cell->statusLabel()->isVisibleTo(cell), !said[row].isEmpty());
+    EXPECT_GE(cell->statusLabel()->height(), cell->statusLabel()->sizeThatFits({}).height());
+  }
+  EXPECT_NE(said[0], said[1]);
 }
 
 TEST_F(FriendList, KeepsEveryRowAndItsListsOrder) {
@@ -247,7 +265,7 @@ TEST_F(FriendList, ChangesRefreshOnlyOnSuccess) {
   platform::setLogSink({});
 }
 
-TEST_F(FriendList, AcceptAndRefuseTitlesAre25PointAndFitTheirHalfOfTheAlert) {
+TEST_F(FriendList, AcceptAndRefuseAreAlertButtonsThatFitTheirHalfOfTheAlert) {
   showList();
   MyAlertView* alert = list->myAlertView();
   alert->showWithTips(platform::Strings::get("FriendManagerViewLanguage15").replace("%@", "pal"));
@@ -255,7 +273,8 @@ TEST_F(FriendList, AcceptAndRefuseTitlesAre25PointAndFitTheirHalfOfTheAlert) {
     auto* button = qobject_cast<ui::Button*>(view);
     ASSERT_TRUE(button);
     SCOPED_TRACE(button->title().toStdString());
-    EXPECT_EQ(button->font().pixelSize(), 25);
+    EXPECT_EQ(button->font().pixelSize(), 17);
+    EXPECT_EQ(button->titleColor(), ui::Style::accent()) << "the app's colour of a working button";
     EXPECT_LE(button->sizeHint().width(), button->width());
     EXPECT_LE(button->sizeHint().height(), button->height());
   }

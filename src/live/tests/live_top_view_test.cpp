@@ -35,8 +35,17 @@ TEST_F(TopBar, LaysItsPartsOutFromTheLeft) {
   EXPECT_EQ(bar.batBgImageView()->geometry(), QRect(10, 9, 24, 12));
   EXPECT_DOUBLE_EQ(bar.batViewWidth(), 22);
   EXPECT_EQ(bar.p2pNetTypeColorLabel()->geometry(), QRect(44, 12, 5, 5));
-  EXPECT_EQ(bar.speedLabel()->geometry(), QRect(59, 10, 375 - 59, 10));
-  EXPECT_FALSE(gaugeShown());  // until the first reading
+  const QRect speed = bar.speedLabel()->geometry();
+  EXPECT_EQ(speed.left(), 59);
+  EXPECT_EQ(speed.right(), 374);
+  EXPECT_NEAR(speed.center().y(), 15, 1);  // centred in the bar
+  EXPECT_FALSE(gaugeShown());              // until the first reading
+}
+
+TEST_F(TopBar, DrawsTheSpeedAtItsWholeTwelvePointFont) {
+  bar.refreshSpeedLabel(QStringLiteral("v:1234.56kB/s"), QStringLiteral("a:12.34kB/s"));
+  ASSERT_TRUE(drainMainQueue());
+  EXPECT_EQ(bar.speedLabel()->displayFont().pixelSize(), 12);
 }
 
 TEST_F(TopBar, ShowsEachBatteryReading) {

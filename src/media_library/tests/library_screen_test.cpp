@@ -5,6 +5,7 @@
 #include <set>
 
 #include "clip_fixture.h"
+#include "devices/global_device_models_manager.h"
 #include "events/alarm_log_manager_view_controller.h"
 #include "image_cache/pok_image_cache.h"
 #include "media_library/local_video_manager_view_controller.h"
@@ -12,6 +13,7 @@
 #include "platform/background_pool.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/strings.h"
 #include "platform/testing/system_zone.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
@@ -143,7 +145,8 @@ TEST_F(LibraryScreen, AConfirmAfterARebuildDeletesTheNamedClip) {
   screen_->didClickDeleteButtonWithIndexPath({0, 0});
   auto* alert = qobject_cast<ui::AlertController*>(ui::currentViewController());
   ASSERT_NE(alert, nullptr);
-  EXPECT_TRUE(alert->message().contains("1709668800_1.mp4"));
+  EXPECT_TRUE(alert->message().contains("2024-03-05 20:00:00")) << "the clip pressed, by its time";
+  EXPECT_FALSE(alert->message().contains(".mp4")) << "not by its file name";
   // A newer clip arrives while the alert is up: index path (0, 0) is now another clip.
   putClip("1709755200_1.mp4", clipBytes(1.0));
   screen_->getLocalRecVideoFiles();
@@ -161,6 +164,23 @@ TEST_F(LibraryScreen, AConfirmAfterARebuildDeletesTheNamedClip) {
   // Its day had no other clip: the day is gone.
   ASSERT_EQ(screen_->dataSource().size(), 2u);
   EXPECT_EQ(screen_->dataSource()[1].groupName, "2024-03-04");
+}
+
+TEST_F(LibraryScreen, TheDeleteQuestionNamesTheClipsDeviceByTheAccountsName) {
+  auto device = std::make_shared<devices::DeviceModel>();
+  device->uuid = "PLLANDEV000000000001";
+  device->name = "Front door";
+  auto& registry = devices::GlobalDeviceModelsManager::shareManager();
+  registry.addDeviceModel(device);
+  putClip("1709755200_PLLANDEV000000000001.mp4", clipBytes(1.0));
+  open();
+  screen_->didClickDeleteButtonWithIndexPath({0, 0});
+  registry.deleteDeviceModelWithUid(device->uuid);
+  auto* alert = qobject_cast<ui::AlertController*>(ui::currentViewController());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(
+      alert->message(),
+      platform::Strings::get("LocalVideoViewLanguage8").arg("Front door", "2024-03-06 20:00:00"));
 }
 
 TEST_F(LibraryScreen, AClipStoredUnderADeletedNameShowsItsOwnThumbnail) {

@@ -122,7 +122,7 @@ TEST_F(Scanner, WithAnAddFriendScreenPostsTheCodeOnceAndReturnsThere) {
 
 TEST_F(Scanner, ACameraThatCannotBeUsedIsToldAndItsAlertLeaves) {
   using Access = platform::Camera::Access;
-  const QString denied = QStringLiteral("没有相机访问权限");
+  const QString denied = platform::Strings::get("CameraDeniedTitle");
   const QString busy = platform::Strings::get("CameraBusyTitle");
   struct Case {
     const char* name;
@@ -142,11 +142,8 @@ TEST_F(Scanner, ACameraThatCannotBeUsedIsToldAndItsAlertLeaves) {
     auto* scanner = show(true);
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->title(), c.title);
-    if (c.title == busy)
-      EXPECT_EQ(alert()->message(), platform::Strings::get("CameraBusyMessage"));
-    else
-      EXPECT_EQ(alert()->message(),
-                QStringLiteral("请在 设置-隐私-相机 选项中允许App访问你的相机"));
+    EXPECT_EQ(alert()->message(), platform::Strings::get(c.title == busy ? "CameraBusyMessage"
+                                                                         : "CameraDeniedMessage"));
     ASSERT_EQ(alert()->actions().size(), 1u);
     EXPECT_EQ(alert()->actions()[0].title, platform::Strings::get("ConfigViewLanguage31"));
     EXPECT_FALSE(scanner->camera());

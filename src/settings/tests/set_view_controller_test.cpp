@@ -358,7 +358,7 @@ TEST_F(SettingsRoot, DeleteAndLeaveRemoveTheDeviceWithItsWholeId) {
 
   // Leaving a shared device; a second leave is refused and the screen stays.
   const std::string shared = devsim::CloudDevices::kSharedLock;
-  for (const char* tip : {"SetgingViewLanguage19", "SetgingViewLanguage20"}) {
+  for (const char* tip : {"SetgingViewLanguage40", "SetgingViewLanguage41"}) {
     auto leave = open(deviceModelFor(shared, true));
     leave->confirmDelete();
     ASSERT_TRUE(waitForTip(tip));
@@ -366,6 +366,34 @@ TEST_F(SettingsRoot, DeleteAndLeaveRemoveTheDeviceWithItsWholeId) {
     if (nav_->topViewController() == leave.get()) nav_->popViewController(false);
   }
   EXPECT_EQ(deleted_.size(), 2u);
+}
+
+TEST_F(SettingsRoot, ASharedDeviceIsLeftWhereAnOwnOneIsDeleted) {
+  const struct {
+    std::string uid;
+    bool shared;
+    const char *row, *title, *question;
+  } cases[] = {
+      {devsim::CloudDevices::kSecondDoorbell, false, "SetgingViewLanguage4",
+       "SetgingViewLanguage14", "SetgingViewLanguage15"},
+      {devsim::CloudDevices::kSharedLock, true, "SetgingViewLanguage37", "SetgingViewLanguage38",
+       "SetgingViewLanguage39"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    auto screen = open(deviceModelFor(c.uid, c.shared));
+    auto* cell = dynamic_cast<SetTableViewCell*>(screen->cellAt(SetViewController::RowDelete));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->titleLabel()->text(), Strings::get(c.row));
+    tap(*screen, SetViewController::RowDelete);
+    ASSERT_TRUE(waitUntil([&] { return topTip() == Strings::get(c.question); }));
+    ui::ViewController* top = ui::Window::keyWindow()->rootViewController();
+    while (top->presentedViewController()) top = top->presentedViewController();
+    EXPECT_EQ(top->title(), Strings::get(c.title));
+    dismissTips();
+    nav_->popViewController(false);
+  }
+  EXPECT_TRUE(deleted_.empty()) << "nothing confirmed";
 }
 
 TEST_F(SettingsRoot, OfflineSwitchKeepsTheCloudsAnswer) {

@@ -232,7 +232,7 @@ TEST(ShareRows, TheSettingsAndListRowsShowTheirTexts) {
   EXPECT_EQ(set.titleLabel()->text(), "Daily time");
 
   ShareManagerTableViewCell list;
-  EXPECT_EQ(list.titleLabel()->text(), "办公室");
+  EXPECT_EQ(list.titleLabel()->text(), platform::Strings::get("ShareSampleGroup"));
   list.resize(375, 60);
   list.show();
   ASSERT_TRUE(waitUntil([&] { return list.iconView()->width() > 0; }));

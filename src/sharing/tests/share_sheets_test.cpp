@@ -127,11 +127,11 @@ TEST_F(ShareSheets, TheTogglesShowTheDeviceAndTheVideoCodes) {
   EXPECT_EQ(base64, "UExCRUxMMDAwMDAwMDAwMDAwMDE=");
   EXPECT_EQ(read(sheet.shareImage()), base64);
   EXPECT_EQ(base64.size(), 28);
-  EXPECT_EQ(sheet.qrLabel()->text(), "分享设备");
+  EXPECT_EQ(sheet.qrLabel()->text(), platform::Strings::get("ShareDeviceTitle"));
 
   sheet.clickButton(sheet.shareVideoBtn());
   EXPECT_EQ(read(sheet.shareImage()), model.url) << "the link as it is";
-  EXPECT_EQ(sheet.qrLabel()->text(), "分享视频");
+  EXPECT_EQ(sheet.qrLabel()->text(), platform::Strings::get("ShareVideoTitle"));
   EXPECT_TRUE(sheet.shareVideoBtn()->isSelected());
   EXPECT_FALSE(sheet.shareDevBtn()->isSelected());
 
@@ -141,7 +141,7 @@ TEST_F(ShareSheets, TheTogglesShowTheDeviceAndTheVideoCodes) {
   const QImage before = sheet.shareImage();
   sheet.generateQRCodeWithModel(other);
   EXPECT_EQ(sheet.shareImage(), before);
-  EXPECT_EQ(sheet.qrLabel()->text(), "分享视频");
+  EXPECT_EQ(sheet.qrLabel()->text(), platform::Strings::get("ShareVideoTitle"));
   sheet.clickButton(sheet.shareDevBtn());
   EXPECT_EQ(read(sheet.shareImage()),
             account::MyHttpManneger::base64EncoderWithString("PLBELL00000000000002"));
@@ -196,7 +196,7 @@ TEST_F(ShareSheets, ATapOnAnEntryCellSharesAndNoPictureSendsNothing) {
   ASSERT_EQ(wechat->sent.size(), 1u);
   EXPECT_EQ(wechat->sent[0].scene, account::WXSceneFavorite);
   const auto* entry = static_cast<ShareCollectionViewCell*>(cell);
-  EXPECT_EQ(entry->iconLabel()->text(), "收藏");
+  EXPECT_EQ(entry->iconLabel()->text(), platform::Strings::get("ShareToFavorites"));
 }
 
 TEST_F(ShareSheets, TheShowCallbackComesOnlyWhenTheShowEnds) {
@@ -325,7 +325,7 @@ TEST_F(ShareSheets, TheListPiecesShowTheirSampleContent) {
   ShareCollectionViewHelper strip;
   strip.resize(375, 130);
   strip.show();
-  EXPECT_EQ(strip.titleLabel()->text(), "分享对象");
+  EXPECT_EQ(strip.titleLabel()->text(), platform::Strings::get("ShareTargetsTitle"));
   ui::CollectionView* items = strip.collectionView();
   EXPECT_EQ(items->numberOfItems(0), 10);
   EXPECT_EQ(items->contentSize(), QSize(1000, items->viewport()->height())) << "sideways only";
@@ -339,12 +339,12 @@ TEST_F(ShareSheets, TheListPiecesShowTheirSampleContent) {
 
   ShareDynamicTableViewCell row;
   row.resize(375, 100);
-  EXPECT_EQ(row.timeLabel()->text(), "2017年\n\n03月17日");
+  EXPECT_EQ(row.timeLabel()->text(), platform::Strings::get("ShareSampleDate"));
   QStringList lines;
   for (auto* label : row.contentView()->findChildren<ui::Label*>())
     if (label != row.timeLabel()) lines << label->text();
   EXPECT_EQ(lines, (QStringList{"title0", "title1", "title2"}));
-  row.timeLabel()->setText("2026年");
+  row.timeLabel()->setText("2026");
   EXPECT_EQ(row.contentView()->findChildren<ui::Label*>().size(), 4);
 }
 
