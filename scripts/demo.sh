@@ -47,6 +47,153 @@ echo "demo: a camera, CAM-0001, waits to be set up over Bluetooth LE on the simu
 # shellcheck disable=SC2086
 "$build/tools/devsim/devsim" --ble-camera --ble-answer-delay 3000 ${DEVSIM_ARGS:-} >build/demo/devsim.log 2>&1 &
 devsim=$!
+# The keyboard walk, before the mouse walk and in a home of its own, the app started signed out:
+# no mouse event, only keys as xdotool types them. It signs in, opens the front door's live view
+# from its row, its settings from its name bar, the garden gate lock's keys, a clip on the
+# Messages tab and the Me tab, then answers a ring with Enter and declines one with Escape.
+# Each step waits for what the app logs, or compares its screenshots (build/demo/keys-*.png).
+keyboard_walk() {
+  local home="$PWD/build/demo/keys-home" log=build/demo/keys-app.log ca
+  ca="$PORCHLIGHT_HOME/Config/devsim-ca.pem"
+  for _ in $(seq 300); do
+    [ -s "$ca" ] && break
+    sleep 0.1
+  done
+  rm -rf "$home" && mkdir -p "$home/Config" && cp "$ca" "$home/Config/"
+  PORCHLIGHT_HOME="$home" "$build/src/app/porchlight" >"$log" 2>&1 &
+  local kapp=$! kfailed=0 kstep=0 win=""
+  kfail() {
+    echo "demo: keys: FAILED: $*"
+    kfailed=1
+  }
+  kwin() { xdotool search --onlyvisible --pid "$kapp" 2>/dev/null | head -n1; }
+  for _ in $(seq 100); do
+    win=$(kwin)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  if [ -z "$win" ]; then
+    kill "$kapp"
+    echo "demo: keys: FAILED: the app's window did not show"
+    failed=1
+    return
+  fi
+  # Keys go to the window wherever the pointer is; it is parked off the window once.
+  xdotool mousemove 0 0
+  keys() {
+    xdotool windowfocus --sync "$(kwin)"
+    xdotool key --delay 120 "$@"
+  }
+  kshot() {
+    sleep "$1"
+    kstep=$((kstep + 1))
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$(kwin)" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+      "build/demo/keys-$(printf %02d "$kstep")-$2.png"
+    echo "demo: keys: $kstep $2"
+  }
+  kdiff() {
+    compare -metric AE -fuzz 10% "$(echo build/demo/keys-[0-9][0-9]-"$1".png)[$3]" \
+      "$(echo build/demo/keys-[0-9][0-9]-"$2".png)[$3]" null: 2>&1
+  }
+  kcount() { grep -c -- "$1" "$log"; }
+  kawait() {
+    for _ in $(seq 150); do
+      [ "$(kcount "$1")" -gt "$2" ] && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  local n
+
+  # The sign-in screen opens on the user name; Enter goes on to the password and signs in.
+  kshot 3 sign-in
+  n=$(kcount '^user record: ')
+  xdotool windowfocus --sync "$(kwin)"
+  xdotool type --delay 40 demo
+  keys Return
+  xdotool type --delay 40 porchlight1
+  keys Return
+  kawait '^user record: ' "$n" || kfail "no sign-in"
+  kshot 4 list
+
+  # Tab to the front door's row; Enter opens its live view as a tap on its picture does, and
+  # Escape goes back to the list with the keys on the row again.
+  n=$(kcount '^dealRevData len:[0-9]* type:22 ')
+  keys Tab Tab Return # "+", then the front door's row
+  kawait '^dealRevData len:[0-9]* type:22 ' "$n" || kfail "the live view did not start"
+  kshot 3 live
+  keys Escape
+  kshot 2 list-again
+  [ "$(kdiff list live 375x300+0+64)" -gt 1000 ] || kfail "no live view showed"
+
+  # The name bar: the front door's settings, and back.
+  keys Tab Return
+  kshot 2 settings
+  [ "$(kdiff list-again settings 375x500+0+64)" -gt 1000 ] || kfail "no settings"
+  keys Escape
+  kshot 2 list-after-settings
+
+  # The garden gate lock's name bar, its settings' lock keys row.
+  n=$(kcount '^lock keys: lock time ')
+  keys Tab Tab Tab Return # its switch, the lock's row, its name bar
+  kshot 2 lock-settings
+  keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Return # back, then the rows down to lock keys
+  kawait '^lock keys: lock time ' "$n" || kfail "the lock keys screen did not reach the lock"
+  kshot 2 lock-keys
+  keys Escape
+  sleep 1
+  keys Escape
+  kshot 2 list-after-lock
+
+  # Ctrl+2: the Messages tab; the first event's clip, played and left with Escape.
+  keys ctrl+2
+  kshot 3 messages
+  n=$(kcount '^play ')
+  keys Tab Tab Tab Return # the segments, the first event, its play button
+  for _ in 1 2 3; do # downloaded first, then played
+    kawait '^play ' "$n" && break
+    keys Return
+  done
+  [ "$(kcount '^play ')" -gt "$n" ] || kfail "no clip played"
+  kshot 3 clip
+  keys Escape
+  kshot 2 messages-again
+
+  # Ctrl+3: the Me tab.
+  keys ctrl+3
+  kshot 2 me
+  [ "$(kdiff messages-again me 375x500+0+64)" -gt 1000 ] || kfail "no Me tab"
+  keys ctrl+1
+  kshot 2 devices
+
+  # A ring: Enter answers it (the doorbell's live view), Escape leaves that; the next ring is
+  # declined with Escape.
+  n=$(kcount '^dealRevData len:[0-9]* type:22 ')
+  "$build/tools/devsim/devsim" ctl press PLLANDEV000000000001 >/dev/null
+  kshot 3 ring
+  [ "$(kdiff devices ring 375x600+0+64)" -gt 1000 ] || kfail "no ring panel"
+  keys Return
+  kawait '^dealRevData len:[0-9]* type:22 ' "$n" || kfail "the answer opened no live view"
+  kshot 3 answered
+  keys Escape
+  kshot 3 hung-up
+  "$build/tools/devsim/devsim" ctl press PLLANDEV000000000001 >/dev/null
+  kshot 3 ring-again
+  keys Escape
+  kshot 2 declined
+  [ "$(kdiff ring-again declined 375x600+0+64)" -gt 1000 ] || kfail "the ring panel stayed"
+  [ "$(kdiff hung-up declined 375x600+0+64)" -lt 1000 ] || kfail "the decline left the list"
+
+  kill "$kapp" 2>/dev/null
+  wait "$kapp" 2>/dev/null
+  ! grep -q porchlight1 "$log" || kfail "the app's log holds the demo password"
+  [ "$kfailed" = 0 ] || failed=1
+}
+failed=0
+[ "$walk" = 1 ] && keyboard_walk
+
 if [ "$walk" = 1 ] && ! scripts/store-demo-session.sh; then
   echo "demo: could not sign in to the simulated cloud"
   kill "$devsim"
@@ -70,7 +217,6 @@ if [ "$walk" = 0 ]; then
   exit 0
 fi
 
-failed=0
 step=0
 fail() {
   echo "demo: FAILED: $*"

@@ -358,6 +358,8 @@ void LoginViewController::startIndicator() {
 void LoginViewController::stopIndicator() {
   indicatorView()->stopAnimating();
   indicatorCover_->hide();
+  // A refused sign-in is typed again from the password.
+  if (pwTF_->textField()->isVisible()) pwTF_->textField()->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginViewController::pushDeviceList() {

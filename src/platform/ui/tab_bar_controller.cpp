@@ -1,14 +1,27 @@
 #include "platform/ui/tab_bar_controller.h"
 
+#include <QShortcut>
+
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_item.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
 TabBarController::TabBarController() : bar_(new TabBar(this)) {
   bar_->setTapHandler([this](int index) { tapTab(index); });
+  for (int i = 0; i < 9; ++i) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), this);
+    connect(shortcut, &QShortcut::activated, this, [this, i] {
+      auto* window = qobject_cast<Window*>(this->window());
+      QWidget* front = window ? KeyboardNavigation::front(*window) : nullptr;
+      const bool inFront = front && (front == this || front->isAncestorOf(this));
+      if (inFront && bar_->isVisible()) tapTab(i);
+    });
+  }
 }
 
 TabBarController::~TabBarController() {

@@ -1,5 +1,6 @@
 #include "platform/ui/table_view.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QScrollPrepareEvent>
 
@@ -22,6 +23,8 @@ TableView::TableView(TableStyle style, QWidget* parent)
       separatorColor_(Style::separator()),
       swipe_(new RowSwipe(this)) {
   setBackgroundColor(style == TableStyle::Grouped ? Style::background() : Style::surface());
+  // The keys stop at its rows, not at the list as a whole.
+  setFocusPolicy(Qt::NoFocus);
 }
 
 TableView::~TableView() { clearVisible(); }
@@ -91,6 +94,13 @@ void TableView::clearVisible() {
 }
 
 void TableView::enqueue(TableViewCell* cell) {
+  // A row set aside keeps the keys' focus on its place: a reload puts it back on the row made
+  // there, rather than hiding it on to the next control.
+  if (QWidget* focus = QApplication::focusWidget();
+      focus && (focus == cell || cell->isAncestorOf(focus))) {
+    focusedRow_ = indexPathForCell(cell);
+    focus->clearFocus();
+  }
   cell->hide();
   cell->setSelected(false);
   cell->setHighlighted(false);
@@ -237,8 +247,10 @@ void TableView::dress(TableViewCell* cell, IndexPath path) {
     cell->separatorLeft_ = (last && style_ == TableStyle::Grouped) ? 0 : separatorInset_;
   }
   cell->separatorColor_ = separatorColor_;
-  // A row with actions takes keyboard focus, for the Menu key's context menu.
-  cell->setFocusPolicy(actionsForRow(path).isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+  // The keys reach a row that a tap reaches (a table with a delegate tells it of taps), and
+  // one with actions, for the Menu key's context menu.
+  const bool keys = delegate_ || !actionsForRow(path).isEmpty();
+  cell->setFocusPolicy(keys ? Qt::TabFocus : Qt::NoFocus);
   cell->setSelected(selected_ == path);
   cell->update();
 }
@@ -292,9 +304,14 @@ void TableView::layoutVisible() {
       dress(cell, path);
       cell->setGeometry(swipe_->cellX(path), y, width, h);
       cell->show();
+      if (focusedRow_ == path) {
+        focusedRow_.reset();
+        if (!QApplication::focusWidget()) cell->setFocus(Qt::OtherFocusReason);
+      }
     }
     place(footers_, false, section.footerY, section.footerHeight);
   }
+  focusedRow_.reset();  // its row scrolled away: the focus goes with it
   swipe_->layout();
 }
 
