@@ -190,8 +190,12 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
   // With nothing to stop at the key is still used up: it must not reach what is behind.
   if (stops.isEmpty()) return true;
   QWidget* focus = QApplication::focusWidget();
-  // Called as the control with the focus is hidden: the focus goes with it, not on to another.
-  if (focus && !focus->isVisible()) return true;
+  // Called as the control with the focus is hidden: the focus goes with it, not on to another,
+  // and the next Tab starts afresh rather than stay with a control no one sees.
+  if (focus && !focus->isVisible()) {
+    focus->clearFocus();
+    return true;
+  }
   const auto at = stops.indexOf(focus);
   QWidget* next;
   if (at < 0) {

@@ -1,5 +1,6 @@
 #include "platform/ui/tab_bar_controller.h"
 
+#include <QApplication>
 #include <QShortcut>
 
 #include "platform/ui/keyboard_navigation.h"
@@ -77,6 +78,10 @@ void TabBarController::setSelectedIndex(int index) {
   const bool live = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
   ViewController* old = selectedViewController();
   ViewController* now = tabs_[index].get();
+  // Keys used in the tab left go into the tab chosen, not with the old one out of sight.
+  QWidget* focus = QApplication::focusWidget();
+  const bool keysMove = old && focus && old->isAncestorOf(focus);
+  if (keysMove) focus->clearFocus();
   now->view();
   if (live && old) old->beginAppearanceTransition(false, false);
   if (live) now->beginAppearanceTransition(true, false);
@@ -87,6 +92,7 @@ void TabBarController::setSelectedIndex(int index) {
   layoutTabs();
   if (live && old) old->endAppearanceTransition();
   if (live) now->endAppearanceTransition();
+  if (keysMove && !QApplication::focusWidget()) KeyboardNavigation::focusInto(*now);
 }
 
 void TabBarController::tapTab(int index) {

@@ -1,8 +1,11 @@
 #include "platform/ui/table_view.h"
 
 #include <QApplication>
+#include <QPoint>
 #include <QScrollBar>
 #include <QScrollPrepareEvent>
+#include <QVariant>
+#include <algorithm>
 
 #include "platform/ui/row_swipe.h"
 #include "platform/ui/style.h"
@@ -10,6 +13,10 @@
 
 namespace ui {
 namespace {
+
+constexpr char kSetAsideAt[] = "porchlightSetAsideAt";  // the row a cell in the pool last had
+
+QVariant rowKey(IndexPath path) { return QPoint(path.section, path.row); }
 
 constexpr int kOverdraw = 88;  // rows made beyond the visible edges, against blank flashes
 
@@ -108,6 +115,8 @@ void TableView::enqueue(TableViewCell* cell) {
     cell->deleteLater();
   } else {
     reusePool_[cell->reuseIdentifier()].append(cell);
+    const auto path = indexPathForCell(cell);
+    cell->setProperty(kSetAsideAt, path ? rowKey(*path) : QVariant());
   }
 }
 
@@ -295,6 +304,15 @@ void TableView::layoutVisible() {
       const IndexPath path{s, r};
       TableViewCell* cell = visible_.value(path);
       if (!cell) {
+        // A reload gives the row back the cell it had (the next one taken from its pool), so
+        // that what points into the row, as the keys' focus kept while a screen covered the
+        // list, finds that row again, not another.
+        for (auto& pool : reusePool_) {
+          const auto had = std::find_if(pool.cbegin(), pool.cend(), [&](const TableViewCell* c) {
+            return c->property(kSetAsideAt) == rowKey(path);
+          });
+          if (had != pool.cend()) pool.move(had - pool.cbegin(), pool.size() - 1);
+        }
         cell = dataSource_->cellForRow(this, path);
         if (!cell) continue;
         cell->setParent(contentView());

@@ -514,6 +514,28 @@ TEST_F(Reach, TabReachesEveryRowAndTheTabBarAndEnterTapsThem) {
   EXPECT_EQ(opened, (QList<int>{1, 1}));
 }
 
+TEST_F(Reach, BackFromARowTheListReloadedMeanwhileTheKeysAreOnThatRow) {
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), row(0));
+  key(Qt::Key_Return);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  list->reloadData();  // as a list refreshed from the cloud under the screen on top
+  key(Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row(0); }));
+}
+
+TEST_F(Reach, KeysOnARowGoIntoTheTabChosenByCtrlDigit) {
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), row(0));
+  key(Qt::Key_2, Qt::ControlModifier);
+  ASSERT_EQ(tabs->selectedIndex(), 1);
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(!focus || focus->isVisible());
+  key(Qt::Key_Tab);  // the second tab has nothing else to stop at
+  EXPECT_EQ(QApplication::focusWidget(), tabs->tabBar());
+}
+
 TEST_F(Reach, TheTabBarTakesArrowsAndEnterAndCtrlDigitsSwitchTabsUnlessAPopUpIsUp) {
   for (int i = 0; i < 4; ++i) key(Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), tabs->tabBar());
