@@ -7,6 +7,7 @@
 #include "account/registration_requests.h"
 #include "platform/dlog.h"
 #include "platform/strings.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
 #include "platform/ui/window.h"
@@ -70,6 +71,7 @@ void ForgetViewController::viewDidLoad() {
   doneButton_->setTitleFont(ui::Style::systemFont(17));
   doneButton_->setEnabled(false);
   connect(doneButton_, &ui::Button::clicked, this, [this] { clickDoneButton(); });
+  ui::KeyboardNavigation::setKeyRole(*doneButton_, ui::KeyboardNavigation::KeyRole::Default);
 
   indicatorView_ =
       new ui::ActivityIndicatorView(ui::ActivityIndicatorView::IndicatorStyle::WhiteLarge, this);

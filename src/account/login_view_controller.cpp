@@ -295,9 +295,15 @@ void LoginViewController::clickRemeberButton() {
 }
 
 void LoginViewController::getUserInfo() {
+  auto& secrets = UserLoginModel::secrets();
+  // A password the user typed stays, whichever field was typed first; one remembered for the
+  // name before never goes with another name.
+  const QString inField = pwTF_->textField()->text();
+  const bool typed =
+      !inField.isEmpty() && inField != secrets.string(kRememberedPasswordPrefix + filledFor_);
   filledFor_ = userIDTF_->textField()->text();
-  const QString key = kRememberedPasswordPrefix + filledFor_;
-  const QString remembered = UserLoginModel::secrets().string(key);
+  if (typed) return;
+  const QString remembered = secrets.string(kRememberedPasswordPrefix + filledFor_);
   pwTF_->textField()->setText(remembered);
   if (!remembered.isEmpty()) remButton_->setSelected(true);
 }
@@ -358,6 +364,8 @@ void LoginViewController::startIndicator() {
 void LoginViewController::stopIndicator() {
   indicatorView()->stopAnimating();
   indicatorCover_->hide();
+  // A refused sign-in is typed again from the password.
+  if (pwTF_->textField()->isVisible()) pwTF_->textField()->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginViewController::pushDeviceList() {

@@ -11,6 +11,7 @@
 #include "account/text_verification.h"
 #include "platform/dlog.h"
 #include "platform/strings.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/style.h"
@@ -92,6 +93,7 @@ void RegisterViewController::viewDidLoad() {
   registerButton_ = solidButton(this, platform::Strings::get("RegisterViewLanguage6"),
                                 ui::Style::boldSystemFont(17));
   connect(registerButton_, &ui::Button::clicked, this, [this] { clickRegisterButton(); });
+  ui::KeyboardNavigation::setKeyRole(*registerButton_, ui::KeyboardNavigation::KeyRole::Default);
 
   // Dims the form and takes its touches while a request is out, as the app's busy mask does.
   indicatorCover_ = new ui::View(this);

@@ -53,6 +53,11 @@ class PlayRecVideoViewController : public BaseViewController {
   void hiddenNavBarAndStatusBar();
   void didSelectedMenuItem(int64_t index);
   void clickBaseBackButton(QObject* sender = nullptr) override;
+  // Escape and Alt+Left leave as the back button does, also while the bars are faded.
+  bool keyboardBack() override {
+    clickBaseBackButton();
+    return true;
+  }
 
   bool playerStatus() const { return playerStatus_; }
   bool barsShown() const { return barsShown_; }

@@ -7,6 +7,7 @@
 #include "platform/sound_player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/style.h"
 #include "platform/ui/window.h"
@@ -42,6 +43,9 @@ void CallView::setupUI() {
   confirmButton_ = new ui::Button(this);
   confirmButton_->setBackgroundImage(ui::Image::named(QStringLiteral("√")));
   connect(confirmButton_, &ui::Button::clicked, this, &CallView::clickConfirm);
+  using Keys = ui::KeyboardNavigation;
+  Keys::setKeyRole(*cancleButton_, Keys::KeyRole::Cancel);
+  Keys::setKeyRole(*confirmButton_, Keys::KeyRole::Default);
 
   imageView_ = new ui::ImageView(this);
   imageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);

@@ -478,4 +478,10 @@ void LiveRoomViewController::hiddenTopAlertView() {
   TopAlertPresenter::instance()->hiddenTopAlertView(false);
 }
 
+bool LiveRoomViewController::keyboardBack() {
+  if (!historyPlaybackView_ || !historyPlaybackView_->isShowing()) return false;
+  historyPlaybackView_->hide();
+  return true;
+}
+
 }  // namespace live

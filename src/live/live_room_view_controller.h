@@ -112,6 +112,8 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   void updateTolandscapeFrame();
   void updateToVerticalFrame();
   void viewWillTransitionToSize(const QSize& size) override;
+  // Escape and Alt+Left close the history panel first, back to live.
+  bool keyboardBack() override;
   void statusBarOrientatianWillChange();
   void statusBarOrientatianDidChange();
 

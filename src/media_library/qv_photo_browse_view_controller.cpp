@@ -1,5 +1,7 @@
 #include "qv_photo_browse_view_controller.h"
 
+#include <QKeyEvent>
+
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/ui/device_orientation.h"
@@ -102,6 +104,25 @@ void QvPhotoBrowseViewController::showPhotoBrowseViewController() {
 }
 
 void QvPhotoBrowseViewController::hidePhotoBrowseViewController() { dismissViewController(false); }
+
+bool QvPhotoBrowseViewController::keyboardBack() {
+  if (eventImageView_ && eventImageView_->isShowing()) {
+    eventImageView_->hide();
+  } else {
+    hidePhotoBrowseViewController();
+  }
+  return true;
+}
+
+void QvPhotoBrowseViewController::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (eventImageView_ && event->modifiers() == Qt::NoModifier &&
+      (key == Qt::Key_Left || key == Qt::Key_Right)) {
+    eventImageView_->turnPage(key == Qt::Key_Left ? -1 : 1);
+    return;
+  }
+  BaseViewController::keyPressEvent(event);
+}
 
 void QvPhotoBrowseViewController::dealShowPhotoBrowseViewController() {
   if (!startImageView_) {

@@ -51,11 +51,15 @@ class QvPhotoBrowseViewController : public BaseViewController, public ShowEventI
   void eventImageViewWillHide() override;
   void eventImageViewDidHide() override;
   void eventImageViewDidShow() override;
+  // Escape and Alt+Left close it as a tap on the picture does.
+  bool keyboardBack() override;
 
  protected:
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Left and Right page through the snapshots.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void setBackdrop(const QColor& color);

@@ -204,6 +204,14 @@ void ShowEventImageView::scrollViewDidScroll() {
 
 void ShowEventImageView::scrollViewDidEndScrolling() { updateCounter(); }
 
+void ShowEventImageView::turnPage(int step) {
+  if (dataSource_.empty() || isHiddening_) return;
+  const qint64 last = qint64(dataSource_.size()) - 1;
+  const qint64 page = std::clamp(selectedIndex_ + step, qint64(0), last);
+  strip_->setContentOffset(QPoint(int(itemWidth_ * page), 0));
+  updateCounter();
+}
+
 void ShowEventImageView::updateCounter() {
   if (strip_->isVisible() && !isLandscaping_) {
     const qint64 n = qint64(std::trunc(strip_->contentOffset().x() / itemWidth_));

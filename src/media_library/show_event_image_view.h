@@ -64,6 +64,8 @@ class ShowEventImageView : public QWidget,
   void showimage(const QImage& image, const QRect& rect, qint64 startIndex,
                  const std::vector<events::DeviceEventModelPtr>& models, QWidget* superView);
   void hide();
+  // The page `step` pages on from the one shown (the arrow keys), within the first and last.
+  void turnPage(int step);
   void updateViewWithDeviceOrientation(qint64 orientation);
   void updateViewFrame(const QRect& frame);
   void didSelectedMenuItem(qint64 item);

@@ -2,6 +2,7 @@
 
 #include "onboarding/config_screen_parts.h"
 #include "platform/strings.h"
+#include "platform/ui/keyboard_navigation.h"
 
 namespace onboarding {
 namespace {
@@ -40,6 +41,7 @@ ConfigExplainView::ConfigExplainView() {
   subview3_ = instruction("ConfigViewLanguage39", contentView_);
   nextButton_ = new ui::Button(this);
   nextButton_->setTitle(platform::Strings::get("ConfigViewLanguage32"));
+  ui::KeyboardNavigation::setKeyRole(*nextButton_, ui::KeyboardNavigation::KeyRole::Default);
   QFont bold = font();
   bold.setBold(true);
   bold.setPixelSize(17);

@@ -2,6 +2,7 @@
 
 #include "devices/view_controller.h"
 #include "platform/strings.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "ui_foundation/my_image.h"
@@ -33,6 +34,8 @@ ui::Button* configNextButton(QWidget* parent, std::function<void()> clicked) {
   button->setTitle(platform::Strings::get("ConfigViewLanguage5"));
   styleConfigButton(button);
   QObject::connect(button, &ui::Button::clicked, parent, std::move(clicked));
+  // Enter from the step's last field presses it.
+  ui::KeyboardNavigation::setKeyRole(*button, ui::KeyboardNavigation::KeyRole::Default);
   return button;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
 
@@ -89,6 +90,7 @@ void NetConfigViewController::viewDidLoad() {
   startButton_->setTitleColor(Qt::black);
   startButton_->setBackgroundColor(Qt::white);
   connect(startButton_, &ui::Button::clicked, this, [this] { clickStartButton(); });
+  ui::KeyboardNavigation::setKeyRole(*startButton_, ui::KeyboardNavigation::KeyRole::Default);
   progressView_ = new QProgressBar(this);
   progressView_->setRange(0, kConfigTimeout);
   progressView_->setTextVisible(false);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/style.h"
 #include "platform/ui/visual_effect_view.h"
@@ -33,6 +34,9 @@ CallScreenPanel::CallScreenPanel(const QString& caller, const QString& appName,
   answerButton_ = new ui::Button(this);
   answerButton_->setBackgroundImage(ui::Image::named(QStringLiteral("√")));
   connect(answerButton_, &ui::Button::clicked, this, [answer = std::move(answer)] { answer(); });
+  using Keys = ui::KeyboardNavigation;
+  Keys::setKeyRole(*declineButton_, Keys::KeyRole::Cancel);
+  Keys::setKeyRole(*answerButton_, Keys::KeyRole::Default);
 }
 
 void CallScreenPanel::resizeEvent(QResizeEvent*) {

@@ -10,6 +10,7 @@
 #include "platform/strings.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
@@ -63,6 +64,7 @@ void ModifyPasswordViewController::viewDidLoad() {
   rightButton_->setTitleColor(Qt::white);
   rightButton_->setTitleColor(QColor(255, 255, 255, 110), ui::Button::Disabled);
   connect(rightButton_, &ui::Button::clicked, this, [this] { clickRightButton(); });
+  ui::KeyboardNavigation::setKeyRole(*rightButton_, ui::KeyboardNavigation::KeyRole::Default);
   navigationItem()->setRightBarButtonItem(rightButton_);
 
   titleLabel_ = shrinkingLabel(this, 17, Qt::black);

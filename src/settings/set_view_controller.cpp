@@ -575,7 +575,7 @@ void SetViewController::deleteDeviceMethod() {
       platform::Strings::get(leave ? "SetgingViewLanguage38" : "SetgingViewLanguage14"),
       platform::Strings::get(leave ? "SetgingViewLanguage39" : "SetgingViewLanguage15"));
   alert->addAction(
-      {platform::Strings::get("ConfigViewLanguage12"), ui::AlertAction::Style::Default, {}});
+      {platform::Strings::get("ConfigViewLanguage12"), ui::AlertAction::Style::Cancel, {}});
   alert->addAction({platform::Strings::get("ConfigViewLanguage1"), ui::AlertAction::Style::Default,
                     [weak = std::weak_ptr<SetViewController>(self())] {
                       if (auto s = weak.lock()) s->confirmDelete();

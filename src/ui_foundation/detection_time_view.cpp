@@ -2,6 +2,7 @@
 
 #include "platform/dlog.h"
 #include "platform/strings.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/style.h"
 #include "platform/ui/touch_stop_view.h"
 #include "platform/ui/view.h"
@@ -85,6 +86,9 @@ void DetectionTimeView::myInit() {
   okButton_->setGeometry(middle - kPanelButtonGap - kPanelButtonWidth, buttonTop, kPanelButtonWidth,
                          kPanelButtonHeight);
   connect(okButton_, &ui::Button::clicked, this, [this] { clickOkButton(); });
+  using Keys = ui::KeyboardNavigation;
+  Keys::setKeyRole(*cancelButton_, Keys::KeyRole::Cancel);
+  Keys::setKeyRole(*okButton_, Keys::KeyRole::Default);
 
   datePicker_ = new ui::DatePicker(panel_);
   datePicker_->setGeometry(0, 0, panel_->width(), buttonTop);

@@ -5,6 +5,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/style.h"
 #include "platform/ui/touch_stop_view.h"
 #include "platform/ui/window.h"
@@ -52,6 +53,8 @@ void SelectTimeView::myInit() {
   for (int i = 0; i < 2; ++i) {
     auto* button = new ui::Button(pickerBackView_);
     buttons_[i] = button;
+    ui::KeyboardNavigation::setKeyRole(*button, i == 0 ? ui::KeyboardNavigation::KeyRole::Cancel
+                                                       : ui::KeyboardNavigation::KeyRole::Default);
     button->setBackgroundColor(QColor(255, 128, 0));
     button->setTitle(platform::Strings::get(kTitles[i]));
     button->setTitleColor(Qt::white);

@@ -1,6 +1,7 @@
 // The device list against a simulated cloud started in process: own and shared devices with
 // their pictures, an account without devices, a refresh on its way, and the cloud out of reach
-// with and without a kept list; the popover menu and the plainer device row.
+// with and without a kept list; a row reached with the keyboard; the popover menu and the
+// plainer device row.
 #include <QFile>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "platform/config.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view_cell.h"
 #include "screen_registry.h"
 
 namespace devices_screens {
@@ -51,6 +53,18 @@ void waitForList(screens::Stage& stage, const devices::ViewController& list) {
 
 screens::Registrar ownAndShared("devices_list", [](screens::Stage& stage) {
   waitForList(stage, *showList(stage, devsim::CloudAccounts::kDemoUser));
+});
+
+// Reached with the keyboard: the front door's row wears the focus ring; Enter opens its live
+// view.
+screens::Registrar listKeyboard("devices_list_keyboard", [](screens::Stage& stage) {
+  auto list = showList(stage, devsim::CloudAccounts::kDemoUser);
+  waitForList(stage, *list);
+  stage.window().show();
+  stage.window().activateWindow();
+  stage.settle();
+  stage.window().setAttribute(Qt::WA_KeyboardFocusChange);
+  if (auto* row = list->deviceTableView()->cellForRow({0, 0})) row->setFocus(Qt::TabFocusReason);
 });
 
 screens::Registrar ownAndSharedScrolled("devices_list_shared", [](screens::Stage& stage) {

@@ -1,6 +1,7 @@
-// The root tabs signed out and signed in, the launch screen fading over them, the alerts the
-// shell shows over the tabs (an alarm, a tip and a friend request), and the sign-in a logout
-// brings over them.
+// The root tabs signed out and signed in and with the keys on the tab bar, the launch screen fading
+// over them, the alerts the shell shows over the tabs (an alarm, a tip and a friend request), and
+// the sign-in a logout brings over them.
+#include <QTest>
 #include <memory>
 
 #include "account/user_login_model.h"
@@ -12,6 +13,7 @@
 #include "platform/notification_names.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/user_defaults.h"
 #include "screen_registry.h"
 #include "shell/app_delegate.h"
@@ -61,6 +63,18 @@ screens::Registrar me("shell_tabs_me", [](screens::Stage& stage) {
 
 screens::Registrar messages("shell_tabs_messages", [](screens::Stage& stage) {
   showTabs(stage, true)->setSelectedIndex(RootTabBarController::kMessagesTab);
+});
+
+// Reached with the keyboard: the tab bar has the keys, its ring on the Messages tab (Left and
+// Right move it, Enter opens that tab).
+screens::Registrar tabBarKeyboard("shell_tabs_keyboard", [](screens::Stage& stage) {
+  auto tabs = showTabs(stage, true);
+  stage.window().show();
+  stage.window().activateWindow();
+  stage.settle(1500);
+  stage.window().setAttribute(Qt::WA_KeyboardFocusChange);
+  tabs->tabBar()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
 });
 
 screens::Registrar launch("shell_launch_fade", [](screens::Stage& stage) {

@@ -52,6 +52,15 @@ TEST_F(LoginScreen, SignsInTheDemoUserWithMouseAndKeyboard) {
   EXPECT_TRUE(messages.empty());
 }
 
+// Leaving the name field brings that name's remembered password, but never over one typed.
+TEST_F(LoginScreen, APasswordTypedBeforeTheNameStays) {
+  type(passwordField(), devsim::CloudAccounts::kDemoPassword);
+  type(userField(), devsim::CloudAccounts::kDemoUser);
+  QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return dynamic_cast<SignedInScreen*>(nav->topViewController()); }));
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(LoginScreen, WithTheCloudSilentTheSpinnerTurnsThenTheReasonShows) {
   const platform::ConfigValues inReach = platform::Config::get();
   platform::ConfigValues slow = inReach;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/ui/button.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/style.h"
 #include "platform/ui/text_field.h"
@@ -69,9 +70,12 @@ void AlertController::viewDidLoad() {
     field->setParent(card_);
     field->show();
   }
+  const int preferred = defaultAction();
   for (int i = 0; i < static_cast<int>(actions_.size()); ++i) {
     const AlertAction& action = actions_[i];
     auto* button = new Button(card_);
+    if (i == preferred)
+      KeyboardNavigation::setKeyRole(*button, KeyboardNavigation::KeyRole::Default);
     button->setTitle(action.title);
     const bool cancel = action.style == AlertAction::Style::Cancel;
     button->setTitleFont(cancel ? Style::boldSystemFont(17) : Style::systemFont(17));
@@ -81,6 +85,17 @@ void AlertController::viewDidLoad() {
     buttons_.push_back(button);
   }
   layoutCard();
+}
+
+int AlertController::defaultAction() const {
+  int found = -1;
+  for (int i = 0; i < static_cast<int>(actions_.size()); ++i) {
+    if (actions_[i].style != AlertAction::Style::Default) continue;
+    if (found >= 0) return -1;  // a choice between equals: no key makes it
+    found = i;
+  }
+  if (found < 0 && actions_.size() == 1) found = 0;
+  return found;
 }
 
 bool AlertController::dismissWithKeyboard() {

@@ -44,6 +44,8 @@ class AlertController : public ViewController {
   // Escape: the Cancel action, else the only one, else (no action) the alert just goes. An
   // alert with several actions and no Cancel one waits for a choice: false.
   bool dismissWithKeyboard();
+  // The action Enter takes: the one Default action, else the only action; -1 for none.
+  int defaultAction() const;
 
  protected:
   void viewDidLoad() override;

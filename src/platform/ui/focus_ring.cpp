@@ -1,7 +1,7 @@
 #include "platform/ui/focus_ring.h"
 
+#include <QEvent>
 #include <QPainter>
-#include <QWidget>
 #include <algorithm>
 
 #include "platform/ui/style.h"
@@ -11,12 +11,44 @@ namespace ui {
 void drawFocusRing(QWidget& widget, double radius) {
   if (!widget.hasFocus()) return;
   QPainter p(&widget);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Style::focusRing(), 2));
-  p.setBrush(Qt::NoBrush);
-  const QRectF box = QRectF(widget.rect()).adjusted(1, 1, -1, -1);
-  const qreal r = std::min({radius, box.width() / 2, box.height() / 2});
-  p.drawRoundedRect(box, r, r);
+  drawFocusRing(p, widget.rect(), radius);
+}
+
+void drawFocusRing(QPainter& painter, const QRectF& box, double radius) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Style::focusRing(), 2));
+  painter.setBrush(Qt::NoBrush);
+  const QRectF inner = box.adjusted(1, 1, -1, -1);
+  const qreal r = std::min({radius, inner.width() / 2, inner.height() / 2});
+  painter.drawRoundedRect(inner, r, r);
+  painter.restore();
+}
+
+FocusRingView::FocusRingView(QWidget* owner) : QWidget(owner) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+  owner->installEventFilter(this);
+}
+
+void FocusRingView::follow(bool focused) {
+  // Only once the keys have moved the focus: a click that gives it marks nothing.
+  const bool shown = focused && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+  setVisible(shown);
+  if (shown) {
+    setGeometry(parentWidget()->rect());
+    raise();
+  }
+}
+
+bool FocusRingView::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return false;
+}
+
+void FocusRingView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  drawFocusRing(p, rect(), 0);
 }
 
 }  // namespace ui

@@ -1,18 +1,40 @@
 #pragma once
 
+class QAbstractButton;
+class QWidget;
+
 namespace ui {
 
 class Window;
 
-// The window's keys for leaving things, as a desktop user expects them. Escape closes the
-// pop-up in front (an alert as its Cancel button does, any other overlay as a click beside its
-// card does), else turns a landscape window back upright, else goes back on a pushed screen as
-// its back button does. Alt+Left only goes back. Each returns whether it did something.
+// The window's keys, as a desktop user expects them. The keys stay with the thing in front
+// (`front`): Tab and Shift+Tab walk its controls in reading order and wrap round, and nothing
+// behind it takes a key. Escape closes the pop-up in front (its Cancel button, an alert as its
+// Cancel action does, any other overlay as a click beside its card does), else turns a
+// landscape window back upright, else goes back as the back button does. Alt+Left only goes
+// back. Enter that the focused control leaves presses the default button of the thing in front
+// (a pop-up's, a form's Next). Each returns whether it did something.
 class KeyboardNavigation {
  public:
+  // Which key of a pop-up presses a button of it.
+  enum class KeyRole { None, Default, Cancel };
+  static void setKeyRole(QAbstractButton& button, KeyRole role);
+
   static bool escape(Window& window);
   static bool goBack(Window& window);
-  // Installs both keys on `window`.
+  static bool enter(Window& window);
+  // Enter in `field`, after its delegate: the focus goes on to the next text field of the
+  // thing in front, or from the last one Enter presses its default button (a form's Next).
+  static bool fieldReturned(QWidget& field);
+  static bool moveFocus(Window& window, bool forward);
+  // The thing in front that keeps the keys: the last overlay with a control in it, else the
+  // last presented screen, else the root screen.
+  static QWidget* front(Window& window);
+  // The focus for `scope` as it comes to the front: its first text field, else its default
+  // button, else the scope itself, which keeps the keys from what is behind (Tab then goes to
+  // its first control).
+  static void focusInto(QWidget& scope);
+  // Installs Escape and Alt+Left on `window`.
   static void install(Window& window);
 };
 

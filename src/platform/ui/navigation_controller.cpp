@@ -1,12 +1,15 @@
 #include "platform/ui/navigation_controller.h"
 
+#include <QApplication>
 #include <QPropertyAnimation>
 #include <algorithm>
 
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -165,7 +168,15 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   refreshBar();
 
   const bool fromLeaves = std::find(stack_.begin(), stack_.end(), from) == stack_.end();
-  auto complete = [this, from, to, live, fromLeaves, released = std::move(released)]() mutable {
+  // Keys used on this navigation stay on it: they go to the new top screen once it is in place.
+  QWidget* focus = QApplication::focusWidget();
+  const bool keysHere = live && (!focus || isAncestorOf(focus));
+  if (keysHere && focus) {
+    if (from && !fromLeaves && from->isAncestorOf(focus)) coveredFocus_.insert(from.get(), focus);
+    focus->clearFocus();  // else hiding it passes the focus on to whatever comes next
+  }
+  auto complete = [this, from, to, live, fromLeaves, keysHere, direction,
+                   released = std::move(released)]() mutable {
     if (from) {
       from->hide();
       from->setGeometry(content_->rect());
@@ -180,6 +191,11 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
       if (to) to->endAppearanceTransition();
     }
     for (auto& gone : released) releaseLater(std::move(gone));
+    coveredFocus_.removeIf([this](const auto& entry) {
+      return std::none_of(stack_.begin(), stack_.end(),
+                          [&](const auto& s) { return s.get() == entry.key(); });
+    });
+    if (keysHere && to) giveKeysTo(*to, direction == Direction::Pop);
   };
   if (!animated) {
     complete();
@@ -217,6 +233,20 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     if (done) done();
   });
   group->start();
+}
+
+void NavigationController::giveKeysTo(ViewController& screen, bool back) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus->isVisible()) return;  // taken meanwhile
+  auto* window = qobject_cast<Window*>(this->window());
+  QWidget* front = window ? KeyboardNavigation::front(*window) : nullptr;
+  if (!front || (front != this && !front->isAncestorOf(this))) return;
+  const QPointer<QWidget> before = coveredFocus_.take(&screen);
+  if (back && before && before->isVisible()) {
+    before->setFocus(Qt::OtherFocusReason);
+  } else {
+    KeyboardNavigation::focusInto(screen);
+  }
 }
 
 void NavigationController::finishTransition() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <functional>
@@ -48,6 +49,9 @@ class NavigationController : public ViewController {
 
  private:
   enum class Direction { Push, Pop, Replace };
+  // A screen just shown takes the keys: on the way back where they were on it, else its first
+  // text field, else the screen itself.
+  void giveKeysTo(ViewController& screen, bool back);
   void transition(const std::shared_ptr<ViewController>& from, Direction direction, bool animated,
                   Screens released);
   void finishTransition();
@@ -61,6 +65,8 @@ class NavigationController : public ViewController {
   bool barHidden_ = false;
   QPointer<QParallelAnimationGroup> running_;
   std::function<void()> pending_;  // ends the running slide
+  // Where the keys were on each screen a push covered, to give them back when it shows again.
+  QHash<const ViewController*, QPointer<QWidget>> coveredFocus_;
 };
 
 }  // namespace ui

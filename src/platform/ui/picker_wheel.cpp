@@ -1,11 +1,13 @@
 #include "platform/ui/picker_wheel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <cmath>
 #include <numbers>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/style.h"
 
 namespace ui {
@@ -21,6 +23,7 @@ constexpr qreal kQuarterTurn = std::numbers::pi / 2;
 
 PickerWheel::PickerWheel(QStringList items, QWidget* parent)
     : QWidget(parent), items_(std::move(items)) {
+  setFocusPolicy(Qt::TabFocus);
   turn_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     position_ = v.toReal();
@@ -113,6 +116,9 @@ void PickerWheel::paintEvent(QPaintEvent*) {
                alignment_ | Qt::AlignVCenter, items_[rowAt(k)]);
     p.restore();
   }
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    drawFocusRing(p, QRectF(2, middle - kRowHeight / 2.0, width() - 4, kRowHeight));
+  }
 }
 
 void PickerWheel::mousePressEvent(QMouseEvent* event) {
@@ -155,6 +161,16 @@ void PickerWheel::mouseReleaseEvent(QMouseEvent* event) {
   const qreal offset = std::clamp((event->position().y() - middle) / radius, -1.0, 1.0);
   const int rows = int(std::lround(std::asin(offset) * radius / kRowHeight));
   turnTo(std::round(position_) + rows, 250);
+}
+
+void PickerWheel::keyPressEvent(QKeyEvent* event) {
+  const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+  if (step == 0 || event->modifiers() != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const qreal from = isTurning() ? target_ : std::round(position_);
+  turnTo(from + step, 200);
 }
 
 void PickerWheel::wheelEvent(QWheelEvent* event) {

@@ -10,7 +10,7 @@ namespace ui {
 // One turning wheel of a picker: a looping column of texts drawn on a cylinder, the row in the
 // middle being the chosen one. A drag turns it (a quick one keeps turning a little), the mouse
 // wheel turns it a row per notch, and a tap on a row above or below the middle turns that row
-// to the middle. It always comes to rest on a whole row.
+// to the middle; Up and Down turn it a row. It always comes to rest on a whole row.
 class PickerWheel : public QWidget {
   Q_OBJECT
 
@@ -37,6 +37,7 @@ class PickerWheel : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int rowAt(qreal position) const;

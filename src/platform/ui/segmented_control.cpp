@@ -1,9 +1,12 @@
 #include "platform/ui/segmented_control.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/style.h"
 
 namespace ui {
@@ -11,6 +14,7 @@ namespace ui {
 SegmentedControl::SegmentedControl(const QStringList& titles, QWidget* parent)
     : QWidget(parent), titles_(titles), normalTitle_(tint_), font_(Style::systemFont(13)) {
   setAttribute(Qt::WA_TranslucentBackground);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
@@ -92,10 +96,25 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     p.setPen(i == selected_ ? selectedTitle_ : normalTitle_);
     p.drawText(segmentRect(i), Qt::AlignCenter, titles_[i]);
   }
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    drawFocusRing(p, segmentRect(selected_));
+  }
 }
 
 void SegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
-  const int index = segmentAt(event->position().toPoint());
+  choose(segmentAt(event->position().toPoint()));
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event) {
+  const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+  if (step == 0 || event->modifiers() != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  choose(std::clamp(selected_ + step, 0, numberOfSegments() - 1));
+}
+
+void SegmentedControl::choose(int index) {
   if (index < 0 || index == selected_) return;
   selected_ = index;
   update();

@@ -7,8 +7,8 @@
 
 namespace ui {
 
-// A row of segments of which one is selected. A tap on another segment selects it and sends
-// `valueChanged`; setting the index in code sends nothing.
+// A row of segments of which one is selected. A tap on another segment, or Left and Right once
+// Tab reached it, selects it and sends `valueChanged`; setting the index in code sends nothing.
 class SegmentedControl : public QWidget {
   Q_OBJECT
 
@@ -34,9 +34,11 @@ class SegmentedControl : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QRectF segmentRect(int index) const;
+  void choose(int index);
 
   QStringList titles_;
   int selected_ = 0;

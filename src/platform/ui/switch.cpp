@@ -1,14 +1,17 @@
 #include "platform/ui/switch.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/style.h"
 
 namespace ui {
 
 Switch::Switch(QWidget* parent) : QWidget(parent), onTint_(Style::accent()) {
   resize(sizeHint());
+  setFocusPolicy(Qt::TabFocus);
   animation_.setDuration(200);
   animation_.setEasingCurve(QEasingCurve::OutCubic);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -43,6 +46,17 @@ void Switch::mouseReleaseEvent(QMouseEvent* event) {
   emit valueChanged(on_);
 }
 
+void Switch::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool flip = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (!flip || event->modifiers() != Qt::NoModifier || !isEnabled()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  setOn(!on_, true);
+  emit valueChanged(on_);
+}
+
 void Switch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -62,6 +76,9 @@ void Switch::paintEvent(QPaintEvent*) {
   p.drawEllipse(knob.translated(0, 1.5));
   p.setBrush(Qt::white);
   p.drawEllipse(knob);
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    drawFocusRing(p, track.adjusted(-2, -2, 2, 2), 17.5);
+  }
 }
 
 }  // namespace ui

@@ -6,8 +6,8 @@
 
 namespace ui {
 
-// An on/off switch, 51 × 31 points. A tap flips it and sends `valueChanged`; `setOn` in code
-// moves it without sending anything.
+// An on/off switch, 51 × 31 points. A tap, or Space or Enter once Tab reached it, flips it and
+// sends `valueChanged`; `setOn` in code moves it without sending anything.
 class Switch : public QWidget {
   Q_OBJECT
 
@@ -26,6 +26,7 @@ class Switch : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool on_ = false;

@@ -1,14 +1,18 @@
 #include "platform/ui/tab_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tab_bar_item.h"
 
 namespace ui {
 
-TabBar::TabBar(QWidget* parent) : QWidget(parent), tint_(Style::accent()) {}
+TabBar::TabBar(QWidget* parent) : QWidget(parent), tint_(Style::accent()) {
+  setFocusPolicy(Qt::TabFocus);
+}
 
 void TabBar::setItems(const QList<TabBarItem*>& items) {
   for (const auto& item : items_) {
@@ -52,6 +56,42 @@ void TabBar::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void TabBar::keyPressEvent(QKeyEvent* event) {
+  const int n = int(items_.size());
+  if (n == 0 || event->modifiers() != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Left:
+      ringed_ = (ringed_ + n - 1) % n;
+      break;
+    case Qt::Key_Right:
+      ringed_ = (ringed_ + 1) % n;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (tapped_ && ringed_ >= 0) tapped_(ringed_);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  update();
+}
+
+void TabBar::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  ringed_ = std::max(selected_, 0);
+  update();
+}
+
+void TabBar::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
 void TabBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -90,6 +130,10 @@ void TabBar::paintEvent(QPaintEvent*) {
       p.setPen(Qt::white);
       p.drawText(badge, Qt::AlignCenter, text);
     }
+  }
+  if (hasFocus() && ringed_ >= 0 && ringed_ < items_.size() &&
+      window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    drawFocusRing(p, QRectF(itemRect(ringed_)).adjusted(2, 2, -2, -2), 6);
   }
 }
 

@@ -11,7 +11,8 @@ namespace ui {
 class TabBarItem;
 
 // The row of tabs at the foot of the tab bar screen: each tab an icon over a short title,
-// the selected one in the accent colour.
+// the selected one in the accent colour. The keys reach it as one stop: Left and Right move the
+// ring between the tabs, Enter and Space tap the ringed one.
 class TabBar : public QWidget {
   Q_OBJECT
 
@@ -39,10 +40,14 @@ class TabBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QList<QPointer<TabBarItem>> items_;
   int selected_ = -1;
+  int ringed_ = -1;  // the tab the keys are on
   QColor tint_;
   std::optional<TitleLook> titles_[2];  // not selected, selected
   std::function<void(int)> tapped_;

@@ -1,14 +1,28 @@
 #include "platform/ui/tab_bar_controller.h"
 
+#include <QApplication>
+#include <QShortcut>
+
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_item.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
 TabBarController::TabBarController() : bar_(new TabBar(this)) {
   bar_->setTapHandler([this](int index) { tapTab(index); });
+  for (int i = 0; i < 9; ++i) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), this);
+    connect(shortcut, &QShortcut::activated, this, [this, i] {
+      auto* window = qobject_cast<Window*>(this->window());
+      QWidget* front = window ? KeyboardNavigation::front(*window) : nullptr;
+      const bool inFront = front && (front == this || front->isAncestorOf(this));
+      if (inFront && bar_->isVisible()) tapTab(i);
+    });
+  }
 }
 
 TabBarController::~TabBarController() {
@@ -64,6 +78,10 @@ void TabBarController::setSelectedIndex(int index) {
   const bool live = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
   ViewController* old = selectedViewController();
   ViewController* now = tabs_[index].get();
+  // Keys used in the tab left go into the tab chosen, not with the old one out of sight.
+  QWidget* focus = QApplication::focusWidget();
+  const bool keysMove = old && focus && old->isAncestorOf(focus);
+  if (keysMove) focus->clearFocus();
   now->view();
   if (live && old) old->beginAppearanceTransition(false, false);
   if (live) now->beginAppearanceTransition(true, false);
@@ -74,6 +92,7 @@ void TabBarController::setSelectedIndex(int index) {
   layoutTabs();
   if (live && old) old->endAppearanceTransition();
   if (live) now->endAppearanceTransition();
+  if (keysMove && !QApplication::focusWidget()) KeyboardNavigation::focusInto(*now);
 }
 
 void TabBarController::tapTab(int index) {

@@ -10,7 +10,8 @@ namespace ui {
 class TabBar;
 
 // Screens side by side behind a tab bar. A tap on a tab asks `shouldSelectViewController`
-// first; choosing a tab in code does not ask.
+// first; choosing a tab in code does not ask. Ctrl+1, Ctrl+2 … tap the tabs while the bar shows
+// and no pop-up is in front.
 class TabBarController : public ViewController {
   Q_OBJECT
 

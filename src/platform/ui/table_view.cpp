@@ -1,7 +1,11 @@
 #include "platform/ui/table_view.h"
 
+#include <QApplication>
+#include <QPoint>
 #include <QScrollBar>
 #include <QScrollPrepareEvent>
+#include <QVariant>
+#include <algorithm>
 
 #include "platform/ui/row_swipe.h"
 #include "platform/ui/style.h"
@@ -9,6 +13,10 @@
 
 namespace ui {
 namespace {
+
+constexpr char kSetAsideAt[] = "porchlightSetAsideAt";  // the row a cell in the pool last had
+
+QVariant rowKey(IndexPath path) { return QPoint(path.section, path.row); }
 
 constexpr int kOverdraw = 88;  // rows made beyond the visible edges, against blank flashes
 
@@ -22,6 +30,8 @@ TableView::TableView(TableStyle style, QWidget* parent)
       separatorColor_(Style::separator()),
       swipe_(new RowSwipe(this)) {
   setBackgroundColor(style == TableStyle::Grouped ? Style::background() : Style::surface());
+  // The keys stop at its rows, not at the list as a whole.
+  setFocusPolicy(Qt::NoFocus);
 }
 
 TableView::~TableView() { clearVisible(); }
@@ -91,6 +101,13 @@ void TableView::clearVisible() {
 }
 
 void TableView::enqueue(TableViewCell* cell) {
+  // A row set aside keeps the keys' focus on its place: a reload puts it back on the row made
+  // there, rather than hiding it on to the next control.
+  if (QWidget* focus = QApplication::focusWidget();
+      focus && (focus == cell || cell->isAncestorOf(focus))) {
+    focusedRow_ = indexPathForCell(cell);
+    focus->clearFocus();
+  }
   cell->hide();
   cell->setSelected(false);
   cell->setHighlighted(false);
@@ -98,6 +115,8 @@ void TableView::enqueue(TableViewCell* cell) {
     cell->deleteLater();
   } else {
     reusePool_[cell->reuseIdentifier()].append(cell);
+    const auto path = indexPathForCell(cell);
+    cell->setProperty(kSetAsideAt, path ? rowKey(*path) : QVariant());
   }
 }
 
@@ -237,8 +256,10 @@ void TableView::dress(TableViewCell* cell, IndexPath path) {
     cell->separatorLeft_ = (last && style_ == TableStyle::Grouped) ? 0 : separatorInset_;
   }
   cell->separatorColor_ = separatorColor_;
-  // A row with actions takes keyboard focus, for the Menu key's context menu.
-  cell->setFocusPolicy(actionsForRow(path).isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+  // The keys reach a row that a tap reaches (a table with a delegate tells it of taps), and
+  // one with actions, for the Menu key's context menu.
+  const bool keys = delegate_ || !actionsForRow(path).isEmpty();
+  cell->setFocusPolicy(keys ? Qt::TabFocus : Qt::NoFocus);
   cell->setSelected(selected_ == path);
   cell->update();
 }
@@ -283,6 +304,15 @@ void TableView::layoutVisible() {
       const IndexPath path{s, r};
       TableViewCell* cell = visible_.value(path);
       if (!cell) {
+        // A reload gives the row back the cell it had (the next one taken from its pool), so
+        // that what points into the row, as the keys' focus kept while a screen covered the
+        // list, finds that row again, not another.
+        for (auto& pool : reusePool_) {
+          const auto had = std::find_if(pool.cbegin(), pool.cend(), [&](const TableViewCell* c) {
+            return c->property(kSetAsideAt) == rowKey(path);
+          });
+          if (had != pool.cend()) pool.move(had - pool.cbegin(), pool.size() - 1);
+        }
         cell = dataSource_->cellForRow(this, path);
         if (!cell) continue;
         cell->setParent(contentView());
@@ -292,9 +322,14 @@ void TableView::layoutVisible() {
       dress(cell, path);
       cell->setGeometry(swipe_->cellX(path), y, width, h);
       cell->show();
+      if (focusedRow_ == path) {
+        focusedRow_.reset();
+        if (!QApplication::focusWidget()) cell->setFocus(Qt::OtherFocusReason);
+      }
     }
     place(footers_, false, section.footerY, section.footerHeight);
   }
+  focusedRow_.reset();  // its row scrolled away: the focus goes with it
   swipe_->layout();
 }
 

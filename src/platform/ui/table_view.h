@@ -149,6 +149,7 @@ class TableView : public ScrollView {
   QMap<int, QPointer<QWidget>> headers_, footers_;
   QPointer<QWidget> tableHeader_, tableFooter_;
   std::optional<IndexPath> selected_;
+  std::optional<IndexPath> focusedRow_;  // the row that had the focus as it was set aside
   bool separators_ = true;
   QColor separatorColor_;
   int separatorInset_ = 15;

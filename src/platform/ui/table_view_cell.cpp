@@ -1,9 +1,11 @@
 #include "platform/ui/table_view_cell.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/row_swipe.h"
@@ -22,6 +24,7 @@ TableViewCell::TableViewCell(CellStyle style, const QString& reuseIdentifier, QW
       style_(style),
       reuseIdentifier_(reuseIdentifier),
       content_(new QWidget(this)),
+      ring_(new FocusRingView(this)),
       background_(Style::surface()) {}
 
 Label* TableViewCell::textLabel() {
@@ -181,6 +184,27 @@ void TableViewCell::contextMenuEvent(QContextMenuEvent* event) {
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
                                                                    : event->globalPos();
   event->setAccepted(t && t->swipe_->showMenu(this, at));
+}
+
+void TableViewCell::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool tap = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  TableView* t = table();
+  if (!tap || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !t) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  t->rowTapped(this);
+}
+
+void TableViewCell::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  ring_->follow(true);
+}
+
+void TableViewCell::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  ring_->follow(false);
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 namespace ui {
 
+class FocusRingView;
 class ImageView;
 class Label;
 class TableView;
@@ -54,6 +55,10 @@ class TableViewCell : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   // Right-click or the Menu key: the row's actions as a menu.
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Enter and Space tap a row the keys reached.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   friend class TableView;
@@ -63,6 +68,7 @@ class TableViewCell : public QWidget {
   CellStyle style_;
   QString reuseIdentifier_;
   QWidget* content_;
+  FocusRingView* ring_;
   Label* text_ = nullptr;
   Label* detail_ = nullptr;
   ImageView* image_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QValidator>
 
 #include "platform/ui/focus_ring.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/style.h"
 
 namespace ui {
@@ -130,8 +131,9 @@ void TextField::paintEvent(QPaintEvent* event) {
 }
 
 void TextField::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && delegate_) {
-    delegate_->textFieldShouldReturn(this);
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (delegate_) delegate_->textFieldShouldReturn(this);
+    if (KeyboardNavigation::fieldReturned(*this)) return;
   }
   QLineEdit::keyPressEvent(event);
 }

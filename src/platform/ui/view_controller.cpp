@@ -118,13 +118,17 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> scree
   shown->setGeometry(full.translated(0, animated && !over ? full.height() : 0));
   shown->view();
   shown->show();
+  window->takeKeys(shown);
   if (!over) context->beginAppearanceTransition(false, animated);
   shown->beginAppearanceTransition(true, animated);
   QPointer<ViewController> presenter(context);
   auto done = [presenter, over, shown = std::weak_ptr<ViewController>(screen),
-               completion = std::move(completion)](bool) {
+               window = QPointer<Window>(window), completion = std::move(completion)](bool) {
     if (presenter && !over) presenter->endAppearanceTransition();
-    if (auto s = shown.lock()) s->endAppearanceTransition();
+    if (auto s = shown.lock()) {
+      s->endAppearanceTransition();
+      if (window && s->parentWidget() == window) window->takeKeys(s.get());
+    }
     if (completion) completion();
   };
   if (over) {

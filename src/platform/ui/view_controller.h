@@ -64,6 +64,10 @@ class ViewController : public QWidget, public std::enable_shared_from_this<ViewC
   ViewController* presentedViewController() const;
   ViewController* presentingViewController() const;
 
+  // Escape and Alt+Left on this screen before they go back as the back button does: true when
+  // the screen used them (closed a panel of its own, or left without a back button to press).
+  virtual bool keyboardBack() { return false; }
+
   // Whether the window hides its status bar while this is the screen the user sees.
   virtual bool prefersStatusBarHidden() const { return false; }
 

@@ -1,7 +1,10 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QShortcut>
+#include <algorithm>
 
 #include "platform/app_lifecycle.h"
 #include "platform/ui/device_orientation.h"
@@ -110,15 +113,18 @@ void Window::addOverlay(QWidget* overlay) {
   overlay->setGeometry(rect());
   overlay->show();
   restack();
+  takeKeys(overlay);
 }
 
 void Window::removeOverlay(QWidget* overlay) {
+  dropKeys(overlay);
   overlays_.removeAll(overlay);
   if (overlay && overlay->parentWidget() == this) {
     overlay->hide();
     overlay->setParent(nullptr);
   }
   pruneOverlays();
+  returnKeys(overlay);
 }
 
 void Window::addAboveStatusBar(QWidget* view) {
@@ -217,11 +223,60 @@ void Window::addPresentedView(ViewController* screen) {
 }
 
 void Window::removePresentedView(ViewController* screen) {
+  dropKeys(screen);
   presented_.removeAll(screen);
   if (screen->parentWidget() == this) {
     screen->hide();
     screen->setParent(nullptr);
   }
+  returnKeys(screen);
+}
+
+void Window::takeKeys(QWidget* scope) {
+  keyHolders_.removeIf([](const KeyHolder& h) { return !h.scope; });
+  // Not one the keys act in, or one comes in under a pop-up that holds them.
+  if (KeyboardNavigation::front(*this) != scope) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && !isAncestorOf(focus)) focus = nullptr;
+  const bool known = std::any_of(keyHolders_.begin(), keyHolders_.end(),
+                                 [scope](const KeyHolder& h) { return h.scope == scope; });
+  if (!known) keyHolders_.append(KeyHolder{scope, focus});
+  if (!focus || !scope->isAncestorOf(focus)) KeyboardNavigation::focusInto(*scope);
+}
+
+void Window::dropKeys(QWidget* scope) {
+  QWidget* focus = QApplication::focusWidget();
+  // Hiding the control that has the focus would pass it on to the next one in the tab order.
+  if (scope && focus && (focus == scope || scope->isAncestorOf(focus))) focus->clearFocus();
+}
+
+void Window::returnKeys(QWidget* scope) {
+  QPointer<QWidget> before;
+  for (const KeyHolder& h : std::as_const(keyHolders_)) {
+    if (h.scope == scope) before = h.before;
+  }
+  keyHolders_.removeIf([scope](const KeyHolder& h) { return !h.scope || h.scope == scope; });
+  // The keys went elsewhere meanwhile (the pop-up's handler, a control clicked).
+  if (QApplication::focusWidget()) return;
+  QWidget* front = KeyboardNavigation::front(*this);
+  if (!front) return;
+  if (before && before->isVisible() && (before == front || front->isAncestorOf(before))) {
+    before->setFocus(Qt::OtherFocusReason);
+  } else {
+    KeyboardNavigation::focusInto(*front);
+  }
+}
+
+bool Window::focusNextPrevChild(bool next) { return KeyboardNavigation::moveFocus(*this, next); }
+
+void Window::keyPressEvent(QKeyEvent* event) {
+  // Enter that the focused control let through.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+      KeyboardNavigation::enter(*this)) {
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Window::pruneOverlays() {

@@ -72,6 +72,10 @@ class Window : public QWidget {
   // Presented screens, managed by ViewController's present and dismiss.
   void addPresentedView(ViewController* screen);
   void removePresentedView(ViewController* screen);
+  // The keys go to `scope`, just come to the front (an overlay with controls, a presented
+  // screen), until it leaves; then they go back to the control that had them, if still there.
+  // Called again once a fade-in has ended, as the fade hides the scope while it runs.
+  void takeKeys(QWidget* scope);
 
  signals:
   void editingEnded();
@@ -81,9 +85,14 @@ class Window : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void restack();
+  // Before `scope` goes: lets go of the focus it holds, so that it can be given back.
+  void dropKeys(QWidget* scope);
+  void returnKeys(QWidget* scope);
   void pruneOverlays();
   void reportShown();
 
@@ -91,6 +100,11 @@ class Window : public QWidget {
   QList<QPointer<ViewController>> presented_;
   QList<QPointer<QWidget>> overlays_;
   QList<QPointer<QWidget>> aboveStatusBar_;
+  struct KeyHolder {
+    QPointer<QWidget> scope;
+    QPointer<QWidget> before;  // what had the keys when the scope came
+  };
+  QList<KeyHolder> keyHolders_;
   StatusBar* statusBar_;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Light;
   DimmingLayer* dimmingLayer_;

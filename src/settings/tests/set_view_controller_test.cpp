@@ -7,6 +7,7 @@
 #include "lock_keys/keys_manager_controller.h"
 #include "onboarding/first_config_view_controller.h"
 #include "platform/strings.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
 #include "platform/user_defaults.h"
@@ -331,6 +332,20 @@ TEST_F(SettingsRoot, DeletingWithoutASessionTipsAndLocksNothing) {
   screen->confirmDelete();
   EXPECT_TRUE(waitForTip("SetgingViewLanguage20"));
   EXPECT_TRUE(window_->overlays().empty()) << "no indicator left over the window";
+  EXPECT_TRUE(deleted_.empty());
+}
+
+TEST_F(SettingsRoot, EscapeCancelsTheDeleteQuestion) {
+  auto screen = open(deviceModelFor(devsim::CloudDevices::kSecondDoorbell));
+  screen->deleteDeviceMethod();
+  ui::ViewController* asked = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    asked = screen->presentedViewController();
+    return asked && asked->appearance() == ui::ViewController::Appearance::Appeared;
+  }));
+  EXPECT_TRUE(ui::KeyboardNavigation::escape(*window_));
+  EXPECT_TRUE(waitUntil([&] { return !screen->presentedViewController(); }));
+  EXPECT_EQ(nav_->topViewController(), screen.get());
   EXPECT_TRUE(deleted_.empty());
 }
 

@@ -1,19 +1,33 @@
 // The window's keyboard road: Escape and Alt+Left leave things, Tab walks the controls with a
 // ring on the one the keys go to, Enter presses a button.
+#include "platform/ui/keyboard_navigation.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
+#include <tuple>
 
 #include "platform/application.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/device_orientation.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/picker_wheel.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/share_chooser.h"
 #include "platform/ui/style.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/tab_bar_item.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -211,6 +225,343 @@ TEST_F(Keys, TabWalksFieldsThenButtonsInOrderWithARingAndEnterPresses) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(presses, 4);
   EXPECT_TRUE(second->hasFocus());
+}
+
+using ui::KeyboardNavigation;
+
+TEST_F(Keys, TabReachesTheSwitchTheSegmentsAndTheWheelAndTheirKeysWorkThem) {
+  auto* toggle = new ui::Switch(root.get());
+  auto* segments = new ui::SegmentedControl({"Events", "Library"}, root.get());
+  auto* wheel = new ui::PickerWheel({"0", "1", "2", "3"}, root.get());
+  toggle->move(20, 100);
+  segments->setGeometry(20, 160, 200, 30);
+  wheel->setGeometry(20, 220, 300, 120);
+  for (QWidget* w : std::initializer_list<QWidget*>{toggle, segments, wheel}) w->show();
+  int flips = 0, choices = 0;
+  QObject::connect(toggle, &ui::Switch::valueChanged, [&] { ++flips; });
+  QObject::connect(segments, &ui::SegmentedControl::valueChanged, [&] { ++choices; });
+
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(toggle->hasFocus());
+  key(Qt::Key_Space);
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_EQ(flips, 1) << "sent as a tap sends it";
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(segments->hasFocus());
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+  EXPECT_EQ(choices, 1) << "no change past the last segment";
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(wheel->hasFocus());
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_TRUE(waitUntil([&] { return wheel->selectedRow() == 2; }));
+}
+
+TEST_F(Keys, EnterInAFieldGoesOnToTheNextAndFromTheLastPressesTheFormsNext) {
+  auto form = std::make_shared<ui::ViewController>();
+  auto* first = new ui::TextField(form.get());
+  auto* second = new ui::TextField(form.get());
+  auto* other = new ui::Button(form.get());
+  auto* next = new ui::Button(form.get());
+  first->setGeometry(20, 100, 300, 40);
+  second->setGeometry(20, 160, 300, 40);
+  other->setGeometry(20, 220, 300, 40);
+  next->setGeometry(20, 280, 300, 40);
+  KeyboardNavigation::setKeyRole(*next, KeyboardNavigation::KeyRole::Default);
+  int nexts = 0, others = 0;
+  QObject::connect(next, &ui::Button::clicked, [&] { ++nexts; });
+  QObject::connect(other, &ui::Button::clicked, [&] { ++others; });
+  push(form);
+  EXPECT_TRUE(first->hasFocus()) << "a step opens with its first field focused";
+  key(Qt::Key_Return);
+  EXPECT_TRUE(second->hasFocus());
+  EXPECT_EQ(nexts, 0);
+  key(Qt::Key_Return);
+  EXPECT_EQ(nexts, 1) << "pressed once, from the last field";
+  EXPECT_EQ(others, 0);
+  // Back on the list, the keys are where they were before the step opened.
+  key(Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(waitUntil([&] { return depth() == 1; }));
+}
+
+TEST_F(Keys, APresentedScreenIsLeftByItsOwnBackOrItsOwnKeyboardBack) {
+  // A screen with a panel of its own: the keys close the panel before the screen.
+  struct Paneled : ui::ViewController {
+    bool panel = true;
+    bool keyboardBack() override {
+      if (!panel) return false;
+      panel = false;
+      return true;
+    }
+  };
+  for (const auto& [name, k, modifiers] : {std::tuple{"Escape", Qt::Key_Escape, Qt::NoModifier},
+                                           std::tuple{"Alt+Left", Qt::Key_Left, Qt::AltModifier}}) {
+    SCOPED_TRACE(name);
+    // A navigation of one screen, presented: its own back button dismisses it.
+    auto player = std::make_shared<ui::ViewController>();
+    auto* own = new ui::Button;
+    own->resize(44, 44);
+    QObject::connect(own, &ui::Button::clicked, player.get(),
+                     [p = player.get()] { p->dismissViewController(false); });
+    player->navigationItem()->setLeftBarButtonItem(own);
+    auto presented = std::make_shared<ui::NavigationController>(player);
+    root->presentViewController(presented, false);
+    ASSERT_TRUE(waitUntil([&] { return presented->isVisible(); }));
+    key(k, modifiers);
+    EXPECT_TRUE(waitUntil([&] { return !root->presentedViewController(); }));
+
+    auto paneled = std::make_shared<Paneled>();
+    push(paneled);
+    key(k, modifiers);
+    EXPECT_FALSE(paneled->panel);
+    EXPECT_EQ(depth(), 2u) << "the panel closed, the screen stayed";
+    key(k, modifiers);
+    EXPECT_TRUE(waitUntil([&] { return depth() == 1; }));
+  }
+}
+
+// The controls of `w`, itself included.
+bool inside(const QWidget* scope, const QWidget* w) {
+  return w && (w == scope || scope->isAncestorOf(w));
+}
+
+// A pop-up of each kind the app shows, opened over a screen whose button has the keys: the
+// pop-up takes them, Tab cycles inside it, Enter presses its default button, Escape its
+// Cancel, and once it is gone the keys are back on the button behind.
+TEST_F(Keys, PopUpsHoldTheKeysAndGiveThemBack) {
+  auto* behind = new ui::Button(root.get());
+  behind->setGeometry(20, 300, 300, 40);
+  behind->setTitle("Behind");
+  behind->show();
+  int behindPresses = 0;
+  QObject::connect(behind, &ui::Button::clicked, [&] { ++behindPresses; });
+
+  struct Answers {
+    int ok = 0;
+    int cancel = 0;
+  };
+  // Opens the pop-up; answers count its default and cancel actions. Returns the pop-up.
+  using Open = std::function<QWidget*(Answers&)>;
+  auto alert = [this](bool field) {
+    return [this, field](Answers& answers) -> QWidget* {
+      auto a = ui::AlertController::alertControllerWithTitle("Save to your Pictures?", "");
+      if (field) a->addTextField();
+      a->addAction({"Cancel", ui::AlertAction::Style::Cancel, [&] { ++answers.cancel; }});
+      a->addAction({"OK", ui::AlertAction::Style::Default, [&] { ++answers.ok; }});
+      root->presentViewController(a, false);
+      return a.get();
+    };
+  };
+  // An overlay with its own answer buttons, as the ring panel and the time pickers are.
+  auto overlay = [this](Answers& answers) -> QWidget* {
+    auto* panel = new PopUp;
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    auto close = [this, panel] {
+      window.removeOverlay(panel);
+      panel->close();
+    };
+    auto* decline = new ui::Button(panel);
+    auto* wheel = new ui::PickerWheel({"1", "2", "3"}, panel);
+    auto* answer = new ui::Button(panel);
+    decline->setGeometry(40, 400, 60, 60);
+    wheel->setGeometry(40, 250, 295, 100);
+    answer->setGeometry(270, 400, 60, 60);
+    QObject::connect(decline, &ui::Button::clicked, [&answers, close] {
+      ++answers.cancel;
+      close();
+    });
+    QObject::connect(answer, &ui::Button::clicked, [&answers, close] {
+      ++answers.ok;
+      close();
+    });
+    KeyboardNavigation::setKeyRole(*decline, KeyboardNavigation::KeyRole::Cancel);
+    KeyboardNavigation::setKeyRole(*answer, KeyboardNavigation::KeyRole::Default);
+    window.addOverlay(panel);
+    return panel;
+  };
+  const struct {
+    const char* kind;
+    Open open;
+    bool hasDefault;
+  } cases[] = {
+      {"alert", alert(false), true},
+      {"alert with a field", alert(true), true},
+      {"overlay with answer buttons", overlay, true},
+      {"share chooser",
+       [this](Answers& answers) -> QWidget* {
+         auto chooser = ui::shareChooser([&](const QString& activity) {
+           activity.isEmpty() ? ++answers.cancel : ++answers.ok;
+         });
+         root->presentViewController(chooser, false);
+         return chooser.get();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    for (Qt::Key answerKey : {Qt::Key_Return, Qt::Key_Escape}) {
+      behind->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(waitUntil([&] { return behind->hasFocus(); }));
+      Answers answers;
+      QPointer<QWidget> popUp = c.open(answers);
+      ASSERT_TRUE(waitUntil([&] { return popUp && popUp->isVisible(); }));
+      EXPECT_TRUE(inside(popUp, QApplication::focusWidget())) << "the pop-up took the keys";
+      for (int i = 0; i < 6; ++i) {
+        key(i < 3 ? Qt::Key_Tab : Qt::Key_Backtab, i < 3 ? Qt::NoModifier : Qt::ShiftModifier);
+        EXPECT_TRUE(inside(popUp, QApplication::focusWidget())) << "Tab left the pop-up";
+      }
+      // Back on the pop-up's own start, as a user who tabbed round and came back.
+      KeyboardNavigation::focusInto(*popUp);
+      key(answerKey);
+      EXPECT_EQ(behindPresses, 0) << "a key reached the screen behind";
+      const bool closes = answerKey == Qt::Key_Escape || c.hasDefault;
+      if (!closes) {
+        EXPECT_TRUE(popUp && popUp->isVisible()) << "no default button: Enter does nothing";
+        key(Qt::Key_Escape);
+      }
+      // An alert answers once it has faded.
+      ASSERT_TRUE(waitUntil([&] { return answers.ok + answers.cancel == 1; }));
+      EXPECT_EQ(answers.ok, answerKey == Qt::Key_Return && c.hasDefault ? 1 : 0);
+      EXPECT_EQ(answers.cancel, answerKey == Qt::Key_Escape || !c.hasDefault ? 1 : 0);
+      EXPECT_TRUE(waitUntil([&] { return behind->hasFocus(); })) << "the keys came back";
+      ASSERT_TRUE(waitUntil([&] { return !root->presentedViewController(); }));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Three tabs, the first a list whose rows open a screen with a field; a tap on a row opens it.
+class Reach : public ::testing::Test, public ui::TableViewDataSource, public ui::TableViewDelegate {
+ protected:
+  void SetUp() override {
+    list->setDataSource(this);
+    list->setDelegate(this);
+    list->registerCell(
+        "row", [] { return new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, "row"); });
+    listScreen->view();
+    list->setParent(listScreen.get());
+    list->setGeometry(0, 0, 375, 500);
+    list->show();
+    ui::TabBarController::Screens screens{nav, std::make_shared<ui::ViewController>(),
+                                          std::make_shared<ui::ViewController>()};
+    const char* titles[] = {"Devices", "Messages", "Me"};
+    for (int i = 0; i < 3; ++i) screens[i]->tabBarItem()->setTitle(titles[i]);
+    tabs->setViewControllers(screens);
+    window.setRootViewController(tabs);
+    window.makeKeyAndVisible();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->reloadData();
+  }
+  int numberOfRows(ui::TableView*, int) override { return 3; }
+  ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override {
+    auto* cell = table->dequeueReusableCell("row");
+    cell->textLabel()->setText(QString("Row %1").arg(path.row));
+    return cell;
+  }
+  void didSelectRow(ui::TableView*, ui::IndexPath path) override {
+    opened.append(path.row);
+    auto detail = std::make_shared<ui::ViewController>();
+    auto* field = new ui::TextField(detail.get());
+    field->setGeometry(20, 100, 300, 40);
+    nav->pushViewController(detail, false);
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, k,
+                    modifiers);
+  }
+  QWidget* row(int r) const { return list->cellForRow({0, r}); }
+
+  ui::Window window;
+  std::shared_ptr<ui::ViewController> listScreen = std::make_shared<ui::ViewController>();
+  ui::TableView* list = new ui::TableView;
+  std::shared_ptr<ui::NavigationController> nav =
+      std::make_shared<ui::NavigationController>(listScreen);
+  std::shared_ptr<ui::TabBarController> tabs = std::make_shared<ui::TabBarController>();
+  QList<int> opened;
+};
+
+TEST_F(Reach, TabReachesEveryRowAndTheTabBarAndEnterTapsThem) {
+  QList<QWidget*> walked;
+  for (int i = 0; i < 5; ++i) {
+    key(Qt::Key_Tab);
+    walked.append(QApplication::focusWidget());
+  }
+  EXPECT_EQ(walked, (QList<QWidget*>{row(0), row(1), row(2), tabs->tabBar(), row(0)}));
+
+  // The ring shows over the row's own parts.
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), row(1));
+  EXPECT_EQ(row(1)->grab().toImage().pixelColor(1, row(1)->height() / 2), ui::Style::focusRing());
+  EXPECT_NE(row(0)->grab().toImage().pixelColor(1, row(0)->height() / 2), ui::Style::focusRing());
+
+  // Enter opens the row as a tap does; the screen opens on its field; back, the keys are on
+  // the row again.
+  for (Qt::Key tap : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(tap);
+    key(tap);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(qobject_cast<ui::TextField*>(QApplication::focusWidget()));
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row(1); }));
+  }
+  EXPECT_EQ(opened, (QList<int>{1, 1}));
+}
+
+TEST_F(Reach, BackFromARowTheListReloadedMeanwhileTheKeysAreOnThatRow) {
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), row(0));
+  key(Qt::Key_Return);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  list->reloadData();  // as a list refreshed from the cloud under the screen on top
+  key(Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row(0); }));
+}
+
+TEST_F(Reach, KeysOnARowGoIntoTheTabChosenByCtrlDigit) {
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), row(0));
+  key(Qt::Key_2, Qt::ControlModifier);
+  ASSERT_EQ(tabs->selectedIndex(), 1);
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(!focus || focus->isVisible());
+  key(Qt::Key_Tab);  // the second tab has nothing else to stop at
+  EXPECT_EQ(QApplication::focusWidget(), tabs->tabBar());
+}
+
+TEST_F(Reach, TheTabBarTakesArrowsAndEnterAndCtrlDigitsSwitchTabsUnlessAPopUpIsUp) {
+  for (int i = 0; i < 4; ++i) key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), tabs->tabBar());
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  EXPECT_EQ(tabs->selectedIndex(), 0) << "arrows only move the ring";
+  key(Qt::Key_Return);
+  EXPECT_EQ(tabs->selectedIndex(), 2);
+  key(Qt::Key_Left);
+  key(Qt::Key_Space);
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+
+  for (int digit : {1, 3, 2}) {
+    key(Qt::Key(Qt::Key_0 + digit), Qt::ControlModifier);
+    EXPECT_EQ(tabs->selectedIndex(), digit - 1);
+  }
+  auto alert = ui::AlertController::alertControllerWithTitle("Wait", "");
+  alert->addAction({"OK", ui::AlertAction::Style::Default, {}});
+  tabs->presentViewController(alert, false);
+  ASSERT_TRUE(waitUntil([&] { return alert->isVisible(); }));
+  key(Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(tabs->selectedIndex(), 1) << "no tab switches under a pop-up";
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !tabs->presentedViewController(); }));
+  key(Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(tabs->selectedIndex(), 0);
 }
 
 }  // namespace

@@ -372,7 +372,8 @@ TEST_F(RowActions, RightClickAndTheMenuKeyOfferTheSameActions) {
     ASSERT_TRUE(platform::testing::waitUntil([] { return !QApplication::activePopupWidget(); }));
   }
   auto* plain = table.cellForRow({0, 9});
-  EXPECT_EQ(plain->focusPolicy(), Qt::NoFocus);
+  // A row without actions is still reached by the keys, as a tap reaches it; it has no menu.
+  EXPECT_EQ(plain->focusPolicy(), Qt::TabFocus);
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 10),
                           plain->mapToGlobal(QPoint(30, 10)));
   QCoreApplication::sendEvent(plain, &event);
