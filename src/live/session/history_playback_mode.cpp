@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "live/session/live_session.h"
+#include "live/session/live_stream_reader.h"
 #include "platform/main_queue.h"
 
 namespace live {
 namespace {
 
 constexpr auto kPictureInterval = std::chrono::milliseconds(40);
+// How far a frame's time may lie after the one before and still follow on from it.
+constexpr uint64_t kFollowsOnUs = 5'000'000;
 
 }  // namespace
 
@@ -27,6 +30,7 @@ HistoryPlaybackMode::~HistoryPlaybackMode() {
 }
 
 void HistoryPlaybackMode::setOn(bool on) {
+  if (on) liveFlowing_ = true;
   {
     std::lock_guard lock(intervalLock_);
     on_ = on;
@@ -39,8 +43,10 @@ void HistoryPlaybackMode::play(uint64_t windowEndUs, SecondOfDay secondOfDay) {
     std::lock_guard lock(secondOfDayLock_);
     secondOfDay_ = std::move(secondOfDay);
   }
-  ++plays_;
   playWindowEndUs_ = windowEndUs;
+  playFollowsLive_ = liveFlowing_;
+  liveFlowing_ = false;
+  ++plays_;
 }
 
 void HistoryPlaybackMode::endFrames() {
@@ -71,10 +77,8 @@ void HistoryPlaybackMode::receivedHistoryPlaybackH264Data(const uint8_t* data, i
 
 void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
                                         std::optional<uint64_t> timeUs) {
+  if (timeUs && !isRecordingFrame(data, length, *timeUs)) return;
   if (state_ == kStopped) return;
-  // Not the recording asked for: a live frame still on its way, or one before any play. A
-  // recording may begin with a key frame before the window, never after its end.
-  if (timeUs && *timeUs >= playWindowEndUs_) return;
   const uint64_t generation = generation_;
   int width = 0;
   int height = 0;
@@ -99,6 +103,21 @@ void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
     waitPictureInterval(generation);
   }
   if (timeUs) refreshHistoyrPlaybackView(*timeUs);
+}
+
+bool HistoryPlaybackMode::isRecordingFrame(const uint8_t* data, int length, uint64_t timeUs) {
+  const uint64_t play = plays_;
+  const uint64_t last = streamUs_.exchange(timeUs);
+  // A recording may begin with a key frame before the window, never after its end.
+  const bool inWindow = timeUs < playWindowEndUs_;
+  if (recordingPlay_ == play) return inWindow;
+  const bool followsOn = last && timeUs >= last && timeUs - last <= kFollowsOnUs;
+  const bool answered = answeredPlay_ == play && !playFollowsLive_;
+  if (play == 0 || !inWindow || (followsOn && !answered) || !isH264KeyFrame(data, size_t(length))) {
+    return false;
+  }
+  recordingPlay_ = play;
+  return true;
 }
 
 void HistoryPlaybackMode::waitPictureInterval(uint64_t generation) {

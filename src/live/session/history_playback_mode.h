@@ -22,6 +22,12 @@ class PictureSink;
 // second of the day goes back stops playback. What the screen shows of it comes as signals,
 // queued to main.
 //
+// Frames carry nothing that tells a recording from the live stream. After a play request the
+// stream that flowed before (live, or the recording stopped last) runs on for a while, each frame's
+// time following on from the one before; the play's recording begins at the first key frame before
+// the window's end that does not follow on (a recording lies in the live stream's past), or, after
+// a stopped recording, at the first key frame once the device has answered the play.
+//
 // Threads: switched on and off and told of plays and stops on main. Frames of the P2P stream are
 // played on the read loop's thread; the relay's arrive on main and are played on the mode's own
 // serial queue, which main ends.
@@ -45,6 +51,8 @@ class HistoryPlaybackMode : public QObject {
   // Main thread. A play request of the window ending at windowEndUs went out: a timed frame
   // from its end on is not the recording's.
   void play(uint64_t windowEndUs, SecondOfDay secondOfDay);
+  // Main thread: the device answered the latest play request.
+  void playAnswered() { answeredPlay_ = uint64_t(plays_); }
   void setPlaybackState(uint64_t state) { state_ = state; }
   // Main thread: the queued relay frames are dropped, and the one being played ends.
   void endFrames();
@@ -74,6 +82,8 @@ class HistoryPlaybackMode : public QObject {
 
  private:
   void playbackFrame(const uint8_t* data, int length, std::optional<uint64_t> timeUs);
+  // The timed frames' thread: whether the frame is the latest play's recording.
+  bool isRecordingFrame(const uint8_t* data, int length, uint64_t timeUs);
   void refreshHistoyrPlaybackView(uint64_t timeUs);
   void playbackWentBack();
   // Between two drawn pictures; leaving or ending the frames cuts it short.
@@ -85,6 +95,16 @@ class HistoryPlaybackMode : public QObject {
   std::atomic<uint64_t> state_{0};
   std::atomic<uint64_t> plays_{0};
   std::atomic<uint64_t> playWindowEndUs_{0};
+  // Main thread: the live stream flows, as it does from the mode's start until a play.
+  bool liveFlowing_ = false;
+  // The latest play followed the live stream: its answer may overtake live frames still on
+  // their way and tells nothing.
+  std::atomic<bool> playFollowsLive_{false};
+  std::atomic<uint64_t> answeredPlay_{0};
+  // The timed frames' thread: the play whose recording has begun, and the time of the last
+  // frame of the stream followed.
+  std::atomic<uint64_t> recordingPlay_{0};
+  std::atomic<uint64_t> streamUs_{0};
   std::atomic<uint64_t> playbackLastTime_{0};
   // Bumped when the frames end: a relay frame queued before is dropped.
   std::atomic<uint64_t> generation_{0};

@@ -258,6 +258,7 @@ void LiveSession::deviceReply(int type, std::span<const uint8_t> payload) {
       emit playbackListReply(bytes);
       return;
     case devlink::CommandCodeStartPlaybackReply:
+      historyPlayback_.playAnswered();
       emit playbackStartReply(int(payload.size()));
       return;
     case devlink::CommandCodeStopPlaybackReply:

@@ -592,6 +592,7 @@ class SessionPlayback : public LiveSessionAlone {
   static int resolution() { return world().devices().find(kDoorbell)->resolution(); }
   // The session streams live, then shows playback with the counters started again.
   void openPlayback(SessionOwner& owner) {
+    deviceStream_.letGo();
     owner.session->start();
     ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
     deviceStream_.hold();
@@ -653,6 +654,37 @@ TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
   quietFor(300);  // two frames' hop over loopback
   EXPECT_EQ(owner.session->loops().playVideoCount(), counted) << "played after the stop";
   EXPECT_EQ(seconds.size(), 4u);
+}
+
+// A play of today while the live stream runs on: live frames still on their way, a key frame among
+// them, have times inside the window, yet the recording plays from its own first second on,
+// whether the device's answer overtook that key frame or has not come.
+TEST_F(SessionPlayback, LiveFramesStillArrivingAfterAPlayOfTodayAreNotTheRecordings) {
+  for (const bool answerFirst : {true, false}) {
+    SCOPED_TRACE(answerFirst ? "answer before the live key frame" : "no answer");
+    SessionOwner owner;
+    ASSERT_NO_FATAL_FAILURE(openPlayback(owner));
+    seconds.clear();
+    wentBack.clear();
+    auto& mode = owner.session->historyPlayback();
+    devsim::DeviceVideoStream live(resolution(), kDay + 50'000 * kSecondUs);
+    ASSERT_NO_FATAL_FAILURE(sendFrames(live, 2));
+    mode.setPlaybackState(HistoryPlaybackMode::kPlaying);
+    mode.play(kDay + 86400 * kSecondUs,
+              [](uint64_t timeUs) { return int(timeUs / kSecondUs % 86400); });
+    ASSERT_NO_FATAL_FAILURE(sendFrames(live, 1));
+    if (answerFirst) owner.session->didRevData(nullptr, 0, devlink::CommandCodeStartPlaybackReply);
+    devsim::DeviceVideoStream liveKeyFrame(resolution(), live.nextTimeUs());
+    ASSERT_NO_FATAL_FAILURE(sendFrames(liveKeyFrame, 2));
+
+    devsim::DeviceVideoStream recording(resolution(), kDay + 3610 * kSecondUs);
+    ASSERT_NO_FATAL_FAILURE(sendFrames(recording, 3));
+    ASSERT_TRUE(waitUntil([&] { return seconds.size() == 3 || !wentBack.empty(); }));
+    EXPECT_TRUE(wentBack.empty()) << "a live frame was taken for the recording's";
+    EXPECT_EQ(seconds, (std::vector<int>{3610, 3610, 3610}));
+    EXPECT_EQ(mode.playbackState(), HistoryPlaybackMode::kPlaying);
+    EXPECT_EQ(mode.playbackLastTime(), 3610u);
+  }
 }
 
 // The relay's frames reach main, which only queues them: they are drawn off main. Leaving
