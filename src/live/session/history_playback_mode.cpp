@@ -38,6 +38,50 @@ void HistoryPlaybackMode::setOn(bool on) {
   intervalCut_.notify_all();
 }
 
+int HistoryPlaybackMode::askForListPage(uint64_t startUs, uint64_t endUs) {
+  listRequests_.push_back({listDay_, startUs});
+  return session_.sendPlaybackVideoListInstruction(startUs, endUs);
+}
+
+std::optional<HistoryPlaybackMode::ListPage> HistoryPlaybackMode::listReplied(
+    std::span<const uint8_t> payload) {
+  if (listRequests_.empty()) return std::nullopt;
+  const ListRequest request = listRequests_.front();
+  listRequests_.pop_front();
+  if (request.day != listDay_) return std::nullopt;
+  return ListPage{request.startUs, devlink::FH61RecM_RECINFO_t::decodeList(payload)};
+}
+
+int HistoryPlaybackMode::requestPlay(uint64_t startUs, uint64_t endUs, SecondOfDay secondOfDay) {
+  play(endUs, std::move(secondOfDay));
+  return session_.sendPlaybackVideoDataInstruction(startUs, endUs);
+}
+
+int HistoryPlaybackMode::requestStop() {
+  state_ = kStopped;
+  stopsOut_.push_back(plays_);
+  return session_.sendStopPlaybackInstruction();
+}
+
+void HistoryPlaybackMode::stopReplied(std::span<const uint8_t> payload) {
+  // The stop it answers; one that comes unasked is taken as answering the latest play.
+  uint64_t playsBefore = plays_;
+  if (!stopsOut_.empty()) {
+    playsBefore = stopsOut_.front();
+    stopsOut_.pop_front();
+  }
+  // An empty reply confirms nothing; nor does one whose stop a play request has followed.
+  const bool stopped = !payload.empty() && payload[0] == 0;
+  std::weak_ptr<LiveSession> weak = session_.weak_from_this();
+  platform::MainQueue::async([weak, stopped, playsBefore] {
+    const auto session = weak.lock();
+    if (!session) return;
+    auto& mode = session->historyPlayback();
+    if (stopped && playsBefore == mode.plays_) mode.state_ = kStopped;
+    emit mode.stopAnswered(mode.state_);
+  });
+}
+
 void HistoryPlaybackMode::play(uint64_t windowEndUs, SecondOfDay secondOfDay) {
   {
     std::lock_guard lock(secondOfDayLock_);

@@ -177,6 +177,7 @@ TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
   owner.session->setIsPlayback(false);
   EXPECT_EQ(owner.speeds, (std::vector<std::pair<int64_t, int64_t>>{{0, 320}, {0, 0}, {0, 0}}));
   EXPECT_TRUE(owner.linkTypes.empty()) << "no link before the relay";
+  EXPECT_EQ(owner.session->p2pLinkType(), -1);
 
   owner.session->start();
   ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
@@ -187,6 +188,7 @@ TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
   owner.session->updateOncePerSecond();
   EXPECT_GT(owner.speeds.back().first, 0) << "the frames taken for the display";
   EXPECT_EQ(owner.linkTypes.size(), 3u) << "a tick reports the link only when it changed";
+  EXPECT_EQ(owner.session->p2pLinkType(), kind);
 
   // A reconnect reports the link anew, from the relay's registration.
   owner.linkTypes.clear();
@@ -194,6 +196,13 @@ TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
   ASSERT_TRUE(waitUntil([&] { return owner.linkTypes.size() == 3; }, 30000));
   EXPECT_EQ(owner.linkTypes,
             (std::vector<int>{LiveLinkTypeRelayRegistered, LiveLinkTypeP2PConnecting, kind}));
+  EXPECT_EQ(owner.session->p2pLinkType(), kind);
+
+  // The P2P link goes by itself: the next tick tells it.
+  LivePipeline::shared().p2pQueue.sync([&] { owner.session->p2pHelper()->P2P_Close(); });
+  owner.session->updateOncePerSecond();
+  EXPECT_EQ(owner.linkTypes.back(), -1);
+  EXPECT_EQ(owner.session->p2pLinkType(), -1);
 }
 
 constexpr const char* kSessionTokenRoute = "/v1/api/user/device/all/{uid}/token";
