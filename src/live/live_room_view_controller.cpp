@@ -3,7 +3,6 @@
 #include <QPainter>
 
 #include "account/app_messages.h"
-#include "link/p2p_helper.h"
 #include "live/live_bottom_view.h"
 #include "live/live_func_view.h"
 #include "live/live_play_btn_view.h"
@@ -388,13 +387,13 @@ void LiveRoomViewController::pictureDrawn(uint64_t generation, QSize picture) {
 }
 
 void LiveRoomViewController::updateOncePerSecond() {
-  if (p2pHelper()->P2P_GetType() >= 0) {
+  // The session reports the last second's speed and a change of the link at its tick.
+  LivingRoomBaseVC::updateOncePerSecond();
+  if (session().p2pLinkType() >= 0) {
     playBtnView()->hidden();
   } else if (!isPlayback() && !isReconnect() && isUpdateFrameOnce_) {
     showReconnectPlayBtnView(platform::Strings::get("LiveViewLanguage16"), std::nullopt, false);
   }
-  // The session reports the last second's speed and a change of the link at its tick.
-  LivingRoomBaseVC::updateOncePerSecond();
   if (!isPlayback() && !isLandscape_ && isUpdateFrameOnce_) updateOtherView();
   if (isReconnect()) return;
   if (!topView()->isSendBatteryInstruction()) {

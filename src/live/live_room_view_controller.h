@@ -5,7 +5,6 @@
 #include <QRectF>
 #include <QSizeF>
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "live/living_room_base_vc.h"
@@ -201,12 +200,7 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   void cancelTimers();
   static QSize screenSize();
   // History playback.
-  struct ListRequest {
-    uint64_t day;      // the list generation it was asked for
-    uint64_t startUs;  // where its page begins
-  };
   uint64_t dayWindowEndUs(const QString& date) const;
-  void sendListPage(uint64_t startUs, uint64_t endUs);
   void listCompleted();
   HistoryPlaybackMode& historyPlayback() { return session().historyPlayback(); }
   void takePlaybackSignals();
@@ -249,16 +243,11 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   VideoPlayBackManagerView* historyPlaybackView_ = nullptr;
   QPointer<ui::Button> recordButton_;
 
-  // History playback: the session plays the frames; the state, the play window and the last
-  // second are its playback mode's.
+  // History playback: the session plays the frames; the state, the play window, the last
+  // second and the pairing of the device's replies with their requests are its playback mode's.
   PlaybackCalendar playbackCalendar_;
   std::pair<int, QString> playBackDateArr_;
   platform::TimerHandle playbackRestart_;
-  // Replies carry no request id but come in order: each list reply answers the oldest request
-  // out, and each stop reply the oldest stop, which knows how many plays were asked before it.
-  uint64_t listDay_ = 0;
-  std::deque<ListRequest> listRequests_;
-  std::deque<uint64_t> stopsOut_;
 };
 
 }  // namespace live

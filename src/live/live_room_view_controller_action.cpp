@@ -85,19 +85,9 @@ void LiveRoomViewController::recordFunction(ui::Button* button) {
 }
 
 void LiveRoomViewController::startRecordVideo(ui::Button* button) {
-  const auto codec = avDataCodec();
-  // The codec answers nothing while it records or before it has a recorder: the button would
-  // wait for ever.
-  if (codec->isRecording() || !media::AVDataCodec::hasMP4Converter()) {
-    DLOG("no recording started: %s",
-         codec->isRecording() ? "one runs" : "the recorder is not made yet");
-    if (button) button->setSelected(false);
-    return;
-  }
-  recordButton_ = button;
-  if (button) button->setEnabled(false);
   std::weak_ptr<LiveRoomViewController> weak = weakSelf();
-  codec->startRecord(
+  // What the recording tells comes on the main queue, after the button below.
+  const bool started = session().startRecord(
       [weak](bool opened) {
         platform::MainQueue::async([weak, opened] {
           auto screen = weak.lock();
@@ -127,14 +117,21 @@ void LiveRoomViewController::startRecordVideo(ui::Button* button) {
         // The file waited for a key frame: its length, and so the count, starts here.
         platform::MainQueue::async([weak, since = RecordIndicationLampView::Clock::now()] {
           auto screen = weak.lock();
-          if (screen && screen->avDataCodec()->isRecording()) screen->recordLampView()->show(since);
+          if (screen && screen->session().isRecording()) screen->recordLampView()->show(since);
         });
       });
+  // Nothing answers a recording that did not start: the button would wait for ever.
+  if (!started) {
+    if (button) button->setSelected(false);
+    return;
+  }
+  recordButton_ = button;
+  if (button) button->setEnabled(false);
 }
 
 void LiveRoomViewController::stopRecordVideo() {
   if (!isRecordLampShown()) return;
-  avDataCodec()->stopRecord();
+  session().stopRecord();
   showRecordLampView(false);
   if (auto* button = recordButton_.data()) button->setSelected(false);
   snapshotAnimat();

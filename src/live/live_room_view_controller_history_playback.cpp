@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "account/app_messages.h"
-#include "link/recording_info.h"
 #include "live/date_custom.h"
 #include "live/live_func_view.h"
 #include "live/live_room_view_controller.h"
@@ -50,6 +49,8 @@ void LiveRoomViewController::takePlaybackSignals() {
   connect(
       mode, &HistoryPlaybackMode::wentBack, this, [this](quint64 play) { playbackWentBack(play); },
       Qt::QueuedConnection);
+  connect(mode, &HistoryPlaybackMode::stopAnswered, this,
+          [this](quint64 state) { historyPlaybackView()->modifyPlayButtonWithState(state); });
 }
 
 void LiveRoomViewController::setPlaybackCalendar(PlaybackCalendar calendar) {
@@ -62,7 +63,7 @@ void LiveRoomViewController::setPlaybackCalendar(PlaybackCalendar calendar) {
 void LiveRoomViewController::videoPlayBackManagerViewWillShow() {
   showIndicatorView(true);
   setIsPlayback(true);
-  ++listDay_;
+  historyPlayback().startList();
   auto& unit = media::MyRecoder::sharedAudioManager();
   isShouldRecord_ = unit.recFlag();
   if (isShouldRecord_) functionView()->clickBtn(LiveFuncButtonTypeIntercom);
@@ -85,15 +86,11 @@ void LiveRoomViewController::videoPlayBackManagerViewWillHide() {
 
 void LiveRoomViewController::videoPlayBackManagerViewDidHide() {
   setIsPlayback(false);
-  ++listDay_;
+  historyPlayback().startList();
   historyPlaybackView()->reset();
   if (isWillDisAppear()) return;
   showIndicatorView(true);
-  if (p2pHelper()->P2P_GetType() < 0) {
-    reconnectFormLoadData();
-  } else {
-    severManager()->startRevVideoAndAudioData();
-  }
+  session().resumeLive();
   if (isShouldRecord_) {
     isShouldRecord_ = false;
     functionView()->clickBtn(LiveFuncButtonTypeIntercom);
@@ -127,18 +124,13 @@ void LiveRoomViewController::getVideoListWithSelectedDateString(
   const QString day = date.value_or(DateCustom::dayText(playbackCalendar_.now(), zone));
   const auto start = DateCustom::dateFromString(day, zone);
   if (!start) return;
-  sendListPage(microseconds(*start), dayWindowEndUs(day));
-}
-
-void LiveRoomViewController::sendListPage(uint64_t startUs, uint64_t endUs) {
-  listRequests_.push_back({listDay_, startUs});
-  sendPlaybackVideoListInstruction(startUs, endUs);
+  historyPlayback().askForListPage(microseconds(*start), dayWindowEndUs(day));
 }
 
 void LiveRoomViewController::didSelectedDateWithDateString(const QString& date) {
   showIndicatorView(true);
   playbackRestart_.cancel();
-  ++listDay_;
+  historyPlayback().startList();
   auto* panel = historyPlaybackView();
   panel->dataSource().clear();
   panel->drawVideoPlayBackManagerViewVideoTimeWithRecDataSource();
@@ -146,15 +138,13 @@ void LiveRoomViewController::didSelectedDateWithDateString(const QString& date) 
 }
 
 void LiveRoomViewController::receivedPlaybackVideoList(std::span<const uint8_t> payload) {
-  // Replies come in the order of the requests; one of an earlier day or opening is dropped.
-  if (listRequests_.empty()) return;
-  const ListRequest request = listRequests_.front();
-  listRequests_.pop_front();
-  if (request.day != listDay_ || !isPlayback()) return;
+  // A page of an earlier day or opening is dropped.
+  const auto page = historyPlayback().listReplied(payload);
+  if (!page || !isPlayback()) return;
   auto* panel = historyPlaybackView();
   const QTimeZone& zone = playbackCalendar_.zone;
   const uint64_t windowEnd = dayWindowEndUs(panel->selectedDate());
-  const auto records = devlink::FH61RecM_RECINFO_t::decodeList(payload);
+  const auto& records = page->records;
   for (const auto& record : records) {
     if (record.beginTime > windowEnd || record.endTime > windowEnd) continue;
     panel->dataSource().push_back(
@@ -165,8 +155,8 @@ void LiveRoomViewController::receivedPlaybackVideoList(std::span<const uint8_t> 
     // The next page starts where the last record received ends, kept or not; a page that
     // does not move on, or reaches past the window, ends the list.
     const uint64_t next = records.back().endTime;
-    if (next > request.startUs && next < windowEnd) {
-      sendListPage(next, windowEnd);
+    if (next > page->startUs && next < windowEnd) {
+      historyPlayback().askForListPage(next, windowEnd);
       return;
     }
   }
@@ -175,10 +165,10 @@ void LiveRoomViewController::receivedPlaybackVideoList(std::span<const uint8_t> 
 
 void LiveRoomViewController::listCompleted() {
   std::weak_ptr<LiveRoomViewController> weak = weakSelf();
-  const uint64_t day = listDay_;
+  const uint64_t day = historyPlayback().listDay();
   platform::MainQueue::async([weak, day] {
     auto screen = weak.lock();
-    if (!screen || screen->listDay_ != day) return;
+    if (!screen || screen->historyPlayback().listDay() != day) return;
     screen->showIndicatorView(false);
     QString text = platform::Strings::get("LiveViewLanguage9");
     text.replace(QStringLiteral("%d"),
@@ -187,7 +177,7 @@ void LiveRoomViewController::listCompleted() {
   });
   platform::MainQueue::async([weak, day] {
     auto screen = weak.lock();
-    if (!screen || screen->listDay_ != day) return;
+    if (!screen || screen->historyPlayback().listDay() != day) return;
     screen->historyPlaybackView()->drawVideoPlayBackManagerViewVideoTimeWithRecDataSource();
   });
   historyPlayback().clearPlaybackLastTime();
@@ -224,40 +214,24 @@ void LiveRoomViewController::didClickPlayButtonWithState(uint64_t state, int sel
 void LiveRoomViewController::getRecVideoDataWithStartTime(double startTime, double endTime) {
   showIndicatorView(true);
   onAudioQueue(&media::MyRecoder::startPlay);
-  historyPlayback().play(microseconds(endTime), [zone = playbackCalendar_.zone](uint64_t timeUs) {
-    return DateCustom::standardTimeFromTimeInterval(double(timeUs), zone);
-  });
-  sendPlaybackVideoDataInstruction(microseconds(startTime), microseconds(endTime));
+  historyPlayback().requestPlay(microseconds(startTime), microseconds(endTime),
+                                [zone = playbackCalendar_.zone](uint64_t timeUs) {
+                                  return DateCustom::standardTimeFromTimeInterval(double(timeUs),
+                                                                                  zone);
+                                });
 }
 
 void LiveRoomViewController::playbackStop() {
   resetPlayCounts();
-  historyPlayback().setPlaybackState(kStopped);
   onAudioQueue(&media::MyRecoder::stopPlay);
-  stopsOut_.push_back(historyPlayback().plays());
-  sendStopPlaybackInstruction();
+  historyPlayback().requestStop();
 }
 
 void LiveRoomViewController::recivedGetPlaybackVideoDataResponse(int /*len*/) {}
 
 void LiveRoomViewController::recivedStopPlaybackVideoDataResponse(
     std::span<const uint8_t> payload) {
-  // The stop it answers; one that comes unasked is taken as answering the latest play.
-  uint64_t playsBefore = historyPlayback().plays();
-  if (!stopsOut_.empty()) {
-    playsBefore = stopsOut_.front();
-    stopsOut_.pop_front();
-  }
-  // An empty reply confirms nothing; nor does one whose stop a play request has followed.
-  const bool stopped = !payload.empty() && payload[0] == 0;
-  std::weak_ptr<LiveRoomViewController> weak = weakSelf();
-  platform::MainQueue::async([weak, stopped, playsBefore] {
-    auto screen = weak.lock();
-    if (!screen) return;
-    auto& mode = screen->historyPlayback();
-    if (stopped && playsBefore == mode.plays()) mode.setPlaybackState(kStopped);
-    screen->historyPlaybackView()->modifyPlayButtonWithState(mode.playbackState());
-  });
+  historyPlayback().stopReplied(payload);
 }
 
 // MARK: the restart after a drag

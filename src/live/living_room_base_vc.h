@@ -86,10 +86,6 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   // The picture path.
   void initP2PAndDCodec() { session_->initP2PAndDCodec(); }
   void displayVideo() { session_->displayVideo(); }
-  // The pacing clock of display loops started from now on; null for the steady clock.
-  void setPacingClock(std::shared_ptr<PacingClock> clock) {
-    session_->loops().setPacingClock(std::move(clock));
-  }
 
   // The sound path. One block of device A-law sound from the frame stream or the raw channel;
   // timeUs is the block's time on the frames' clock.
@@ -145,7 +141,6 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   void setVideoSize(int width, int height) { session_->loops().setVideoSize(width, height); }
   int playVideoCount() const { return session_->loops().playVideoCount(); }
   int playAudioCount() const { return session_->loops().playAudioCount(); }
-  void setPlayAudioCount(int count) { session_->loops().setPlayAudioCount(count); }
   void resetCountLengths() { session_->loops().resetCountLengths(); }
   int frameOfCount() const { return session_->loops().frameOfCount(); }
   // Pictures handed to the view since the process started (the first one counts five times).

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "live/session/live_session.h"
+#include "live/session/live_stream_reader.h"
 #include "platform/main_queue.h"
 
 namespace live {
 namespace {
 
 constexpr auto kPictureInterval = std::chrono::milliseconds(40);
+// How far a frame's time may lie after the one before and still follow on from it.
+constexpr uint64_t kFollowsOnUs = 5'000'000;
 
 }  // namespace
 
@@ -27,6 +30,7 @@ HistoryPlaybackMode::~HistoryPlaybackMode() {
 }
 
 void HistoryPlaybackMode::setOn(bool on) {
+  if (on) liveFlowing_ = true;
   {
     std::lock_guard lock(intervalLock_);
     on_ = on;
@@ -34,13 +38,59 @@ void HistoryPlaybackMode::setOn(bool on) {
   intervalCut_.notify_all();
 }
 
+int HistoryPlaybackMode::askForListPage(uint64_t startUs, uint64_t endUs) {
+  listRequests_.push_back({listDay_, startUs});
+  return session_.sendPlaybackVideoListInstruction(startUs, endUs);
+}
+
+std::optional<HistoryPlaybackMode::ListPage> HistoryPlaybackMode::listReplied(
+    std::span<const uint8_t> payload) {
+  if (listRequests_.empty()) return std::nullopt;
+  const ListRequest request = listRequests_.front();
+  listRequests_.pop_front();
+  if (request.day != listDay_) return std::nullopt;
+  return ListPage{request.startUs, devlink::FH61RecM_RECINFO_t::decodeList(payload)};
+}
+
+int HistoryPlaybackMode::requestPlay(uint64_t startUs, uint64_t endUs, SecondOfDay secondOfDay) {
+  play(endUs, std::move(secondOfDay));
+  return session_.sendPlaybackVideoDataInstruction(startUs, endUs);
+}
+
+int HistoryPlaybackMode::requestStop() {
+  state_ = kStopped;
+  stopsOut_.push_back(plays_);
+  return session_.sendStopPlaybackInstruction();
+}
+
+void HistoryPlaybackMode::stopReplied(std::span<const uint8_t> payload) {
+  // The stop it answers; one that comes unasked is taken as answering the latest play.
+  uint64_t playsBefore = plays_;
+  if (!stopsOut_.empty()) {
+    playsBefore = stopsOut_.front();
+    stopsOut_.pop_front();
+  }
+  // An empty reply confirms nothing; nor does one whose stop a play request has followed.
+  const bool stopped = !payload.empty() && payload[0] == 0;
+  std::weak_ptr<LiveSession> weak = session_.weak_from_this();
+  platform::MainQueue::async([weak, stopped, playsBefore] {
+    const auto session = weak.lock();
+    if (!session) return;
+    auto& mode = session->historyPlayback();
+    if (stopped && playsBefore == mode.plays_) mode.state_ = kStopped;
+    emit mode.stopAnswered(mode.state_);
+  });
+}
+
 void HistoryPlaybackMode::play(uint64_t windowEndUs, SecondOfDay secondOfDay) {
   {
     std::lock_guard lock(secondOfDayLock_);
     secondOfDay_ = std::move(secondOfDay);
   }
-  ++plays_;
   playWindowEndUs_ = windowEndUs;
+  playFollowsLive_ = liveFlowing_;
+  liveFlowing_ = false;
+  ++plays_;
 }
 
 void HistoryPlaybackMode::endFrames() {
@@ -71,10 +121,8 @@ void HistoryPlaybackMode::receivedHistoryPlaybackH264Data(const uint8_t* data, i
 
 void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
                                         std::optional<uint64_t> timeUs) {
+  if (timeUs && !isRecordingFrame(data, length, *timeUs)) return;
   if (state_ == kStopped) return;
-  // Not the recording asked for: a live frame still on its way, or one before any play. A
-  // recording may begin with a key frame before the window, never after its end.
-  if (timeUs && *timeUs >= playWindowEndUs_) return;
   const uint64_t generation = generation_;
   int width = 0;
   int height = 0;
@@ -99,6 +147,21 @@ void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
     waitPictureInterval(generation);
   }
   if (timeUs) refreshHistoyrPlaybackView(*timeUs);
+}
+
+bool HistoryPlaybackMode::isRecordingFrame(const uint8_t* data, int length, uint64_t timeUs) {
+  const uint64_t play = plays_;
+  const uint64_t last = streamUs_.exchange(timeUs);
+  // A recording may begin with a key frame before the window, never after its end.
+  const bool inWindow = timeUs < playWindowEndUs_;
+  if (recordingPlay_ == play) return inWindow;
+  const bool followsOn = last && timeUs >= last && timeUs - last <= kFollowsOnUs;
+  const bool answered = answeredPlay_ == play && !playFollowsLive_;
+  if (play == 0 || !inWindow || (followsOn && !answered) || !isH264KeyFrame(data, size_t(length))) {
+    return false;
+  }
+  recordingPlay_ = play;
+  return true;
 }
 
 void HistoryPlaybackMode::waitPictureInterval(uint64_t generation) {

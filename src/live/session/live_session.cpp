@@ -258,6 +258,7 @@ void LiveSession::deviceReply(int type, std::span<const uint8_t> payload) {
       emit playbackListReply(bytes);
       return;
     case devlink::CommandCodeStartPlaybackReply:
+      historyPlayback_.playAnswered();
       emit playbackStartReply(int(payload.size()));
       return;
     case devlink::CommandCodeStopPlaybackReply:
@@ -484,6 +485,37 @@ void LiveSession::updateOncePerSecond() {
   if (state_.isReconnect || !state_.p2pLinked) return;
   if (const int type = p2pHelper()->P2P_GetType(); type != state_.linkType) reportLinkType(type);
 }
+
+int LiveSession::p2pLinkType() const {
+  if (!state_.p2pOpen || !state_.p2pLinked || !state_.linkType) return -1;
+  return *state_.linkType;
+}
+
+void LiveSession::resumeLive() {
+  if (p2pHelper()->P2P_GetType() < 0) {
+    reconnectFormLoadData();
+  } else {
+    severManager()->startRevVideoAndAudioData();
+  }
+}
+
+bool LiveSession::startRecord(const std::function<void(bool)>& done,
+                              std::function<void(media::RecordingFault)> failed,
+                              std::function<void()> began) {
+  const auto codec = avDataCodec();
+  // The codec answers nothing while it records or before it has a recorder.
+  if (codec->isRecording() || !media::AVDataCodec::hasMP4Converter()) {
+    DLOG("no recording started: %s",
+         codec->isRecording() ? "one runs" : "the recorder is not made yet");
+    return false;
+  }
+  codec->startRecord(done, std::move(failed), std::move(began));
+  return true;
+}
+
+void LiveSession::stopRecord() { avDataCodec()->stopRecord(); }
+
+bool LiveSession::isRecording() { return avDataCodec()->isRecording(); }
 
 void LiveSession::reportLinkType(int linkType) {
   state_.linkType = linkType;

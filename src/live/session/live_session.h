@@ -88,6 +88,19 @@ class LiveSession : public QObject,
   void endLoops();
   // The stream's loops and their counters.
   LiveStreamLoops& loops() { return *loops_; }
+  // The P2P link's kind as the last report gave it (linkTypeChanged), -1 while no P2P link of
+  // this session is up.
+  int p2pLinkType() const;
+  // Playback ended: the device is asked for the live stream again while the P2P link is up,
+  // otherwise the session reconnects.
+  void resumeLive();
+
+  // Recording the live stream to a file, with the codec's callbacks (AVDataCodec::startRecord).
+  // False, starting nothing, while a recording runs or before the recorder is made.
+  bool startRecord(const std::function<void(bool)>& done,
+                   std::function<void(media::RecordingFault)> failed, std::function<void()> began);
+  void stopRecord();
+  bool isRecording();
 
   std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager();
   std::shared_ptr<devlink::P2PHelper> p2pHelper();

@@ -449,6 +449,32 @@ TEST_F(HistoryPlayback, ALateStopReplyLeavesTheRestartedPlaybackRunning) {
   }
 }
 
+// Today's recordings, played while the live stream's last frames still arrive, a key frame
+// among them: their times lie inside the play's window, yet the recording plays from its own
+// first second on.
+TEST_F(HistoryPlayback, TodaysRecordingPlaysWhileLiveFramesStillArrive) {
+  const uint64_t tenOClock = kToday + 36000 * kSecondUs;
+  device()->setRecordings(
+      std::vector<FH61RecM_RECINFO_t>{{tenOClock, tenOClock + kMinuteUs, 0, 0}});
+  openOn(false);
+  deviceStream_.hold();
+  devsim::DeviceVideoStream live(device()->resolution(), kNow - 2 * kSecondUs);
+  ASSERT_NO_FATAL_FAILURE(sendFrames(live, 3));
+  playAt(36000);
+  ASSERT_NO_FATAL_FAILURE(sendFrames(live, 2));
+  devsim::DeviceVideoStream liveKeyFrame(device()->resolution(), live.nextTimeUs());
+  ASSERT_NO_FATAL_FAILURE(sendFrames(liveKeyFrame, 2));
+
+  devsim::DeviceVideoStream recording(device()->resolution(), tenOClock + 100'000);
+  ASSERT_NO_FATAL_FAILURE(sendFrames(recording, kFramesInTheFirstSecond + 1));
+  ASSERT_TRUE(waitUntil(
+      [&] { return timeLine()->selectedTime() == 36001 || screen->playbackState() == 2; }));
+  EXPECT_EQ(screen->playbackState(), 1u) << "a live frame was taken for the recording's";
+  EXPECT_EQ(timeLine()->selectedTime(), 36001);
+  EXPECT_EQ(screen->playbackLastTime(), 36001u);
+  EXPECT_TRUE(panel()->isPlaySelected());
+}
+
 // The device plays its recordings in its own order: a later one first, so time goes back.
 TEST_F(HistoryPlayback, TimeGoingBackStopsAndMovesToTheFirstRecord) {
   device()->setRecordings(

@@ -177,6 +177,7 @@ TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
   owner.session->setIsPlayback(false);
   EXPECT_EQ(owner.speeds, (std::vector<std::pair<int64_t, int64_t>>{{0, 320}, {0, 0}, {0, 0}}));
   EXPECT_TRUE(owner.linkTypes.empty()) << "no link before the relay";
+  EXPECT_EQ(owner.session->p2pLinkType(), -1);
 
   owner.session->start();
   ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
@@ -187,6 +188,7 @@ TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
   owner.session->updateOncePerSecond();
   EXPECT_GT(owner.speeds.back().first, 0) << "the frames taken for the display";
   EXPECT_EQ(owner.linkTypes.size(), 3u) << "a tick reports the link only when it changed";
+  EXPECT_EQ(owner.session->p2pLinkType(), kind);
 
   // A reconnect reports the link anew, from the relay's registration.
   owner.linkTypes.clear();
@@ -194,6 +196,13 @@ TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
   ASSERT_TRUE(waitUntil([&] { return owner.linkTypes.size() == 3; }, 30000));
   EXPECT_EQ(owner.linkTypes,
             (std::vector<int>{LiveLinkTypeRelayRegistered, LiveLinkTypeP2PConnecting, kind}));
+  EXPECT_EQ(owner.session->p2pLinkType(), kind);
+
+  // The P2P link goes by itself: the next tick tells it.
+  LivePipeline::shared().p2pQueue.sync([&] { owner.session->p2pHelper()->P2P_Close(); });
+  owner.session->updateOncePerSecond();
+  EXPECT_EQ(owner.linkTypes.back(), -1);
+  EXPECT_EQ(owner.session->p2pLinkType(), -1);
 }
 
 constexpr const char* kSessionTokenRoute = "/v1/api/user/device/all/{uid}/token";
@@ -592,6 +601,7 @@ class SessionPlayback : public LiveSessionAlone {
   static int resolution() { return world().devices().find(kDoorbell)->resolution(); }
   // The session streams live, then shows playback with the counters started again.
   void openPlayback(SessionOwner& owner) {
+    deviceStream_.letGo();
     owner.session->start();
     ASSERT_TRUE(waitUntil([&] { return owner.shown >= 3; }, 30000));
     deviceStream_.hold();
@@ -653,6 +663,37 @@ TEST_F(SessionPlayback, FramesOfTheWindowAreDrawnAndTimeGoingBackStops) {
   quietFor(300);  // two frames' hop over loopback
   EXPECT_EQ(owner.session->loops().playVideoCount(), counted) << "played after the stop";
   EXPECT_EQ(seconds.size(), 4u);
+}
+
+// A play of today while the live stream runs on: live frames still on their way, a key frame among
+// them, have times inside the window, yet the recording plays from its own first second on,
+// whether the device's answer overtook that key frame or has not come.
+TEST_F(SessionPlayback, LiveFramesStillArrivingAfterAPlayOfTodayAreNotTheRecordings) {
+  for (const bool answerFirst : {true, false}) {
+    SCOPED_TRACE(answerFirst ? "answer before the live key frame" : "no answer");
+    SessionOwner owner;
+    ASSERT_NO_FATAL_FAILURE(openPlayback(owner));
+    seconds.clear();
+    wentBack.clear();
+    auto& mode = owner.session->historyPlayback();
+    devsim::DeviceVideoStream live(resolution(), kDay + 50'000 * kSecondUs);
+    ASSERT_NO_FATAL_FAILURE(sendFrames(live, 2));
+    mode.setPlaybackState(HistoryPlaybackMode::kPlaying);
+    mode.play(kDay + 86400 * kSecondUs,
+              [](uint64_t timeUs) { return int(timeUs / kSecondUs % 86400); });
+    ASSERT_NO_FATAL_FAILURE(sendFrames(live, 1));
+    if (answerFirst) owner.session->didRevData(nullptr, 0, devlink::CommandCodeStartPlaybackReply);
+    devsim::DeviceVideoStream liveKeyFrame(resolution(), live.nextTimeUs());
+    ASSERT_NO_FATAL_FAILURE(sendFrames(liveKeyFrame, 2));
+
+    devsim::DeviceVideoStream recording(resolution(), kDay + 3610 * kSecondUs);
+    ASSERT_NO_FATAL_FAILURE(sendFrames(recording, 3));
+    ASSERT_TRUE(waitUntil([&] { return seconds.size() == 3 || !wentBack.empty(); }));
+    EXPECT_TRUE(wentBack.empty()) << "a live frame was taken for the recording's";
+    EXPECT_EQ(seconds, (std::vector<int>{3610, 3610, 3610}));
+    EXPECT_EQ(mode.playbackState(), HistoryPlaybackMode::kPlaying);
+    EXPECT_EQ(mode.playbackLastTime(), 3610u);
+  }
 }
 
 // The relay's frames reach main, which only queues them: they are drawn off main. Leaving
