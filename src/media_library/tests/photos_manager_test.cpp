@@ -1,7 +1,6 @@
 #include "media_library/photos_manager.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include "devices/image_cache/pok_image_cache.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/testing/file_mode.h"
 #include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
@@ -23,6 +23,7 @@
 namespace media_library {
 namespace {
 
+using platform::testing::modeOf;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
@@ -31,11 +32,6 @@ class Listener : public PhotosManagerDelegate {
   void saveImageWithSuccess(bool success) override { reports.push_back(success); }
   std::vector<bool> reports;
 };
-
-mode_t modeOf(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
 
 QImage picture(Qt::GlobalColor color) {
   QImage image(8, 6, QImage::Format_RGB32);
