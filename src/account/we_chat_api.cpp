@@ -14,6 +14,7 @@
 #include "account/provider_services.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace account {
@@ -45,7 +46,7 @@ bool BrowserWeChatApi::sendReq(const SendMessageToWXReq& req) {
   const QByteArray& png = req.message.mediaObject.imageData;
   if (png.isEmpty()) return false;
   const QDir album(albumPath());
-  if (!album.mkpath(".")) return false;
+  if (!platform::OwnFiles::makeFolder(album.path())) return false;
   const QString stem = QStringLiteral("wechat-%1-%2")
                            .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"))
                            .arg(req.scene);
@@ -53,7 +54,8 @@ bool BrowserWeChatApi::sendReq(const SendMessageToWXReq& req) {
   for (int n = 2; QFile::exists(path); ++n)
     path = album.filePath(QStringLiteral("%1-%2.png").arg(stem).arg(n));
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(platform::OwnFiles::kFileMode) ||
+      file.write(png) != png.size() || !file.commit()) {
     DLOG("share picture not written: %s", qUtf8Printable(file.errorString()));
     return false;
   }

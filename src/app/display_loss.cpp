@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QThread>
+#include <cstdlib>
 
 #include "platform/app_exit.h"
 
@@ -17,11 +18,14 @@ bool displayLost() {
 }
 
 // Qt reports the broken connection as a warning on the thread that found it, the main one (its
-// event handling, and the live picture's OpenGL), and exits right after.
+// event handling, and the live picture's OpenGL), and exits with 1 right after. The end of the
+// desktop session is an ordinary end for the app: once its work is done it ends with 0.
 void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   previousHandler(type, context, message);
   if (type != QtWarningMsg || !qGuiApp || QThread::currentThread() != qGuiApp->thread()) return;
-  if (displayLost()) platform::AppExit::run();
+  if (!displayLost()) return;
+  platform::AppExit::run();
+  std::exit(0);
 }
 
 }  // namespace

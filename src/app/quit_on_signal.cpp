@@ -25,4 +25,6 @@ void quitOnSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // The session's end at log-out.
+  sigaction(SIGHUP, &action, nullptr);
 }

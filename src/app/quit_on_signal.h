@@ -1,4 +1,5 @@
 #pragma once
 
-// Ends the main loop on SIGINT or SIGTERM, through a pipe so the handler stays signal-safe.
+// Ends the main loop on SIGINT, SIGTERM or SIGHUP, through a pipe so the handler stays
+// signal-safe.
 void quitOnSignals();

@@ -1,7 +1,8 @@
 #include "events/clip_file.h"
 
-#include <QFile>
 #include <algorithm>
+
+#include "media/clip_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,8 +23,7 @@ ClipFile::~ClipFile() {
 }
 
 bool ClipFile::open(const QString& path) {
-  if (avformat_open_input(&format_, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-    return false;
+  if (media::openClipInput(&format_, path) < 0) return false;
   if (avformat_find_stream_info(format_, nullptr) < 0) return false;
   duration_ = format_->duration > 0 ? double(format_->duration) / AV_TIME_BASE : 0;
   videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

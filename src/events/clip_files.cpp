@@ -8,6 +8,7 @@
 #include "image_cache/pok_image_cache.h"
 #include "media/file_path_manager.h"
 #include "platform/dlog.h"
+#include "platform/own_files.h"
 #include "ui_foundation/add_suffix.h"
 
 namespace events {
@@ -62,11 +63,17 @@ bool ClipFiles::deleteRecVideoFileWithFileName(const QString& name) {
 }
 
 std::optional<QString> ClipFiles::getDownloadFilePathWithFileName(const QString& name) {
-  if (!QDir().mkpath(folder())) return std::nullopt;
+  if (!platform::OwnFiles::makeFolder(folder())) return std::nullopt;
   const QString path = inFolder(partialName(name));
-  if (QFileInfo::exists(path)) return path;
+  const QFileInfo info(path);
+  if (info.exists() || info.isSymLink()) {
+    // Appended to only as a file of ours: a pipe in its place would hold the download for good.
+    if (info.isFile() && !info.isSymLink()) return path;
+    DLOG("the partial %s is not a file", qPrintable(path));
+    return std::nullopt;
+  }
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(platform::OwnFiles::kFileMode)) {
     DLOG("create %s: %s", qPrintable(path), qPrintable(file.errorString()));
     return std::nullopt;
   }

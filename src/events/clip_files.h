@@ -25,7 +25,8 @@ class ClipFiles {
   // exists, with its thumbnail. True when none exists.
   static bool deleteRecVideoFileWithFileName(const QString& name);
 
-  // The partial's path, created empty (with the folder) when missing; nothing when that fails.
+  // The partial's path, created empty and the user's alone (with the folder) when missing;
+  // nothing when that fails or something other than a file stands in its place.
   static std::optional<QString> getDownloadFilePathWithFileName(const QString& name);
   // The partial's size, creating it empty when missing: what a request resumes from.
   static uint64_t getDownloadFileOffetWithFileName(const QString& name);

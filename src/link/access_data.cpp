@@ -1,5 +1,6 @@
 #include "link/access_data.h"
 
+#include "platform/app_exit.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
 
@@ -7,13 +8,18 @@ namespace devlink {
 
 AccessData& AccessData::getInstance() {
   static AccessData instance;
+  [[maybe_unused]] static const bool endsWithTheApp =
+      (platform::AppExit::add([] { instance.end(); }), true);
   return instance;
 }
 
-AccessData::~AccessData() {
+AccessData::~AccessData() { end(); }
+
+void AccessData::end() {
   std::vector<Worker> workers;
   {
     std::lock_guard lock(mutex_);
+    ended_ = true;
     workers.swap(workers_);
     current_.reset();
   }
@@ -43,7 +49,7 @@ int AccessData::init(std::string uid, std::string token, AccessDataCallback call
 
 int64_t AccessData::start() {
   std::lock_guard lock(mutex_);
-  if (!initialised_) return -1;
+  if (!initialised_ || ended_) return -1;
   if (current_) current_->stop();
   reapFinishedWorkers();
   auto session = RelaySession::create(platform::Config::get().relay, uid_, token_, callback_);

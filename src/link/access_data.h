@@ -17,6 +17,7 @@ namespace devlink {
 // callback it was opened with, never to the new one.
 class AccessData {
  public:
+  // The process's relay link; its workers end at the app's end.
   static AccessData& getInstance();
 
   AccessData() = default;
@@ -32,6 +33,8 @@ class AccessData {
   int64_t start();
   // Ends the current session in whatever phase it is.
   int stop();
+  // Ends every session without a report and joins their workers; start() opens no more.
+  void end();
 
   // Sends to the current session: 0 when queued, RelaySession::NotRegistered when no session
   // is registered, RelaySession::Refused for a code above 255 or a payload over 992 bytes.
@@ -58,6 +61,7 @@ class AccessData {
   std::string token_;
   AccessDataCallback callback_;
   bool initialised_ = false;
+  bool ended_ = false;
   std::shared_ptr<RelaySession> current_;
   std::vector<Worker> workers_;
 };

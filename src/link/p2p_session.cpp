@@ -12,6 +12,7 @@
 #include <random>
 
 #include "p2p_address_table.h"
+#include "platform/app_exit.h"
 #include "wire/little_endian.h"
 
 namespace devlink {
@@ -75,12 +76,16 @@ std::span<const uint8_t> bytesOf(const std::string& text) {
 
 P2PSession::P2PSession(SocketFactory factory) : factory_(std::move(factory)) {}
 
-P2PSession::~P2PSession() {
+P2PSession::~P2PSession() { end(); }
+
+void P2PSession::end() {
   std::shared_ptr<UdpSocket> socket;
   {
     std::lock_guard lock(mutex_);
+    ended_ = true;
     socket = releaseSession();
   }
+  std::lock_guard threads(threadsMutex_);
   running_ = false;
   { std::lock_guard lock(mutex_); }
   engineWake_.notify_all();
@@ -90,6 +95,8 @@ P2PSession::~P2PSession() {
 
 P2PSession& P2PSession::shared() {
   static P2PSession session;
+  [[maybe_unused]] static const bool endsWithTheApp =
+      (platform::AppExit::add([] { session.end(); }), true);
   return session;
 }
 
@@ -109,13 +116,19 @@ int P2PSession::init(const std::string& serversJson) {
     delayMs_ = -1;
     unreliableCallback_ = nullptr;
     initialised_ = false;
-    if (auto servers = parseServers(serversJson)) {
+    if (auto servers = parseServers(serversJson); servers && !ended_) {
       servers_ = *servers;
       initialised_ = parsed = true;
     }
   }
   waitForSocketRelease(std::move(socket));
   if (!parsed) return -1;
+  // An end() meanwhile either finds the threads to join or keeps them from starting.
+  std::lock_guard threads(threadsMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return -1;
+  }
   if (running_.exchange(true)) return 0;
   try {
     readThread_ = std::thread([this] { p2pReadTask(); });

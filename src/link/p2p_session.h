@@ -68,12 +68,15 @@ class P2PSession {
   P2PSession(const P2PSession&) = delete;
   P2PSession& operator=(const P2PSession&) = delete;
 
-  // The process's session, behind the P2P_* calls.
+  // The process's session, behind the P2P_* calls; its threads end at the app's end.
   static P2PSession& shared();
 
   // Ends any session, clears the record (the raw receiver included) and takes the two servers
-  // from `serversJson` ([{"IP":…,"Port":…},{…}]); starts the threads the first time. 0 or -1.
+  // from `serversJson` ([{"IP":…,"Port":…},{…}]); starts the threads the first time. 0 or -1,
+  // and -1 after end().
   int init(const std::string& serversJson);
+  // Ends any session, a connect under way included, and joins the threads; they start no more.
+  void end();
   int setUnreliable(RawReceiver receiver);
   // Who hears of the connect's stages; none by default. Kept across init().
   void setStageObserver(StageObserver observer);
@@ -217,6 +220,9 @@ class P2PSession {
   uint32_t stagesReached_ = 0;
 
   std::atomic<bool> running_{false};
+  bool ended_ = false;  // under mutex_
+  // Taken before mutex_, around the threads' start and their end.
+  std::mutex threadsMutex_;
   std::thread readThread_;
   std::thread writeThread_;
 };

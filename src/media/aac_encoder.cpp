@@ -46,6 +46,11 @@ AACEncoder::AACEncoder() = default;
 
 AACEncoder::~AACEncoder() = default;
 
+void AACEncoder::end() {
+  encoderQueue_.end();
+  callbackQueue_.end();
+}
+
 void AACEncoder::setDelegate(std::weak_ptr<AACEncoderDelegate> delegate) {
   delegate_.set(std::move(delegate));
 }

@@ -52,6 +52,9 @@ class AACEncoder {
   void flush();
   // Drops gathered samples and the codec's state without encoding them.
   void reset();
+  // The app's end: runs what is queued and joins both queues' threads; what comes later runs
+  // on the caller's thread.
+  void end();
 
   static std::array<uint8_t, 7> adtsDataForPacketLength(int packetLength);
 

@@ -5,6 +5,7 @@
 #include "media/file_path_manager.h"
 #include "media/h264_decoder.h"
 #include "media/qv_h264_covert_to_mp4.h"
+#include "platform/app_exit.h"
 #include "platform/dlog.h"
 
 namespace media {
@@ -103,7 +104,11 @@ int AVDataCodec::qv_decodeH264Data(const void* data, YuvPictureBuffer* yuv, int&
 void AVDataCodec::initMP4Converter() {
   auto& s = shared();
   std::lock_guard lock(s.mutex);
-  auto* encoder = ensure(s.aacEncoder);
+  if (!s.aacEncoder) {
+    s.aacEncoder = new AACEncoder;
+    platform::AppExit::add([encoder = s.aacEncoder.load()] { encoder->end(); });
+  }
+  auto* encoder = s.aacEncoder.load();
   // A coordinator that has gone away leaves the encoder to the next one.
   if (s.encoderDelegate.expired()) {
     s.encoderDelegate = weak_from_this();

@@ -1,7 +1,8 @@
 #include "clip_length.h"
 
-#include <QFile>
 #include <algorithm>
+
+#include "media/clip_input.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -11,8 +12,7 @@ namespace media {
 
 std::optional<double> clipLength(const QString& path) {
   AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-    return std::nullopt;
+  if (openClipInput(&context, path) < 0) return std::nullopt;
   const bool tracks = context->nb_streams > 0;
   double seconds = 0;
   if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {

@@ -82,6 +82,19 @@ OwnFiles::Read OwnFiles::read(const QString& path, qint64 limit) {
   return read;
 }
 
+int OwnFiles::openRegular(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool OwnFiles::makeFolder(const QString& path) {
   const QString folder = QDir::cleanPath(path);
   if (QFileInfo(folder).isDir()) return true;

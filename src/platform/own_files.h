@@ -25,6 +25,9 @@ class OwnFiles {
   // The whole file when it is a regular file of at most `limit` bytes. A pipe or a device is
   // never read and nothing waits on it; a larger file is refused without reading it whole.
   static Read read(const QString& path, qint64 limit);
+  // A descriptor open for reading (close-on-exec) when `path` is a regular file, opened without
+  // waiting on whatever stands there; -1 otherwise. For readers that read in pieces (a clip).
+  static int openRegular(const QString& path);
 
   // Makes the folder `path` (0700) and any missing folders above it; true when it is a folder.
   static bool makeFolder(const QString& path);

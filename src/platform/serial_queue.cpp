@@ -16,6 +16,7 @@ SerialQueue::SerialQueue(std::string name)
 
 SerialQueue::~SerialQueue() {
   work_->stop();
+  if (!thread_.joinable()) return;
   if (!isCurrent()) {
     thread_.join();
     return;
@@ -27,13 +28,33 @@ SerialQueue::~SerialQueue() {
   thread_.detach();
 }
 
-void SerialQueue::async(std::function<void()> work) { work_->push(std::move(work)); }
+void SerialQueue::async(std::function<void()> work) {
+  bool ended;
+  {
+    std::lock_guard lock(endMutex_);
+    ended = ended_;
+    work_->push(std::move(work));
+  }
+  if (ended) work_->serve(workLabel(name_));
+}
 
 void SerialQueue::sync(std::function<void()> work) {
   std::packaged_task<void()> task(std::move(work));
   auto result = task.get_future();
   async([&task] { task(); });
   result.get();
+}
+
+void SerialQueue::end() {
+  if (!thread_.joinable()) return;
+  work_->stop();
+  thread_.join();
+  {
+    std::lock_guard lock(endMutex_);
+    ended_ = true;
+  }
+  // What came after the thread's last look.
+  work_->serve(workLabel(name_));
 }
 
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }

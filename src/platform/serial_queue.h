@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -11,6 +12,7 @@ namespace platform {
 
 // A named FIFO of work run one item at a time on its own thread.
 // Destruction runs what is already queued, then joins; it may happen on the queue itself.
+// A queue that lives as long as the process is ended at the app's end instead (end()).
 class SerialQueue {
  public:
   explicit SerialQueue(std::string name);
@@ -24,12 +26,18 @@ class SerialQueue {
   void sync(std::function<void()> work);
   const std::string& name() const { return name_; }
   bool isCurrent() const;
+  // Runs what is already queued, then joins the thread (not from the queue itself). Work that
+  // comes later runs on the caller's thread, sync included.
+  void end();
 
  private:
   const std::string name_;
   // Shared with the thread, which outlives a queue destroyed on it.
   std::shared_ptr<WorkQueue> work_;
   std::thread thread_;
+  // An add and the end take it, so nothing added meanwhile is left unrun.
+  std::mutex endMutex_;
+  bool ended_ = false;
 };
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/dlog.h"
 #include "platform/image_file.h"
 #include "platform/main_queue.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -99,7 +100,7 @@ void ShareSheet::shareImage(const QImage& image, const QString& activity, Comple
   }
   const QDir folder = sharedPicturesFolder();
   const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
-  if (!folder.mkpath(".") || ImageFile::save(image, path)) {
+  if (!OwnFiles::makeFolder(folder.path()) || ImageFile::save(image, path)) {
     DLOG("share picture: cannot write %s", qPrintable(path));
     return report(false);
   }

@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "platform/testing/file_mode.h"
 #include "platform/testing/pipe_in_place.h"
 #include "platform/testing/wait.h"
 
 namespace {
 
 using platform::testing::waitUntil;
-
-mode_t modeAt(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
 
 // The app started on a data folder of its own (so with a meeting point of its own too).
 void startIn(QProcess& app, const QString& home, const QStringList& arguments = {},
@@ -58,18 +53,18 @@ TEST(OwnFilesAtStart, WhatEarlierVersionsLeftOpenIsClosed) {
   ASSERT_TRUE(app.waitForStarted());
   const auto closed = [&] {
     for (const QString& name : files)
-      if (modeAt(home.filePath(name)) != 0600) return false;
+      if (platform::testing::modeOf(home.filePath(name)) != 0600) return false;
     for (const QString& name : folders)
-      if (modeAt(home.filePath(name)) != 0700) return false;
+      if (platform::testing::modeOf(home.filePath(name)) != 0700) return false;
     return true;
   };
   EXPECT_TRUE(waitUntil([&] { return closed() || app.state() != QProcess::Running; }, 60000));
   for (const QString& name : files)
-    EXPECT_EQ(modeAt(home.filePath(name)), 0600u) << name.toStdString();
+    EXPECT_EQ(platform::testing::modeOf(home.filePath(name)), 0600u) << name.toStdString();
   for (const QString& name : folders)
-    EXPECT_EQ(modeAt(home.filePath(name)), 0700u) << name.toStdString();
+    EXPECT_EQ(platform::testing::modeOf(home.filePath(name)), 0700u) << name.toStdString();
   // The user's own pictures folder is theirs to set.
-  EXPECT_EQ(modeAt(home.filePath("Pictures")), 0755u);
+  EXPECT_EQ(platform::testing::modeOf(home.filePath("Pictures")), 0755u);
   app.terminate();
   EXPECT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60000));
 }

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
-#include <optional>
 
 #include "platform/testing/pipe_in_place.h"
 #include "platform/testing/told_file_faults.h"
@@ -33,42 +30,31 @@ TEST(DeviceListCache, AKeptListThatCannotBeReadIsNotShownAndIsToldOnce) {
   QTemporaryDir homes;
   platform::testing::ToldFileFaults told;
   const QByteArray saved = R"({"user_id":"7","saved":"2026-12-01T10:00:00.000Z","own":[],)";
+  using Kind = platform::testing::StandIn::Kind;
   struct Case {
     const char* name;
-    QByteArray bytes;  // the file, unless it is a pipe or a folder
-    bool pipe = false;
-    bool folder = false;
+    Kind kind;
+    QByteArray bytes;  // the file's
     bool read = false;
   };
   const Case cases[] = {
-      {"this user's list", saved + R"("shared":[]})", false, false, true},
-      {"a pipe", {}, true},
-      {"a folder", {}, false, true},
-      {"too large",
+      {"this user's list", Kind::File, saved + R"("shared":[]})", true},
+      {"a pipe", Kind::Pipe, {}},
+      {"a folder", Kind::Folder, {}},
+      {"too large", Kind::File,
        saved + R"("shared":[],"pad":")" + QByteArray(DeviceListCache::kMaxFileBytes, ' ') + "\"}"},
-      {"damaged", saved},
+      {"damaged", Kind::File, saved},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     told.clear();
     OwnHome home(homes.filePath(c.name));
     const QString path = DeviceListCache::path();
-    std::optional<platform::testing::PipeInPlace> pipe;
-    if (c.pipe) {
-      pipe.emplace(path);
-      ASSERT_TRUE(pipe->made());
-    } else if (c.folder) {
-      ASSERT_TRUE(QDir().mkpath(path));
-    } else {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(c.bytes);
-    }
+    const platform::testing::StandIn standIn(path, c.kind, c.bytes);
+    ASSERT_TRUE(standIn.made());
     EXPECT_EQ(DeviceListCache::load(kUser).has_value(), c.read);
     EXPECT_EQ(DeviceListCache::load(kUser).has_value(), c.read);
-    if (pipe) {
-      EXPECT_FALSE(pipe->rescued()) << "the read waited on the pipe";
-    }
+    EXPECT_FALSE(standIn.waitedOnPipe()) << "the read waited on the pipe";
     const auto messages = told.messages();
     ASSERT_EQ(messages.size(), c.read ? 0u : 1u);
     if (!c.read) {

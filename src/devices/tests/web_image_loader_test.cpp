@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,6 +13,7 @@
 #include "devices/device_table_view_cell.h"
 #include "local_world.h"
 #include "platform/config.h"
+#include "platform/testing/rerun_in_child.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/image_view.h"
 
@@ -210,18 +208,8 @@ TEST_F(WebImages, AHostilePictureLeavesMemoryAsItWas) {
 #if defined(__SANITIZE_ADDRESS__)
   const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
   if (!asan.contains("quarantine_size_mb=0")) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ASAN_OPTIONS",
-                       asan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    platform::testing::rerunCurrentTestWith(
+        {{"ASAN_OPTIONS", asan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}});
     return;
   }
 #endif

@@ -23,6 +23,7 @@
 #include "platform/application.h"
 #include "platform/photos_manager.h"
 #include "platform/share_sheet.h"
+#include "platform/testing/pipe_in_place.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
 #include "platform/ui/alert_controller.h"
@@ -459,6 +460,18 @@ TEST(ClipDuration, PlayableFromOneSecond) {
   file.close();
   EXPECT_FALSE(media::clipLength(junk));
   EXPECT_FALSE(isPlayableClip(junk));
+}
+
+// A pipe where a clip should be is no clip: nothing waits on it for a writer.
+TEST(ClipDuration, APipeInAClipsPlaceIsRefusedWithoutWaiting) {
+  QTemporaryDir dir;
+  const platform::testing::PipeInPlace pipe(dir.filePath("1797067210_A1.mp4"));
+  ASSERT_TRUE(pipe.made());
+  EXPECT_FALSE(media::clipLength(dir.filePath("1797067210_A1.mp4")));
+  EXPECT_FALSE(isPlayableClip(dir.filePath("1797067210_A1.mp4")));
+  ClipPlayer player(nullptr);
+  EXPECT_FALSE(player.open(dir.filePath("1797067210_A1.mp4")));
+  EXPECT_FALSE(pipe.rescued()) << "an open waited on the pipe";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include "download_fixture.h"
 #include "link/access_data.h"
+#include "platform/testing/file_mode.h"
 
 namespace events::testing {
 namespace {
 
+using platform::testing::modeOf;
 using platform::testing::waitUntil;
 
 class DownloadRoads : public DownloadFixture, public ::testing::WithParamInterface<bool> {};
@@ -37,6 +39,21 @@ TEST_P(DownloadRoads, AClipCutAtFortyPercentResumesAfterThePartial) {
   ASSERT_EQ(requests().size(), 2u);
   EXPECT_EQ(requests()[1].recSize, uint64_t(cut));
   EXPECT_EQ(storedClipHash(), sourceHash());
+}
+
+// Another user of the machine reads neither the partial nor the clip, nor lists the folder.
+TEST_F(DownloadFixture, ThePartialTheClipAndTheirFolderAreTheUsersAlone) {
+  QDir(ClipFiles::folder()).removeRecursively();
+  const int64_t cut = 40 * 1024;
+  setSwitches({.cutAfter = cut});
+  ASSERT_TRUE(manager_->getVideoWithModel(event_));
+  ASSERT_TRUE(waitUntil([&] { return partialSize() == uint64_t(cut); }));
+  EXPECT_EQ(modeOf(ClipFiles::folder()), 0700u);
+  EXPECT_EQ(modeOf(ClipFiles::folder() + "/" + clipName() + ".quorvel"), 0600u);
+  setSwitches({});
+  download(0);
+  ASSERT_EQ(reports_->succeeded(), 1u);
+  EXPECT_EQ(modeOf(ClipFiles::folder() + "/" + clipName() + ".mp4"), 0600u);
 }
 
 INSTANTIATE_TEST_SUITE_P(P2PAndRelay, DownloadRoads, ::testing::Bool(),

@@ -56,3 +56,17 @@ TEST_F(AccessDataTest, SendsFailWithoutARegisteredSession) {
   EXPECT_EQ(relay.sendCmdData(300, {}), RelaySession::Refused);
   EXPECT_EQ(relay.stop(), 0);
 }
+
+// The app's end: the session under way ends without a report to its opener, its worker is
+// joined, and no start opens another.
+TEST_F(AccessDataTest, EndJoinsTheWorkersWithoutAReportAndStartsNoMore) {
+  EventLog log;
+  ASSERT_EQ(relay.init(kUidA, kTokenA, log.callback()), 0);
+  ASSERT_GT(relay.start(), 0);
+  ASSERT_TRUE(log.waitForState(RelayEventRegistered));
+  relay.end();
+  EXPECT_EQ(log.states(), std::vector<int>{RelayEventRegistered});
+  EXPECT_EQ(relay.current(), nullptr);
+  EXPECT_EQ(relay.start(), -1);
+  EXPECT_EQ(relay.startAV(), RelaySession::NotRegistered);
+}

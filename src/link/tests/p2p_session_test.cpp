@@ -447,6 +447,31 @@ TEST_F(P2PSessionTest, ReinitKeepsOneThreadPairAndLeaksNoDescriptor) {
   EXPECT_EQ(countEntries("/proc/self/fd"), descriptors) << "close releases the socket at once";
 }
 
+// The app's end: a connect waiting on servers that never answer returns at once, the engine's
+// threads are joined, and a later init starts none.
+TEST(P2PSessionEnd, EndsAConnectUnderWayJoinsItsThreadsAndStartsNoMore) {
+  UdpSocket silent, alsoSilent;
+  ASSERT_TRUE(silent.bind({0x7f000001, 0}));
+  ASSERT_TRUE(alsoSilent.bind({0x7f000001, 0}));
+  const std::string servers = serversJson(*silent.localEndpoint(), *alsoSilent.localEndpoint());
+  const int readThreads = countEntries("/proc/self/task", "p2pReadTask");
+  P2PSession session;
+  ASSERT_EQ(session.init(servers), 0);
+  EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads + 1);
+  auto connecting = std::async(std::launch::async, [&] { return session.connect(kUid); });
+  ASSERT_TRUE(waitUntil([&] { return session.state() != P2PStateIdle; }));
+
+  session.end();
+  // Well inside the connect's own wait of about seven seconds.
+  ASSERT_EQ(connecting.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(connecting.get(), -4);
+  EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads);
+  EXPECT_EQ(countEntries("/proc/self/task", "p2pWriteTask"), readThreads);
+  EXPECT_EQ(session.init(servers), -1);
+  EXPECT_EQ(session.connect(kUid), -4);
+  EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads);
+}
+
 // A rendezvous server and peers played by hand, to put exact datagrams in front of the client.
 class ScriptedPeersTest : public ::testing::Test {
  protected:

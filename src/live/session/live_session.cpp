@@ -43,12 +43,13 @@ std::vector<LiveSession*>& liveSessions() {
 }
 
 // The app's end: every session's threads end, then what they queued for the P2P link and the
-// sound runs (the audio unit ends its own thread).
+// sound runs and those queues' threads are joined (the audio unit, the P2P and relay links and
+// the encoder end their own).
 void endLiveSessions() {
   for (LiveSession* session : std::vector(liveSessions())) session->endForExit();
   auto& pipeline = LivePipeline::shared();
-  pipeline.p2pQueue.sync([] {});
-  pipeline.audioQueue.sync([] {});
+  pipeline.p2pQueue.end();
+  pipeline.audioQueue.end();
 }
 
 }  // namespace
@@ -116,6 +117,8 @@ void LiveSession::endForExit() {
   publishLeaving();
   soundEndpoint_->close();
   endLoops();
+  // A recording under way keeps what was gathered.
+  if (avDataCodec_ && avDataCodec_->isRecording()) avDataCodec_->stopRecord();
   severManager()->setDelegate({});
   severManager()->close();
   severManager()->disconnectSever();

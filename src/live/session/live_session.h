@@ -66,8 +66,9 @@ class LiveSession : public QObject,
   void stop();
   // The user left by the back button; the session stops at stop().
   void leave();
-  // The app's end, which may come with the display gone: the loops end and are joined, the
-  // sound endpoint closes, and the relay and P2P sessions close, with nothing drawn or told.
+  // The app's end, which may come with the display gone: the loops end and are joined, a
+  // recording is finished, the sound endpoint closes, and the relay and P2P sessions close,
+  // with nothing drawn or told.
   void endForExit();
 
   void loadData();

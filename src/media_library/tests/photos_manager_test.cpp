@@ -1,7 +1,6 @@
 #include "platform/photos_manager.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include "image_cache/pok_image_cache.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/testing/file_mode.h"
 #include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
@@ -25,6 +25,7 @@ namespace {
 
 using platform::PhotosManager;
 using platform::PhotosManagerDelegate;
+using platform::testing::modeOf;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
@@ -33,11 +34,6 @@ class Listener : public PhotosManagerDelegate {
   void saveImageWithSuccess(bool success) override { reports.push_back(success); }
   std::vector<bool> reports;
 };
-
-mode_t modeOf(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
 
 QImage picture(Qt::GlobalColor color) {
   QImage image(8, 6, QImage::Format_RGB32);

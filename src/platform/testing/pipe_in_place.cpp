@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <chrono>
 
@@ -36,6 +37,22 @@ void PipeInPlace::rescue(int patienceMs) {
       ::close(fd);
     }
     wait = std::chrono::milliseconds(100);
+  }
+}
+
+StandIn::StandIn(const QString& path, Kind kind, const QByteArray& bytes) {
+  switch (kind) {
+    case Kind::Pipe:
+      made_ = pipe_.emplace(path).made();
+      break;
+    case Kind::Folder:
+      made_ = QDir().mkpath(path);
+      break;
+    case Kind::File: {
+      QFile file(path);
+      made_ = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+      break;
+    }
   }
 }
 

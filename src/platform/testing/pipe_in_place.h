@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform::testing {
@@ -32,6 +34,22 @@ class PipeInPlace {
   std::condition_variable stop_;
   bool stopping_ = false;
   std::thread rescuer_;
+};
+
+// What stands where the code under test reads a file back: a file holding `bytes`, a folder,
+// or a pipe (PipeInPlace, whose rescue tells that a read waited on it).
+class StandIn {
+ public:
+  enum class Kind { File, Folder, Pipe };
+
+  StandIn(const QString& path, Kind kind, const QByteArray& bytes = {});
+
+  bool made() const { return made_; }
+  bool waitedOnPipe() const { return pipe_ && pipe_->rescued(); }
+
+ private:
+  std::optional<PipeInPlace> pipe_;
+  bool made_ = false;
 };
 
 }  // namespace platform::testing

@@ -103,6 +103,26 @@ TEST(SerialQueue, DestructionRunsWhatIsQueued) {
   EXPECT_EQ(done, 50);
 }
 
+TEST(SerialQueue, EndRunsWhatIsQueuedJoinsAndLaterWorkRunsOnTheCaller) {
+  platform::SerialQueue queue("test.end");
+  std::atomic<int> done{0};
+  std::thread::id queueThread;
+  queue.async([&] { queueThread = std::this_thread::get_id(); });
+  for (int i = 0; i < 50; ++i) queue.async([&] { done.fetch_add(1); });
+  queue.end();
+  EXPECT_EQ(done, 50);
+  std::thread::id ranOn;
+  queue.async([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  int synced = 0;
+  queue.sync([&] { synced = 1; });
+  EXPECT_EQ(synced, 1);
+  queue.async([] { throw std::runtime_error("after the end"); });
+  EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+  EXPECT_NE(queueThread, std::this_thread::get_id());
+  queue.end();
+}
+
 TEST(SerialQueue, ItsOwnerLetGoInItsOwnWorkStillRunsWhatIsQueued) {
   // A task that holds the queue's owner may be the last to let go of it, so the queue ends on
   // its own thread, which it cannot join.

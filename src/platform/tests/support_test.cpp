@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,41 +88,28 @@ TEST(Config, AFileThatCannotBeReadGivesTheDefaultsAndIsToldOnce) {
   QTemporaryDir dir;
   platform::testing::ToldFileFaults told;
   const QByteArray valid = R"({"relay":"10.1.2.3:7000"})";
-  struct Case {
+  using Kind = platform::testing::StandIn::Kind;
+  const struct {
     const char* name;
-    QByteArray bytes;  // written to the file unless it is a pipe or a folder
-    bool pipe;
-    bool folder;
-  };
-  const Case cases[] = {
-      {"a pipe", {}, true, false},
-      {"a folder", {}, false, true},
-      {"too large",
+    Kind kind;
+    QByteArray bytes;  // the file's
+  } cases[] = {
+      {"a pipe", Kind::Pipe, {}},
+      {"a folder", Kind::Folder, {}},
+      {"too large", Kind::File,
        R"({"relay":"10.1.2.3:7000","pad":")" + QByteArray(platform::Config::kMaxFileBytes, ' ') +
-           R"("})",
-       false, false},
-      {"damaged", valid.left(valid.size() - 1), false, false},
+           R"("})"},
+      {"damaged", Kind::File, valid.left(valid.size() - 1)},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     told.clear();
     const QString path = dir.filePath(QString::fromLatin1(c.name) + ".json");
-    std::optional<platform::testing::PipeInPlace> pipe;
-    if (c.pipe) {
-      pipe.emplace(path);
-      ASSERT_TRUE(pipe->made());
-    } else if (c.folder) {
-      ASSERT_TRUE(QDir().mkpath(path));
-    } else {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(c.bytes);
-    }
+    const platform::testing::StandIn standIn(path, c.kind, c.bytes);
+    ASSERT_TRUE(standIn.made());
     EXPECT_EQ(platform::Config::load(path).relay, (platform::Endpoint{"127.0.0.1", 11200}));
     EXPECT_EQ(platform::Config::load(path).relay, (platform::Endpoint{"127.0.0.1", 11200}));
-    if (pipe) {
-      EXPECT_FALSE(pipe->rescued()) << "the read waited on the pipe";
-    }
+    EXPECT_FALSE(standIn.waitedOnPipe()) << "the read waited on the pipe";
     const auto messages = told.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();

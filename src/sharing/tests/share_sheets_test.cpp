@@ -14,6 +14,7 @@
 #include "onboarding/qr_code_generator.h"
 #include "platform/dlog.h"
 #include "platform/strings.h"
+#include "platform/testing/file_mode.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -228,6 +229,7 @@ TEST_F(ShareSheets, TheBrowserWeChatPutsTheSamePngInTheAlbumAndOnTheClipboard) {
   req.scene = account::WXSceneTimeline;
   account::BrowserWeChatApi browser;
   const QDir album(account::BrowserWeChatApi::albumPath());
+  QDir(album).removeRecursively();
   const QStringList before = album.entryList(QDir::Files);
   ASSERT_TRUE(browser.sendReq(req));
   ASSERT_TRUE(browser.sendReq(req));
@@ -239,7 +241,9 @@ TEST_F(ShareSheets, TheBrowserWeChatPutsTheSamePngInTheAlbumAndOnTheClipboard) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
     EXPECT_TRUE(name.endsWith(".png"));
+    EXPECT_EQ(platform::testing::modeOf(file.fileName()), 0600u) << "the user's alone";
   }
+  EXPECT_EQ(platform::testing::modeOf(album.path()), 0700u);
   const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->data("image/png"), bytes);

@@ -9,7 +9,6 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
-#include <QProcess>
 #include <QScreen>
 #include <atomic>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "media/view/es2_renderer.h"
 #include "media/view/tests/psnr.h"
 #include "platform/paths.h"
+#include "platform/testing/rerun_in_child.h"
 #include "platform/testing/wait.h"
 
 namespace media {
@@ -493,17 +493,7 @@ TEST(ES1RendererTest, TurnAccumulates) {
 // that platform in a child process.
 TEST(EAGLViewWithoutOpenGL, ShowsThePictureFittedAndSnapshotsItStretched) {
   if (QGuiApplication::platformName() != "offscreen") {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    platform::testing::rerunCurrentTestWith({{"QT_QPA_PLATFORM", "offscreen"}});
     return;
   }
   QWidget window;
