@@ -8,7 +8,6 @@
 #include <future>
 
 #include "link/command.h"
-#include "live/session/live_pipeline.h"
 #include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
@@ -187,7 +186,7 @@ TEST_F(LiveFixture, AReconnectConnectsAgainWhileTheOldLinksCloseIsStillQueued) {
   open(doorbell());
   ASSERT_TRUE(waitForPicture(2));
   std::promise<void> release;
-  LivePipeline::shared().p2pQueue.async([held = release.get_future().share()] { held.wait(); });
+  engines->p2pQueue.async([held = release.get_future().share()] { held.wait(); });
   const size_t before = log.positions().size();
   world().relay().drop(kDoorbell);
   // The reconnect comes past the device's answer (4) to the relay's 9.
@@ -211,15 +210,15 @@ TEST_F(LiveFixture, SessionEndSilencesTheSoundOnlyAndThePictureGoesOn) {
   world().relay().setSwitches(kDoorbell, {});
   open(doorbell());
   ASSERT_TRUE(waitForPicture(3));
-  ASSERT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().playFlag(); }));
+  ASSERT_TRUE(waitUntil([&] { return audioUnit().playFlag(); }));
   world().relay().endSession(kDoorbell, devlink::CommandCodeSessionEnded);
-  ASSERT_TRUE(waitUntil([] { return !media::MyRecoder::sharedAudioManager().playFlag(); }));
+  ASSERT_TRUE(waitUntil([&] { return !audioUnit().playFlag(); }));
   EXPECT_TRUE(waitForPicture(10));
   EXPECT_EQ(position(), LiveSessionPositionP2PConnected);
   EXPECT_TRUE(screen->reports.empty());
   // Sound stays off for the rest of this appearance.
   quietFor(500);  // sound stays off: a few of the device's 40 ms sound blocks
-  EXPECT_FALSE(media::MyRecoder::sharedAudioManager().playFlag());
+  EXPECT_FALSE(audioUnit().playFlag());
   leave();
 }
 
