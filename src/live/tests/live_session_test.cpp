@@ -85,6 +85,9 @@ class RelayErrors : public LiveFixture, public ::testing::WithParamInterface<Rel
     auto values = *config_;
     values.relay = {"127.0.0.1", ntohs(address.sin_port)};
     platform::Config::set(values);
+    // The case's engines take their relay from the configuration as they are made.
+    engines = std::make_shared<LiveEngines>(LiveEngines::Servers::configured());
+    screen = std::make_shared<RecordingLiveScreen>(engines);
   }
 
  private:
