@@ -67,7 +67,8 @@ struct CallApp : PushServiceDelegate, std::enable_shared_from_this<CallApp> {
   std::shared_ptr<platform::DesktopCallScreen> screen =
       std::make_shared<platform::DesktopCallScreen>(notifications);
   std::shared_ptr<shell::CallKitManager> calls = shell::CallKitManager::create(screen);
-  std::shared_ptr<live::LiveRoomEntry> liveEntry = std::make_shared<live::LiveRoomEntry>();
+  std::shared_ptr<live::LiveRoomEntry> liveEntry =
+      std::make_shared<live::LiveRoomEntry>(live::LiveEngines::ofProcess());
   std::shared_ptr<devices::ViewController> list;
   ui::Window window;
   std::unique_ptr<WebSocketPushService> push;

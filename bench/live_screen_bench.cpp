@@ -53,7 +53,7 @@ double percentile(std::vector<double> samples, double p) {
 struct App {
   App() {
     devices::DeviceListEntries entries;
-    entries.live = std::make_shared<live::LiveRoomEntry>([this] { return screen; });
+    entries.live = std::make_shared<live::LiveRoomEntry>(engines, [this] { return screen; });
     list = std::make_shared<devices::ViewController>(std::move(entries));
     navigation = std::make_shared<ui::NavigationController>(list);
     window.setRootViewController(navigation);
@@ -96,8 +96,9 @@ struct App {
     });
   }
 
+  std::shared_ptr<live::LiveEngines> engines = live::LiveEngines::ofProcess();
   std::shared_ptr<live::LiveRoomViewController> screen =
-      std::make_shared<live::LiveRoomViewController>();
+      std::make_shared<live::LiveRoomViewController>(engines);
   std::shared_ptr<devices::ViewController> list;
   std::shared_ptr<ui::NavigationController> navigation;
   ui::Window window;

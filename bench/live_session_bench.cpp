@@ -94,7 +94,7 @@ void report(benchmark::State& state, const std::vector<double>& ms, double high)
 }
 
 live::testing::ViewedSession& bench() {
-  static auto* shared = new live::testing::ViewedSession;
+  static auto* shared = new live::testing::ViewedSession(live::LiveEngines::ofProcess());
   return *shared;
 }
 

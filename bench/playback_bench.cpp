@@ -54,7 +54,7 @@ void report(benchmark::State& state, const std::vector<double>& samples) {
 // The session in its view, with a wait for a picture on screen.
 class BenchSession : public live::testing::ViewedSession {
  public:
-  BenchSession() {
+  BenchSession() : ViewedSession(live::LiveEngines::ofProcess()) {
     QObject::connect(&view, &media::EAGLView::frameSwapped, [this] {
       if (onSwap) onSwap();
     });

@@ -8,10 +8,12 @@
 #include "friends/friend_add_view_controller.h"
 #include "friends/friend_manager_view_controller.h"
 #include "live/live_room_entry.h"
+#include "live/session/live_engines.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "media_library/qv_photo_browse_view_controller.h"
 #include "onboarding/onboarding_entry.h"
 #include "onboarding/simulated_networks.h"
+#include "platform/app_exit.h"
 #include "platform/config.h"
 #include "platform/crash_reporter.h"
 #include "platform/paths.h"
@@ -38,10 +40,10 @@ class PushTokenUpload : public devices::PushBinding {
   }
 };
 
-std::shared_ptr<ui::ViewController> makeDeviceList() {
+std::shared_ptr<ui::ViewController> makeDeviceList(std::shared_ptr<live::LiveEngines> engines) {
   devices::DeviceListEntries entries;
   entries.push = std::make_shared<PushTokenUpload>();
-  entries.live = std::make_shared<live::LiveRoomEntry>();
+  entries.live = std::make_shared<live::LiveRoomEntry>(std::move(engines));
   entries.pushEvents = std::make_shared<shell::PushEventHandler>(entries.live);
   entries.onboarding = std::make_shared<onboarding::OnboardingEntry>();
   entries.alarms = std::make_shared<events::AlarmNavigatorEntry>();
@@ -54,7 +56,11 @@ std::shared_ptr<ui::ViewController> makeDeviceList() {
 
 AppRoot::AppRoot(const QVariantMap& launchOptions) {
   onboarding::SimulatedNetworks::installFromConfig();
-  account::LoginViewController::setDeviceListFactory(makeDeviceList);
+  // Every live view of the run streams through these; they end with the app.
+  auto liveEngines = live::LiveEngines::ofProcess();
+  platform::AppExit::add([liveEngines] { liveEngines->endForExit(); });
+  auto deviceList = [liveEngines] { return makeDeviceList(liveEngines); };
+  account::LoginViewController::setDeviceListFactory(deviceList);
   events::EventList1ViewController::setPhotoBrowserOpener(
       &media_library::QvPhotoBrowseViewController::open);
   live::SystemCallEnder::install(shell::CallKitManager::instance());
@@ -64,7 +70,7 @@ AppRoot::AppRoot(const QVariantMap& launchOptions) {
       QUrl(QString::fromStdString(platform::Config::get().pushUrl)),
       std::make_shared<MainQueueClock>());
   services.notifications = platform::UserNotifications::shared();
-  services.screens.deviceList = makeDeviceList;
+  services.screens.deviceList = deviceList;
   services.screens.messagesRoot = [] {
     return std::make_shared<events::AlarmLogManagerViewController>(
         &media_library::LocalVideoManagerViewController::withDelegate);

@@ -52,7 +52,8 @@ int64_t AccessData::start() {
   if (!initialised_ || ended_) return -1;
   if (current_) current_->stop();
   reapFinishedWorkers();
-  auto session = RelaySession::create(platform::Config::get().relay, uid_, token_, callback_);
+  auto session = RelaySession::create(server_.value_or(platform::Config::get().relay), uid_, token_,
+                                      callback_);
   current_ = session;
   workers_.push_back(Worker{session, std::thread([session] { session->run(); })});
   DLOG("relay session %lld for %s", static_cast<long long>(session->id()), uid_.c_str());

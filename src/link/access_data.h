@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -20,7 +21,10 @@ class AccessData {
   // The process's relay link; its workers end at the app's end.
   static AccessData& getInstance();
 
+  // To the configured relay, as the configuration is at each start.
   AccessData() = default;
+  // To `server`, whatever the configuration names.
+  explicit AccessData(platform::Endpoint server) : server_(std::move(server)) {}
   ~AccessData();
   AccessData(const AccessData&) = delete;
   AccessData& operator=(const AccessData&) = delete;
@@ -56,6 +60,7 @@ class AccessData {
   };
   void reapFinishedWorkers();  // with mutex_ held
 
+  const std::optional<platform::Endpoint> server_;
   mutable std::mutex mutex_;
   std::string uid_;
   std::string token_;

@@ -1,14 +1,12 @@
 #include "p2p_helper.h"
 
 #include <chrono>
-#include <condition_variable>
 
 #include "json_output.h"
 #include "kcp_channel.h"
 #include "p2p_channel_interface.h"
 #include "p2p_datagram.h"
-#include "p2p_session.h"
-#include "platform/config.h"
+#include "p2p_library.h"
 #include "platform/dlog.h"
 
 namespace devlink {
@@ -17,19 +15,6 @@ namespace {
 
 constexpr size_t kReadBuffer = 1400;
 
-std::mutex helperLock;
-// Told when a helper connects, and by P2P_WakeReaders.
-std::condition_variable helperChanged;
-bool p2pIsInit = false;
-std::shared_ptr<P2PHelper> p2pSelf;
-
-int unreliable_output2(const char* data, int len, void* ctx) {
-  if (auto self = P2PHelper::current()) {
-    if (auto output = self->p2p_Output()) output(data, len, ctx);
-  }
-  return 0;
-}
-
 std::string serverEntry(const platform::Endpoint& server) {
   return "{\"IP\":\"" + json_escape(server.host) + "\",\"Port\":\"" + std::to_string(server.port) +
          "\"}";
@@ -37,46 +22,69 @@ std::string serverEntry(const platform::Endpoint& server) {
 
 }  // namespace
 
-std::shared_ptr<P2PHelper> P2PHelper::create() { return std::shared_ptr<P2PHelper>(new P2PHelper); }
+P2PHelper::P2PHelper(std::shared_ptr<P2PLibrary> library) : library_(std::move(library)) {}
 
-std::shared_ptr<P2PHelper> P2PHelper::current() {
-  std::lock_guard lock(helperLock);
-  return p2pSelf;
+std::shared_ptr<P2PHelper> P2PHelper::create() { return create(P2PLibrary::shared()); }
+
+std::shared_ptr<P2PHelper> P2PHelper::create(std::shared_ptr<P2PLibrary> library) {
+  return std::shared_ptr<P2PHelper>(new P2PHelper(std::move(library)));
 }
+
+std::shared_ptr<P2PHelper> P2PHelper::current() { return P2PLibrary::shared()->current(); }
 
 std::string P2PHelper::serverList() {
   const auto config = platform::Config::get();
-  return "[" + serverEntry(config.rendezvous1) + "," + serverEntry(config.rendezvous2) + "]";
+  return serverList(config.rendezvous1, config.rendezvous2);
 }
+
+std::string P2PHelper::serverList(const platform::Endpoint& first,
+                                  const platform::Endpoint& second) {
+  return "[" + serverEntry(first) + "," + serverEntry(second) + "]";
+}
+
+namespace {
+
+// Every raw datagram of `library` goes to the block of its current helper.
+void installRawOutput(P2PLibrary& library) {
+  library.session().setUnreliable([&library](const char* data, int len) {
+    const auto self = library.current();
+    if (!self) return;
+    if (auto output = self->p2p_Output()) output(data, len, nullptr);
+  });
+}
+
+}  // namespace
 
 void P2PHelper::P2P_Init() {
   isConnected_ = false;
+  auto& library = *library_;
   {
-    std::lock_guard lock(helperLock);
-    if (p2pIsInit || p2pSelf) return;
+    std::lock_guard lock(library.helperLock);
+    if (library.p2pIsInit || library.p2pSelf) return;
   }
-  const int result = devlink::P2P_Init(serverList().c_str());
+  const int result = library.session().init(library.servers());
   {
-    std::lock_guard lock(helperLock);
-    p2pIsInit = result == 0;
+    std::lock_guard lock(library.helperLock);
+    library.p2pIsInit = result == 0;
   }
-  devlink::P2P_Unreliable(unreliable_output2);
+  installRawOutput(library);
   DLOG("P2P_Init result %d", result);
 }
 
 int P2PHelper::P2P_Connect(const std::string& uid) {
+  auto& library = *library_;
   {
-    std::lock_guard lock(helperLock);
-    p2pSelf = shared_from_this();
+    std::lock_guard lock(library.helperLock);
+    library.p2pSelf = shared_from_this();
   }
   // Another user of the library (the clip download) may have re-initialised it since.
-  devlink::P2P_Unreliable(unreliable_output2);
-  const int result = devlink::P2P_Connect(uid.c_str());
+  installRawOutput(library);
+  const int result = library.session().connect(uid);
   {
-    std::lock_guard lock(helperLock);
+    std::lock_guard lock(library.helperLock);
     isConnected_ = result == 0;
   }
-  helperChanged.notify_all();
+  library.helperChanged.notify_all();
   DLOG("P2P_Connect %s result %d", uid.c_str(), result);
   return result;
 }
@@ -85,7 +93,7 @@ int P2PHelper::P2P_ReadDataTo(std::vector<char>& buffer, int waitMs,
                               const std::function<bool()>& stop) {
   if (!connectedHelper(waitMs, stop)) return -1;
   if (buffer.size() < kReadBuffer) buffer.resize(kReadBuffer);
-  auto& session = P2PSession::shared();
+  auto& session = library_->session();
   int result =
       session.read(P2PChannelKcp2, buffer.data(), static_cast<int>(buffer.size()), waitMs, stop);
   if (result == -3) {
@@ -97,35 +105,33 @@ int P2PHelper::P2P_ReadDataTo(std::vector<char>& buffer, int waitMs,
 }
 
 bool P2PHelper::connectedHelper(int waitMs, const std::function<bool()>& stop) {
-  std::unique_lock lock(helperLock);
-  auto connected = [&] { return p2pSelf && isConnected_; };
+  auto& library = *library_;
+  std::unique_lock lock(library.helperLock);
+  auto connected = [&] { return library.p2pSelf && isConnected_; };
   if (waitMs <= 0) return connected();
-  helperChanged.wait_for(lock, std::chrono::milliseconds(waitMs),
-                         [&] { return connected() || (stop && stop()); });
+  library.helperChanged.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                 [&] { return connected() || (stop && stop()); });
   return connected();
 }
 
-void P2PHelper::P2P_WakeReaders() {
-  { std::lock_guard lock(helperLock); }
-  helperChanged.notify_all();
-  P2PSession::shared().wakeReaders();
-}
+void P2PHelper::P2P_WakeReaders() { library_->wakeReaders(); }
 
 int P2PHelper::P2P_Write(const char* data, int length) {
-  if (!current() || length < 0) return -1;
-  return devlink::P2P_Write(0, P2PChannelRaw, data, static_cast<unsigned>(length));
+  if (!library_->current() || length < 0) return -1;
+  return library_->session().write(P2PChannelRaw, data, static_cast<unsigned>(length));
 }
 
-int P2PHelper::P2P_GetType() { return devlink::P2P_GetType(0); }
+int P2PHelper::P2P_GetType() { return library_->session().linkType(); }
 
 void P2PHelper::P2P_Close() {
-  if (!current()) return;
+  if (!library_->current()) return;
   isConnected_ = false;
-  if (devlink::P2P_GetType(0) == -1) return;
-  const int result = devlink::P2P_Close(0);
+  auto& library = *library_;
+  if (library.session().linkType() == -1) return;
+  const int result = library.session().close();
   {
-    std::lock_guard lock(helperLock);
-    p2pSelf.reset();
+    std::lock_guard lock(library.helperLock);
+    library.p2pSelf.reset();
   }
   DLOG("P2P_Close result %d", result);
 }

@@ -7,20 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/config.h"
+
 namespace devlink {
 
-// The live view's front to the process's P2P session: initialises it once with the configured
-// rendezvous servers, connects by uid, reads the stream channel, writes talk audio to the raw
-// channel and hands every raw datagram to the block of the current helper.
+class P2PLibrary;
+
+// The live view's front to a P2P library: initialises it once with its rendezvous servers,
+// connects by uid, reads the stream channel, writes talk audio to the raw channel and hands every
+// raw datagram to the block of the library's current helper.
 class P2PHelper : public std::enable_shared_from_this<P2PHelper> {
  public:
   using Output = std::function<void(const char* data, int len, void* ctx)>;
 
+  // On the process's library unless told another.
   static std::shared_ptr<P2PHelper> create();
-  // The helper that last connected (p2pSelf), or null.
+  static std::shared_ptr<P2PHelper> create(std::shared_ptr<P2PLibrary> library);
+  // The helper that last connected on the process's library (p2pSelf), or null.
   static std::shared_ptr<P2PHelper> current();
   // The configured servers as the library takes them.
   static std::string serverList();
+  static std::string serverList(const platform::Endpoint& first, const platform::Endpoint& second);
 
   void P2P_Init();
   // Blocks for up to about 7 s; 0 connected, otherwise the library's negative code.
@@ -31,8 +38,9 @@ class P2PHelper : public std::enable_shared_from_this<P2PHelper> {
   // P2P_WakeReaders ends that wait early.
   int P2P_ReadDataTo(std::vector<char>& buffer, int waitMs = 0,
                      const std::function<bool()>& stop = {});
-  // Has every waiting P2P_ReadDataTo check its stop again; call it after making a stop true.
-  static void P2P_WakeReaders();
+  // Has every waiting P2P_ReadDataTo of this library check its stop again; call it after
+  // making a stop true.
+  void P2P_WakeReaders();
   // One raw datagram; -1 when not connected or too large for one datagram.
   int P2P_Write(const char* data, int length);
   int P2P_GetType();
@@ -43,10 +51,11 @@ class P2PHelper : public std::enable_shared_from_this<P2PHelper> {
   bool isConnected() const { return isConnected_; }
 
  private:
-  P2PHelper() = default;
+  explicit P2PHelper(std::shared_ptr<P2PLibrary> library);
   // Whether this helper holds the connection, waiting up to waitMs for it.
   bool connectedHelper(int waitMs, const std::function<bool()>& stop);
 
+  const std::shared_ptr<P2PLibrary> library_;
   std::atomic<bool> isConnected_{false};
   mutable std::mutex outputMutex_;
   Output output_;

@@ -5,8 +5,13 @@
 
 namespace live {
 
-LiveRoomEntry::LiveRoomEntry(Factory make) : make_(std::move(make)) {
-  if (!make_) make_ = [] { return std::make_shared<LiveRoomViewController>(); };
+LiveRoomEntry::LiveRoomEntry(std::shared_ptr<LiveEngines> engines, Factory make)
+    : make_(std::move(make)) {
+  if (!make_) {
+    make_ = [engines = std::move(engines)] {
+      return std::make_shared<LiveRoomViewController>(engines);
+    };
+  }
 }
 
 LiveRoomEntry::~LiveRoomEntry() { bannerWait_.cancel(); }

@@ -8,6 +8,7 @@
 
 namespace live {
 
+class LiveEngines;
 class LiveRoomViewController;
 
 // The device list's live screen: one LiveRoomViewController, made when first asked for and
@@ -16,8 +17,8 @@ class LiveRoomEntry : public devices::LiveScreenEntry {
  public:
   using Factory = std::function<std::shared_ptr<LiveRoomViewController>()>;
 
-  // `make` makes the screen; a plain one by default.
-  explicit LiveRoomEntry(Factory make = {});
+  // `make` makes the screen; by default a plain one on `engines`.
+  explicit LiveRoomEntry(std::shared_ptr<LiveEngines> engines, Factory make = {});
   ~LiveRoomEntry() override;
 
   std::shared_ptr<ui::ViewController> liveVC() override;

@@ -44,7 +44,8 @@ class SnapshotFlashView : public ui::ImageView {
 
 }  // namespace
 
-LiveRoomViewController::LiveRoomViewController() {
+LiveRoomViewController::LiveRoomViewController(std::shared_ptr<LiveEngines> engines)
+    : LivingRoomBaseVC(std::move(engines)) {
   takePlaybackSignals();
   connect(&session(), &LiveSession::speedMeasured, this,
           [this](qint64 video, qint64 audio) { updateSpeedLabel(video, audio); });

@@ -43,7 +43,7 @@ class LiveRoomViewController : public LivingRoomBaseVC, public VideoPlayBackMana
   Q_OBJECT
 
  public:
-  LiveRoomViewController();
+  explicit LiveRoomViewController(std::shared_ptr<LiveEngines> engines);
   ~LiveRoomViewController() override;
 
   void setDevModel(const devices::DeviceModelPtr& model) override;

@@ -10,7 +10,7 @@
 #include "live/live_video_view.h"
 #include "live/lvb_button_model.h"
 #include "live/record_indication_lamp_view.h"
-#include "live/session/live_pipeline.h"
+#include "live/session/live_engines.h"
 #include "live/transfer_entry.h"
 #include "media/my_recoder.h"
 #include "media/recording_fault.h"
@@ -207,8 +207,8 @@ void LiveRoomViewController::playAudio(const QString& name) {
 
 void LiveRoomViewController::intercomFunction() {
   // In order with the unit's start and stop.
-  LivePipeline::shared().audioQueue.async([] {
-    auto& unit = media::MyRecoder::sharedAudioManager();
+  auto& engines = session().engines();
+  engines.audioQueue.async([&unit = engines.audioUnit()] {
     if (unit.recFlag()) {
       unit.stopRecod();
     } else {

@@ -8,7 +8,7 @@
 #include "live/live_room_view_controller.h"
 #include "live/live_video_view.h"
 #include "live/lvb_button_model.h"
-#include "live/session/live_pipeline.h"
+#include "live/session/live_engines.h"
 #include "media/my_recoder.h"
 #include "platform/dlog.h"
 #include "platform/strings.h"
@@ -30,9 +30,8 @@ uint64_t microseconds(const QDateTime& instant) {
 
 uint64_t microseconds(double seconds) { return uint64_t(seconds * 1000 * 1000); }
 
-void onAudioQueue(void (media::MyRecoder::*action)()) {
-  LivePipeline::shared().audioQueue.async(
-      [action] { (media::MyRecoder::sharedAudioManager().*action)(); });
+void onAudioQueue(LiveEngines& engines, void (media::MyRecoder::*action)()) {
+  engines.audioQueue.async([&unit = engines.audioUnit(), action] { (unit.*action)(); });
 }
 
 }  // namespace
@@ -64,10 +63,10 @@ void LiveRoomViewController::videoPlayBackManagerViewWillShow() {
   showIndicatorView(true);
   setIsPlayback(true);
   historyPlayback().startList();
-  auto& unit = media::MyRecoder::sharedAudioManager();
+  auto& unit = session().engines().audioUnit();
   isShouldRecord_ = unit.recFlag();
   if (isShouldRecord_) functionView()->clickBtn(LiveFuncButtonTypeIntercom);
-  if (unit.playFlag()) onAudioQueue(&media::MyRecoder::stopPlay);
+  if (unit.playFlag()) onAudioQueue(session().engines(), &media::MyRecoder::stopPlay);
   resetPlayCounts();
 }
 
@@ -213,7 +212,7 @@ void LiveRoomViewController::didClickPlayButtonWithState(uint64_t state, int sel
 
 void LiveRoomViewController::getRecVideoDataWithStartTime(double startTime, double endTime) {
   showIndicatorView(true);
-  onAudioQueue(&media::MyRecoder::startPlay);
+  onAudioQueue(session().engines(), &media::MyRecoder::startPlay);
   historyPlayback().requestPlay(microseconds(startTime), microseconds(endTime),
                                 [zone = playbackCalendar_.zone](uint64_t timeUs) {
                                   return DateCustom::standardTimeFromTimeInterval(double(timeUs),
@@ -223,7 +222,7 @@ void LiveRoomViewController::getRecVideoDataWithStartTime(double startTime, doub
 
 void LiveRoomViewController::playbackStop() {
   resetPlayCounts();
-  onAudioQueue(&media::MyRecoder::stopPlay);
+  onAudioQueue(session().engines(), &media::MyRecoder::stopPlay);
   historyPlayback().requestStop();
 }
 

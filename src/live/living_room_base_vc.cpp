@@ -12,7 +12,8 @@
 
 namespace live {
 
-LivingRoomBaseVC::LivingRoomBaseVC() : session_(LiveSession::create(*this, pictureSink_)) {
+LivingRoomBaseVC::LivingRoomBaseVC(std::shared_ptr<LiveEngines> engines)
+    : session_(LiveSession::create(std::move(engines), *this, pictureSink_)) {
   takeSessionSignals();
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "devices/device_model.h"
+#include "live/session/live_engines.h"
 #include "live/session/live_session.h"
 #include "platform/main_queue.h"
 #include "ui_foundation/base_view_controller.h"
@@ -38,7 +39,8 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
  public:
   using TokenCompletion = LiveSessionDevice::TokenCompletion;
 
-  LivingRoomBaseVC();
+  // Its session runs on `engines`.
+  explicit LivingRoomBaseVC(std::shared_ptr<LiveEngines> engines);
   ~LivingRoomBaseVC() override;
 
   // Main thread, the screen.
@@ -149,8 +151,8 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   uint64_t drawnFrameTimeUs() const { return session_->loops().drawnFrameTimeUs(); }
   const QUuid& uuid() const { return uuid_; }
 
-  // Loop threads of the live view running in the process.
-  static int runningLoops() { return LiveSession::runningLoops(); }
+  // Loop threads of the live sessions running on this screen's engines.
+  int runningLoops() { return session_->engines().runningLoops; }
 
  protected:
   void viewDidLoad() override;

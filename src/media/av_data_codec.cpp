@@ -5,42 +5,10 @@
 #include "media/file_path_manager.h"
 #include "media/h264_decoder.h"
 #include "media/qv_h264_covert_to_mp4.h"
-#include "platform/app_exit.h"
 #include "platform/dlog.h"
 
 namespace media {
 namespace {
-
-// A process-wide decoder and the lock that gives it to one thread at a time: the display loop,
-// history playback and a reopening live view may reach it at once, and a decoder is not made
-// for that.
-template <class Decoder>
-struct SharedDecoder {
-  std::mutex mutex;
-  Decoder* decoder = nullptr;
-
-  Decoder& ensure() {
-    if (!decoder) decoder = new Decoder;
-    return *decoder;
-  }
-};
-
-// The process-wide parts, made on first use and kept for the whole run (never freed: the
-// loops of a live view may still hold them at exit). The recorder has its own mutex, so one
-// lock covers every file whichever coordinator calls.
-struct Shared {
-  std::mutex mutex;  // making the encoder and recorder, choosing the encoder's delegate
-  SharedDecoder<H264Decoder> h264Decode;
-  SharedDecoder<QvH264Decoder> qvH264Decoder;
-  std::atomic<AACEncoder*> aacEncoder{nullptr};
-  std::atomic<QvH264CovertToMP4*> recorder{nullptr};
-  std::weak_ptr<AACEncoderDelegate> encoderDelegate;
-};
-
-Shared& shared() {
-  static auto* s = new Shared;
-  return *s;
-}
 
 template <class T>
 T* ensure(std::atomic<T*>& part) {
@@ -50,14 +18,32 @@ T* ensure(std::atomic<T*>& part) {
 
 }  // namespace
 
-std::shared_ptr<AVDataCodec> AVDataCodec::create() {
-  return std::shared_ptr<AVDataCodec>(new AVDataCodec);
+template <class Decoder>
+Decoder& CodecParts::SharedDecoder<Decoder>::ensure() {
+  if (!decoder) decoder = std::make_unique<Decoder>();
+  return *decoder;
+}
+
+CodecParts::CodecParts() = default;
+
+void CodecParts::end() {
+  std::lock_guard lock(mutex);
+  if (auto* encoder = aacEncoder.load()) encoder->end();
+}
+
+CodecParts::~CodecParts() {
+  delete aacEncoder.load();
+  delete recorder.load();
+}
+
+std::shared_ptr<AVDataCodec> AVDataCodec::create(std::shared_ptr<CodecParts> parts) {
+  return std::shared_ptr<AVDataCodec>(new AVDataCodec(std::move(parts)));
 }
 
 AVDataCodec::~AVDataCodec() = default;
 
 void AVDataCodec::initCodec() {
-  auto& s = shared();
+  auto& s = *parts_;
   {
     std::lock_guard lock(s.h264Decode.mutex);
     s.h264Decode.ensure();
@@ -67,7 +53,7 @@ void AVDataCodec::initCodec() {
 }
 
 void AVDataCodec::reInitDecoder() {
-  auto& s = shared();
+  auto& s = *parts_;
   {
     std::lock_guard lock(s.h264Decode.mutex);
     if (s.h264Decode.decoder) s.h264Decode.decoder->reInitDecoder(0, 0);
@@ -77,7 +63,7 @@ void AVDataCodec::reInitDecoder() {
 
 int AVDataCodec::decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& width, int& height,
                                 int length, int isCopy) {
-  auto& s = shared();
+  auto& s = *parts_;
   width = height = 0;
   int w = 0, h = 0;
   bool ok = false;
@@ -95,19 +81,16 @@ int AVDataCodec::decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& wi
 int AVDataCodec::qv_decodeH264Data(const void* data, YuvPictureBuffer* yuv, int& width, int& height,
                                    int length, int isCopy, int& isIFrame) {
   if (!yuv) return -1;
-  auto& live = shared().qvH264Decoder;
+  auto& live = parts_->qvH264Decoder;
   std::lock_guard lock(live.mutex);
   if (!live.decoder) return 0;
   return live.decoder->decodeH264Data(data, yuv, width, height, length, isCopy, isIFrame) ? 1 : 0;
 }
 
 void AVDataCodec::initMP4Converter() {
-  auto& s = shared();
+  auto& s = *parts_;
   std::lock_guard lock(s.mutex);
-  if (!s.aacEncoder) {
-    s.aacEncoder = new AACEncoder;
-    platform::AppExit::add([encoder = s.aacEncoder.load()] { encoder->end(); });
-  }
+  if (!s.aacEncoder) s.aacEncoder = new AACEncoder;
   auto* encoder = s.aacEncoder.load();
   // A coordinator that has gone away leaves the encoder to the next one.
   if (s.encoderDelegate.expired()) {
@@ -117,12 +100,12 @@ void AVDataCodec::initMP4Converter() {
   ensure(s.recorder);
 }
 
-bool AVDataCodec::hasMP4Converter() { return shared().recorder.load() != nullptr; }
+bool AVDataCodec::hasMP4Converter() const { return parts_->recorder.load() != nullptr; }
 
 void AVDataCodec::startRecord(const std::function<void(bool)>& done,
                               std::function<void(RecordingFault)> failed,
                               std::function<void()> began) {
-  auto& s = shared();
+  auto& s = *parts_;
   auto* recorder = s.recorder.load();
   int r = 0;
   {
@@ -166,7 +149,7 @@ void AVDataCodec::recordingBroke(uint64_t recording, RecordingFault fault) {
 }
 
 void AVDataCodec::stopRecord() {
-  auto& s = shared();
+  auto& s = *parts_;
   std::function<void(RecordingFault)> failed;
   {
     std::lock_guard lock(recordMutex_);
@@ -183,26 +166,26 @@ void AVDataCodec::stopRecord() {
 
 void AVDataCodec::convertH264ToMP4(const uint8_t* frame, int width, int height, int len,
                                    int isIFrame, int64_t frameTimeUs) {
-  if (auto* recorder = shared().recorder.load()) {
+  if (auto* recorder = parts_->recorder.load()) {
     recorder->qvCovertH264(frame, width, height, len, isIFrame != 0, frameTimeUs);
   }
 }
 
 void AVDataCodec::convertPCMToMP4(const int16_t* pcm, int len, int64_t timeUs) {
   if (!isStartRecord_ || !pcm || len <= 0) return;
-  if (auto* encoder = shared().aacEncoder.load()) {
+  if (auto* encoder = parts_->aacEncoder.load()) {
     encoder->encode(createAudioSample(pcm, static_cast<unsigned>(len) * 2, timeUs));
   }
 }
 
 void AVDataCodec::convertAudioToMP4(const uint8_t* adts, int length, int64_t timeUs) {
-  if (auto* recorder = shared().recorder.load()) recorder->qvCovertH264Audio(adts, length, timeUs);
+  if (auto* recorder = parts_->recorder.load()) recorder->qvCovertH264Audio(adts, length, timeUs);
 }
 
 void AVDataCodec::gotAACEncodedData(const std::vector<uint8_t>& data, int64_t timestampUs,
                                     const AACError* error) {
   if (error) return;
-  if (auto* recorder = shared().recorder.load()) {
+  if (auto* recorder = parts_->recorder.load()) {
     recorder->qvCovertH264Audio(data.data(), static_cast<int>(data.size()), timestampUs);
   }
 }

@@ -13,11 +13,47 @@
 
 namespace media {
 
-// What the live view decodes and records through. The decoders, the AAC encoder and the MP4
-// recorder behind it are process-wide; the live view keeps one of these.
+class AACEncoder;
+class H264Decoder;
+class QvH264Decoder;
+class QvH264CovertToMP4;
+
+// The decoders, the AAC encoder and the MP4 recorder that the codecs made over them share, each
+// made on first use: the live view's engines hold one set for all its sessions.
+class CodecParts {
+ public:
+  CodecParts();
+  ~CodecParts();
+  CodecParts(const CodecParts&) = delete;
+  CodecParts& operator=(const CodecParts&) = delete;
+  // The app's end: the sound encoder's queues run what they hold and their threads end.
+  void end();
+
+ private:
+  friend class AVDataCodec;
+  // A decoder and the lock that gives it to one thread at a time: the display loop, history
+  // playback and a reopening live view may reach it at once, and a decoder is not made for that.
+  template <class Decoder>
+  struct SharedDecoder {
+    std::mutex mutex;
+    std::unique_ptr<Decoder> decoder;
+    Decoder& ensure();
+  };
+
+  std::mutex mutex;  // making the encoder and recorder, choosing the encoder's delegate
+  SharedDecoder<H264Decoder> h264Decode;
+  SharedDecoder<QvH264Decoder> qvH264Decoder;
+  std::atomic<AACEncoder*> aacEncoder{nullptr};
+  std::atomic<QvH264CovertToMP4*> recorder{nullptr};
+  std::weak_ptr<AACEncoderDelegate> encoderDelegate;
+};
+
+// What the live view decodes and records through, over a set of parts it may share with other
+// codecs; a session keeps one of these.
 class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_this<AVDataCodec> {
  public:
-  static std::shared_ptr<AVDataCodec> create();
+  static std::shared_ptr<AVDataCodec> create(
+      std::shared_ptr<CodecParts> parts = std::make_shared<CodecParts>());
   ~AVDataCodec() override;
 
   void initCodec();
@@ -33,7 +69,7 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
 
   void initMP4Converter();
   // Whether initMP4Converter has made the recorder: startRecord does nothing before.
-  static bool hasMP4Converter();
+  bool hasMP4Converter() const;
   // Opens Documents/recVideo/<seconds>.mp4; done (when given) is told whether it opened. Does
   // nothing, done included, without a recorder or while recording. failed (when given) is
   // called once, with why, if the recording ends without a whole file: on the writing thread
@@ -63,11 +99,12 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
                                              int64_t timeUs);
 
  private:
-  AVDataCodec() = default;
+  explicit AVDataCodec(std::shared_ptr<CodecParts> parts) : parts_(std::move(parts)) {}
   void recordingBroke(uint64_t recording, RecordingFault fault);
   // Whether `recording` is the one still running.
   bool isCurrent(uint64_t recording);
 
+  const std::shared_ptr<CodecParts> parts_;
   std::atomic<bool> isStartRecord_{false};
   std::mutex recordMutex_;  // the recording's outcome goes to its caller once
   uint64_t recording_ = 0;  // which recording is open

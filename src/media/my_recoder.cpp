@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/app_exit.h"
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
 
@@ -13,16 +12,6 @@ constexpr int kReadAudioBufferAsk = 400;
 constexpr int kReadAudioBufferBytes = 372;
 
 }  // namespace
-
-MyRecoder& MyRecoder::sharedAudioManager() {
-  static auto* unit = [] {
-    auto* u = new MyRecoder;  // kept for the whole run: callers may reach it after its end
-    u->configAudioUnit();
-    platform::AppExit::add([u] { u->endAudioThread(); });
-    return u;
-  }();
-  return *unit;
-}
 
 MyRecoder::MyRecoder() {
   for (auto& b : recBuffers_) b.reserve(kCaptureFrames * 2);

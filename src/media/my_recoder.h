@@ -33,10 +33,6 @@ class MyRecoder {
   // Talk sound goes out as one A-law byte per sample in one datagram.
   static_assert(kCaptureFrames <= 1474, "a capture buffer must fit one datagram as A-law");
 
-  // The process's one unit, made on first use and kept for the whole run; its thread ends at
-  // the app's end (AppExit).
-  static MyRecoder& sharedAudioManager();
-
   MyRecoder();
   ~MyRecoder();
   MyRecoder(const MyRecoder&) = delete;

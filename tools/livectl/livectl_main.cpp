@@ -18,6 +18,7 @@
 #include "account/user_login_model.h"
 #include "devices/device_model.h"
 #include "live/device_access_token_request.h"
+#include "live/session/live_engines.h"
 #include "live/session/live_session.h"
 #include "live/session/live_session_position.h"
 #include "media/g711.h"
@@ -117,7 +118,7 @@ class SessionOwner : public live::PictureSink, public live::LiveSessionDevice {
  public:
   explicit SessionOwner(const QString& uid) : model_(std::make_shared<devices::DeviceModel>()) {
     model_->uuid = uid;
-    session = live::LiveSession::create(*this, *this);
+    session = live::LiveSession::create(live::LiveEngines::ofProcess(), *this, *this);
   }
 
   std::shared_ptr<media::YuvPictureBuffer> getBuffer() override { return buffer_; }
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
     ++elapsed;
     session.updateOncePerSecond();
     const int frames = session.loops().frameOfCount();
-    std::cout << "t=" << elapsed << "s phase " << int(live::liveSessionPosition()) << " link "
+    std::cout << "t=" << elapsed << "s phase " << int(session.engines().position()) << " link "
               << linkName(session.p2pHelper()->P2P_GetType()) << " fps " << frames - lastFrames
               << " picture " << session.loops().m_vwidth() << "x" << session.loops().m_vheight()
               << " video " << speed.first << " B/s sound " << speed.second << " B/s" << std::endl;

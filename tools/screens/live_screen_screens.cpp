@@ -21,7 +21,7 @@
 #include "live/live_room_view_controller.h"
 #include "live/live_video_view.h"
 #include "live/resolution_options_view.h"
-#include "live/session/live_pipeline.h"
+#include "live/session/live_engines.h"
 #include "local_world.h"
 #include "platform/application.h"
 #include "platform/paths.h"
@@ -56,7 +56,7 @@ std::map<std::string, QImage> takeStates() {
   // Kept for the whole run: the picture path stays with the first live screen.
   static auto* window = new ui::Window;
   window->makeKeyAndVisible();
-  auto screen = std::make_shared<live::LiveRoomViewController>();
+  auto screen = std::make_shared<live::LiveRoomViewController>(live::LiveEngines::ofProcess());
   auto navigation =
       std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
   window->setRootViewController(navigation);
@@ -154,7 +154,7 @@ std::map<std::string, QImage> takeStates() {
   screens::spin(500);
 
   // The P2P link goes: the once-a-second check offers to play again.
-  live::LivePipeline::shared().p2pQueue.sync([&] { screen->p2pHelper()->P2P_Close(); });
+  screen->session().engines().p2pQueue.sync([&] { screen->p2pHelper()->P2P_Close(); });
   waitFor([&] { return screen->playBtnView()->parentWidget() != nullptr; }, 5000);
   screens::spin(500);
   shots["lost"] = window->grab().toImage();

@@ -2,8 +2,7 @@
 
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
-#include "live/session/live_pipeline.h"
-#include "live/session/live_session_position.h"
+#include "live/session/live_engines.h"
 #include "local_world.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/view_controller.h"
@@ -12,8 +11,14 @@
 namespace live::testing {
 
 devsim::World& liveWorld() {
-  static auto* world = new devsim::LocalWorld;  // the P2P library keeps its servers
+  static auto* world = new devsim::LocalWorld;
   return **world;
+}
+
+std::shared_ptr<LiveEngines> liveEngines(devsim::World& world) {
+  const auto& options = world.options();
+  return std::make_shared<LiveEngines>(LiveEngines::Servers{
+      {options.relayHost, options.relayPort}, options.rendezvous1, options.rendezvous2});
 }
 
 void signInDemoUser(devsim::World& world) {
@@ -42,16 +47,17 @@ devices::DeviceModelPtr doorbellModel() {
 }
 
 bool waitUntilLiveIdle(LivingRoomBaseVC& screen, int timeoutMs) {
-  LivePipeline::shared().p2pQueue.sync([] {});
+  auto& engines = screen.session().engines();
+  engines.p2pQueue.sync([] {});
   const bool idle = platform::testing::waitUntil(
       [&] {
-        const int p = liveSessionPosition();
-        return LivingRoomBaseVC::runningLoops() == 0 && screen.p2pHelper()->P2P_GetType() == -1 &&
+        const int p = engines.position();
+        return engines.runningLoops == 0 && screen.p2pHelper()->P2P_GetType() == -1 &&
                (p == LiveSessionPositionIdle || p == LiveSessionPositionEnded);
       },
       timeoutMs);
   // The end's stop of the sound unit, queued before the phase became ended, has run.
-  LivePipeline::shared().audioQueue.sync([] {});
+  engines.audioQueue.sync([] {});
   return idle;
 }
 

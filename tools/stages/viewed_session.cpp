@@ -1,15 +1,14 @@
 #include "stages/viewed_session.h"
 
 #include "live/device_access_token_request.h"
-#include "live/session/live_pipeline.h"
 #include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 #include "stages/live_stage.h"
 
 namespace live::testing {
 
-ViewedSession::ViewedSession()
-    : session(LiveSession::create(*this, *this)), model_(doorbellModel()) {
+ViewedSession::ViewedSession(std::shared_ptr<LiveEngines> engines)
+    : session(LiveSession::create(std::move(engines), *this, *this)), model_(doorbellModel()) {
   view.setAllowSetScreen(true);
   view.resize(375, 211);
   view.show();
@@ -23,13 +22,14 @@ void ViewedSession::start() {
 
 bool ViewedSession::stop() {
   session->stop();
-  LivePipeline::shared().p2pQueue.sync([] {});
+  auto& engines = session->engines();
+  engines.p2pQueue.sync([] {});
   const bool idle = platform::testing::waitUntil([&] {
-    const int p = liveSessionPosition();
-    return LiveSession::runningLoops() == 0 && session->p2pHelper()->P2P_GetType() == -1 &&
+    const int p = engines.position();
+    return engines.runningLoops == 0 && session->p2pHelper()->P2P_GetType() == -1 &&
            (p == LiveSessionPositionIdle || p == LiveSessionPositionEnded);
   });
-  LivePipeline::shared().audioQueue.sync([] {});
+  engines.audioQueue.sync([] {});
   return idle;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "devices/device_model.h"
+#include "live/session/live_engines.h"
 #include "live/session/live_session.h"
 #include "media/view/eagl_view.h"
 
@@ -13,7 +14,7 @@ namespace live::testing {
 // instead of the whole screen.
 class ViewedSession : public PictureSink, public LiveSessionDevice {
  public:
-  ViewedSession();
+  explicit ViewedSession(std::shared_ptr<LiveEngines> engines);
 
   // Starts on a new record each time, as a screen opened anew does.
   void start();

@@ -145,7 +145,7 @@ TEST_F(P2PSessionTest, AWaitingReadEndsWithAMessageOrItsStop) {
   auto notConnected = std::async(std::launch::async,
                                  [&] { return helper->P2P_ReadDataTo(buffer, kLongMs, stopped); });
   stop = true;
-  P2PHelper::P2P_WakeReaders();
+  helper->P2P_WakeReaders();
   ASSERT_TRUE(waitUntil(
       [&] { return notConnected.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(notConnected.get(), -1);
@@ -168,7 +168,7 @@ TEST_F(P2PSessionTest, AWaitingReadEndsWithAMessageOrItsStop) {
   auto idle = std::async(std::launch::async,
                          [&] { return helper->P2P_ReadDataTo(buffer, kLongMs, stopped); });
   stop = true;
-  P2PHelper::P2P_WakeReaders();
+  helper->P2P_WakeReaders();
   ASSERT_TRUE(waitUntil(
       [&] { return idle.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_LE(idle.get(), 0) << "nothing was sent";

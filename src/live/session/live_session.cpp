@@ -5,12 +5,11 @@
 #include <chrono>
 #include <vector>
 
+#include "live/session/live_engines.h"
 #include "live/session/live_link_type.h"
-#include "live/session/live_pipeline.h"
 #include "live/session/live_sound_endpoint.h"
 #include "media/g711.h"
 #include "media/my_recoder.h"
-#include "platform/app_exit.h"
 #include "platform/audio_session.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
@@ -36,48 +35,34 @@ qint64 steadyNowNs() {
       .count();
 }
 
-// The sessions alive, main thread. Never destroyed: the app's end may run inside exit().
-std::vector<LiveSession*>& liveSessions() {
-  static auto* sessions = new std::vector<LiveSession*>;
-  return *sessions;
-}
-
-// The app's end: every session's threads end, then what they queued for the P2P link and the
-// sound runs and those queues' threads are joined (the audio unit, the P2P and relay links and
-// the encoder end their own).
-void endLiveSessions() {
-  for (LiveSession* session : std::vector(liveSessions())) session->endForExit();
-  auto& pipeline = LivePipeline::shared();
-  pipeline.p2pQueue.end();
-  pipeline.audioQueue.end();
-}
-
 }  // namespace
 
-std::shared_ptr<LiveSession> LiveSession::create(LiveSessionDevice& device, PictureSink& pictures) {
-  return std::shared_ptr<LiveSession>(new LiveSession(device, pictures));
+std::shared_ptr<LiveSession> LiveSession::create(std::shared_ptr<LiveEngines> engines,
+                                                 LiveSessionDevice& device, PictureSink& pictures) {
+  return std::shared_ptr<LiveSession>(new LiveSession(std::move(engines), device, pictures));
 }
 
-LiveSession::LiveSession(LiveSessionDevice& device, PictureSink& pictures)
-    : device_(device),
+LiveSession::LiveSession(std::shared_ptr<LiveEngines> engines, LiveSessionDevice& device,
+                         PictureSink& pictures)
+    : enginesHeld_(std::move(engines)),
+      engines_(*enginesHeld_),
+      device_(device),
       pictures_(pictures),
       soundEndpoint_(std::make_shared<LiveSoundEndpoint>(*this)),
-      loops_(std::make_unique<LiveStreamLoops>(static_cast<LiveStreamReports&>(*this), pictures,
-                                               historyPlayback_)) {
-  [[maybe_unused]] static const bool endsWithTheApp =
-      (platform::AppExit::add(endLiveSessions), true);
-  liveSessions().push_back(this);
+      loops_(std::make_unique<LiveStreamLoops>(engines_, static_cast<LiveStreamReports&>(*this),
+                                               pictures, historyPlayback_)) {
+  engines_.add(this);
 }
 
 LiveSession::~LiveSession() {
-  std::erase(liveSessions(), this);
+  engines_.remove(this);
   soundEndpoint_->close();
   endLoops();
   platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void LiveSession::setPosition(LiveSessionPosition position) {
-  setLiveSessionPosition(position);
+  engines_.setPosition(position);
   emit phaseChanged(position);
 }
 
@@ -171,8 +156,7 @@ void LiveSession::tokenArrived(uint64_t attempt, bool success, const std::option
 
 void LiveSession::waitForEarlierSession(uint64_t attempt) {
   if (attempt != state_.tokenAttempt || leaving()) return;
-  const int position = liveSessionPosition();
-  if (position > LiveSessionPositionRelayConnecting && position != LiveSessionPositionEnded) {
+  if (engines_.earlierSessionRuns()) {
     // Checked again from the main queue, never by holding the thread the replies come on.
     std::weak_ptr<LiveSession> weak = weak_from_this();
     platform::MainQueue::after(kEarlierSessionCheckMs, [weak, attempt] {
@@ -218,7 +202,7 @@ void LiveSession::didRevData(const uint8_t* data, int len, int type) {
       passStep(RoadStep::P2PReady);
       if (state_.p2pOpen && p2pHelper()->P2P_GetType() >= 0) {
         setPosition(LiveSessionPositionP2PConnected);
-      } else if (const int position = liveSessionPosition();
+      } else if (const int position = engines_.position();
                  position != LiveSessionPositionP2PConnecting &&
                  position != LiveSessionPositionP2PConnected) {
         p2pConnect();
@@ -287,7 +271,7 @@ void LiveSession::p2pConnect() {
   loops_->clearParser();
   const uint64_t attempt = ++state_.p2pAttempt;
   std::weak_ptr<LiveSession> weak = weak_from_this();
-  LivePipeline::shared().p2pQueue.async(
+  engines_.p2pQueue.async(
       [weak, helper = p2pHelper(), uid = device_.deviceUid().toStdString(), attempt] {
         const qint64 started = steadyNowNs();
         const int result = helper->P2P_Connect(uid);
@@ -333,7 +317,7 @@ void LiveSession::endLoops() {
 void LiveSession::closeP2P() {
   ++state_.p2pAttempt;
   state_.p2pOpen = false;
-  LivePipeline::shared().p2pQueue.async([helper = p2pHelper()] { helper->P2P_Close(); });
+  engines_.p2pQueue.async([helper = p2pHelper()] { helper->P2P_Close(); });
 }
 
 // MARK: D. relay errors
@@ -354,7 +338,7 @@ void LiveSession::reconnectLater() {
 }
 
 void LiveSession::hadDisconnectToSeverWithErrorType(int type) {
-  const int position = liveSessionPosition();
+  const int position = engines_.position();
   DLOG("hadDisconnectToSeverWithErrorType %d at %d", type, position);
   switch (type) {
     case devlink::RelayEventRegisterRefused: {
@@ -363,7 +347,8 @@ void LiveSession::hadDisconnectToSeverWithErrorType(int type) {
       std::weak_ptr<LiveSession> weak = weak_from_this();
       platform::MainQueue::after(kRegisterRefusedReportMs, [weak] {
         auto session = weak.lock();
-        if (session && liveSessionPosition() == LiveSessionPositionFailed && !session->leaving()) {
+        if (session && session->engines_.position() == LiveSessionPositionFailed &&
+            !session->leaving()) {
           session->showTips(platform::Strings::get("LiveViewLanguage12"), std::nullopt, false);
         }
       });
@@ -386,8 +371,7 @@ void LiveSession::hadDisconnectToSeverWithErrorType(int type) {
       fail("LiveViewLanguage14");
       return;
     case devlink::CommandCodeSessionEnded:
-      LivePipeline::shared().audioQueue.async(
-          [] { media::MyRecoder::sharedAudioManager().stopPlay(); });
+      engines_.audioQueue.async([&unit = engines_.audioUnit()] { unit.stopPlay(); });
       return;
     case devlink::CommandCodeSessionReset:
       if (between(1, position, 5) && !state_.isReconnect) {
@@ -425,8 +409,7 @@ void LiveSession::reconnectFormLoadData() {
 void LiveSession::reloadForNewDevice() {
   state_.isReconnect = false;
   setIsPlayback(false);
-  LivePipeline::shared().audioQueue.async(
-      [] { media::MyRecoder::sharedAudioManager().stopRecod(); });
+  engines_.audioQueue.async([&unit = engines_.audioUnit()] { unit.stopRecod(); });
   loops_->dropVideoFrames();
   reconnectFormLoadData();
 }
@@ -439,7 +422,7 @@ void LiveSession::disconnectSever() {
     manager->sendDataWithCmd(devlink::CommandCodeSetTimeZone, {});
     manager->stopRevVideoAndAudioData();
   }
-  if (liveSessionPosition() >= LiveSessionPositionRelayConnecting) {
+  if (engines_.position() >= LiveSessionPositionRelayConnecting) {
     setPosition(LiveSessionPositionDisconnecting);
     manager->disconnectSever();
     setPosition(LiveSessionPositionDisconnected);
@@ -447,7 +430,7 @@ void LiveSession::disconnectSever() {
 }
 
 void LiveSession::end() {
-  if (liveSessionPosition() == LiveSessionPositionEnded) return;
+  if (engines_.position() == LiveSessionPositionEnded) return;
   stopTask();
   setPosition(LiveSessionPositionEnded);
 }
@@ -457,8 +440,7 @@ void LiveSession::stopTask() {
   severManager()->setDelegate({});
   severManager()->close();
   pictures_.drawCleanView();
-  LivePipeline::shared().audioQueue.async([] {
-    auto& unit = media::MyRecoder::sharedAudioManager();
+  engines_.audioQueue.async([&unit = engines_.audioUnit()] {
     unit.stopPlay();
     unit.stopRecod();
     unit.stopAudioUnit();
@@ -528,13 +510,15 @@ void LiveSession::reportLinkType(int linkType) {
 // MARK: objects
 
 std::shared_ptr<devlink::LiveRoomConnectSeverManager> LiveSession::severManager() {
-  if (!severManager_) severManager_ = std::make_shared<devlink::LiveRoomConnectSeverManager>();
+  if (!severManager_) {
+    severManager_ = std::make_shared<devlink::LiveRoomConnectSeverManager>(engines_.relay());
+  }
   return severManager_;
 }
 
 std::shared_ptr<devlink::P2PHelper> LiveSession::p2pHelper() {
   if (!p2pHelper_) {
-    p2pHelper_ = devlink::P2PHelper::create();
+    p2pHelper_ = devlink::P2PHelper::create(engines_.p2pLibrary());
     p2pHelper_->setP2p_Output([endpoint = soundEndpoint_](const char* data, int len, void*) {
       endpoint->rawDatagram(data, len);
     });
@@ -543,21 +527,19 @@ std::shared_ptr<devlink::P2PHelper> LiveSession::p2pHelper() {
 }
 
 std::shared_ptr<media::AVDataCodec> LiveSession::avDataCodec() {
-  if (!avDataCodec_) avDataCodec_ = media::AVDataCodec::create();
+  if (!avDataCodec_) avDataCodec_ = media::AVDataCodec::create(engines_.codecParts());
   return avDataCodec_;
 }
-
-int LiveSession::runningLoops() { return LivePipeline::shared().runningLoops; }
 
 // MARK: the picture path
 
 void LiveSession::initP2PAndDCodec() {
   // Only main makes the parser.
-  const bool firstTime = !LivePipeline::shared().m_DeviceProcessDoorBellData;
+  const bool firstTime = !engines_.m_DeviceProcessDoorBellData;
   if (firstTime) {
     avDataCodec()->initCodec();
     avDataCodec()->initMP4Converter();
-    LivePipeline::shared().g711Buf.assign(204'800, 0);
+    engines_.g711Buf.assign(204'800, 0);
   }
   loops_->setUpPipeline();
   if (!firstTime) avDataCodec()->reInitDecoder();
@@ -585,36 +567,31 @@ void LiveSession::dealAndPlayAudioWithData2(const char* data, int len, int64_t t
   std::vector<int16_t> pcm(size_t(len) + 1);
   media::G711Decoder(pcm.data(), data, len, kALaw);
   const int block = loops_->countAudioBlock(len);
-  auto& unit = media::MyRecoder::sharedAudioManager();
+  auto& unit = engines_.audioUnit();
   // After the unit's start, which turns playback off: both go through the audio queue.
-  if (block == kPlayFromBlock) {
-    LivePipeline::shared().audioQueue.async(
-        [] { media::MyRecoder::sharedAudioManager().startPlay(); });
-  }
+  if (block == kPlayFromBlock) engines_.audioQueue.async([&unit] { unit.startPlay(); });
   unit.insertAudioData(reinterpret_cast<const char*>(pcm.data()), len * 2);
   if (const auto codec = avDataCodec_) codec->convertPCMToMP4(pcm.data(), len, timeUs);
 }
 
 void LiveSession::recordAudioData(const char* data, int len) {
-  auto& pipeline = LivePipeline::shared();
   const int samples = len / 2;
-  if (samples <= 0 || size_t(samples) > pipeline.g711Buf.size()) return;
-  media::G711Encoder(reinterpret_cast<const short*>(data), pipeline.g711Buf.data(), samples, kALaw);
-  if (const auto helper = p2pHelper_) helper->P2P_Write(pipeline.g711Buf.data(), samples);
+  if (samples <= 0 || size_t(samples) > engines_.g711Buf.size()) return;
+  media::G711Encoder(reinterpret_cast<const short*>(data), engines_.g711Buf.data(), samples, kALaw);
+  if (const auto helper = p2pHelper_) helper->P2P_Write(engines_.g711Buf.data(), samples);
 }
 
 void LiveSession::getPlayBackAudioData(char* data, int* len) {
-  *len = media::getOneFrame3(&LivePipeline::shared().audioBufferEx, data);
+  *len = media::getOneFrame3(&engines_.audioBufferEx, data);
 }
 
 void LiveSession::startAudioUnit() {
-  LivePipeline::shared().audioQueue.async(
-      [endpoint = std::weak_ptr<media::MyRecoderDelegate>(soundEndpoint_)] {
-        platform::AudioSession::setUpForVoice();
-        auto& unit = media::MyRecoder::sharedAudioManager();
-        unit.setDelegate(endpoint);
-        unit.startAudioUnit();
-      });
+  engines_.audioQueue.async([&unit = engines_.audioUnit(),
+                             endpoint = std::weak_ptr<media::MyRecoderDelegate>(soundEndpoint_)] {
+    platform::AudioSession::setUpForVoice();
+    unit.setDelegate(endpoint);
+    unit.startAudioUnit();
+  });
 }
 
 void LiveSession::addAudioSessionNotification() {

@@ -20,6 +20,7 @@
 
 namespace live {
 
+class LiveEngines;
 class LiveSoundEndpoint;
 
 // What the session needs to know of the device it shows, asked on the main thread.
@@ -55,8 +56,10 @@ class LiveSession : public QObject,
   Q_OBJECT
 
  public:
-  // Main thread; the device and the sinks outlive the session's loops (stop() or the end).
-  static std::shared_ptr<LiveSession> create(LiveSessionDevice& device, PictureSink& pictures);
+  // Main thread; the engines, the device and the sinks outlive the session's loops (stop() or
+  // the end).
+  static std::shared_ptr<LiveSession> create(std::shared_ptr<LiveEngines> engines,
+                                             LiveSessionDevice& device, PictureSink& pictures);
   ~LiveSession() override;
 
   // The screen's appearance: the session starts from the token.
@@ -154,8 +157,7 @@ class LiveSession : public QObject,
   void setIsPlayback(bool playback) { historyPlayback_.setOn(playback); }
   HistoryPlaybackMode& historyPlayback() { return historyPlayback_; }
 
-  // Loop threads of live sessions running in the process.
-  static int runningLoops();
+  LiveEngines& engines() { return engines_; }
 
  signals:
   void phaseChanged(live::LiveSessionPosition position);
@@ -187,7 +189,8 @@ class LiveSession : public QObject,
   void playbackStopReply(const QByteArray& payload);
 
  private:
-  LiveSession(LiveSessionDevice& device, PictureSink& pictures);
+  LiveSession(std::shared_ptr<LiveEngines> engines, LiveSessionDevice& device,
+              PictureSink& pictures);
 
   // Main thread only.
   struct State {
@@ -223,6 +226,9 @@ class LiveSession : public QObject,
   void passedStep(RoadStep step) override { passStep(step); }
   void passStep(RoadStep step, qint64 steadyNs = 0);
 
+  // Goes with the last session that holds it.
+  const std::shared_ptr<LiveEngines> enginesHeld_;
+  LiveEngines& engines_;
   LiveSessionDevice& device_;
   PictureSink& pictures_;
   State state_;

@@ -2,8 +2,8 @@
 
 namespace live {
 
-// The phase of the process's one live session. A new session waits while an earlier one lies
-// between RelayConnected and Failed.
+// The phase of the one live session that runs on a set of engines (LiveEngines). A new session
+// waits while an earlier one lies between RelayConnected and Failed.
 enum LiveSessionPosition : int {
   LiveSessionPositionIdle = 0,
   LiveSessionPositionRelayConnecting = 1,
@@ -17,9 +17,5 @@ enum LiveSessionPosition : int {
   LiveSessionPositionFailed = 9,
   LiveSessionPositionEnded = 10,
 };
-
-// Any thread.
-LiveSessionPosition liveSessionPosition();
-void setLiveSessionPosition(LiveSessionPosition position);
 
 }  // namespace live

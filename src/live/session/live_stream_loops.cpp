@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "link/p2p_helper.h"
+#include "link/p2p_library.h"
 #include "live/session/frame_pacer.h"
 #include "live/session/history_playback_mode.h"
-#include "live/session/live_pipeline.h"
+#include "live/session/live_engines.h"
 #include "live/session/live_stream_reader.h"
 #include "media/av_data_codec.h"
 #include "platform/dlog.h"
@@ -42,9 +43,9 @@ uint64_t wallClockUs() {
 
 }  // namespace
 
-LiveStreamLoops::LiveStreamLoops(LiveStreamReports& reports, PictureSink& pictures,
-                                 HistoryPlaybackMode& playback)
-    : reports_(reports), pictures_(pictures), playback_(playback) {}
+LiveStreamLoops::LiveStreamLoops(LiveEngines& engines, LiveStreamReports& reports,
+                                 PictureSink& pictures, HistoryPlaybackMode& playback)
+    : engines_(engines), reports_(reports), pictures_(pictures), playback_(playback) {}
 
 LiveStreamLoops::~LiveStreamLoops() {
   endLoops();
@@ -52,17 +53,16 @@ LiveStreamLoops::~LiveStreamLoops() {
 }
 
 void LiveStreamLoops::setUpPipeline() {
-  auto& pipeline = LivePipeline::shared();
   ++streamGeneration_;
   // Only main makes the parser.
-  const bool firstTime = !pipeline.m_DeviceProcessDoorBellData;
+  const bool firstTime = !engines_.m_DeviceProcessDoorBellData;
   if (firstTime) {
-    media::initBufferEx(&pipeline.videoBufferEx);
-    media::initBuffer2(&pipeline.audioBufferEx);
+    media::initBufferEx(&engines_.videoBufferEx);
+    media::initBuffer2(&engines_.audioBufferEx);
   }
   {
-    std::lock_guard lock(pipeline.monitor);
-    auto& parser = pipeline.m_DeviceProcessDoorBellData;
+    std::lock_guard lock(engines_.monitor);
+    auto& parser = engines_.m_DeviceProcessDoorBellData;
     if (firstTime) {
       parser = std::make_unique<media::DeviceProcessDoorBellData>();
     } else {
@@ -73,22 +73,21 @@ void LiveStreamLoops::setUpPipeline() {
     parser->m_hasKeyFrame = 0;
   }
   if (!firstTime) {
-    media::clearAVBufferEx(&pipeline.videoBufferEx);
-    media::clearAVBuffer2(&pipeline.audioBufferEx);
+    media::clearAVBufferEx(&engines_.videoBufferEx);
+    media::clearAVBuffer2(&engines_.audioBufferEx);
   }
   dropUntilKeyFrame_ = false;
 }
 
 void LiveStreamLoops::clearParser() {
-  auto& pipeline = LivePipeline::shared();
   ++streamGeneration_;
-  std::lock_guard lock(pipeline.monitor);
-  if (pipeline.m_DeviceProcessDoorBellData) pipeline.m_DeviceProcessDoorBellData->clear();
+  std::lock_guard lock(engines_.monitor);
+  if (engines_.m_DeviceProcessDoorBellData) engines_.m_DeviceProcessDoorBellData->clear();
 }
 
 void LiveStreamLoops::dropVideoFrames() {
   ++streamGeneration_;
-  media::clearAVBufferEx(&LivePipeline::shared().videoBufferEx);
+  media::clearAVBufferEx(&engines_.videoBufferEx);
 }
 
 void LiveStreamLoops::startReading(std::shared_ptr<devlink::P2PHelper> helper) {
@@ -98,10 +97,10 @@ void LiveStreamLoops::startReading(std::shared_ptr<devlink::P2PHelper> helper) {
     wakeLoops();
     readThread_.join();
   }
-  ++LivePipeline::shared().runningLoops;
+  ++engines_.runningLoops;
   readThread_ = std::jthread([this, helper = std::move(helper)](std::stop_token stop) {
     readP2PData(stop, helper);
-    --LivePipeline::shared().runningLoops;
+    --engines_.runningLoops;
   });
 }
 
@@ -111,15 +110,14 @@ void LiveStreamLoops::stopReading() {
 }
 
 void LiveStreamLoops::startDisplaying(std::shared_ptr<media::AVDataCodec> codec) {
-  auto& pipeline = LivePipeline::shared();
   // A loop of an earlier appearance was told to stop when the screen went.
   if (displayThread_.joinable()) displayThread_.join();
-  ++pipeline.runningLoops;
-  auto clock = pacingClock_ ? pacingClock_ : PacingClock::steady(pipeline.videoBufferEx);
+  ++engines_.runningLoops;
+  auto clock = pacingClock_ ? pacingClock_ : PacingClock::steady(engines_.videoBufferEx);
   displayThread_ = std::jthread(
       [this, clock = std::move(clock), codec = std::move(codec)](std::stop_token stop) mutable {
         readH264DataToDisplay(stop, std::move(clock), std::move(codec));
-        --LivePipeline::shared().runningLoops;
+        --engines_.runningLoops;
       });
 }
 
@@ -136,15 +134,14 @@ void LiveStreamLoops::setPacingClock(std::shared_ptr<PacingClock> clock) {
 }
 
 void LiveStreamLoops::wakeLoops() {
-  LivePipeline::shared().videoBufferEx.wake();
-  devlink::P2PHelper::P2P_WakeReaders();
+  engines_.videoBufferEx.wake();
+  engines_.p2pLibrary()->wakeReaders();
 }
 
 void LiveStreamLoops::forgetFrameCallback() {
-  auto& pipeline = LivePipeline::shared();
-  std::lock_guard lock(pipeline.monitor);
-  if (!pipeline.m_DeviceProcessDoorBellData) return;
-  auto& callback = pipeline.m_DeviceProcessDoorBellData->m_frameCallback;
+  std::lock_guard lock(engines_.monitor);
+  if (!engines_.m_DeviceProcessDoorBellData) return;
+  auto& callback = engines_.m_DeviceProcessDoorBellData->m_frameCallback;
   if (const auto* target = callback.target<FrameTarget>(); target && target->loops == this) {
     callback = nullptr;
   }
@@ -167,7 +164,6 @@ void LiveStreamLoops::resetPlayCounts() {
 void LiveStreamLoops::readP2PData(std::stop_token stop,
                                   const std::shared_ptr<devlink::P2PHelper>& helper) {
   pthread_setname_np(pthread_self(), "live read");
-  auto& pipeline = LivePipeline::shared();
   readStop_ = stop;
   auto running = [&] { return !stop.stop_requested(); };
   auto stopped = [&] { return !running(); };
@@ -180,9 +176,9 @@ void LiveStreamLoops::readP2PData(std::stop_token stop,
     reader.feed({reinterpret_cast<const uint8_t*>(buffer.data()), size_t(count)},
                 [&](const devlink::Command& header, std::span<const uint8_t> payload) {
                   if (!running()) return;
-                  std::lock_guard lock(pipeline.monitor);
-                  if (pipeline.m_DeviceProcessDoorBellData) {
-                    pipeline.m_DeviceProcessDoorBellData->handleFrameStream(&header,
+                  std::lock_guard lock(engines_.monitor);
+                  if (engines_.m_DeviceProcessDoorBellData) {
+                    engines_.m_DeviceProcessDoorBellData->handleFrameStream(&header,
                                                                             payload.data());
                   }
                 });
@@ -213,7 +209,7 @@ void LiveStreamLoops::handleVideoFrame(const uint8_t* data, int len, std::option
 
 void LiveStreamLoops::insertVideoFrame(const uint8_t* data, int len, uint64_t timeUs,
                                        bool mayWait) {
-  auto& ring = LivePipeline::shared().videoBufferEx;
+  auto& ring = engines_.videoBufferEx;
   if (dropUntilKeyFrame_ && !isH264KeyFrame(data, size_t(len))) return;
   const uint64_t generation = streamGeneration_;
   // Only the read loop waits, and only while the display loop frees slots.
@@ -238,8 +234,7 @@ void LiveStreamLoops::readH264DataToDisplay(std::stop_token stop,
                                             std::shared_ptr<PacingClock> clock,
                                             std::shared_ptr<media::AVDataCodec> codec) {
   pthread_setname_np(pthread_self(), "live display");
-  auto& pipeline = LivePipeline::shared();
-  auto& ring = pipeline.videoBufferEx;
+  auto& ring = engines_.videoBufferEx;
   auto leavingNow = [&] { return stop.stop_requested(); };
   displayLoopRunning_ = true;
   FramePacer pacer(*clock);
@@ -285,12 +280,12 @@ void LiveStreamLoops::readH264DataToDisplay(std::stop_token stop,
     std::unique_lock writer(pictureWriter_);
     if (playback_.isOn()) continue;
     reports_.passedStep(RoadStep::FirstDraw);
-    if (pipeline.firstview == 0) {
+    if (engines_.firstview == 0) {
       for (int i = 0; i < kFirstPictureDraws && !leavingNow(); ++i) {
         pictures_.showYUV(width, height);
         ++picturesShown_;
       }
-      pipeline.firstview = 1;
+      engines_.firstview = 1;
     } else {
       if (leavingNow()) break;
       pictures_.showYUV(width, height);

@@ -24,6 +24,7 @@ class AVDataCodec;
 namespace live {
 
 class HistoryPlaybackMode;
+class LiveEngines;
 
 // Where the session shows its pictures: a picture buffer with one writer at a time. The display
 // loop's thread decodes into getBuffer() while holding it and calls showYUV().
@@ -57,7 +58,8 @@ class LiveStreamReports {
 // They report drawn pictures and keep the stream's counters.
 class LiveStreamLoops {
  public:
-  LiveStreamLoops(LiveStreamReports& reports, PictureSink& pictures, HistoryPlaybackMode& playback);
+  LiveStreamLoops(LiveEngines& engines, LiveStreamReports& reports, PictureSink& pictures,
+                  HistoryPlaybackMode& playback);
   // Ends the loops and unbinds the parser's frame callback from them.
   ~LiveStreamLoops();
 
@@ -137,6 +139,7 @@ class LiveStreamLoops {
   void forgetFrameCallback();
   void wakeLoops();
 
+  LiveEngines& engines_;
   LiveStreamReports& reports_;
   PictureSink& pictures_;
   HistoryPlaybackMode& playback_;

@@ -539,7 +539,7 @@ TEST_F(HistoryPlayback, ADayChangeShowsOnlyTheNewDayAndSilenceRetriesNothing) {
 
 // Talk is off while the panel is open and on again after; not when the screen leaves.
 TEST_F(HistoryPlayback, TalkPausesWhileThePanelIsOpenUnlessTheScreenLeaves) {
-  auto& unit = media::MyRecoder::sharedAudioManager();
+  auto& unit = audioUnit();
   // The panel's buttons are built again as it is laid out: asked for each time.
   const auto talk = [&] { return screen->functionView()->button(kTalk); };
   ASSERT_NE(talk(), nullptr);

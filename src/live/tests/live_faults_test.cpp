@@ -69,13 +69,13 @@ TEST_F(RelayOnly, AFullRingDropsOnMainUpToTheNextKeyFrame) {
 }
 
 TEST_F(LiveFixture, AnEarlierSessionIsWaitedForOnTheMainQueue) {
-  setLiveSessionPosition(LiveSessionPositionStreamRequested);  // an earlier session streams
+  engines->setPosition(LiveSessionPositionStreamRequested);  // an earlier session streams
   const int registrations = world().relay().registrations(kDoorbell);
   open(doorbell());
   ASSERT_TRUE(waitUntil([&] { return !world().cloud().requests().empty(); }));
   quietFor(3 * 200);  // 3x the 200 ms re-check for an earlier session
   EXPECT_EQ(world().relay().registrations(kDoorbell), registrations);
-  setLiveSessionPosition(LiveSessionPositionEnded);
+  engines->setPosition(LiveSessionPositionEnded);
   EXPECT_TRUE(waitForPicture(3));
   leave();
 }
@@ -87,7 +87,7 @@ TEST_F(LiveFixture, ASecondScreenWaitsForTheFirstsTeardownAndShowsItsOwnPictures
   ASSERT_TRUE(waitForPicture(3));
   const int registrations = world().relay().registrations(kDoorbell);
   const size_t requests = world().cloud().requests().size();
-  auto second = std::make_shared<RecordingLiveScreen>();
+  auto second = std::make_shared<RecordingLiveScreen>(engines);
   second->setDevModel(doorbell());
   ui::Window window;
   window.show();
@@ -135,7 +135,7 @@ TEST_F(StreamFaults, SoundBlocksOverTheOldBufferSizePlayWhole) {
   ASSERT_TRUE(waitForPicture(3));
   const int64_t before = screen->playAudioCount();
   ASSERT_TRUE(waitUntil([&] { return screen->playAudioCount() >= before + 5; }));
-  EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
+  EXPECT_TRUE(audioUnit().playFlag());
   leave();
 }
 
@@ -145,7 +145,7 @@ TEST_F(StreamFaults, SoundOnTheRawChannelPlaysFromItsThirdBlock) {
   streamer().setSettings(settings);
   open(doorbell());
   ASSERT_TRUE(waitUntil([&] { return screen->playAudioCount() >= 3; }));
-  EXPECT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().playFlag(); }));
+  EXPECT_TRUE(waitUntil([&] { return audioUnit().playFlag(); }));
   leave();
 }
 

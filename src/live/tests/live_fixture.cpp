@@ -4,19 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "live/session/live_session_position.h"
 #include "platform/dlog.h"
 #include "platform/testing/wait.h"
 
 namespace live::testing {
 
 using platform::testing::waitUntil;
-
-std::shared_ptr<RecordingLiveScreen> RecordingLiveScreen::shared() {
-  static auto* screen =
-      new std::shared_ptr<RecordingLiveScreen>(std::make_shared<RecordingLiveScreen>());
-  return *screen;
-}
 
 void RecordingLiveScreen::showReconnectPlayBtnView(const QString& title,
                                                    const std::optional<QString>& message,
@@ -160,13 +153,13 @@ bool LiveFixture::waitForStreamRequested() {
 
 void LiveFixture::leave() {
   navigation().popViewController(false);
-  EXPECT_TRUE(waitUntilIdle()) << "loops " << LivingRoomBaseVC::runningLoops() << ", phase "
-                               << position() << ", P2P "
+  EXPECT_TRUE(waitUntilIdle()) << "loops " << screen->runningLoops() << ", phase " << position()
+                               << ", P2P "
                                << (screen->p2pHelper()->P2P_GetType() == -1 ? "closed" : "open");
 }
 
 bool LiveFixture::waitUntilIdle() { return waitUntilLiveIdle(*screen); }
 
-int LiveFixture::position() const { return liveSessionPosition(); }
+int LiveFixture::position() const { return engines->position(); }
 
 }  // namespace live::testing

@@ -14,6 +14,7 @@
 #include "devices/device_model.h"
 #include "live/live_room_view_controller.h"
 #include "local_world.h"
+#include "media/my_recoder.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "relay_server.h"
@@ -28,12 +29,12 @@ struct Report {
   bool getTokenError = false;
 };
 
-// The live screen with its hooks recorded. One per process, as the device list keeps one. While
-// `liveScreen` is off the screen is the session alone (the base's appearance and hooks), as the
-// session's tests see it; on, the whole live screen answers them.
+// The live screen with its hooks recorded. While `liveScreen` is off the screen is the session
+// alone (the base's appearance and hooks), as the session's tests see it; on, the whole live
+// screen answers them.
 class RecordingLiveScreen : public LiveRoomViewController {
  public:
-  static std::shared_ptr<RecordingLiveScreen> shared();
+  using LiveRoomViewController::LiveRoomViewController;
 
   bool liveScreen = false;
   using LivingRoomBaseVC::pictureWriter;
@@ -64,7 +65,7 @@ class RecordingLiveScreen : public LiveRoomViewController {
   void viewWillDisappear(bool animated) override;
 };
 
-// The phases the process's live session went through, from the debug log.
+// The phases the case's live sessions went through, from the debug log.
 class PositionLog {
  public:
   PositionLog();
@@ -76,8 +77,8 @@ class PositionLog {
   std::vector<int> positions_;
 };
 
-// The simulated world, the demo user signed in, and a navigation stack to push the live screen
-// on. One world per process: the P2P library keeps the rendezvous servers it started with.
+// The simulated world, the demo user signed in, a navigation stack to push the live screen on,
+// and the case's own engines with its own live screen on them.
 class LiveFixture : public ::testing::Test {
  protected:
   static constexpr const char* kDoorbell = live::testing::kDoorbell;
@@ -96,10 +97,12 @@ class LiveFixture : public ::testing::Test {
   void leave();
   bool waitUntilIdle();
   int position() const;
+  media::MyRecoder& audioUnit() { return engines->audioUnit(); }
 
   static devsim::World& world();
 
-  std::shared_ptr<RecordingLiveScreen> screen = RecordingLiveScreen::shared();
+  std::shared_ptr<LiveEngines> engines = liveEngines();
+  std::shared_ptr<RecordingLiveScreen> screen = std::make_shared<RecordingLiveScreen>(engines);
   // One window for the whole run, as the app has: the picture view keeps its GL context.
   static ui::NavigationController& navigation();
   PositionLog log;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "live/session/live_pipeline.h"
 #include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "media/file_path_manager.h"
@@ -31,7 +30,6 @@ QString newestRecording() {
 }
 
 TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
-  const bool firstOfRun = LivePipeline::shared().firstview == 0;
   open(doorbell());
   ASSERT_TRUE(waitForPicture(3));
   EXPECT_TRUE(platform::Application::shared().isLive());
@@ -48,13 +46,11 @@ TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
   // The device's tone is played at an amplitude of 8000; on a loaded machine the first blocks
   // reach the sink with gaps, so the test waits for a whole 100 ms of it.
   EXPECT_TRUE(waitUntil([&] { return toneLevel(monitor.heard(), 440) > 2000; }));
-  EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
+  EXPECT_TRUE(audioUnit().playFlag());
 
   leave();
-  if (firstOfRun) {
-    // The run's first picture was shown five times, every later one once.
-    EXPECT_EQ(screen->picturesShown(), screen->frameOfCount() + 4);
-  }
+  // The engines' first picture was shown five times, every later one once.
+  EXPECT_EQ(screen->picturesShown(), screen->frameOfCount() + 4);
   EXPECT_EQ(position(), LiveSessionPositionEnded);
   const auto positions = log.positions();
   EXPECT_EQ(std::vector<int>(positions.end() - 3, positions.end()), (std::vector<int>{7, 8, 10}));
@@ -66,7 +62,7 @@ TEST_F(LiveFixture, OpensToAPictureWithSoundAndLeavesEverythingClosed) {
   EXPECT_TRUE(waitUntil([&] { return world().relay().openConnections() == 0; }));
   EXPECT_FALSE(platform::Application::shared().isLive());
   EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
-  EXPECT_FALSE(media::MyRecoder::sharedAudioManager().playFlag());
+  EXPECT_FALSE(audioUnit().playFlag());
 }
 
 TEST_F(LiveFixture, ARecordingHoldsThePictureAndTheDevicesSound) {
@@ -101,14 +97,14 @@ TEST_F(LiveFixture, TalkReachesTheDeviceAsALawOnTheRawChannel) {
   TonePlayer tone(1000);
   ASSERT_TRUE(waitUntilHeard(1000));  // talk starts once the tone is in the room
   const uint64_t before = device->rawReceivedCount();
-  media::MyRecoder::sharedAudioManager().startRecod();
+  audioUnit().startRecod();
   std::string talk;  // a second of it, at 8000 A-law bytes a second, past its first ten blocks
   ASSERT_TRUE(waitUntil([&] {
     talk.clear();
     for (const auto& block : device->rawReceivedAfter(before + 10)) talk += block;
     return talk.size() >= 8000;
   }));
-  media::MyRecoder::sharedAudioManager().stopRecod();
+  audioUnit().stopRecod();
   // The room's tone is played at an amplitude of 8000.
   EXPECT_GT(toneLevel(decodeALaw(talk), 1000), 1000);
   leave();

@@ -22,8 +22,8 @@ class ListToLive : public LiveFixture {
   void SetUp() override {
     LiveFixture::SetUp();
     devices::DeviceListEntries entries;
-    entry = std::make_shared<LiveRoomEntry>([] {
-      return std::static_pointer_cast<LiveRoomViewController>(RecordingLiveScreen::shared());
+    entry = std::make_shared<LiveRoomEntry>(engines, [screen = screen] {
+      return std::static_pointer_cast<LiveRoomViewController>(screen);
     });
     entries.live = entry;
     list = std::make_shared<devices::ViewController>(std::move(entries));

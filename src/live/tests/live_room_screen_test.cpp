@@ -18,7 +18,6 @@
 #include "live/lvb_button_model.h"
 #include "live/record_indication_lamp_view.h"
 #include "live/resolution_options_view.h"
-#include "live/session/live_pipeline.h"
 #include "live/session/live_session_position.h"
 #include "live/top_alert_presenter.h"
 #include "live/transfer_entry.h"
@@ -109,7 +108,7 @@ class LiveScreen : public LiveFixture {
     app.setAllowRotation(true);
     DeviceOrientation::setOrientation(ui::InterfaceOrientationPortrait);
     app.setAllowRotation(false);
-    media::MyRecoder::sharedAudioManager().stopRecod();
+    audioUnit().stopRecod();
   }
 
   // Opens `model` and waits for the playing state: the first picture took the indicator away.
@@ -312,7 +311,7 @@ TEST_F(LiveScreen, ALostStreamOffersPlayAgainWhichReconnects) {
   auto* overlay = screen->playBtnView();
   // The P2P link goes while the picture was shown.
   screen->setIsPlayback(true);
-  LivePipeline::shared().p2pQueue.sync([&] { screen->p2pHelper()->P2P_Close(); });
+  engines->p2pQueue.sync([&] { screen->p2pHelper()->P2P_Close(); });
   quietFor(3000);  // three of the once-a-second checks
   EXPECT_EQ(overlay->parentWidget(), nullptr) << "no overlay during playback";
   screen->setIsPlayback(false);
@@ -423,7 +422,7 @@ TEST_F(LiveScreen, TalkSendsTheMicrophoneAsALawUntilTappedOff) {
   EXPECT_GT(toneLevel(decodeALaw(talk), 1000), 1000);
   tap(3);
   EXPECT_FALSE(button(3)->isSelected());
-  EXPECT_TRUE(waitUntil([] { return !media::MyRecoder::sharedAudioManager().recFlag(); }));
+  EXPECT_TRUE(waitUntil([&] { return !audioUnit().recFlag(); }));
   settings.sound = true;
   device->streamer()->setSettings(settings);
 }
@@ -753,7 +752,7 @@ TEST_F(LiveScreen, ASwitchFromAnyStateShowsTheSecondDeviceAndClosesTheFirst) {
       ASSERT_TRUE(waitForPicture(70));  // two key frames: a whole file
     } else if (c.from == From::Talking) {
       tap(3);
-      ASSERT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().recFlag(); }));
+      ASSERT_TRUE(waitUntil([&] { return audioUnit().recFlag(); }));
     } else if (c.from == From::Playback) {
       screen->setIsPlayback(true);
     } else if (c.from == From::Reconnect) {
@@ -780,7 +779,7 @@ TEST_F(LiveScreen, ASwitchFromAnyStateShowsTheSecondDeviceAndClosesTheFirst) {
              screen->resolutionView()->titleButton()->title() ==
                  platform::Strings::get("LiveViewLanguage31");
     }));
-    EXPECT_FALSE(media::MyRecoder::sharedAudioManager().recFlag()) << "capture off";
+    EXPECT_FALSE(audioUnit().recFlag()) << "capture off";
     EXPECT_FALSE(screen->isRecordLampShown());
     if (c.from == From::Recording) {
       EXPECT_EQ(recordings().size(), filesBefore.size() + 1) << "the file is kept";

@@ -49,15 +49,15 @@ TEST_F(LiveFixture, TheTitleIsTheDevicesNameOrTheDefault) {
 
 TEST_F(LiveFixture, AnEndedInterruptionSetsTheSessionAgainAndLeavesTheUnitAsItWas) {
   open(doorbell());
-  ASSERT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().playFlag(); }));
+  ASSERT_TRUE(waitUntil([&] { return audioUnit().playFlag(); }));
   auto& session = platform::AudioSession::sharedInstance();
   session.postInterruption(platform::AudioSession::InterruptionBegan);
   session.setActive(false);
   session.postInterruption(platform::AudioSession::InterruptionEnded);
   EXPECT_TRUE(session.isActive());
   EXPECT_EQ(session.category(), platform::AudioSession::Category::PlayAndRecord);
-  EXPECT_TRUE(media::MyRecoder::sharedAudioManager().playFlag());
-  EXPECT_FALSE(media::MyRecoder::sharedAudioManager().recFlag());
+  EXPECT_TRUE(audioUnit().playFlag());
+  EXPECT_FALSE(audioUnit().recFlag());
   leave();
   // Once left, the screen follows the session no more.
   session.setActive(false);

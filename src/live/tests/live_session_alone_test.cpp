@@ -11,8 +11,8 @@
 #include "device_video_stream.h"
 #include "held_device_stream.h"
 #include "live/device_access_token_request.h"
+#include "live/session/live_engines.h"
 #include "live/session/live_link_type.h"
-#include "live/session/live_pipeline.h"
 #include "live/session/live_session.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
@@ -47,7 +47,7 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
                         bool answers = true)
       : token_(std::move(token)), answers_(answers) {
     model_ = doorbellModel();
-    session = LiveSession::create(*this, *this);
+    session = LiveSession::create(engines, *this, *this);
     QObject::connect(session.get(), &LiveSession::phaseChanged,
                      [this](LiveSessionPosition p) { phases.push_back(p); });
     QObject::connect(
@@ -67,13 +67,13 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
   }
 
   bool waitUntilIdle() {
-    LivePipeline::shared().p2pQueue.sync([] {});
+    engines->p2pQueue.sync([] {});
     const bool idle = waitUntil([&] {
-      const int p = liveSessionPosition();
-      return LiveSession::runningLoops() == 0 && session->p2pHelper()->P2P_GetType() == -1 &&
+      const int p = engines->position();
+      return engines->runningLoops == 0 && session->p2pHelper()->P2P_GetType() == -1 &&
              (p == LiveSessionPositionIdle || p == LiveSessionPositionEnded);
     });
-    LivePipeline::shared().audioQueue.sync([] {});
+    engines->audioQueue.sync([] {});
     return idle;
   }
 
@@ -105,6 +105,8 @@ class SessionOwner : public PictureSink, public LiveSessionDevice {
         std::move(completion));
   }
 
+  // The case's own: each owner is one case's.
+  const std::shared_ptr<LiveEngines> engines = liveEngines();
   std::shared_ptr<LiveSession> session;
   std::vector<int> phases;
   std::vector<SessionFailure> failures;
@@ -146,7 +148,7 @@ TEST_F(LiveSessionAlone, StreamsToItsSinkAndEndsWithTheTimeZoneThenTheStreamStop
   EXPECT_EQ(owner.phases, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(owner.session->loops().m_vwidth(), 640);
   EXPECT_EQ(owner.session->loops().m_vheight(), 360);
-  EXPECT_EQ(LiveSession::runningLoops(), 2);
+  EXPECT_EQ(owner.engines->runningLoops.load(), 2);
   EXPECT_TRUE(owner.failures.empty());
 
   owner.session->stop();
@@ -199,7 +201,7 @@ TEST_F(LiveSessionAlone, ReportsTheLinkAsItComesAndEachSecondsBytesAtTheTick) {
   EXPECT_EQ(owner.session->p2pLinkType(), kind);
 
   // The P2P link goes by itself: the next tick tells it.
-  LivePipeline::shared().p2pQueue.sync([&] { owner.session->p2pHelper()->P2P_Close(); });
+  owner.engines->p2pQueue.sync([&] { owner.session->p2pHelper()->P2P_Close(); });
   owner.session->updateOncePerSecond();
   EXPECT_EQ(owner.linkTypes.back(), -1);
   EXPECT_EQ(owner.session->p2pLinkType(), -1);
@@ -350,17 +352,17 @@ TEST_P(SessionRelayErrors, EachErrorInEachPhaseFailsReconnectsOrIsIgnored) {
   }
   const int reconnects = owner.reconnects;
   const int tokenRequests = owner.tokenRequests;
-  setLiveSessionPosition(LiveSessionPosition(c.phase));
+  owner.engines->setPosition(LiveSessionPosition(c.phase));
   owner.session->hadDisconnectToSeverWithErrorType(c.code);
   if (c.reconnects) {
     ASSERT_TRUE(waitUntil([&] { return owner.reconnects == reconnects + 1; }));
-    EXPECT_EQ(liveSessionPosition(), LiveSessionPositionIdle);
+    EXPECT_EQ(owner.engines->position(), LiveSessionPositionIdle);
     EXPECT_EQ(owner.tokenRequests, tokenRequests + 1);
     EXPECT_TRUE(owner.session->isReconnect());
     EXPECT_TRUE(owner.failures.empty());
     return;
   }
-  EXPECT_EQ(liveSessionPosition(), c.phaseAfter);
+  EXPECT_EQ(owner.engines->position(), c.phaseAfter);
   if (c.report) {
     // The refused registration's report waits 2 s.
     ASSERT_TRUE(waitUntil([&] { return !owner.failures.empty(); }));
@@ -454,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The refused registration's report comes 2 s later, and only to a user who is still there.
 TEST_F(LiveSessionAlone, ARefusedRegistrationsLateReportIsDroppedOnceTheUserLeft) {
   SessionOwner owner(std::nullopt, false);
-  setLiveSessionPosition(LiveSessionPositionRelayConnecting);
+  owner.engines->setPosition(LiveSessionPositionRelayConnecting);
   owner.session->hadDisconnectToSeverWithErrorType(devlink::RelayEventRegisterRefused);
   owner.session->leave();
   bool past = false;
@@ -462,7 +464,7 @@ TEST_F(LiveSessionAlone, ARefusedRegistrationsLateReportIsDroppedOnceTheUserLeft
   ASSERT_TRUE(waitUntil([&] { return past; }));
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(owner.failures.empty());
-  EXPECT_EQ(liveSessionPosition(), LiveSessionPositionFailed);
+  EXPECT_EQ(owner.engines->position(), LiveSessionPositionFailed);
 }
 
 // Leaving in each phase: at once, from the phase's own signal in the middle of the step that
@@ -496,11 +498,11 @@ TEST_P(SessionLeavingIn, LeavingInAnyPhaseEndsEverythingAndReportsNothing) {
   }
   ASSERT_TRUE(waitUntil([&] { return left; }, 30000));
   ASSERT_TRUE(owner.waitUntilIdle());
-  EXPECT_EQ(liveSessionPosition(), LiveSessionPositionEnded);
+  EXPECT_EQ(owner.engines->position(), LiveSessionPositionEnded);
   EXPECT_TRUE(waitUntil([&] { return world().relay().openConnections() == 0; }));
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(owner.failures.empty());
-  EXPECT_EQ(LiveSession::runningLoops(), 0);
+  EXPECT_EQ(owner.engines->runningLoops.load(), 0);
   EXPECT_EQ(owner.session->p2pHelper()->P2P_GetType(), -1);
   EXPECT_EQ(owner.phases.back(), LiveSessionPositionEnded) << "a step went on after the end";
 }
@@ -560,14 +562,14 @@ TEST_P(SessionReconnects, ThePictureComesBackFromANewToken) {
     case Break::ResetWhileOpening:
       break;
     case Break::P2PDrop:
-      LivePipeline::shared().p2pQueue.sync([&] { owner.session->p2pHelper()->P2P_Close(); });
+      owner.engines->p2pQueue.sync([&] { owner.session->p2pHelper()->P2P_Close(); });
       ASSERT_EQ(owner.session->p2pHelper()->P2P_GetType(), -1);
       owner.session->reconnectFormLoadData();
       break;
   }
   ASSERT_TRUE(waitUntil([&] { return owner.reconnects == 1; }));
-  ASSERT_TRUE(
-      waitUntil([&] { return liveSessionPosition() == LiveSessionPositionP2PConnected; }, 30000));
+  ASSERT_TRUE(waitUntil(
+      [&] { return owner.engines->position() == LiveSessionPositionP2PConnected; }, 30000));
   if (c.cause != Break::ResetWhileOpening) {
     EXPECT_EQ(owner.phases.front(), LiveSessionPositionDisconnecting);
   }
@@ -576,7 +578,7 @@ TEST_P(SessionReconnects, ThePictureComesBackFromANewToken) {
   const int before = owner.shown;
   ASSERT_TRUE(waitUntil([&] { return owner.shown > before; }, 30000));
   EXPECT_FALSE(owner.session->isReconnect());
-  EXPECT_EQ(LiveSession::runningLoops(), 2);
+  EXPECT_EQ(owner.engines->runningLoops.load(), 2);
   EXPECT_TRUE(owner.failures.empty());
   EXPECT_EQ(owner.tokenRequests, 2);
   EXPECT_TRUE(waitUntil([&] { return world().relay().openConnections() == 1; }));

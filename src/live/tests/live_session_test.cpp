@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <future>
 
-#include "live/session/live_pipeline.h"
 #include "live/session/live_session_position.h"
 #include "live_fixture.h"
 #include "media/my_recoder.h"
@@ -86,6 +85,9 @@ class RelayErrors : public LiveFixture, public ::testing::WithParamInterface<Rel
     auto values = *config_;
     values.relay = {"127.0.0.1", ntohs(address.sin_port)};
     platform::Config::set(values);
+    // The case's engines take their relay from the configuration as they are made.
+    engines = std::make_shared<LiveEngines>(LiveEngines::Servers::configured());
+    screen = std::make_shared<RecordingLiveScreen>(engines);
   }
 
  private:
@@ -187,7 +189,7 @@ TEST_F(LiveFixture, AReconnectConnectsAgainWhileTheOldLinksCloseIsStillQueued) {
   open(doorbell());
   ASSERT_TRUE(waitForPicture(2));
   std::promise<void> release;
-  LivePipeline::shared().p2pQueue.async([held = release.get_future().share()] { held.wait(); });
+  engines->p2pQueue.async([held = release.get_future().share()] { held.wait(); });
   const size_t before = log.positions().size();
   world().relay().drop(kDoorbell);
   // The reconnect comes past the device's answer (4) to the relay's 9.
@@ -211,15 +213,15 @@ TEST_F(LiveFixture, SessionEndSilencesTheSoundOnlyAndThePictureGoesOn) {
   world().relay().setSwitches(kDoorbell, {});
   open(doorbell());
   ASSERT_TRUE(waitForPicture(3));
-  ASSERT_TRUE(waitUntil([] { return media::MyRecoder::sharedAudioManager().playFlag(); }));
+  ASSERT_TRUE(waitUntil([&] { return audioUnit().playFlag(); }));
   world().relay().endSession(kDoorbell, devlink::CommandCodeSessionEnded);
-  ASSERT_TRUE(waitUntil([] { return !media::MyRecoder::sharedAudioManager().playFlag(); }));
+  ASSERT_TRUE(waitUntil([&] { return !audioUnit().playFlag(); }));
   EXPECT_TRUE(waitForPicture(10));
   EXPECT_EQ(position(), LiveSessionPositionP2PConnected);
   EXPECT_TRUE(screen->reports.empty());
   // Sound stays off for the rest of this appearance.
   quietFor(500);  // sound stays off: a few of the device's 40 ms sound blocks
-  EXPECT_FALSE(media::MyRecoder::sharedAudioManager().playFlag());
+  EXPECT_FALSE(audioUnit().playFlag());
   leave();
 }
 

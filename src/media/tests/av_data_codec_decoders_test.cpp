@@ -1,4 +1,4 @@
-// The process-wide decoders behind every AVDataCodec, reached from several threads at once.
+// The decoders that several AVDataCodecs share, reached from several threads at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,9 +35,10 @@ TEST(AVDataCodec, SharedDecodersServeOneThreadAtATime) {
     }
   }
 
-  auto live = AVDataCodec::create();
-  auto history = AVDataCodec::create();
-  auto reopened = AVDataCodec::create();
+  const auto parts = std::make_shared<CodecParts>();
+  auto live = AVDataCodec::create(parts);
+  auto history = AVDataCodec::create(parts);
+  auto reopened = AVDataCodec::create(parts);
   live->initCodec();
   std::atomic<bool> stop = false;
   std::atomic<int> livePictures = 0, historyPictures = 0, wrongPictures = 0;

@@ -17,6 +17,7 @@
 #include "devices/view_controller.h"
 #include "link/connect_sever_manager.h"
 #include "live/live_room_entry.h"
+#include "live/session/live_engines.h"
 #include "lock_key_store.h"
 #include "lock_keys/keys_manager_controller.h"
 #include "platform/dlog.h"
@@ -86,7 +87,7 @@ bool relayIdle() {
 TEST(SecretFreeLog, SignInListLiveViewTimeZoneAndLockKeyLogNoSecret) {
   settingsWorld();
   CapturedLog log;
-  auto live = std::make_shared<live::LiveRoomEntry>();
+  auto live = std::make_shared<live::LiveRoomEntry>(live::LiveEngines::ofProcess());
   account::LoginViewController::setDeviceListFactory([live] {
     devices::DeviceListEntries entries;
     entries.live = live;

@@ -15,6 +15,7 @@
 #include "live/call_view.h"
 #include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
+#include "live/session/live_engines.h"
 #include "local_world.h"
 #include "platform/application.h"
 #include "platform/call_screen_desktop.h"
@@ -136,7 +137,8 @@ class DoorbellCall : public ::testing::Test {
   std::shared_ptr<platform::DesktopCallScreen> callScreen;
   std::shared_ptr<shell::CallKitManager> systemCalls;
   std::shared_ptr<shell::CallManager> inAppCalls;
-  std::shared_ptr<live::LiveRoomEntry> liveEntry = std::make_shared<live::LiveRoomEntry>();
+  std::shared_ptr<live::LiveRoomEntry> liveEntry = std::make_shared<live::LiveRoomEntry>(
+      std::make_shared<live::LiveEngines>(live::LiveEngines::Servers::configured()));
   std::weak_ptr<devices::ViewController> list;
   std::shared_ptr<AppDelegate> app;
 };

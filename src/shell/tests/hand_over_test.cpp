@@ -19,6 +19,7 @@
 #include "live/live_room_entry.h"
 #include "live/live_room_view_controller.h"
 #include "live/qv_alert_view.h"
+#include "live/session/live_engines.h"
 #include "local_world.h"
 #include "platform/application.h"
 #include "platform/strings.h"
@@ -48,8 +49,10 @@ class HandOver : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
-    // Started only where the case runs.
+    // Started only where the case runs; the case's live view streams from it.
     local.emplace();
+    liveEntry = std::make_shared<live::LiveRoomEntry>(
+        std::make_shared<live::LiveEngines>(live::LiveEngines::Servers::configured()));
     world()->shares().seed();
     owner = *world()->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
     friendAccount = *world()->accounts().userNamed(devsim::CloudShares::kAnna);
@@ -159,7 +162,7 @@ class HandOver : public ::testing::Test {
   devsim::CloudAccount owner;
   devsim::CloudAccount friendAccount;
   QString doorbell;
-  std::shared_ptr<live::LiveRoomEntry> liveEntry = std::make_shared<live::LiveRoomEntry>();
+  std::shared_ptr<live::LiveRoomEntry> liveEntry;
   std::weak_ptr<devices::ViewController> list;
   std::shared_ptr<AppDelegate> app;
 };
