@@ -104,7 +104,6 @@ void RecordIndicationLampView::hidden() {
 
 void RecordIndicationLampView::start(std::function<Length()> recorded) {
   recorded_ = std::move(recorded);
-  stoppedAt_ = Length(0);
   seconds_ = 0;
   timerLabel()->setText("00:00");
   isHoursCount_ = 0;
@@ -122,8 +121,6 @@ void RecordIndicationLampView::start(std::function<Length()> recorded) {
 
 void RecordIndicationLampView::stop() {
   running_ = false;
-  if (recorded_) stoppedAt_ = recorded_();
-  recorded_ = nullptr;
   removeTimer();
   hide();
   seconds_ = 0;

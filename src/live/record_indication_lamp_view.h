@@ -50,9 +50,9 @@ class RecordIndicationLampView : public QWidget {
   ui::RunLoopTimer* timer() const { return timer_.get(); }
   // Whole seconds recorded (the timer label's tag).
   int64_t elapsedSeconds() const { return seconds_; }
-  // The length counted: while running what the file plays so far, after a stop what it played
-  // then, until the next start. Main thread.
-  Length elapsed() const { return recorded_ ? recorded_() : stoppedAt_; }
+  // The length counted: while running what the file plays so far, after a stop what
+  // `recorded` tells then (the finished file's length). Main thread.
+  Length elapsed() const { return recorded_ ? recorded_() : Length(0); }
   uint64_t isHoursCount() const { return isHoursCount_; }
 
   ~RecordIndicationLampView() override;
@@ -73,8 +73,7 @@ class RecordIndicationLampView : public QWidget {
   ui::View* indicationDot_ = nullptr;
   ui::Label* timerLabel_ = nullptr;
   std::unique_ptr<ui::RunLoopTimer> timer_;
-  std::function<Length()> recorded_;  // set while running
-  Length stoppedAt_{0};
+  std::function<Length()> recorded_;  // from the first start on
   int64_t seconds_ = 0;
   uint64_t isHoursCount_ = 0;
   bool running_ = false;
