@@ -114,10 +114,15 @@ void LiveRoomViewController::startRecordVideo(ui::Button* button) {
         });
       },
       [weak] {
-        // The file waited for a key frame: its length, and so the count, starts here.
-        platform::MainQueue::async([weak, since = RecordIndicationLampView::Clock::now()] {
+        // The file waited for a key frame: it has its first picture, and the lamp counts what
+        // it plays.
+        platform::MainQueue::async([weak] {
           auto screen = weak.lock();
-          if (screen && screen->session().isRecording()) screen->recordLampView()->show(since);
+          if (!screen || !screen->session().isRecording()) return;
+          screen->recordLampView()->show([weak] {
+            auto screen = weak.lock();
+            return screen ? screen->session().recordedLength() : RecordIndicationLampView::Length();
+          });
         });
       });
   // Nothing answers a recording that did not start: the button would wait for ever.

@@ -16,6 +16,8 @@ namespace {
 constexpr int kHeight = 20;
 constexpr int kGap = 5;
 constexpr int kDotSide = 8;
+// How often the lamp reads the recorded length: a new second shows within this.
+constexpr int kRefreshMs = 250;
 
 // Runs the work on main: now when already there, else queued, and not once the lamp is gone.
 void onMain(RecordIndicationLampView* lamp, std::function<void()> work) {
@@ -92,16 +94,16 @@ ui::Label* RecordIndicationLampView::timerLabel() {
   return timerLabel_;
 }
 
-void RecordIndicationLampView::show(Clock::time_point since) {
-  onMain(this, [this, since] { start(since); });
+void RecordIndicationLampView::show(std::function<Length()> recorded) {
+  onMain(this, [this, recorded = std::move(recorded)]() mutable { start(std::move(recorded)); });
 }
 
 void RecordIndicationLampView::hidden() {
   onMain(this, [this] { stop(); });
 }
 
-void RecordIndicationLampView::start(Clock::time_point since) {
-  since_ = since;
+void RecordIndicationLampView::start(std::function<Length()> recorded) {
+  recorded_ = std::move(recorded);
   seconds_ = 0;
   timerLabel()->setText("00:00");
   isHoursCount_ = 0;
@@ -142,7 +144,7 @@ bool RecordIndicationLampView::event(QEvent* event) {
 
 void RecordIndicationLampView::addTimer() {
   removeTimer();
-  timer_ = std::make_unique<ui::RunLoopTimer>(1000, true, ui::RunLoopTimer::Mode::Common,
+  timer_ = std::make_unique<ui::RunLoopTimer>(kRefreshMs, true, ui::RunLoopTimer::Mode::Common,
                                               [this] { timerCall(); });
   timer_->start();
 }
@@ -154,8 +156,9 @@ void RecordIndicationLampView::removeTimer() {
 }
 
 void RecordIndicationLampView::timerCall() {
-  dotFlash();
+  const int64_t shown = seconds_;
   refreshTimerlabel();
+  if (seconds_ != shown) dotFlash();
 }
 
 void RecordIndicationLampView::dotFlash() {
@@ -163,7 +166,9 @@ void RecordIndicationLampView::dotFlash() {
 }
 
 void RecordIndicationLampView::refreshTimerlabel() {
-  const int64_t s = ++seconds_;
+  const int64_t s = std::chrono::duration_cast<std::chrono::seconds>(elapsed()).count();
+  if (s == seconds_) return;
+  seconds_ = s;
   const int64_t h = s / 3600, m = (s / 60) % 60, sec = s - 3600 * h - 60 * m;
   timerLabel()->setText(h == 0 ? QString::asprintf("%02lld:%02lld", qlonglong(m), qlonglong(sec))
                                : QString::asprintf("%02lld:%02lld:%02lld", qlonglong(h),

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -14,7 +15,9 @@ class View;
 namespace live {
 
 // The dark pill on the live picture while a recording runs: a red "REC", a red dot flashing
-// once a second and the time recorded, mm:ss and from the first hour on hh:mm:ss.
+// with each second recorded and the time recorded, mm:ss and from the first hour on hh:mm:ss.
+// The time is what the recording's file plays, not the time since the start: frames that queue
+// on a loaded machine reach the file late, and the count waits for them.
 //
 // The lamp is 20 high and as wide as its content; it widens once, at the first hour. It keeps
 // its right edge where its owner put it, as the owner pins it by that edge. A lamp started out
@@ -26,14 +29,14 @@ class RecordIndicationLampView : public QWidget {
   // A built lamp, hidden and idle.
   static RecordIndicationLampView* initView(QWidget* parent = nullptr);
 
-  using Clock = std::chrono::steady_clock;
+  using Length = std::chrono::microseconds;
 
-  // Start and stop; any thread (the view work is done on main). The count runs from `since`,
-  // the moment the recording's file got its first picture.
-  void show(Clock::time_point since = Clock::now());
+  // Start and stop; any thread (the view work is done on main). `recorded` tells how long the
+  // recording's file plays so far; the lamp asks it on main.
+  void show(std::function<Length()> recorded);
   void hidden();
 
-  // The one-second cycle.
+  // The cycle that reads the recorded length, a few times a second.
   void addTimer();
   void removeTimer();
   void timerCall();
@@ -47,8 +50,9 @@ class RecordIndicationLampView : public QWidget {
   ui::RunLoopTimer* timer() const { return timer_.get(); }
   // Whole seconds recorded (the timer label's tag).
   int64_t elapsedSeconds() const { return seconds_; }
-  // The time counted so far; zero while stopped. Main thread.
-  Clock::duration elapsed() const { return running_ ? Clock::now() - since_ : Clock::duration(); }
+  // The length counted: while running what the file plays so far, after a stop what
+  // `recorded` tells then (the finished file's length). Main thread.
+  Length elapsed() const { return recorded_ ? recorded_() : Length(0); }
   uint64_t isHoursCount() const { return isHoursCount_; }
 
   ~RecordIndicationLampView() override;
@@ -59,7 +63,7 @@ class RecordIndicationLampView : public QWidget {
  private:
   explicit RecordIndicationLampView(QWidget* parent);
   void setupUI();
-  void start(Clock::time_point since);
+  void start(std::function<Length()> recorded);
   void stop();
   // The width the content needs: the timer label's right edge + 10.
   void updateWidthConstraint();
@@ -69,7 +73,7 @@ class RecordIndicationLampView : public QWidget {
   ui::View* indicationDot_ = nullptr;
   ui::Label* timerLabel_ = nullptr;
   std::unique_ptr<ui::RunLoopTimer> timer_;
-  Clock::time_point since_;
+  std::function<Length()> recorded_;  // from the first start on
   int64_t seconds_ = 0;
   uint64_t isHoursCount_ = 0;
   bool running_ = false;

@@ -130,6 +130,11 @@ void AVDataCodec::startRecord(const std::function<void(bool)>& done,
   if (done) done(r == 0);
 }
 
+std::chrono::microseconds AVDataCodec::recordedLength() {
+  const auto* recorder = shared().recorder.load();
+  return recorder ? recorder->writtenLength() : std::chrono::microseconds(0);
+}
+
 bool AVDataCodec::isCurrent(uint64_t recording) {
   std::lock_guard lock(recordMutex_);
   return recording == recording_ && isStartRecord_;

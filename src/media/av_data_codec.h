@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,9 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
   // Encodes the sound still gathered into the file, then closes it.
   void stopRecord();
   bool isRecording() const { return isStartRecord_; }
+  // How long the recording's file plays so far, or the last one's once it is closed; zero
+  // without a recorder (QvH264CovertToMP4::writtenLength). Any thread.
+  static std::chrono::microseconds recordedLength();
 
   // Every decoded live frame, recording or not, with its time in microseconds since 1970.
   void convertH264ToMP4(const uint8_t* frame, int width, int height, int len, int isIFrame,

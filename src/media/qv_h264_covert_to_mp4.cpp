@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -97,6 +98,7 @@ int QvH264CovertToMP4::qvStartCovert(const std::string& path,
     if (file_) previousFault = endFile();
     if (previousFault) previousFailed = std::exchange(writeFailed_, {});
     fault_.reset();
+    writtenUs_ = 0;
     r = openFile(path);
     writeFailed_ = r == 0 ? std::move(writeFailed) : nullptr;
     began_ = r == 0 ? std::move(began) : nullptr;
@@ -255,12 +257,19 @@ bool QvH264CovertToMP4::takeVideo(const uint8_t* frame, int width, int height, i
     written = writeVideo(pending_, lastDurationUs_);
   }
   pending_ = std::move(sample);
+  // The close writes the frame held with the last known duration.
+  writtenUs_ = av_rescale(ptsOf(pending_), 1000000, kVideoTimeScale) + lastDurationUs_;
   return written;
 }
 
+// Where the sample goes in the file, after the last one written: times must rise.
+int64_t QvH264CovertToMP4::ptsOf(const PendingSample& sample) const {
+  const int64_t pts = av_rescale(sample.timeUs - firstVideoTimeUs_, kVideoTimeScale, 1000000);
+  return std::max(pts, lastVideoPts_ + 1);
+}
+
 bool QvH264CovertToMP4::writeVideo(PendingSample& sample, int64_t durationUs) {
-  int64_t pts = av_rescale(sample.timeUs - firstVideoTimeUs_, kVideoTimeScale, 1000000);
-  if (pts <= lastVideoPts_) pts = lastVideoPts_ + 1;  // times must rise
+  const int64_t pts = ptsOf(sample);
   lastVideoPts_ = pts;
   const int64_t duration = std::max<int64_t>(1, av_rescale(durationUs, kVideoTimeScale, 1000000));
   sample.present = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,6 +56,13 @@ class QvH264CovertToMP4 {
   std::optional<RecordingFault> qvStopCovert();
 
   State state() const;
+  // How long the file plays as far as it is written: from its first picture's start to the end
+  // of its latest one, which lasts as long as the one before it until the next comes (as the
+  // close writes it). Zero until the first key frame; kept after the close until the next open.
+  // Any thread, lock-free.
+  std::chrono::microseconds writtenLength() const {
+    return std::chrono::microseconds(writtenUs_.load(std::memory_order_relaxed));
+  }
 
  private:
   struct ParameterSets {
@@ -74,6 +83,7 @@ class QvH264CovertToMP4 {
   bool takeVideo(const uint8_t* frame, int width, int height, int len, bool isKeyFrame,
                  int64_t frameTimeUs);
   bool takeAudio(const uint8_t* adts, int len, int64_t timestampUs);
+  int64_t ptsOf(const PendingSample& sample) const;
   bool writeVideo(PendingSample& sample, int64_t durationUs);
   bool writePacket(int stream, std::vector<uint8_t>& data, int64_t pts, int64_t duration,
                    bool sync);
@@ -100,6 +110,7 @@ class QvH264CovertToMP4 {
   int64_t lastVideoPts_ = -1;
   int64_t lastDurationUs_ = 0;
   int64_t nextAudioPts_ = -1;  // -1: no audio written yet
+  std::atomic<int64_t> writtenUs_{0};
   PendingSample pending_;
 };
 

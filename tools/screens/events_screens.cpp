@@ -5,6 +5,7 @@
 // choice (the player draws with OpenGL: Xvfb).
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "account/user_login_model.h"
@@ -184,6 +185,20 @@ std::shared_ptr<events::PlayRecVideoViewController> showPlayer(screens::Stage& s
   stage.settle(2500);
   return player;
 }
+
+// A clip the player cannot open (cut off on its way): the alert, over the player's black.
+screens::Registrar unplayable("events_player_unplayable", [](screens::Stage& stage) {
+  static QTemporaryDir folder;
+  const QString path = folder.filePath("1797066300_PLLANDEV000000000001.mp4");
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(4096, '\x17'));
+  file.close();
+  auto player = std::make_shared<events::PlayRecVideoViewController>();
+  player->setVideoPath(path);
+  player->setTimer([](int, std::function<void()>) {});
+  stage.window().setRootViewController(std::make_shared<ui::NavigationController>(player));
+  stage.settle(1500);
+});
 
 screens::Registrar playing("events_player_playing",
                            [](screens::Stage& stage) { showPlayer(stage); });

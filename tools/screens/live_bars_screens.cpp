@@ -2,6 +2,7 @@
 // play-again overlay, the resolution choice, the recording lamp, the brightness overlay and the
 // system volume.
 #include <QPainter>
+#include <chrono>
 #include <memory>
 
 #include "live/brightness_view.h"
@@ -134,15 +135,15 @@ screens::Registrar lampRecording("live_bars_lamp_recording", [](screens::Stage& 
   auto frame = liveFrame(stage);
   // One lamp 75 s into a recording, one past its first hour (wider).
   const struct {
-    int ticks;
+    int seconds;
     int top;
   } lamps[] = {{75, 20}, {3605, 48}};
   for (const auto& l : lamps) {
     auto* lamp = live::RecordIndicationLampView::initView();
-    lamp->show();
+    lamp->show([recorded = std::chrono::seconds(l.seconds)] { return recorded; });
     lamp->setParent(frame->picture());
     lamp->move(375 - 20 - lamp->width(), l.top);
-    for (int i = 0; i < l.ticks; ++i) lamp->refreshTimerlabel();
+    lamp->refreshTimerlabel();
     lamp->removeTimer();
   }
 });

@@ -502,6 +502,10 @@ void LiveSession::stopRecord() { avDataCodec()->stopRecord(); }
 
 bool LiveSession::isRecording() { return avDataCodec()->isRecording(); }
 
+std::chrono::microseconds LiveSession::recordedLength() const {
+  return media::AVDataCodec::recordedLength();
+}
+
 void LiveSession::reportLinkType(int linkType) {
   state_.linkType = linkType;
   emit linkTypeChanged(linkType);

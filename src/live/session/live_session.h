@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,8 @@ class LiveSession : public QObject,
                    std::function<void(media::RecordingFault)> failed, std::function<void()> began);
   void stopRecord();
   bool isRecording();
+  // How long the recording's file plays so far (AVDataCodec::recordedLength).
+  std::chrono::microseconds recordedLength() const;
 
   std::shared_ptr<devlink::LiveRoomConnectSeverManager> severManager();
   std::shared_ptr<devlink::P2PHelper> p2pHelper();

@@ -10,6 +10,7 @@
 #include "account/app_messages.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
+#include "device_video_stream.h"
 #include "live/call_view.h"
 #include "live/live_bottom_view.h"
 #include "live/live_func_view.h"
@@ -254,11 +255,12 @@ TEST_F(LiveScreen, ARecordingShowsTheLampAndLeavesAnMp4WithPictureAndSound) {
 }
 
 // A recording opened between key frames waits for the next one (the device sends one every 30
-// frames; here 25 frames, 1.7 s, away): the counter starts with the file's first picture, so it
-// shows what the file plays. The two clocks part only by the live pipeline's own unevenness (the
-// display loop writes a frame as it decodes it and catches up after a stall): up to 0.4 s seen
-// on a machine loaded eight times over, so the margin is half a second, a third of the wait.
+// frames; here 25 frames, 1.7 s, away), and on a loaded machine frames queue before they reach
+// the file: the counter is the length the file plays, from its first picture, so it never runs
+// ahead of the file and ends at the file's length, both within one frame of the stream.
 TEST_F(LiveScreen, TheRecordingCounterCountsWhatTheFilePlays) {
+  using std::chrono::duration;
+  constexpr double kFramePeriod = 1.0 / devsim::DeviceVideoStream::kFps;
   openPlaying(doorbell());
   const QStringList before = recordings();
   auto* streamer = world().p2pDevice(kDoorbell)->streamer();
@@ -270,15 +272,17 @@ TEST_F(LiveScreen, TheRecordingCounterCountsWhatTheFilePlays) {
     return screen->isRecordLampShown();
   }));
   auto* lamp = screen->recordLampView();
-  ASSERT_TRUE(waitUntil([&] { return lamp->elapsedSeconds() >= 3; }));
-  const double counted = std::chrono::duration<double>(lamp->elapsed()).count();
+  ASSERT_TRUE(waitUntil([&] { return lamp->elapsed() >= std::chrono::seconds(3); }));
+  const double counting = duration<double>(lamp->elapsed()).count();
   tap(1);
+  const double counted = duration<double>(lamp->elapsed()).count();
   QStringList made = recordings();
   for (const auto& old : before) made.removeAll(old);
   ASSERT_EQ(made.size(), 1);
   const double length =
       videoLengthOf(QDir(media::FilePathManager::recordingsFolder()).filePath(made[0]));
-  EXPECT_NEAR(counted, length, 0.5);
+  EXPECT_LE(counting, length + kFramePeriod) << "counted ahead of the file";
+  EXPECT_NEAR(counted, length, kFramePeriod);
 }
 
 TEST_F(LiveScreen, ASecondStartWhileRecordingLeavesTheButtonUsable) {

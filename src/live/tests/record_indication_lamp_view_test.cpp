@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <chrono>
 
 #include "platform/testing/wait.h"
 #include "platform/ui/label.h"
@@ -14,25 +15,39 @@ namespace {
 
 using platform::testing::waitUntil;
 
+using Length = RecordIndicationLampView::Length;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 // A running lamp on a picture, pinned by its right edge as the live screen pins it; the test
-// ticks its timer instead of waiting seconds.
+// records a second more at each tick of its timer instead of waiting seconds.
 struct RunningLamp {
   RunningLamp() {
     picture.resize(375, 211);
     picture.show();
     lamp = RecordIndicationLampView::initView();
-    lamp->show();
+    start();
     lamp->setParent(&picture);
     lamp->move(355 - lamp->width(), 20);
     EXPECT_TRUE(waitUntil([this] { return !lamp->isHidden(); }));
   }
+  void start() {
+    recorded = Length(0);
+    lamp->show([this] { return recorded; });
+  }
   void tick(int times) {
-    for (int i = 0; i < times; ++i) lamp->timer()->fire();
+    for (int i = 0; i < times; ++i) {
+      recorded += seconds(1);
+      lamp->timer()->fire();
+    }
   }
   int right() const { return lamp->x() + lamp->width(); }
   QWidget picture;
   RecordIndicationLampView* lamp = nullptr;
+  Length recorded{0};
 };
+
+Length nothingRecorded() { return Length(0); }
 
 TEST(RecordIndicationLampView, StartsHiddenAndShowsZeroInAPill) {
   std::unique_ptr<RecordIndicationLampView> lamp(RecordIndicationLampView::initView());
@@ -50,7 +65,7 @@ TEST(RecordIndicationLampView, StartsHiddenAndShowsZeroInAPill) {
 
 TEST(RecordIndicationLampView, AStartedLampOutOfTheTreeWaitsForItsOwnerToPlaceIt) {
   std::unique_ptr<RecordIndicationLampView> lamp(RecordIndicationLampView::initView());
-  lamp->show();
+  lamp->show(nothingRecorded);
   EXPECT_FALSE(lamp->isVisible()) << "no window of its own";
   QWidget picture;
   picture.show();
@@ -107,7 +122,7 @@ TEST(RecordIndicationLampView, TheDotIsLitAtEachTickAndFadesOut) {
   r.lamp->dotFlash();
   EXPECT_TRUE(r.lamp->indicationDot()->isHidden()) << "the fade draws it, not the dot itself";
   r.lamp->hidden();
-  r.lamp->show();
+  r.start();
   EXPECT_TRUE(r.lamp->indicationDot()->isVisible()) << "a fresh start shows the dot lit";
 }
 
@@ -120,8 +135,8 @@ TEST(RecordIndicationLampView, StopResetsAndAStartAgainCountsFromZeroWithOneTime
   EXPECT_EQ(r.lamp->timerLabel()->text(), "00:00");
   EXPECT_EQ(r.lamp->isHoursCount(), 0u);
 
-  r.lamp->show();
-  r.lamp->show();
+  r.start();
+  r.start();
   EXPECT_EQ(r.lamp->findChildren<ui::RunLoopTimer*>().size() + (r.lamp->timer() ? 1 : 0), 1);
   EXPECT_FALSE(r.lamp->isHidden());
   r.tick(2);
@@ -132,7 +147,7 @@ TEST(RecordIndicationLampView, StopResetsAndAStartAgainCountsFromZeroWithOneTime
 TEST(RecordIndicationLampView, StartAndStopFromAnotherThreadRunOnMain) {
   RunningLamp r;
   r.lamp->hidden();
-  std::unique_ptr<QThread> other(QThread::create([&] { r.lamp->show(); }));
+  std::unique_ptr<QThread> other(QThread::create([&] { r.lamp->show(nothingRecorded); }));
   other->start();
   EXPECT_TRUE(waitUntil([&] { return r.lamp->isVisible() && r.lamp->timer(); }));
   other->wait();
@@ -142,8 +157,38 @@ TEST(RecordIndicationLampView, StartAndStopFromAnotherThreadRunOnMain) {
   other->wait();
 }
 
+// Frames that queue on a loaded machine reach the file late: the count is the length the file
+// plays, which stands still while they wait and catches up when they come, whatever the ticks.
+TEST(RecordIndicationLampView, CountsTheLengthRecordedNotTheTicks) {
+  RunningLamp r;
+  struct Case {
+    Length recorded;
+    const char* text;
+  };
+  const Case cases[] = {
+      {milliseconds(999), "00:00"},  {milliseconds(1000), "00:01"},
+      {milliseconds(1000), "00:01"},                                 // nothing written for a while
+      {milliseconds(1400), "00:01"}, {milliseconds(4200), "00:04"},  // the queue caught up
+      {seconds(3600), "01:00:00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    r.recorded = c.recorded;
+    r.lamp->timer()->fire();
+    EXPECT_EQ(r.lamp->timerLabel()->text(), c.text);
+    EXPECT_EQ(r.lamp->elapsed(), c.recorded);
+  }
+  r.recorded = milliseconds(3600100);
+  r.lamp->hidden();
+  EXPECT_EQ(r.lamp->elapsed(), milliseconds(3600100)) << "the finished file's length";
+  EXPECT_EQ(r.lamp->timerLabel()->text(), "00:00");
+}
+
 TEST(RecordIndicationLampView, TheRealTimerTicksOnItsOwn) {
   RunningLamp r;
+  const auto since = std::chrono::steady_clock::now();
+  r.lamp->show([since] {
+    return std::chrono::duration_cast<Length>(std::chrono::steady_clock::now() - since);
+  });
   EXPECT_TRUE(waitUntil([&] { return r.lamp->timerLabel()->text() == "00:01"; }));
 }
 

@@ -10,6 +10,7 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "media/aac_encoder.h"
 #include "media/file_path_manager.h"
@@ -207,6 +208,45 @@ TEST_F(Mp4RecorderTest, BeganIsToldOnceWithTheKeyFrameTheFileStartsWith) {
   frame(keyFrame(), true, 466000);
   recorder.qvStopCovert();
   EXPECT_EQ(began, 1);
+}
+
+// The recording counter shows this length, so it must be what the file plays: nothing while the
+// file waits for its key frame, then from that picture's start to the end of the latest one.
+TEST_F(Mp4RecorderTest, WrittenLengthIsWhatTheFilePlays) {
+  using std::chrono::microseconds;
+  frame(keyFrame(), true, 0);
+  ASSERT_EQ(recorder.qvStartCovert(file("l.mp4").toStdString()), 0);
+  struct Case {
+    bool key;
+    int64_t timeUs;
+    int64_t lengthUs;
+  };
+  const Case cases[] = {
+      {false, 66000, 0},         // no key frame yet: not in the file
+      {false, 133000, 0},        //
+      {true, 200000, 66666},     // the first picture, lasting a frame at 15 a second
+      {false, 266000, 132000},   // a picture lasts until the next one
+      {false, 400000, 334000},   // a late frame
+      {true, 1000000, 1400000},  // after a gap, the picture lasts as long until the next
+      {false, 990000, 1400011},  // a time that goes back: the file moves it one tick on
+      {false, 1066000, 942000},  // the picture before lasted the one tick
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeUs);
+    frame(c.key ? keyFrame() : interFrame(), c.key, c.timeUs);
+    EXPECT_EQ(recorder.writtenLength(), microseconds(c.lengthUs));
+  }
+  ASSERT_FALSE(recorder.qvStopCovert());
+  EXPECT_EQ(recorder.writtenLength(), microseconds(942000)) << "kept after the close";
+  const Mp4 mp4 = readBack(file("l.mp4"));
+  ASSERT_EQ(mp4.video.timeBase.den, 90000);
+  EXPECT_EQ(mp4.video.pts.front(), 0);
+  EXPECT_EQ(mp4.video.duration, 942000 * 90 / 1000) << "the file's own length";
+
+  frame(keyFrame(), true, 1133000);
+  ASSERT_EQ(recorder.qvStartCovert(file("m.mp4").toStdString()), 0);
+  EXPECT_EQ(recorder.writtenLength(), microseconds(0)) << "a new file starts from nothing";
+  recorder.qvStopCovert();
 }
 
 TEST_F(Mp4RecorderTest, ParameterSetsComeFromTheFirstWrittenKeyFrame) {

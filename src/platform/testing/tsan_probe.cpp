@@ -40,10 +40,25 @@ void readOnMain() {
   QCoreApplication::quit();
 }
 
+// Raised, relaxed, once the unordered write is done: the read on main waits for it, so the write
+// always comes first and none of Qt's later wake-ups can order the read before it. On a busy
+// machine the queued read could otherwise run first and go unreported.
+std::atomic<bool> wroteUnordered{false};
+
+void readOnceWritten() {
+  while (!wroteUnordered.load(std::memory_order_relaxed)) std::this_thread::yield();
+  readOnMain();
+}
+
 void handOver(bool ordered, const std::function<void(std::function<void()>)>& post) {
-  if (ordered) value = 1;
-  post(readOnMain);
-  if (!ordered) value = 2;
+  if (ordered) {
+    value = 1;
+    post(readOnMain);
+    return;
+  }
+  post(readOnceWritten);
+  value = 2;
+  wroteUnordered.store(true, std::memory_order_relaxed);
 }
 
 void throughMainQueue(bool ordered, bool delayed) {

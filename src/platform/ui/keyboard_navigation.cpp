@@ -220,6 +220,8 @@ void KeyboardNavigation::focusInto(QWidget& scope) {
   if (!target) target = buttonWithRole(scope, KeyRole::Default);
   if (!target) target = &scope;
   target->setFocus(Qt::OtherFocusReason);
+  // A field that opens holding a value (a name to rename) is typed over, not appended to.
+  if (auto* field = qobject_cast<QLineEdit*>(target)) field->selectAll();
 }
 
 void KeyboardNavigation::install(Window& window) {

@@ -273,8 +273,11 @@ TEST_F(Keys, EnterInAFieldGoesOnToTheNextAndFromTheLastPressesTheFormsNext) {
   int nexts = 0, others = 0;
   QObject::connect(next, &ui::Button::clicked, [&] { ++nexts; });
   QObject::connect(other, &ui::Button::clicked, [&] { ++others; });
+  first->setText("Front door");
   push(form);
   EXPECT_TRUE(first->hasFocus()) << "a step opens with its first field focused";
+  QTest::keyClicks(first, "Porch");
+  EXPECT_EQ(first->text(), "Porch") << "the value it opened with is typed over";
   key(Qt::Key_Return);
   EXPECT_TRUE(second->hasFocus());
   EXPECT_EQ(nexts, 0);
