@@ -130,8 +130,8 @@ void AVDataCodec::startRecord(const std::function<void(bool)>& done,
   if (done) done(r == 0);
 }
 
-std::chrono::microseconds AVDataCodec::recordedLength() {
-  const auto* recorder = shared().recorder.load();
+std::chrono::microseconds AVDataCodec::recordedLength() const {
+  const auto* recorder = parts_->recorder.load();
   return recorder ? recorder->writtenLength() : std::chrono::microseconds(0);
 }
 

@@ -86,7 +86,7 @@ class AVDataCodec : public AACEncoderDelegate, public std::enable_shared_from_th
   bool isRecording() const { return isStartRecord_; }
   // How long the recording's file plays so far, or the last one's once it is closed; zero
   // without a recorder (QvH264CovertToMP4::writtenLength). Any thread.
-  static std::chrono::microseconds recordedLength();
+  std::chrono::microseconds recordedLength() const;
 
   // Every decoded live frame, recording or not, with its time in microseconds since 1970.
   void convertH264ToMP4(const uint8_t* frame, int width, int height, int len, int isIFrame,

@@ -11,6 +11,7 @@
 #include "devices/device_model.h"
 #include "link/recording_info.h"
 #include "live/live_room_view_controller.h"
+#include "live/session/live_engines.h"
 #include "live/time_line_view.h"
 #include "live/video_play_back_manager_view.h"
 #include "platform/strings.h"
@@ -27,6 +28,9 @@ constexpr uint64_t kSecondUs = 1'000'000;
 
 // The live screen without its session: appearing builds and shows it, nothing more.
 class SessionlessLiveScreen : public live::LiveRoomViewController {
+ public:
+  SessionlessLiveScreen() : LiveRoomViewController(live::LiveEngines::ofProcess()) {}
+
  protected:
   void viewWillAppear(bool animated) override { BaseViewController::viewWillAppear(animated); }
   void viewWillDisappear(bool animated) override {

@@ -56,7 +56,8 @@ std::map<std::string, QImage> takeStates() {
   // Kept for the whole run: the picture path stays with the first live screen.
   static auto* window = new ui::Window;
   window->makeKeyAndVisible();
-  auto screen = std::make_shared<live::LiveRoomViewController>(live::LiveEngines::ofProcess());
+  const auto engines = live::LiveEngines::ofProcess();
+  auto screen = std::make_shared<live::LiveRoomViewController>(engines);
   auto navigation =
       std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
   window->setRootViewController(navigation);
@@ -124,7 +125,7 @@ std::map<std::string, QImage> takeStates() {
   screens::spin(300);
 
   // A friend hands over another device's live view: the banner whose tap turns to it.
-  live::LiveRoomEntry entry([screen] { return screen; });
+  live::LiveRoomEntry entry(engines, [screen] { return screen; });
   entry.showHandOverTopAlert(QStringLiteral("Back door"),
                              QStringLiteral("demo hands you the live view of Back door"), [] {});
   screens::spin(800);

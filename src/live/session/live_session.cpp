@@ -489,7 +489,7 @@ bool LiveSession::startRecord(const std::function<void(bool)>& done,
                               std::function<void()> began) {
   const auto codec = avDataCodec();
   // The codec answers nothing while it records or before it has a recorder.
-  if (codec->isRecording() || !media::AVDataCodec::hasMP4Converter()) {
+  if (codec->isRecording() || !codec->hasMP4Converter()) {
     DLOG("no recording started: %s",
          codec->isRecording() ? "one runs" : "the recorder is not made yet");
     return false;
@@ -503,7 +503,7 @@ void LiveSession::stopRecord() { avDataCodec()->stopRecord(); }
 bool LiveSession::isRecording() { return avDataCodec()->isRecording(); }
 
 std::chrono::microseconds LiveSession::recordedLength() const {
-  return media::AVDataCodec::recordedLength();
+  return avDataCodec_ ? avDataCodec_->recordedLength() : std::chrono::microseconds(0);
 }
 
 void LiveSession::reportLinkType(int linkType) {

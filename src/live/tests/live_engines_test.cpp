@@ -9,12 +9,12 @@
 
 #include "link/p2p_helper.h"
 #include "live/session/live_session.h"
-#include "live/testing/live_stage.h"
 #include "local_world.h"
 #include "platform/main_queue.h"
 #include "platform/testing/wait.h"
 #include "relay_server.h"
 #include "simulated_device.h"
+#include "stages/live_stage.h"
 
 namespace live::testing {
 namespace {
