@@ -31,7 +31,8 @@ build: deps build/release/build.ninja
 # wait on timers and loopback part of the time: twice as many as cores finish a tenth sooner.
 test: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
-	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $$(($(JOBS) * 2))
+	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $$(($(JOBS) * 2)) || \
+	  { scripts/test-failures build/asan; exit 1; }
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
 # executables (<label>_tests, once the folder has them, and those named below) and the sanitizer
@@ -59,7 +60,8 @@ tsan: deps build/tsan/build.ninja
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
 	done; cmake --build build/tsan -j $(JOBS) --target $$targets
 	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) \
-	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$' -E '$(subst $(eval) ,,$(TSAN_SKIP))'
+	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$' -E '$(subst $(eval) ,,$(TSAN_SKIP))' || \
+	  { scripts/test-failures build/tsan; exit 1; }
 
 # Builds only what the walk runs: the app and the simulated world, not every test and benchmark.
 demo: deps build/release/build.ninja

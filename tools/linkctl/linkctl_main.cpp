@@ -91,6 +91,10 @@ void noteRelayEvent(const devlink::LinkEvent& event) {
   relayChanged.notify_all();
 }
 
+// A whole line in one write: the relay's thread prints while the P2P library prints on main,
+// and a line written in pieces came out with the library's text inside it.
+void sayLine(const std::string& line) { std::cout << line + '\n' << std::flush; }
+
 void openRelay(const std::string& uid, const std::string& token) {
   auto& relay = devlink::AccessData::getInstance();
   relay.init(uid, token, [](const devlink::LinkEvent& event) {
@@ -98,15 +102,15 @@ void openRelay(const std::string& uid, const std::string& token) {
       relayBytes += event.len();
       if (event.code != devlink::CommandCodeRelayH264Frame &&
           event.code != devlink::CommandCodeRelayAACFrame) {
-        std::cout << "relay: message " << event.code << " (" << event.len() << " bytes)"
-                  << std::endl;
+        sayLine("relay: message " + std::to_string(event.code) + " (" +
+                std::to_string(event.len()) + " bytes)");
       }
     } else {
-      std::cout << "relay: event " << event.code << std::endl;
+      sayLine("relay: event " + std::to_string(event.code));
       // Registered: ask for the stream, so the relay's answers and frames show.
       if (event.code == devlink::RelayEventRegistered) {
-        std::cout << "relay: start stream " << devlink::AccessData::getInstance().startAV()
-                  << std::endl;
+        sayLine("relay: start stream " +
+                std::to_string(devlink::AccessData::getInstance().startAV()));
       }
     }
     noteRelayEvent(event);

@@ -552,12 +552,15 @@ TEST_F(LiveScreen, AFullDiskStopsTheRecordingKeepsItAndSaysSoAsASnapshotDoes) {
 // The unlock asks first, over the live picture; only a confirmation reaches the lock.
 TEST_F(LiveScreen, UnlockDeclinedSendsNothingAndConfirmedSendsOnceAndTips) {
   openPlaying(doorbell());
-  const auto unlocks = [] {
+  // The world keeps what its relay received for the whole run: counted from here.
+  const auto unlocksSoFar = [] {
     const auto received = world().relay().received(kDoorbell);
     return std::count_if(received.begin(), received.end(), [](const devsim::DeviceMessage& m) {
       return m.cmd == devlink::CommandCodeUnlock;
     });
   };
+  const auto before = unlocksSoFar();
+  const auto unlocks = [&] { return unlocksSoFar() - before; };
   const auto ask = [&]() -> ui::AlertController* {
     screen->unlockFunction();  // the unlock button, on doorbells that have a lock
     auto* alert = qobject_cast<ui::AlertController*>(ui::currentViewController());

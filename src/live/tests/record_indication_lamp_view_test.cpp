@@ -189,7 +189,10 @@ TEST(RecordIndicationLampView, TheRealTimerTicksOnItsOwn) {
   r.lamp->show([since] {
     return std::chrono::duration_cast<Length>(std::chrono::steady_clock::now() - since);
   });
-  EXPECT_TRUE(waitUntil([&] { return r.lamp->timerLabel()->text() == "00:01"; }));
+  // A busy machine may skip a whole second between two ticks: any second on shows the wait ended.
+  ASSERT_TRUE(waitUntil([&] { return r.lamp->elapsedSeconds() >= 1; }));
+  EXPECT_EQ(r.lamp->timerLabel()->text(),
+            QString::asprintf("00:%02lld", qlonglong(r.lamp->elapsedSeconds())));
 }
 
 }  // namespace
