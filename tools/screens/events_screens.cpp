@@ -177,9 +177,10 @@ screens::Registrar fileError("events_file_error", [](screens::Stage& stage) {
   stage.settle();
 });
 
-std::shared_ptr<events::PlayRecVideoViewController> showPlayer(screens::Stage& stage) {
+std::shared_ptr<events::PlayRecVideoViewController> showPlayer(screens::Stage& stage,
+                                                               const QString& path = demoClip()) {
   auto player = std::make_shared<events::PlayRecVideoViewController>();
-  player->setVideoPath(demoClip());
+  player->setVideoPath(path);
   player->setTimer([](int, std::function<void()>) {});
   stage.window().setRootViewController(std::make_shared<ui::NavigationController>(player));
   stage.settle(2500);
@@ -193,11 +194,7 @@ screens::Registrar unplayable("events_player_unplayable", [](screens::Stage& sta
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(4096, '\x17'));
   file.close();
-  auto player = std::make_shared<events::PlayRecVideoViewController>();
-  player->setVideoPath(path);
-  player->setTimer([](int, std::function<void()>) {});
-  stage.window().setRootViewController(std::make_shared<ui::NavigationController>(player));
-  stage.settle(1500);
+  showPlayer(stage, path);
 });
 
 screens::Registrar playing("events_player_playing",
