@@ -108,12 +108,27 @@ void HttpsServer::setTrickle(const std::string& method, const std::string& patte
   if (Route* r = find(method, pattern)) r->trickleMs = ms;
 }
 
+void HttpsServer::setHeld(const std::string& method, const std::string& pattern, bool held) {
+  std::lock_guard lock(mutex_);
+  if (Route* r = find(method, pattern)) r->held = held;
+}
+
+void HttpsServer::sendHeld() {
+  std::vector<std::function<void()>> answers;
+  {
+    std::lock_guard lock(mutex_);
+    answers.swap(heldAnswers_);
+  }
+  for (const auto& send : answers) send();
+}
+
 std::vector<HttpRequest> HttpsServer::requests() const {
   std::lock_guard lock(mutex_);
   return seen_;
 }
 
-HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
+HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs, bool& held,
+                                   std::function<void()> send) {
   Handler handler;
   int trickleMs = 0;
   {
@@ -140,6 +155,8 @@ HttpResponse HttpsServer::dispatch(HttpRequest& request, int& delayMs) {
         dropped.drop = true;
         return dropped;
       }
+      held = r.held;
+      if (held) heldAnswers_.push_back(std::move(send));
       trickleMs = r.trickleMs;
       if (r.failStatus) {
         HttpResponse failure{r.failStatus, r.failType, r.failBody};

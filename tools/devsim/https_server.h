@@ -63,6 +63,11 @@ class HttpsServer {
   // A route's answers leave one byte every `ms` (0: at once), a peer that never falls silent
   // for long but never finishes either.
   void setTrickle(const std::string& method, const std::string& pattern, int ms);
+  // A route's answers from now on wait for sendHeld(), however slow the machine: a reply that
+  // must come after others.
+  void setHeld(const std::string& method, const std::string& pattern, bool held);
+  // Sends the answers held so far.
+  void sendHeld();
   // The requests seen so far, oldest first.
   std::vector<HttpRequest> requests() const;
 
@@ -82,14 +87,16 @@ class HttpsServer {
     std::string failType;
     bool dropped = false;
     int trickleMs = 0;
+    bool held = false;
   };
   class Network;
   class Session;
 
   // Fills the request's path and query from its target.
   static void splitTarget(HttpRequest& request);
-  // The answer and the delay to apply, chosen under the lock.
-  HttpResponse dispatch(HttpRequest& request, int& delayMs);
+  // The answer and the delay to apply, chosen under the lock. An answer of a held route goes
+  // when sendHeld() calls `send`; `held` tells the session to wait for that.
+  HttpResponse dispatch(HttpRequest& request, int& delayMs, bool& held, std::function<void()> send);
   Route* find(const std::string& method, const std::string& pattern);
 
   std::unique_ptr<Network> network_;
@@ -97,6 +104,7 @@ class HttpsServer {
   mutable std::mutex mutex_;
   std::vector<Route> routes_;
   std::vector<HttpRequest> seen_;
+  std::vector<std::function<void()>> heldAnswers_;
 };
 
 }  // namespace devsim

@@ -66,7 +66,11 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
     }
     req.body = request_.body();
     int delayMs = 0;
-    const HttpResponse answer = server_.dispatch(req, delayMs);
+    bool held = false;
+    // Letting go cancels the wait, on this thread; the answer then goes as after a delay.
+    const HttpResponse answer = server_.dispatch(req, delayMs, held, [self = shared_from_this()] {
+      asio::post(self->timer_.get_executor(), [self] { self->timer_.cancel(); });
+    });
     if (answer.drop) {
       timer_.expires_after(std::chrono::milliseconds(delayMs));
       timer_.async_wait([self = shared_from_this()](boost::system::error_code) {
@@ -85,15 +89,17 @@ class HttpsServer::Session : public std::enable_shared_from_this<Session> {
     response->body() = answer.body;
     response->prepare_payload();
 
-    timer_.expires_after(std::chrono::milliseconds(delayMs + answer.delayMs));
+    if (held) {
+      timer_.expires_at(asio::steady_timer::time_point::max());
+    } else {
+      timer_.expires_after(std::chrono::milliseconds(delayMs + answer.delayMs));
+    }
     if (answer.trickleMs > 0) {
       std::ostringstream bytes;
       bytes << *response;
-      timer_.async_wait([self = shared_from_this(),
-                         bytes = std::make_shared<std::string>(bytes.str()),
-                         ms = answer.trickleMs](boost::system::error_code ec) {
-        if (!ec) self->trickle(bytes, 0, ms);
-      });
+      timer_.async_wait(
+          [self = shared_from_this(), bytes = std::make_shared<std::string>(bytes.str()),
+           ms = answer.trickleMs](boost::system::error_code) { self->trickle(bytes, 0, ms); });
       return;
     }
     timer_.async_wait([self = shared_from_this(), response](boost::system::error_code) {

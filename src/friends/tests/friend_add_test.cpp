@@ -173,17 +173,19 @@ TEST_F(FriendAdd, TwoQuickRequestsEachTipTheirUser) {
   showAdd();
   search("ann");
   ASSERT_EQ(add->dataSource().size(), 2u);
-  // The first reply comes last: each tip must still name its own user.
-  world->cloud().setDelay("POST", CloudFriends::kSentRoute, 400);
-  add->didClickAddButtonWithIndex(rowOf("ann"));
-  ASSERT_TRUE(waitUntil([&] { return seen("POST", CloudFriends::kSentRoute) == 1; }));
-  world->cloud().setDelay("POST", CloudFriends::kSentRoute, 0);
   // Each tip as it goes up: the second may replace the first before a look at the screen.
   std::vector<QString> shown;
   QObject watch;
   QObject::connect(add->myAlertView(), &MyAlertView::tipsShown, &watch,
                    [&](const QString& tips) { shown.push_back(tips); });
+  // The first reply comes last: each tip must still name its own user.
+  world->cloud().setHeld("POST", CloudFriends::kSentRoute, true);
+  add->didClickAddButtonWithIndex(rowOf("ann"));
+  ASSERT_TRUE(waitUntil([&] { return seen("POST", CloudFriends::kSentRoute) == 1; }));
+  world->cloud().setHeld("POST", CloudFriends::kSentRoute, false);
   add->didClickAddButtonWithIndex(rowOf("anna"));
+  ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
+  world->cloud().sendHeld();
   ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }));
   EXPECT_EQ(shown, (std::vector<QString>{tip("FriendManagerViewLanguage14", "anna"),
                                          tip("FriendManagerViewLanguage14", "ann")}));
