@@ -50,10 +50,13 @@ class ClipPlayer::PcmSource {
     std::lock_guard lock(mutex_);
     return bytes_.size();
   }
-  // Keeps at most `maxSize` bytes, the newest: a sound server that falls behind skips.
-  void trim(qint64 maxSize) {
+  // Keeps at most `maxSize` bytes, the newest: a sound server that falls behind skips. Returns
+  // the bytes skipped.
+  qint64 trim(qint64 maxSize) {
     std::lock_guard lock(mutex_);
-    if (bytes_.size() > maxSize) bytes_.remove(0, bytes_.size() - maxSize);
+    const qint64 skipped = std::max<qint64>(0, bytes_.size() - maxSize);
+    bytes_.remove(0, skipped);
+    return skipped;
   }
   QByteArray take(qint64 maxSize) {
     std::lock_guard lock(mutex_);
@@ -117,6 +120,8 @@ void ClipPlayer::play(double second) {
   }
   clockUs_ = startUs_;
   audioEndUs_ = startUs_;
+  soundAheadUs_ = 0;
+  soundSkippedUs_ = 0;
   shown_ = 0;
   lastShownUs_ = -1;
   reportedSecond_ = -1;
@@ -157,7 +162,9 @@ void ClipPlayer::tick() {
   }
   // Feeds the sink what it has room for.
   if (sink_ && pushed_) {
-    source_->trim(file_->audioFormat().bytesForDuration(2 * kAudioAheadUs));
+    const auto& format = file_->audioFormat();
+    soundSkippedUs_ +=
+        format.durationForBytes(qint32(source_->trim(format.bytesForDuration(2 * kAudioAheadUs))));
     const QByteArray pcm = source_->take(sink_->bytesFree());
     if (!pcm.isEmpty()) pushed_->write(pcm);
   }
@@ -196,6 +203,7 @@ void ClipPlayer::readLoop() {
   };
   const auto sound = [this](int64_t endUs, std::span<const uint8_t> pcm) {
     audioEndUs_ = endUs;
+    soundAheadUs_ = std::max(soundAheadUs_.load(), endUs - clockUs_.load());
     if (!pcm.empty())
       source_->append(reinterpret_cast<const char*>(pcm.data()), qint64(pcm.size()));
   };

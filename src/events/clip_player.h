@@ -57,6 +57,10 @@ class ClipPlayer : public QObject {
   int64_t lastShownUs() const { return lastShownUs_.load(); }
   // Sound the sink has played since the last play, in microseconds.
   int64_t soundPlayedUs() const;
+  // Sound skipped since the last play because the sound server fell behind, in microseconds.
+  int64_t soundSkippedUs() const { return soundSkippedUs_; }
+  // The most sound decoded ahead of the clock since the last play, in microseconds.
+  int64_t soundDecodedAheadUs() const { return soundAheadUs_.load(); }
 
  signals:
   void finished();
@@ -87,6 +91,8 @@ class ClipPlayer : public QObject {
   std::atomic<bool> playing_{false};
   std::atomic<int64_t> clockUs_{0};
   std::atomic<int64_t> audioEndUs_{0};  // where the decoded sound reaches
+  std::atomic<int64_t> soundAheadUs_{0};
+  int64_t soundSkippedUs_ = 0;  // main thread
   std::atomic<int> shown_{0};
   std::atomic<int64_t> lastShownUs_{-1};
   int64_t startUs_ = 0;     // where this play began
