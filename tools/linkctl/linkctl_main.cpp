@@ -91,8 +91,8 @@ void noteRelayEvent(const devlink::LinkEvent& event) {
   relayChanged.notify_all();
 }
 
-// A whole line in one write: the relay's thread prints while the P2P library prints on main,
-// and a line written in pieces came out with the library's text inside it.
+// A whole line in one write: the relay's thread prints while main and the P2P library print,
+// and a line written in pieces came out with another's text inside it.
 void sayLine(const std::string& line) { std::cout << line + '\n' << std::flush; }
 
 void openRelay(const std::string& uid, const std::string& token) {
@@ -133,18 +133,18 @@ bool waitForRelay(std::unique_lock<std::mutex>& lock, const bool& flag) {
 void closeRelay() {
   std::unique_lock lock(relayMutex);
   if (!waitForRelay(lock, relayAnswered)) {
-    std::cout << "relay: no answer to the registration" << std::endl;
+    sayLine("relay: no answer to the registration");
   }
   lock.unlock();
   devlink::AccessData::getInstance().stop();
   lock.lock();
-  if (!waitForRelay(lock, relayEnded)) std::cout << "relay: no last report" << std::endl;
+  if (!waitForRelay(lock, relayEnded)) sayLine("relay: no last report");
 }
 
 // The P2P session for `seconds`, or until Ctrl-C; the exit status.
 int watchP2P(const std::string& uid, int seconds, std::size_t size, bool withRelay) {
   const auto servers = devlink::P2PHelper::serverList();
-  std::cout << "p2p: servers " << servers << std::endl;
+  sayLine("p2p: servers " + servers);
   if (devlink::P2P_Init(servers.c_str()) != 0) {
     std::cerr << "linkctl: the server list is not usable" << std::endl;
     return 1;
@@ -153,19 +153,20 @@ int watchP2P(const std::string& uid, int seconds, std::size_t size, bool withRel
     ++rawDatagrams;
     return 0;
   });
-  std::cout << "p2p: connecting to " << uid << std::endl;
+  sayLine("p2p: connecting to " + uid);
   const auto began = std::chrono::steady_clock::now();
   const int result = devlink::P2P_Connect(uid.c_str());
   const auto connectMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - began)
                              .count();
   if (result != 0) {
-    std::cout << "p2p: connect failed " << result << " after " << connectMs << " ms" << std::endl;
+    sayLine("p2p: connect failed " + std::to_string(result) + " after " +
+            std::to_string(connectMs) + " ms");
     return 1;
   }
   int type = devlink::P2P_GetType(0);
-  std::cout << "p2p: connected in " << connectMs << " ms over the " << linkName(type) << " link"
-            << std::endl;
+  sayLine("p2p: connected in " + std::to_string(connectMs) + " ms over the " + linkName(type) +
+          " link");
 
   const std::vector<uint8_t> message =
       devlink::encodeMessage(devlink::CommandCodeRelayH264Frame, std::vector<uint8_t>(size, 0x5a));
@@ -187,19 +188,20 @@ int watchP2P(const std::string& uid, int seconds, std::size_t size, bool withRel
     ++elapsed;
     const int now = devlink::P2P_GetType(0);
     if (now != type) {
-      std::cout << "p2p: link is now " << linkName(now) << std::endl;
+      sayLine(std::string("p2p: link is now ") + linkName(now));
       type = now;
       if (now == -1) break;
     }
-    std::cout << "p2p: " << linkName(type) << ", delay " << devlink::P2P_GetDelayMs(0)
-              << " ms, sent " << (sent - lastSent) / 1024 << " KB/s, received "
-              << (received - lastReceived) / 1024 << " KB/s, raw datagrams " << rawDatagrams
-              << (withRelay ? ", relay bytes " + std::to_string(relayBytes.load()) : "")
-              << std::endl;
+    sayLine(std::string("p2p: ") + linkName(type) + ", delay " +
+            std::to_string(devlink::P2P_GetDelayMs(0)) + " ms, sent " +
+            std::to_string((sent - lastSent) / 1024) + " KB/s, received " +
+            std::to_string((received - lastReceived) / 1024) + " KB/s, raw datagrams " +
+            std::to_string(rawDatagrams.load()) +
+            (withRelay ? ", relay bytes " + std::to_string(relayBytes.load()) : ""));
     lastSent = sent;
     lastReceived = received;
   }
-  std::cout << "p2p: close " << devlink::P2P_Close(0) << std::endl;
+  sayLine("p2p: close " + std::to_string(devlink::P2P_Close(0)));
   return 0;
 }
 
