@@ -24,8 +24,12 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 	CC=clang-16 CXX=clang++-16 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
+# The release build of what the README's commands run: the app, the simulated world, the screens
+# and the benchmarks. The tests run in the sanitizer builds; built here too, they were nearly
+# half of this build's compile time and ran nowhere.
+RELEASE_TARGETS := porchlight devsim screens benchmarks
 build: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS)
+	cmake --build build/release -j $(JOBS) --target $(RELEASE_TARGETS)
 
 # AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display. Its tests
 # wait on timers and loopback part of the time: twice as many as cores finish a tenth sooner.
@@ -76,7 +80,8 @@ screens: deps build/release/build.ninja
 	mkdir -p build/screens
 	scripts/test-env.sh env QT_QPA_PLATFORM=xcb build/release/tools/screens/screens build/screens
 
-bench: build
+bench: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target benchmarks
 	scripts/test-env.sh scripts/run-benchmarks.sh build/release
 
 # Only the fuzz programs and the libraries they link: the tests, tools and app are not fuzzed.
@@ -89,7 +94,8 @@ fuzz: fuzz-targets
 # Registers the release build with this user's desktop: the porchlight:// handler, and autostart
 # at login with the window hidden.
 .PHONY: install-desktop
-install-desktop: build
+install-desktop: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target porchlight
 	scripts/install-desktop.sh build/release/src/app/porchlight
 
 format: deps
