@@ -46,6 +46,12 @@ int countEntries(const std::string& directory, const std::string& commName = {})
   return count;
 }
 
+// Waits for `count` threads named `name`: a joined thread leaves /proc a moment after its join
+// returns, which a busy machine shows.
+bool threadsSettleAt(const std::string& name, int count) {
+  return waitUntil([&] { return countEntries("/proc/self/task", name) == count; });
+}
+
 std::string serversJson(const UdpEndpoint& a, const UdpEndpoint& b) {
   const auto entry = [](const UdpEndpoint& e) {
     return "{\"IP\":\"" + e.ipText() + "\",\"Port\":\"" + std::to_string(e.port) + "\"}";
@@ -426,8 +432,8 @@ TEST_F(P2PSessionTest, ReinitKeepsOneThreadPairAndLeaksNoDescriptor) {
   // Another user of the library (the clip download) initialises it again mid-session.
   ASSERT_EQ(P2P_Init(P2PHelper::serverList().c_str()), 0);
   EXPECT_EQ(P2P_GetType(0), -1);
-  EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads);
-  EXPECT_EQ(countEntries("/proc/self/task", "p2pWriteTask"), readThreads);
+  EXPECT_TRUE(threadsSettleAt("p2pReadTask", readThreads));
+  EXPECT_TRUE(threadsSettleAt("p2pWriteTask", readThreads));
   EXPECT_TRUE(waitUntil([&] { return countEntries("/proc/self/fd") <= descriptors; }, 5000));
 
   heard = 0;
@@ -465,8 +471,8 @@ TEST(P2PSessionEnd, EndsAConnectUnderWayJoinsItsThreadsAndStartsNoMore) {
   // Well inside the connect's own wait of about seven seconds.
   ASSERT_EQ(connecting.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(connecting.get(), -4);
-  EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads);
-  EXPECT_EQ(countEntries("/proc/self/task", "p2pWriteTask"), readThreads);
+  EXPECT_TRUE(threadsSettleAt("p2pReadTask", readThreads));
+  EXPECT_TRUE(threadsSettleAt("p2pWriteTask", readThreads));
   EXPECT_EQ(session.init(servers), -1);
   EXPECT_EQ(session.connect(kUid), -4);
   EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads);
