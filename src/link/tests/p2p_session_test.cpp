@@ -409,7 +409,8 @@ TEST_F(P2PSessionTest, ForgedRepliesFromStrangersChangeNothing) {
 TEST_F(P2PSessionTest, RelayAssignmentFromTheServerFixesThePeer) {
   device();
   ASSERT_EQ(P2P_Connect(kUid), 0);
-  ASSERT_TRUE(world.rendezvous1().sendRelayAddress(kUid));
+  // The connect may finish through the other server before this one has read its request.
+  ASSERT_TRUE(waitUntil([&] { return world.rendezvous1().sendRelayAddress(kUid); }));
   EXPECT_TRUE(waitUntil([] { return P2P_GetType(0) == P2PLinkRelay; }));
   EXPECT_TRUE(waitUntil([&] { return world.rendezvous1().relayAddressEchoes() == 1; }));
   EXPECT_EQ(P2PSession::shared().peerEndpoint(), world.rendezvous1().endpoint());

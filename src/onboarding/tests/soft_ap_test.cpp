@@ -249,7 +249,7 @@ TEST_F(SoftApFlow, MovingAcceptsOnlyTheMovedDeviceAndAddsNothing) {
   EXPECT_EQ(screen->runningChains(), 0);
   devsim::ProvisionedDevice movedDevice(kUid);
   world_->onboarding().deviceJoined(kUid);
-  movedDevice.sendConfigReply("127.0.0.1", platform::Config::get().configReplyPort);
+  ASSERT_TRUE(movedDevice.sendConfigReply("127.0.0.1", platform::Config::get().configReplyPort));
   ASSERT_TRUE(waitUntil([&] { return successes_ == 1; }, 30000));
   EXPECT_TRUE(requestsTo("POST", "/v1/api/user/device").empty());
 }
