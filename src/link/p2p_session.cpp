@@ -39,10 +39,17 @@ IUINT32 wallClockMs() {
 // Microseconds of the wall clock in 32-bit wrap-around, as the delay test carries it.
 uint32_t wrappedMicros(uint32_t seconds, uint32_t micros) { return seconds * 1000000u + micros; }
 
-// 40001..59999, spread by time and a random draw as the devices' library does.
+// 40001..59999, spread by time and a random draw as the devices' library does. One draw for
+// the process, locked: sessions of several engines connect at once.
 uint16_t requestedPort() {
+  static std::mutex mutex;
   static std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
-  const auto p = static_cast<int32_t>(static_cast<uint32_t>(random()) * 1103514345u);
+  uint32_t draw = 0;
+  {
+    std::lock_guard lock(mutex);
+    draw = static_cast<uint32_t>(random());
+  }
+  const auto p = static_cast<int32_t>(draw * 1103514345u);
   const auto t = static_cast<int32_t>(std::time(nullptr));
   const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(p) + static_cast<uint32_t>(t));
   return static_cast<uint16_t>(50000 + sum % 10000);

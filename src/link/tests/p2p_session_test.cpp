@@ -479,6 +479,26 @@ TEST(P2PSessionEnd, EndsAConnectUnderWayJoinsItsThreadsAndStartsNoMore) {
   EXPECT_EQ(countEntries("/proc/self/task", "p2pReadTask"), readThreads);
 }
 
+// Sessions of two engines connecting at once draw their ports side by side (a race the thread
+// checks caught).
+TEST(P2PSessionEnd, TwoSessionsConnectAtOnce) {
+  UdpSocket silent, alsoSilent;
+  ASSERT_TRUE(silent.bind({0x7f000001, 0}));
+  ASSERT_TRUE(alsoSilent.bind({0x7f000001, 0}));
+  const std::string servers = serversJson(*silent.localEndpoint(), *alsoSilent.localEndpoint());
+  P2PSession first, second;
+  ASSERT_EQ(first.init(servers), 0);
+  ASSERT_EQ(second.init(servers), 0);
+  auto one = std::async(std::launch::async, [&] { return first.connect(kUid); });
+  auto other = std::async(std::launch::async, [&] { return second.connect(kUid); });
+  ASSERT_TRUE(
+      waitUntil([&] { return first.state() != P2PStateIdle && second.state() != P2PStateIdle; }));
+  first.end();
+  second.end();
+  EXPECT_EQ(one.get(), -4);
+  EXPECT_EQ(other.get(), -4);
+}
+
 // A rendezvous server and peers played by hand, to put exact datagrams in front of the client.
 class ScriptedPeersTest : public ::testing::Test {
  protected:
