@@ -78,7 +78,7 @@ TEST_F(ConnectSeverManagerTest, DisconnectBeforeRegistrationClosesTheSessionAnyw
   EXPECT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
   ASSERT_TRUE(delegate->waitFor("disconnect"));
   EXPECT_TRUE(waitUntil([&] { return world->relay().openConnections() == 0; }));
-  EXPECT_FALSE(manager->isconnected());
+  EXPECT_TRUE(waitUntil([&] { return !manager->isconnected(); }));
   EXPECT_EQ(delegate->count("disconnect"), 1u);
 }
 
@@ -126,7 +126,8 @@ TEST_F(ConnectSeverManagerTest, ServerEndClosesTheSessionAndNeedsNoDisconnect) {
     world->relay().endSession(kUidA, code);
     ASSERT_TRUE(delegate->waitFor("disconnect"));
     EXPECT_EQ(delegate->trace().back(), "disconnect " + std::to_string(code));
-    EXPECT_FALSE(manager->isconnected());
+    // The manager clears its state on the relay thread once the delegate has been told.
+    EXPECT_TRUE(waitUntil([&] { return !manager->isconnected(); }));
     EXPECT_TRUE(waitUntil([&] { return world->relay().openConnections() == 0; }));
     EXPECT_EQ(manager->sendDataWithCmd(CommandCodeUnlock, {}), RelaySession::NotRegistered);
     manager->disConnectSeverWithSocketFd(0);
