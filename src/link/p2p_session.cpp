@@ -39,8 +39,8 @@ IUINT32 wallClockMs() {
 // Microseconds of the wall clock in 32-bit wrap-around, as the delay test carries it.
 uint32_t wrappedMicros(uint32_t seconds, uint32_t micros) { return seconds * 1000000u + micros; }
 
-// 40001..59999, spread by time and a random draw as the devices' library does. One draw for
-// the process, locked: sessions of several engines connect at once.
+// 40001..59999, spread by time and a random draw as the devices' library does. One generator
+// for the process, locked: sessions of several engines connect at once.
 uint16_t requestedPort() {
   static std::mutex mutex;
   static std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
