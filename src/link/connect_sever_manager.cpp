@@ -41,13 +41,19 @@ int ConnectSeverManager::connectSeverWithDevUid(const std::string& uid, const st
 int ConnectSeverManager::disConnectSeverWithSocketFd(int /*fd*/) {
   if (isCloseOpreation_) return 0;
   std::lock_guard lock(lock_);
+  {
+    // The end reports on the worker some time later: a screen that takes the link meanwhile
+    // for a session of its own must not take that end for its own.
+    std::lock_guard state(stateMutex_);
+    closedFor_ = delegate_;
+  }
+  isCloseOpreation_ = true;
   if (isLocalConnect_) {
     lan_.writeWithCmd(CommandCodeLocalStopAV);
     lan_.disconnectToDevice();
   } else if (const auto session = relay_.session(session_)) {
     session->stop();
   }
-  isCloseOpreation_ = true;
   return 0;
 }
 
@@ -119,7 +125,7 @@ void ConnectSeverManager::dealRevData(const LinkEvent& event) {
   DLOG("dealRevData len:%d type:%d%s", event.len(), event.type(),
        event.message ? " (message)" : "");
   static ConnectSeverManagerDelegate nobody;
-  const auto target = delegate().lock();
+  const auto target = listener().lock();
   switch (dispatchDeviceEvent(event, target ? *target : nobody, keyFrameSeen_)) {
     case DispatchOutcome::Registered:
       isconnected_ = true;
@@ -151,12 +157,17 @@ platform::WeakDelegate<ConnectSeverManagerDelegate> ConnectSeverManager::delegat
   return delegate_;
 }
 
+platform::WeakDelegate<ConnectSeverManagerDelegate> ConnectSeverManager::listener() const {
+  std::lock_guard lock(stateMutex_);
+  return isCloseOpreation_ ? closedFor_ : delegate_;
+}
+
 void ConnectSeverManager::didConnectToDevice() {
-  delegate().call([](ConnectSeverManagerDelegate& d) { d.didConnectToDevice(); });
+  listener().call([](ConnectSeverManagerDelegate& d) { d.didConnectToDevice(); });
 }
 
 void ConnectSeverManager::didDisconnectToDevice() {
-  delegate().call([](ConnectSeverManagerDelegate& d) { d.hadDisconnectToLocalDevice(); });
+  listener().call([](ConnectSeverManagerDelegate& d) { d.hadDisconnectToLocalDevice(); });
 }
 
 void ConnectSeverManager::didRevData(const uint8_t* data, int len, int type) {

@@ -33,7 +33,8 @@ class ConnectSeverManager : public LocalConnectionManagerDelegate,
   // replaced it, they do nothing.
   int connectSeverWithDevUid(const std::string& uid, const std::string& token, bool isVideo);
   // Closes the session in whatever phase it is; a second call for the same session does
-  // nothing. The session's -4 then clears isconnected and connectUID.
+  // nothing. The session's -4 then clears isconnected and connectUID, and goes to the delegate
+  // of the time of the close, not to one set after it.
   int disConnectSeverWithSocketFd(int fd);
   // Relay: 0, RelaySession::NotRegistered or RelaySession::Refused (code above 255, payload
   // over 992 bytes). LAN: the LAN link's result.
@@ -72,13 +73,16 @@ class ConnectSeverManager : public LocalConnectionManagerDelegate,
   // Sends on this manager's own session only.
   int sendOnRelay(int cmd, std::span<const uint8_t> data);
   platform::WeakDelegate<ConnectSeverManagerDelegate> delegate() const;
+  // The delegate, or the one that heard the session when it was closed.
+  platform::WeakDelegate<ConnectSeverManagerDelegate> listener() const;
 
   AccessData& relay_;
   LocalConnectionManager& lan_;
   UdpCommandExchange udp_;
-  mutable std::mutex stateMutex_;  // connectUID_ and delegate_
+  mutable std::mutex stateMutex_;  // connectUID_, delegate_ and closedFor_
   std::string connectUID_;
   platform::WeakDelegate<ConnectSeverManagerDelegate> delegate_;
+  platform::WeakDelegate<ConnectSeverManagerDelegate> closedFor_;
   std::atomic<bool> isconnected_{false};
   std::atomic<bool> isLocalConnect_{false};
   std::atomic<bool> isCloseOpreation_{false};

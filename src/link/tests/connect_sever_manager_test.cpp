@@ -82,6 +82,29 @@ TEST_F(ConnectSeverManagerTest, DisconnectBeforeRegistrationClosesTheSessionAnyw
   EXPECT_EQ(delegate->count("disconnect"), 1u);
 }
 
+TEST_F(ConnectSeverManagerTest, AClosedSessionsEndGoesToWhoHeardItNotToTheNextListener) {
+  // A screen closes its session as it leaves, and the next one takes the link at once, before
+  // the end has come back from the relay thread: that end is not the next screen's.
+  for (const bool closerListens : {true, false}) {
+    SCOPED_TRACE(closerListens ? "closed while listening" : "stopped listening, then closed");
+    useNewDelegate();
+    connectA();
+    const auto closer = delegate;
+    if (!closerListens) manager->setDelegate({});
+    ASSERT_EQ(manager->disConnectSeverWithSocketFd(0), 0);
+    useNewDelegate();
+    ASSERT_TRUE(latestSessionFinished());
+    EXPECT_EQ(closer->count("disconnect"), closerListens ? 1u : 0u);
+    EXPECT_TRUE(delegate->trace().empty());
+    EXPECT_TRUE(waitUntil([&] { return !manager->isconnected(); }));
+    // The next screen's own session ends to it.
+    connectA();
+    manager->disConnectSeverWithSocketFd(0);
+    ASSERT_TRUE(delegate->waitFor("disconnect"));
+    EXPECT_EQ(delegate->trace(), (std::vector<std::string>{"connectSever 0", "disconnect -4"}));
+  }
+}
+
 TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
   // B replaces A while A streams, and at once, before A's session has even registered.
   for (const bool aStreaming : {true, false}) {
