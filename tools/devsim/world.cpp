@@ -1,10 +1,14 @@
 #include "world.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 
 #include "clip_server.h"
 #include "cloud_accounts.h"
@@ -44,6 +48,34 @@ void seedCard(const std::string& folder) {
   }
 }
 
+// A UDP port free on every address now. The app binds it to all addresses: two worlds side by
+// side on the default port would hear each other's devices, or one would hear none.
+uint16_t freeUdpPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) throw std::runtime_error("no UDP socket for the config reply port");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  socklen_t length = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  ::close(fd);
+  if (!bound) throw std::runtime_error("no free UDP port for the config reply port");
+  return ntohs(address.sin_port);
+}
+
+// One certificate set per address list for the whole process. The app's HTTP client keeps a
+// connection per host and port with the CA it was opened with, and a later world drawing a
+// port an earlier one had would otherwise not be trusted over it.
+CertificateSet certificatesFor(const std::vector<std::string>& addresses) {
+  static std::mutex mutex;
+  static std::map<std::vector<std::string>, CertificateSet> made;
+  std::lock_guard lock(mutex);
+  auto it = made.find(addresses);
+  if (it == made.end())
+    it = made.emplace(addresses, makeCertificates("devsim", addresses, {"localhost"})).first;
+  return it->second;
+}
+
 }  // namespace
 
 World::World(Options options) : options_(std::move(options)) {
@@ -55,7 +87,7 @@ World::World(Options options) : options_(std::move(options)) {
       ::inet_pton(AF_INET, options_.cloudHost.c_str(), &parsed) == 1) {
     addresses.push_back(options_.cloudHost);
   }
-  certificates_ = makeCertificates("devsim", addresses, {"localhost"});
+  certificates_ = certificatesFor(addresses);
   cloud_ = std::make_unique<HttpsServer>(certificates_.serverCertPem, certificates_.serverKeyPem);
   relay_ = std::make_unique<RelayServer>(devices_);
   lan_ = std::make_unique<LanDevice>(devices_.add(options_.lanDeviceUid, options_.lanDeviceToken));
@@ -210,6 +242,7 @@ void World::start() {
   options_.pushPort = pushServer_->start(options_.cloudHost, options_.pushPort);
   options_.bleRadioPort = bleRadio_->start("127.0.0.1", options_.bleRadioPort);
   options_.helpPort = helpServer_->start(options_.cloudHost, options_.helpPort);
+  if (options_.configReplyPort == 0) options_.configReplyPort = freeUdpPort();
   bleRadio_->setOnJoined([this](const std::string& uid) { onboarding_->deviceJoined(uid); });
   for (const auto& device : cloudDevices_->devices()) {
     auto& p2p =
@@ -292,6 +325,7 @@ void World::applyToConfig() const {
   values.sdCardPort = options_.sdCardPort;
   values.lanPort = options_.lanPort;
   values.udpCommandPort = options_.udpCommandPort;
+  values.configReplyPort = options_.configReplyPort;
   values.rendezvous1 = options_.rendezvous1;
   values.rendezvous2 = options_.rendezvous2;
   values.wechatApiUrl = providerBaseUrl();

@@ -66,8 +66,9 @@ class World {
     uint16_t udpCommandPort = 0;
     std::string lanDeviceUid = "PLLANDEV000000000001";
     std::string lanDeviceToken = "lan-device-token";
-    uint16_t bleRadioPort = 0;  // the simulated Bluetooth LE radio, on 127.0.0.1
-    uint16_t helpPort = 0;      // the maker's help pages (plain HTTP), on cloudHost
+    uint16_t bleRadioPort = 0;     // the simulated Bluetooth LE radio, on 127.0.0.1
+    uint16_t helpPort = 0;         // the maker's help pages (plain HTTP), on cloudHost
+    uint16_t configReplyPort = 0;  // where the app hears configured devices; 0: a free one
     // Draws the device pictures the cloud serves (PNG bytes by kind and uid); without it the
     // cloud has none.
     std::function<std::string(int kind, const std::string& uid)> devicePicture;

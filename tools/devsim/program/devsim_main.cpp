@@ -323,6 +323,7 @@ int main(int argc, char** argv) {
   options.lanPort = config.lanPort;
   options.udpCommandPort = config.udpCommandPort;
   options.sdCardPort = config.sdCardPort;
+  options.configReplyPort = config.configReplyPort;
   options.rendezvous1 = config.rendezvous1;
   options.rendezvous2 = config.rendezvous2;
   options.devicePicture = devsim::devicePicturePng;
