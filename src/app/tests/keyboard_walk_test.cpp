@@ -73,6 +73,8 @@ class KeyboardWalk : public ::testing::Test {
   // Tab until `target` has the keys, as a user watching the ring would; the target is asked
   // for again each time, as a list may make its rows anew.
   bool tabTo(const std::function<QWidget*()>& target) {
+    // A control that shows once its screen's data is in: Tab would walk past the place it takes.
+    if (!waitUntil([&] { return target() != nullptr; })) return false;
     for (int i = 0; i < 60; ++i) {
       if (QWidget* t = target(); t && QApplication::focusWidget() == t) return true;
       key(Qt::Key_Tab);
