@@ -309,6 +309,8 @@ TEST_F(KeysManagerScreen, AMuteListReadEndsAtTheTimeOut) {
 
 TEST_F(KeysManagerScreen, AnEmptyLockClearsTheListAndStillAsksThePower) {
   open();
+  // The opening read ends with the power: the new power would answer that question too.
+  ASSERT_TRUE(waitUntil([&] { return screen_->batteryView()->level() == 80; }));
   world().lockKeys().clear();
   world().lockKeys().setPower(0x94);  // 20 %
   screen_->refreshControl()->beginRefreshing();
