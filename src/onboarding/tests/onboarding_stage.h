@@ -31,6 +31,7 @@ namespace onboarding::testing {
 class OnboardingStage : public ::testing::Test {
  protected:
   void SetUp() override {
+    before_ = platform::Config::get();
     account::UserLoginModel::shareManager().setToken(QString::fromStdString(
         world_->accounts().userNamed(devsim::CloudAccounts::kDemoUser)->token));
     wifi_ = std::make_shared<platform::FakeWifiName>();
@@ -53,6 +54,8 @@ class OnboardingStage : public ::testing::Test {
     devlink::UDPSearchManager::shareManager().stopRevConfigSuccessInfo();
     platform::WifiName::setShared(nullptr);
     account::UserLoginModel::shareManager().setToken({});
+    // A case's short ticks and retries would otherwise rule the cases after it.
+    platform::Config::set(before_);
   }
 
   static platform::NotificationCenter& center() {
@@ -110,6 +113,7 @@ class OnboardingStage : public ::testing::Test {
 
   devsim::LocalWorld world_;
   std::shared_ptr<platform::FakeWifiName> wifi_;
+  platform::ConfigValues before_;  // as the world left it, before this case's own values
   platform::ConfigValues configured_;
   std::unique_ptr<ui::Window> window_;
   std::shared_ptr<ui::NavigationController> navigation_;
