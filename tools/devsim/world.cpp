@@ -48,21 +48,6 @@ void seedCard(const std::string& folder) {
   }
 }
 
-// A UDP port free on every address now. The app binds it to all addresses: two worlds side by
-// side on the default port would hear each other's devices, or one would hear none.
-uint16_t freeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) throw std::runtime_error("no UDP socket for the config reply port");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(fd);
-  if (!bound) throw std::runtime_error("no free UDP port for the config reply port");
-  return ntohs(address.sin_port);
-}
-
 // One certificate set per address list for the whole process. The app's HTTP client keeps a
 // connection per host and port with the CA it was opened with, and a later world drawing a
 // port an earlier one had would otherwise not be trusted over it.
@@ -77,6 +62,19 @@ CertificateSet certificatesFor(const std::vector<std::string>& addresses) {
 }
 
 }  // namespace
+
+uint16_t freeUdpPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) throw std::runtime_error("no UDP socket to find a free port with");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  socklen_t length = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  ::close(fd);
+  if (!bound) throw std::runtime_error("no free UDP port");
+  return ntohs(address.sin_port);
+}
 
 World::World(Options options) : options_(std::move(options)) {
   if (options_.caFile.empty()) options_.caFile = platform::Config::get().cloudCaFile;

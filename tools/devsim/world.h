@@ -40,6 +40,10 @@ class RendezvousServer;
 class SdCardServer;
 class UdpCommandResponder;
 
+// A UDP port free on every address now. The app binds its config reply port to all addresses:
+// two worlds side by side on the default port would hear each other's devices, or one none.
+uint16_t freeUdpPort();
+
 // The simulated world: the cloud and, as they arrive, the relay, the rendezvous servers and
 // the devices. Tests start one in process on free ports; the devsim program runs the defaults.
 class World {

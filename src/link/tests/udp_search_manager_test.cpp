@@ -1,9 +1,6 @@
 #include "link/udp_search_manager.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -11,6 +8,7 @@
 #include "platform/config.h"
 #include "platform/testing/wait.h"
 #include "provisioned_device.h"
+#include "world.h"
 
 namespace udp_search_manager_test {
 
@@ -54,17 +52,6 @@ void setPorts(uint16_t configReply, uint16_t udpCommand = 5000) {
   values.configReplyPort = configReply;
   values.udpCommandPort = udpCommand;
   platform::Config::set(values);
-}
-
-uint16_t freeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 class ConfigReplyListener : public ::testing::Test {
@@ -115,7 +102,7 @@ TEST_F(ConfigReplyListener, DeliversEveryMatchingReplyAndIgnoresTheRest) {
 }
 
 TEST_F(ConfigReplyListener, KeepsWorkingAfterRestartsOnTheSamePort) {
-  setPorts(freeUdpPort());
+  setPorts(devsim::freeUdpPort());
   manager.stopRevConfigSuccessInfo();  // never started: nothing happens
   ASSERT_TRUE(manager.startRevConfigSuccessInfo());
   const uint16_t port = manager.listeningPort();
