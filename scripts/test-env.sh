@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command with its own Xvfb display and PulseAudio server (a null sink), both stopped
-# afterwards. Tests that draw with OpenGL use the display; audio tests use the sound server. Its
-# microphone hears the null sink (a monitor as a plain source: Qt lists no monitors).
+# Runs a command with its own Xvfb display (own-display) and PulseAudio server (a null sink),
+# both stopped afterwards. Tests that draw with OpenGL use the display; audio tests use the sound
+# server. Its microphone hears the null sink (a monitor as a plain source: Qt lists no monitors).
 set -u
 run=$(mktemp -d /tmp/porchlight-env.XXXXXX)
 pids=()
@@ -11,13 +11,6 @@ cleanup() {
   rm -rf "$run"
 }
 trap cleanup EXIT
-
-# Xvfb takes a free display itself and writes its number: runs that start side by side would
-# otherwise pick the same one, and the tests of one would draw on the other's, which ends with it.
-# Without -noreset it resets whenever its last client leaves, and a test connecting just then is
-# turned away.
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
-pids+=($!)
 
 # A sound server in $run/$1.
 start_pulse() {
@@ -39,14 +32,11 @@ start_pulse pulse
 # the sound of tests beside them on the first would spoil theirs, or suffer from their settings.
 start_pulse quiet
 
-# A loaded machine can take many seconds: Xvfb tries display after display while other runs
-# hold theirs.
+# A loaded machine can take many seconds.
 for _ in $(seq 1200); do
-  display=$(cat "$run/display")
-  [ -n "$display" ] && [ -S "$run/pulse/native" ] && [ -S "$run/quiet/native" ] && break
+  [ -S "$run/pulse/native" ] && [ -S "$run/quiet/native" ] && break
   sleep 0.1
 done
-[ -n "$display" ] || { echo "test-env: Xvfb did not start"; cat "$run/xvfb.log"; exit 1; }
 for server in pulse quiet; do
   [ -S "$run/$server/native" ] || { echo "test-env: PulseAudio did not start"; cat "$run/$server.log"; exit 1; }
 done
@@ -58,7 +48,6 @@ export LP_NUM_THREADS=0
 # from one test program's network namespace is named to all the others, whose connect then hangs.
 # Tests that need a bus start a private one.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus"
-export DISPLAY=":$display"
 export PULSE_SERVER="unix:$run/pulse/native"
 export PORCHLIGHT_QUIET_PULSE_SERVER="unix:$run/quiet/native"
 export PORCHLIGHT_QUIET_PULSE_LOCK="$run/quiet/lock"
@@ -71,4 +60,4 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/tsan.supp:second_deadlock_stack=1:history_size=7"
-"$@"
+"$(dirname "$0")/own-display" "$@"
