@@ -778,7 +778,10 @@ TEST_F(LiveScreen, ASwitchFromAnyStateShowsTheSecondDeviceAndClosesTheFirst) {
         [&] {
           return screen->picturesShown() > pictures + 3 && !screen->indicatorView()->isAnimating();
         },
-        30000));
+        30000))
+        << "pictures since the switch " << screen->picturesShown() - pictures << ", indicator "
+        << (screen->indicatorView()->isAnimating() ? "running" : "stopped") << ", position "
+        << position();
     EXPECT_FALSE(screen->isPlayback());
     // The second device is asked for its own resolution, whenever its session comes up.
     EXPECT_TRUE(waitUntil([&] {
