@@ -84,7 +84,9 @@ TEST_F(FreedesktopNotificationsTest, ShowsTheTextsAndHandsTheUserInfoBackOnAClic
   sendSignal(service->connection(), "ActionInvoked", {shown[0].id, "snooze"});
   sendSignal(service->connection(), "ActionInvoked", {shown[1].id, "default"});
   sendSignal(service->connection(), "ActionInvoked", {shown[0].id, "default"});
-  ASSERT_TRUE(waitUntil([&] { return recorder->events.size() == 4; }));
+  ASSERT_TRUE(waitUntil([&] { return recorder->events.size() >= 4; }))
+      << "heard: "
+      << QStringList(recorder->events.begin(), recorder->events.end()).join(", ").toStdString();
   EXPECT_EQ(recorder->events, (std::vector<QString>{"raise", "remote BELL0000000000000001", "raise",
                                                     "local 1765500000"}));
 }
