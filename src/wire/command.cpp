@@ -1,5 +1,6 @@
 #include "wire/command.h"
 
+#include <algorithm>
 #include <string>
 
 #include "wire/little_endian.h"
@@ -36,8 +37,11 @@ std::vector<uint8_t> encodeMessage(uint16_t cmd, std::span<const uint8_t> payloa
     throw CommandError("payload too large for a device message");
   }
   const auto header = Command{cmd, static_cast<int32_t>(payload.size())}.encode();
-  std::vector<uint8_t> message(header.begin(), header.end());
-  message.insert(message.end(), payload.begin(), payload.end());
+  // Sized once and copied into: an insert after the header draws a false bounds warning from
+  // GCC 12 at -O2.
+  std::vector<uint8_t> message(header.size() + payload.size());
+  const auto body = std::copy(header.begin(), header.end(), message.begin());
+  std::copy(payload.begin(), payload.end(), body);
   return message;
 }
 

@@ -26,12 +26,7 @@ std::vector<uint8_t> DeviceSound::nextBlock(size_t samples) {
 std::vector<uint8_t> DeviceSound::rawDatagram(const std::vector<uint8_t>& block, uint64_t timeUs) {
   std::vector<uint8_t> blocks;
   FrameStreamWriter().appendAudioBlock(blocks, block.data(), block.size(), timeUs);
-  const auto header = devlink::Command{static_cast<uint16_t>(DeviceVideoStream::kStreamCode),
-                                       static_cast<int32_t>(blocks.size())}
-                          .encode();
-  std::vector<uint8_t> datagram(header.begin(), header.end());
-  datagram.insert(datagram.end(), blocks.begin(), blocks.end());
-  return datagram;
+  return devlink::encodeMessage(static_cast<uint16_t>(DeviceVideoStream::kStreamCode), blocks);
 }
 
 }  // namespace devsim
