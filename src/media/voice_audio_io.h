@@ -3,23 +3,25 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "media/echo_canceller.h"
 #include "platform/loop_thread.h"
 
-class QAudioSink;
-class QAudioSource;
-class QIODevice;
 class QTimer;
 
 namespace media {
+
+class PulseVoiceStreams;
 
 // Duplex 8 kHz 16-bit mono sound on the sound server, driven from its own thread: every 20 ms
 // it plays what the render callback gives, one 20 ms period per call, and hands what the
 // microphone captured to the input callback, one 20 ms period per call, with the echo of the
 // played sound taken out. A fixed period keeps the callers' counting rules steady, whatever
-// sizes the server would pull. Where no sound server runs it keeps the same pace on silence.
+// sizes the server would pull. Where no sound server runs it keeps the same pace on silence,
+// and while it runs it looks for one once a second: a desktop's sound server may go away under
+// it and come back.
 class VoiceAudioIO {
  public:
   static constexpr int kSampleRate = 8000;
@@ -42,10 +44,16 @@ class VoiceAudioIO {
   bool isRunning() const { return running_; }
   // True while the sound server carries the sound (false on the silent fallback).
   bool usesSoundServer() const { return usesServer_; }
+  // True from the moment the server it played on went away until it plays on one again.
+  bool soundServerLost() const { return serverLost_; }
   void setEchoCancellation(bool on) { echoOn_ = on; }
 
  private:
   void open();
+  // On the server if one takes the streams, else on silence.
+  void openStreams();
+  // The silent pace and the capture start over from now.
+  void restartPace();
   void close();
   void tick();
   void playDue();
@@ -56,16 +64,15 @@ class VoiceAudioIO {
   RenderCallback render_;
   platform::LoopThread thread_{QStringLiteral("voice audio"), QThread::TimeCriticalPriority};
   QTimer* timer_ = nullptr;
-  QAudioSink* sink_ = nullptr;
-  QIODevice* sinkIO_ = nullptr;
-  QAudioSource* source_ = nullptr;
-  QIODevice* sourceIO_ = nullptr;
+  std::unique_ptr<PulseVoiceStreams> streams_;
   std::vector<int16_t> captured_;
   EchoCanceller echo_;
   int64_t startedMs_ = 0;
+  int64_t lookedForServerMs_ = 0;
   int64_t nullPlayed_ = 0, nullCaptured_ = 0;  // frames, on the silent fallback
   std::atomic<bool> running_{false};
   std::atomic<bool> usesServer_{false};
+  std::atomic<bool> serverLost_{false};
   std::atomic<bool> echoOn_{true};
 };
 

@@ -11,6 +11,7 @@
 
 #include "media/tests/audio_test_support.h"
 #include "media/tests/echo_measurement.h"
+#include "platform/testing/own_sound_server.h"
 #include "platform/testing/quiet_sound_server.h"
 #include "platform/testing/wait.h"
 
@@ -231,6 +232,38 @@ TEST(VoiceAudioIO, WithoutASoundServerAStartRightBehindAStopAtTheRenderRendersNo
   ASSERT_TRUE(waitUntil([&] { return reopened && captures > kLateAfterCapture; }));
   EXPECT_FALSE(io.usesSoundServer());
   EXPECT_EQ(closedRenders, 0);
+}
+
+// A desktop's sound server may stop and start again under a running unit: the unit keeps its
+// pace on silence meanwhile, says the server is lost, and goes back to it once it is there.
+TEST(VoiceAudioIO, KeepsItsPaceWhileTheSoundServerIsGoneAndGoesBackToIt) {
+  platform::testing::OwnSoundServer server;
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  server.use();
+  std::atomic<int> captures{0};
+  std::atomic<int> renders{0};
+  VoiceAudioIO io([&](const int16_t*, int) { ++captures; },
+                  [&](int16_t*, int) {
+                    ++renders;
+                    return false;
+                  });
+  io.start();
+  ASSERT_TRUE(waitUntil([&] { return io.usesSoundServer() && captures > 10; }));
+
+  server.stop();
+  ASSERT_TRUE(waitUntil([&] { return io.soundServerLost(); }, 60000));
+  EXPECT_FALSE(io.usesSoundServer());
+  const int renderedWhenLost = renders, capturedWhenLost = captures;
+  EXPECT_TRUE(waitUntil([&] {
+    return renders > renderedWhenLost + 25 && captures > capturedWhenLost + 25;
+  }));  // half a second of periods on silence
+
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return io.usesSoundServer(); }, 60000));
+  EXPECT_FALSE(io.soundServerLost());
+  const int capturedWhenBack = captures;
+  EXPECT_TRUE(waitUntil([&] { return captures > capturedWhenBack + 25; }));
+  io.stop();
 }
 
 // Speech played to the sink comes back through the microphone; the canceller takes it out.
