@@ -52,6 +52,12 @@ LiveRoomViewController::LiveRoomViewController(std::shared_ptr<LiveEngines> engi
   connect(&session(), &LiveSession::linkTypeChanged, this, [this](int linkType) {
     if (!session().leaving()) topView()->refreshNetTypeColorLabel(linkType);
   });
+  connect(&session(), &LiveSession::soundServerLost, this, [this](bool lost) {
+    if (!session().leaving()) {
+      account::AppMessages::showMsg(
+          platform::Strings::get(lost ? "LiveViewLanguage54" : "LiveViewLanguage55"));
+    }
+  });
 }
 
 LiveRoomViewController::~LiveRoomViewController() {

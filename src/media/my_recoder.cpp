@@ -72,6 +72,11 @@ void MyRecoder::endAudioThread() {
   io.reset();
 }
 
+bool MyRecoder::soundServerLost() {
+  std::lock_guard lock(stopLock_);
+  return io_ && io_->soundServerLost();
+}
+
 void MyRecoder::startRecod() {
   currentRecPointer_ = 0;
   recBufferCount_ = 0;

@@ -63,6 +63,8 @@ class MyRecoder {
   bool recFlag() const { return recFlag_; }
   bool playFlag() const { return playFlag_; }
   bool isRunning() const { return io_ && io_->isRunning(); }
+  // Any thread: the sound server it played on went away and is not back yet.
+  bool soundServerLost();
   VoiceAudioIO* io() { return io_.get(); }
   PlaybackQueue::Stats playbackStats() const { return audioData_.stats(); }
   size_t queuedBytes() const { return audioData_.queued(); }

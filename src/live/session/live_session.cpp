@@ -467,6 +467,10 @@ void LiveSession::updateOncePerSecond() {
   }
   emit speedMeasured(video, audio);
   loops_->clampCounts();
+  if (const bool lost = engines_.audioUnit().soundServerLost(); lost != state_.soundServerLost) {
+    state_.soundServerLost = lost;
+    emit soundServerLost(lost);
+  }
   if (state_.isReconnect || !state_.p2pLinked) return;
   if (const int type = p2pHelper()->P2P_GetType(); type != state_.linkType) reportLinkType(type);
 }

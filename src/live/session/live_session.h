@@ -181,6 +181,9 @@ class LiveSession : public QObject,
   // Main thread, at each tick: the bytes of video frames and sound blocks since the last one;
   // none while playback is stopped.
   void speedMeasured(qint64 videoBytesPerSecond, qint64 audioBytesPerSecond);
+  // Main thread, at the tick that finds it: the sound server went away (talk and the device's
+  // sound stopped; the picture goes on) or came back.
+  void soundServerLost(bool lost);
   // Main thread: a failure to show, with the retry it asks for (true: from the token).
   void failed(const QString& title, const std::optional<QString>& message, bool getTokenError);
   // The device's replies, main thread. Payloads may be empty.
@@ -208,9 +211,10 @@ class LiveSession : public QObject,
     bool p2pOpen = false;
     // The P2P link's kind is reported at the ticks, from its connect to the next registration.
     bool p2pLinked = false;
-    std::optional<int> linkType;  // as last reported
-    uint64_t tokenAttempt = 0;    // a token reply of an older attempt is dropped
-    uint64_t p2pAttempt = 0;      // so is the outcome of an older P2P connect
+    std::optional<int> linkType;   // as last reported
+    bool soundServerLost = false;  // as last reported
+    uint64_t tokenAttempt = 0;     // a token reply of an older attempt is dropped
+    uint64_t p2pAttempt = 0;       // so is the outcome of an older P2P connect
   };
 
   void publishLeaving() { loops_->setFramesWanted(!leaving()); }

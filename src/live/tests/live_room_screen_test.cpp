@@ -31,6 +31,7 @@
 #include "platform/notification_center.h"
 #include "platform/photos_manager.h"
 #include "platform/strings.h"
+#include "platform/testing/own_sound_server.h"
 #include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
@@ -429,6 +430,42 @@ TEST_F(LiveScreen, TalkSendsTheMicrophoneAsALawUntilTappedOff) {
   EXPECT_TRUE(waitUntil([&] { return !audioUnit().recFlag(); }));
   settings.sound = true;
   device->streamer()->setSettings(settings);
+}
+
+// The desktop's sound server stops under a live view with talk on, and starts again: the
+// picture goes on, the user reads that sound and talk stopped, then that they are back, and
+// the voice unit plays on the server again. The server is the test's own: the shared one of
+// the tests beside it stays.
+TEST_F(LiveScreen, TheSoundServerGoingAwayStopsSoundAndTalkWithATipAndTheyComeBackWithIt) {
+  platform::testing::OwnSoundServer server;
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  // The voice unit connects at the live view's start; the cases after this one use the shared
+  // server again.
+  struct SharedServerBack {
+    QByteArray address = qgetenv("PULSE_SERVER");
+    ~SharedServerBack() { qputenv("PULSE_SERVER", address); }
+  } sharedServerBack;
+  server.use();
+  openPlaying(doorbell());
+  ASSERT_TRUE(
+      waitUntil([&] { return audioUnit().isRunning() && audioUnit().io()->usesSoundServer(); }));
+  tap(LiveFuncButtonTypeIntercom);
+  ASSERT_TRUE(waitUntil([&] { return audioUnit().recFlag(); }));
+  const auto tipped = [&](const char* key) {
+    return std::count(tips.begin(), tips.end(), platform::Strings::get(key)) == 1;
+  };
+
+  server.stop();
+  EXPECT_TRUE(waitUntil([&] { return tipped("LiveViewLanguage54"); }, 60000));
+  EXPECT_FALSE(audioUnit().io()->usesSoundServer());
+  EXPECT_TRUE(waitForPicture(5)) << "the picture stopped with the sound";
+
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return tipped("LiveViewLanguage55"); }, 60000));
+  EXPECT_TRUE(audioUnit().io()->usesSoundServer());
+  EXPECT_TRUE(audioUnit().recFlag()) << "talk is on again as the user left it";
+  EXPECT_TRUE(waitForPicture(5));
+  tap(LiveFuncButtonTypeIntercom);
 }
 
 TEST_F(LiveScreen, HandOverWithoutFriendsTipsWithFriendsOpensTheTransferAndReturnsToTheList) {
