@@ -22,8 +22,10 @@ set-default-sink null
 load-module module-remap-source master=null.monitor source_name=mic
 set-default-source mic
 PA
+  # Without its CPU load limiter: on a machine that other runs load, it ends itself.
   HOME="$run" PULSE_RUNTIME_PATH="$run/$1" pulseaudio -n -F "$run/$1/default.pa" \
-    --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr >"$run/$1.log" 2>&1 &
+    --daemonize=no --exit-idle-time=-1 --disallow-exit --no-cpu-limit --log-target=stderr \
+    >"$run/$1.log" 2>&1 &
   pids+=($!)
 }
 start_pulse pulse

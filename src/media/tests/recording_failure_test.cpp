@@ -368,7 +368,7 @@ TEST(Mp4RecorderKilled, TheFilePlaysUpToItsLastFragment) {
   QByteArray said;
   while (!said.contains("recorded\n") && child.waitForReadyRead(60000)) said += child.readAll();
   ASSERT_TRUE(said.contains("recorded\n")) << said.toStdString();
-  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  child.kill();  // SIGKILL; never a pid of 0 (the process group) should the child be gone
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 

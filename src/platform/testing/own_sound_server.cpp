@@ -38,7 +38,7 @@ bool OwnSoundServer::start() {
   daemon_ = std::make_unique<SpawnedDaemon>(
       QStringList{"env", "HOME=" + dir_.path(), "PULSE_RUNTIME_PATH=" + dir_.path(), "pulseaudio",
                   "-n", "-F", dir_.filePath("default.pa"), "--daemonize=no", "--exit-idle-time=-1",
-                  "--disallow-exit", "--log-target=stderr"},
+                  "--disallow-exit", "--no-cpu-limit", "--log-target=stderr"},
       dir_.filePath("pulseaudio.log"));
   if (!daemon_->started()) return false;
   // A loaded machine can take many seconds.
