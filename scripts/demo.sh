@@ -152,7 +152,6 @@ changed() {
   b=$(echo build/demo/[0-9][0-9]-"$2".png)
   compare -metric AE -fuzz 10% "$a[$3]" "$b[$3]" null: 2>&1
 }
-picture=375x210+0+95
 lists=$(logged '^playback list from')
 click 187 643 # history playback
 shot 2 playback
@@ -179,16 +178,25 @@ xdotool keyup ctrl
 shot 1 whole-day
 [ "$(changed yesterday whole-day 375x220+0+390)" -gt 200 ] || fail "the time line did not scale"
 
+# What a play shows is told by the recorded instant of its first picture, which the app logs:
+# the pictures themselves differ only in their clock digits (the device's test pattern is the
+# same live and recorded), by more or fewer pixels as the time of day has it.
+shown_at() { sed -n 's/^playback picture of play [0-9]* at \([0-9]*\).*/\1/p' build/demo/app.log | tail -n1; }
 plays=$(logged '^start playback result 0')
 started=$(replies 119)
+pictures=$(logged '^playback picture of play ')
 click 187 646 # play
 shot 4 play
 await_log '^start playback result 0' "$plays" || fail "play sent no request"
 await_log '^dealRevData len:[0-9]* type:119 ' "$started" || fail "the device did not answer play"
-[ "$(changed yesterday play "$picture")" -gt 1000 ] || fail "no recording showed"
+await_log '^playback picture of play ' "$pictures" || fail "play showed no picture"
+played=$(shown_at)
+[ -n "$played" ] && [ -n "$yesterday" ] && [ -n "$today" ] && [ "$played" -ge "$yesterday" ] &&
+  [ "$played" -lt "$today" ] || fail "no recording of yesterday showed: a picture of ${played:-none}"
 
 stops=$(logged '^stop playback result 0')
 plays=$(logged '^start playback result 0')
+pictures=$(logged '^playback picture of play ')
 xdotool mousemove --window "$(window)" 240 500 mousedown 1
 for x in 220 200 180 160 140 120 100; do
   xdotool mousemove --window "$(window)" "$x" 500
@@ -197,8 +205,11 @@ done
 xdotool mouseup 1 # the time line dragged on by some hours
 await_log '^stop playback result 0' "$stops" || fail "the drag did not stop playback"
 await_log '^start playback result 0' "$plays" || fail "playback did not restart after the drag"
+await_log '^playback picture of play ' "$pictures" || fail "the restarted play showed no picture"
 shot 3 drag
-[ "$(changed play drag "$picture")" -gt 1000 ] || fail "the picture did not move on"
+dragged=$(shown_at)
+[ -n "$dragged" ] && [ -n "$played" ] && [ "$dragged" -gt $((played + 3600000000)) ] ||
+  fail "the picture did not move on by hours: ${dragged:-none} after ${played:-none}"
 
 stops=$(logged '^stop playback result 0')
 live=$(replies 22)

@@ -5,6 +5,7 @@
 
 #include "live/session/live_session.h"
 #include "live/session/live_stream_reader.h"
+#include "platform/dlog.h"
 #include "platform/main_queue.h"
 
 namespace live {
@@ -143,6 +144,11 @@ void HistoryPlaybackMode::playbackFrame(const uint8_t* data, int length,
     }
   }
   if (drawn) {
+    // What a play shows, for whoever reads the log: the recorded instant of its first picture.
+    if (const uint64_t play = plays_; timeUs && loggedPlay_.exchange(play) != play) {
+      DLOG("playback picture of play %llu at %llu", static_cast<unsigned long long>(play),
+           static_cast<unsigned long long>(*timeUs));
+    }
     emit pictureShown();
     waitPictureInterval(generation);
   }

@@ -141,6 +141,8 @@ class HistoryPlaybackMode : public QObject {
   // Bumped when the frames end: a relay frame queued before is dropped.
   std::atomic<uint64_t> generation_{0};
   std::atomic<int64_t> picturesShown_{0};
+  // The play whose first picture went to the log.
+  std::atomic<uint64_t> loggedPlay_{0};
   std::mutex secondOfDayLock_;
   SecondOfDay secondOfDay_;
   std::mutex intervalLock_;
