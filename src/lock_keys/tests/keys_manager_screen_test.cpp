@@ -511,28 +511,56 @@ TEST_F(KeysManagerByHand, DeleteByDragOrByMenuAsksTheLockAndReadsAgain) {
   }
 }
 
-// A deleted key's name goes with it: a key enrolled later under its number starts without one.
+// A deleted key's name goes with it, deleted from the list or at the lock: a key enrolled later
+// under its number starts without one.
 TEST_F(KeysManagerByHand, AKeyEnrolledAfterADeleteDoesNotTakeTheDeletedKeysName) {
-  ASSERT_EQ(world().lockKeys().enrol(), 2);  // so the next enrolment takes 3 again
+  ASSERT_EQ(world().lockKeys().enrol(), 2);  // so each enrolment below takes 3 again
   open();
-  tap(rowOf(3));
-  rename("Back_gate_key");
-  screen_->deleteUserWithUserID(3);
-  ASSERT_TRUE(waitUntil([&] { return screen_->shownTips() == t("KeyManagerViewLanguage31"); }));
-  ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
-  ASSERT_EQ(world().lockKeys().enrol(), 3);
-  push(kUid, "12", "00", 3);  // the lock's word of the new key
   const QString fresh = t("KeyManagerViewLanguage10") + t("KeyManagerViewLanguage14") + "0003";
   const auto nameOf3 = [&] {
     for (const KeyModel& m : screen_->dataSource())
       if (m.userID == 3) return m.userName;
     return QString("<no row>");
   };
-  EXPECT_EQ(nameOf3(), fresh);
-  screen_->refreshControl()->beginRefreshing();
-  screen_->getKeysList();
-  ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
-  EXPECT_EQ(nameOf3(), fresh);
+  const auto readAgain = [&] {
+    screen_->refreshControl()->beginRefreshing();
+    screen_->getKeysList();
+    return waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); });
+  };
+  const struct {
+    const char* road;
+    std::function<void()> remove;
+  } roads[] = {
+      {"from the list",
+       [&] {
+         screen_->deleteUserWithUserID(3);
+         ASSERT_TRUE(
+             waitUntil([&] { return screen_->shownTips() == t("KeyManagerViewLanguage31"); }));
+       }},
+      {"at the lock",
+       [&] {
+         ASSERT_TRUE(world().lockKeys().removeUser(3));
+         push(kUid, "13", "00", 3);  // the lock's word of it
+       }},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    // The tips and the offer of the round before have gone: they take every touch while up.
+    ASSERT_TRUE(waitUntil([&] { return window_->overlays().isEmpty(); }));
+    tap(rowOf(3));
+    rename("Back_gate_key");
+    r.remove();
+    ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+    ASSERT_EQ(world().lockKeys().enrol(), 3);
+    push(kUid, "12", "00", 3);  // the lock's word of the new key
+    EXPECT_EQ(nameOf3(), fresh);
+    AddKeyView* offer = screen_->alertTipsView();
+    ASSERT_TRUE(waitUntil([&] { return offer->isShowing(); }));
+    tap(offer->leftButton());  // no name for it yet
+    ASSERT_TRUE(waitUntil([&] { return !offer->isShowing(); }));
+    ASSERT_TRUE(readAgain());
+    EXPECT_EQ(nameOf3(), fresh);
+  }
 }
 
 // Key 1 of one lock and key 1 of another are two keys, each with its own name.
