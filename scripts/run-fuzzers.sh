@@ -28,6 +28,8 @@ options() {
     frame_stream_parser_fuzz) echo -max_len=2100000 ;;
     # A download's reply head may be 4,000 bytes, after the byte that picks the operation.
     card_client_fuzz) echo -max_len=5000 ;;
+    # A second start's line may be 64 KiB.
+    hand_over_fuzz) echo -max_len=70000 ;;
   esac
 }
 
