@@ -101,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.maxReplyBytes = limit;
   request.totalTimeoutMs = 2000;
   request.request.setTransferTimeout(1000);
+  // A redirect the input names is not followed: the exchange stays on loopback.
+  request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                               QNetworkRequest::ManualRedirectPolicy);
   auto outcome = std::make_shared<Outcome>();
   account::MyHttpManneger::shareManneger().startURLSessionDataTaskWithRequest(
       std::move(request), [outcome, limit](const std::optional<QByteArray>& body,

@@ -3,15 +3,18 @@
 # sanitizer report, a leak, an input that takes longer than the timeout, memory past the limit.
 # Each target runs however the ones before it ended; the failed ones are named at the end, and
 # their inputs are kept in build/fuzz-findings/<target>/.
+# FUZZ_TARGETS, when set, names the targets to run (e.g. "lock_answer_fuzz picture_fuzz").
 set -u
 build=$1
 seconds=$2
+only=" ${FUZZ_TARGETS:-} "
 here=$(cd "$(dirname "$0")" && pwd)
 
 # Leaks are looked for after every input that allocated more than it freed. Each allocation keeps
 # two frames of its stack, taken by the frame-pointer unwinder: full stacks through Qt grew the
 # sanitizer's memory to 1 GB in 3 minutes; -rss_limit_mb below ends a run that grows anyway.
-# For a leak's whole stack, run the program on the kept input with malloc_context_size=30.
+# For a leak's whole stack, run the program on the kept input with
+# ASAN_OPTIONS=malloc_context_size=30:fast_unwind_on_malloc=0.
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=1:malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Leaks inside system libraries the code does not own, as in the tests.
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -37,6 +40,7 @@ failed=()
 for f in "$build"/fuzz/*_fuzz; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
+  [ "$only" = "  " ] || [[ $only == *" $name "* ]] || continue
   corpus="build/fuzz-corpus/$name"
   findings="build/fuzz-findings/$name"
   mkdir -p "$corpus" "$findings"
