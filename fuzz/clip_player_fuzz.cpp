@@ -20,7 +20,7 @@
 namespace {
 
 // How long the player plays each input from each place: its pictures follow the wall clock.
-constexpr int kPlayMs = 150;
+constexpr int kPlayMs = 50;
 
 // The view and the player, made once with the application; no window shows them.
 struct Screen {

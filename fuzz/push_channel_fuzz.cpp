@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -45,6 +47,8 @@ struct Pushes : PushServiceDelegate {
 
 struct Channel {
   QTemporaryDir home;
+  // The service's end sends each text at once rather than waiting to gather more.
+  QTcpServer tcp;
   QWebSocketServer server{QStringLiteral("push"), QWebSocketServer::NonSecureMode};
   QWebSocket* peer = nullptr;
   int acks = 0;
@@ -53,9 +57,15 @@ struct Channel {
 
   Channel() {
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-    if (!server.listen(QHostAddress::LocalHost)) __builtin_trap();
+    if (!tcp.listen(QHostAddress::LocalHost)) __builtin_trap();
+    QObject::connect(&tcp, &QTcpServer::newConnection, &tcp, [this] {
+      while (QTcpSocket* socket = tcp.nextPendingConnection()) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        server.handleConnection(socket);
+      }
+    });
     service = std::make_unique<WebSocketPushService>(
-        QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())),
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(tcp.serverPort())),
         std::make_shared<StoppedClock>(), std::make_shared<Online>());
     service->setDelegate(pushes);
     QEventLoop loop;
