@@ -43,11 +43,22 @@ uint16_t serverPort(int& fd) {
   return listening.second;
 }
 
-// Takes the request's head, answers with `reply` in pieces of `piece` bytes, and hangs up.
-void answer(int fd, const uint8_t* reply, size_t size, size_t piece) {
+// Whether bytes came within a moment; false too once told to stop.
+bool readable(int fd, const std::atomic<bool>& stop) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10) == 1) return true;
+    if (stop) return false;
+  }
+}
+
+// Takes the request's head, answers with `reply` in pieces of `piece` bytes, and hangs up once
+// the client has, or once told to stop: the client may keep a connection it found no reply on.
+void answer(int fd, const uint8_t* reply, size_t size, size_t piece,
+            const std::atomic<bool>& stop) {
   std::string request;
   char buffer[4096];
-  while (request.find("\r\n\r\n") == std::string::npos) {
+  while (request.find("\r\n\r\n") == std::string::npos && readable(fd, stop)) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     request.append(buffer, size_t(n));
@@ -61,7 +72,7 @@ void answer(int fd, const uint8_t* reply, size_t size, size_t piece) {
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   ::shutdown(fd, SHUT_WR);
-  while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+  while (readable(fd, stop) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
   }
   ::close(fd);
 }
@@ -70,11 +81,9 @@ void answer(int fd, const uint8_t* reply, size_t size, size_t piece) {
 // the first closed without a reply.
 void serve(int server, const uint8_t* reply, size_t size, size_t piece,
            const std::atomic<bool>& stop) {
-  while (!stop) {
-    pollfd p{server, POLLIN, 0};
-    if (::poll(&p, 1, 10) != 1) continue;
+  while (readable(server, stop)) {
     const int fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) answer(fd, reply, size, piece);
+    if (fd >= 0) answer(fd, reply, size, piece, stop);
   }
 }
 
