@@ -3,8 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE := cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: deps build test tsan demo screens bench fuzz fuzz-targets format format-check check-layers \
-  clean
+.PHONY: deps test tsan demo screens bench fuzz fuzz-targets fuzz-check format format-check \
+  check-layers clean
 
 deps:
 	@scripts/install-deps.sh
@@ -24,14 +24,8 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 	CC=clang-16 CXX=clang++-16 $(CMAKE) -S . -B build/fuzz -DPORCHLIGHT_FUZZ=ON \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
-# The release build of what the README's commands run: the app, the simulated world, the screens
-# and the benchmarks. The tests run in the sanitizer builds; built here too, they were nearly
-# half of this build's compile time and ran nowhere.
-RELEASE_TARGETS := porchlight devsim screens benchmarks
-build: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target $(RELEASE_TARGETS)
-
-# AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display. Its tests
+# AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display. It also
+# compiles the benchmarks, the screens and the fuzz programs, whose seeds run as tests. Its tests
 # wait on timers and loopback part of the time: twice as many as cores finish a tenth sooner.
 test: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
@@ -90,6 +84,12 @@ fuzz-targets: deps build/fuzz/build.ninja
 
 fuzz: fuzz-targets
 	scripts/run-fuzzers.sh build/fuzz $${FUZZ_SECONDS:-30}
+
+# What keeps `make fuzz` compiling without a fuzz build: clang parses the fuzz programs and the
+# libraries they link, with the sanitizer tree's definitions and include folders.
+fuzz-check: deps build/asan/build.ninja
+	cmake --build build/asan -j $(JOBS) --target fuzz_targets
+	scripts/clang-syntax-check build/asan
 
 # Registers the release build with this user's desktop: the porchlight:// handler, and autostart
 # at login with the window hidden.

@@ -8,14 +8,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  unsigned sum = 0;
+  volatile unsigned sum = 0;
   for (const auto& block :
        {events::RecFileBlock::fromRelayBody(bytes), events::RecFileBlock::fromP2PMessage(bytes)}) {
     if (!block) continue;
     if (block->data.data() < data || block->data.data() + block->data.size() > data + size)
       __builtin_trap();
-    for (uint8_t b : block->data) sum += b;
-    sum += block->head.file_size + block->head.flag;
+    for (uint8_t b : block->data) sum = sum + b;
+    sum = sum + block->head.file_size + block->head.flag;
   }
-  return sum == 0xdeadbeef ? 1 : 0;
+  return 0;
 }

@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString img = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   const QString asBase64 = QString::fromLatin1(
       QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).toBase64());
-  return int(events::EventTexts::doorLockText(img).size() +
-             events::EventTexts::doorLockText(asBase64).size()) == -1;
+  volatile qsizetype length = events::EventTexts::doorLockText(img).size() +
+                              events::EventTexts::doorLockText(asBase64).size();
+  (void)length;
+  return 0;
 }

@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
   list.mergeReply(list.firstPage(), body, QTimeZone("Europe/Berlin"));
   if (auto next = list.nextPage()) list.mergeReply(*next, body, QTimeZone::utc());
-  size_t length = 0;
+  volatile size_t length = 0;
   for (const auto& event : list.allEvents()) {
-    length += size_t(events::EventTexts::eventText(*event).size());
-    if (auto name = event->clipName()) length += size_t(name->size());
+    length = length + size_t(events::EventTexts::eventText(*event).size());
+    if (auto name = event->clipName()) length = length + size_t(name->size());
   }
-  return length == 0xdeadbeef ? 1 : 0;
+  return 0;
 }

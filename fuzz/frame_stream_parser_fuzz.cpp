@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser->clear();
   parser->m_hasKeyFrame = 0;
   if (size == 0) return 0;
-  // The first byte picks the size of the pieces the rest arrives in, as reads would cut it.
-  const size_t piece = 1 + data[0] * 7u;
+  // The first byte picks the size of the pieces the rest arrives in, as reads would cut it;
+  // 255 hands the rest over at once, as one message larger than the parser's room.
+  const size_t piece = data[0] == 255 ? size : 1 + data[0] * 7u;
   for (size_t at = 1; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     const int result = parser->handleFrameStream(data + at, n);

@@ -18,24 +18,38 @@ void checkStored(const media::YuvPictureBuffer& buffer, int width, int height) {
   if (!buffer.fits(width, height) || layout.totalSize() > buffer.capacity()) __builtin_trap();
 }
 
+// Made once: a decoder's scaler is kept from one input to the next, as from one frame to the
+// next in a stream. Each input starts the decoders afresh, as a new stream does.
+struct Decoders {
+  media::QvH264Decoder live;
+  media::QvH264Decoder scaled;
+  media::H264Decoder playback;
+
+  void reset() {
+    live.reInitDecoder(0, 0);
+    scaled.reInitDecoder(0, 0);
+    playback.reInitDecoder(0, 0);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  media::QvH264Decoder decoder;
-  media::QvH264Decoder scaled;
+  static Decoders* decoders = new Decoders;
+  decoders->reset();
   int width = 0, height = 0, keyFrame = 0;
   // The input cut into frames as the device sends them: each ends with its picture's slice.
   const uint8_t* frame = data;
   for (const auto& unit : media::splitAnnexB(data, size)) {
     if (unit.type() != 1 && unit.type() != 5) continue;
     const int len = int(unit.data + unit.size - frame);
-    if (decoder.decodeH264Data(frame, &live, width, height, len, 1, keyFrame))
+    if (decoders->live.decodeH264Data(frame, &live, width, height, len, 1, keyFrame))
       checkStored(live, width, height);
-    if (scaled.decodeH264Data(frame, &small, width, height, len, 1, keyFrame))
+    if (decoders->scaled.decodeH264Data(frame, &small, width, height, len, 1, keyFrame))
       checkStored(small, width, height);
     frame = unit.data + unit.size;
   }
-  media::H264Decoder playback;
-  playback.decodeH264Data(data, &live, width, height, int(size), 0);
+  if (decoders->playback.decodeH264Data(data, &live, width, height, int(size), 0))
+    checkStored(live, width, height);
   return 0;
 }

@@ -1,5 +1,7 @@
-// Linked into every fuzz program: the code under test logs each malformed input it refuses and
-// the decoders describe every damaged block, which would drown libFuzzer's own output.
+// Linked into every fuzz program: the code under test logs each malformed input it refuses, and
+// the decoders and Qt's picture readers describe every damaged block, which would drown
+// libFuzzer's own output.
+#include <QtGlobal>
 #include <string>
 
 extern "C" {
@@ -11,5 +13,6 @@ extern "C" {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setLogSink([](const std::string&) {});
   av_log_set_level(AV_LOG_QUIET);
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   return 0;
 }

@@ -12,7 +12,7 @@ packages=(
   libwebrtc-audio-processing-dev libopenal-dev libpulse-dev
   libqrencode-dev libzxing-dev libicu-dev libavahi-client-dev avahi-daemon
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
-  libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev llvm-16
   xvfb xauth x11-utils xdotool pulseaudio pulseaudio-utils dbus-daemon espeak-ng sox
   fonts-dejavu-core fonts-noto-cjk iproute2 imagemagick curl python3
 )

@@ -12,6 +12,7 @@
 #include "platform/own_files.h"
 #include "platform/paths.h"
 #include "platform/photos_manager.h"
+#include "platform/share_sheet.h"
 #include "platform/strings.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/user_defaults.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   for (const QString& folder : {platform::Paths::documents(), platform::Paths::caches(),
                                 platform::Paths::config(), platform::PhotosManager::albumPath()})
     platform::OwnFiles::tighten(folder);
+  platform::ShareSheet::removeOldSharedPictures();
 
   AppRoot root(options.isSet(launchPush)
                    ? AppDelegate::launchOptionsWithPush(options.value(launchPush))

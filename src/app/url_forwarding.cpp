@@ -94,8 +94,14 @@ UrlForwarding::UrlForwarding(std::function<void(const QUrl&)> open, QObject* par
         continue;
       }
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      // A line is held until its end comes, and never more than one line's worth.
+      socket->setReadBufferSize(kLineLimit);
       connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         while (socket->canReadLine()) open_(QUrl::fromEncoded(socket->readLine().trimmed()));
+        if (socket->bytesAvailable() >= kLineLimit) {
+          DLOG("hand-over refused: a line longer than %lld bytes", kLineLimit);
+          socket->abort();
+        }
       });
     }
   });

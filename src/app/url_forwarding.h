@@ -24,6 +24,8 @@ class UrlForwarding : public QObject {
     Refused,  // another user's program listens there and was not given the URL
   };
   static HandOver handOver(const QUrl& url);
+  // The longest line a second start may hand over; a connection sending a longer one is dropped.
+  static constexpr qint64 kLineLimit = 64 * 1024;
 
   // Where the app listens: in the session's runtime folder when it is this user's alone, else
   // in a folder of our own in the config folder; `error` says why that one cannot be used.

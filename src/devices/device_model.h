@@ -48,7 +48,7 @@ class DeviceModel {
   static std::shared_ptr<DeviceModel> initWithDictionary(const QVariantMap& dictionary);
 
   // The text form for log lines.
-  QString description() const;
+  virtual QString description() const;
 
   bool operator==(const DeviceModel&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cstdio>
 
 #include "image_cache/pok_image_cache.h"
@@ -40,6 +41,11 @@ std::optional<QString> ClipFiles::getRECVideoPathWithFileName(const QString& fil
   const QString path = inFolder(fileName);
   if (!QFileInfo::exists(path)) return std::nullopt;
   return path;
+}
+
+std::optional<QString> ClipFiles::getRECVideoPathWithFileName(const QString& name,
+                                                              const QString& type) {
+  return getRECVideoPathWithFileName(addSuffix(name, type));
 }
 
 std::optional<QStringList> ClipFiles::getLocalRecVideoFileNames() {
@@ -105,6 +111,43 @@ bool ClipFiles::saveReceiveDataWithFileName(const QString& name, const QString& 
     return false;
   }
   forgetThumbnail(target);
+  return true;
+}
+
+std::optional<QString> ClipFiles::getSaveFilePathWithFileName(const QString& name,
+                                                              const QString& type) {
+  if (!platform::OwnFiles::makeFolder(folder())) {
+    DLOG("cannot make %s", qPrintable(folder()));
+    return std::nullopt;
+  }
+  const QString path = inFolder(addSuffix(name, type));
+  if (const QFileInfo there(path); there.exists() || there.isSymLink()) {
+    QFile file(path);
+    if (file.remove())
+      forgetThumbnail(path);
+    else
+      DLOG("remove %s: %s", qPrintable(path), qPrintable(file.errorString()));
+  }
+  return path;
+}
+
+bool ClipFiles::writeDataToFile(const QString& name, const QString& type, const QByteArray& data) {
+  if (!platform::OwnFiles::makeFolder(folder())) {
+    DLOG("cannot make %s", qPrintable(folder()));
+    return false;
+  }
+  const QString path = inFolder(addSuffix(name, type));
+  // A link takes the clip's place, the file it leads to stays as it is.
+  if (QFileInfo(path).isSymLink()) QFile::remove(path);
+  // Flushed before the commit, whose own flush loses the error; an unfinished QSaveFile removes
+  // what it wrote.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(platform::OwnFiles::kFileMode) ||
+      file.write(data) != data.size() || !file.flush() || !file.commit()) {
+    DLOG("write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    return false;
+  }
+  forgetThumbnail(path);
   return true;
 }
 

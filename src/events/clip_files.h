@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,6 +20,9 @@ class ClipFiles {
   static std::optional<QString> getLocalVideoPathWithFileName(const QString& name);
   // A file of exactly this name.
   static std::optional<QString> getRECVideoPathWithFileName(const QString& fileName);
+  // The file "<name>.<type>".
+  static std::optional<QString> getRECVideoPathWithFileName(const QString& name,
+                                                            const QString& type);
   // Every entry's name, unsorted; nothing when the folder is missing.
   static std::optional<QStringList> getLocalRecVideoFileNames();
   // Removes the file of this exact name, else "<name>.mp4", else "<name>.mov": the first that
@@ -36,6 +40,14 @@ class ClipFiles {
   // Renames the partial into "<name>.<type>" in one step, replacing an older clip of that
   // name, and its thumbnail, only once the new one is in place.
   static bool saveReceiveDataWithFileName(const QString& name, const QString& type);
+  // Where the finished clip "<name>.<type>" goes, with the folder made and whatever stood there
+  // (and its thumbnail) removed; nothing when the folder cannot be made.
+  static std::optional<QString> getSaveFilePathWithFileName(const QString& name,
+                                                            const QString& type);
+  // A whole clip held in memory as "<name>.<type>", the user's alone, in one step: written to
+  // a temporary file that then takes the name, so an older clip stays whole until it is
+  // replaced and no half-written clip ever bears the name.
+  static bool writeDataToFile(const QString& name, const QString& type, const QByteArray& data);
 };
 
 }  // namespace events

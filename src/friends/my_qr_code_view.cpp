@@ -61,7 +61,9 @@ QImage MyQRCodeView::createQRCodeWithModel(const account::UserInfoModel& model) 
     DLOG("user code: the record has no user name");
     return {};
   }
-  const QImage units = onboarding::QRCodeGenerator::createQRWithQRString(*text);
+  // The logo's square covers about 7 % of the modules: level Q still reads past that.
+  const QImage units = onboarding::QRCodeGenerator::createQRWithQRString(
+      *text, onboarding::QRCodeGenerator::CorrectionLevel::Q);
   if (units.isNull()) {
     DLOG("user code: the payload is too long for a code");
     return {};

@@ -26,7 +26,8 @@ class MyQRCodeView : public QWidget {
   MyQRCodeView();
 
   void showQRCodeWithUserInfoModel(const account::UserInfoModel& model);
-  // The plain code, each module 10 x 10, without quiet zone; null when there is no code.
+  // The plain code at error correction Q, each module 10 x 10, without quiet zone; null when
+  // there is no code.
   static QImage createQRCodeWithModel(const account::UserInfoModel& model);
   // The code with a white rounded square and the logo in its centre, shown in the code view.
   void combineQRCodeImage(const QImage& code, const QImage& logo);

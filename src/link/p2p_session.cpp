@@ -380,7 +380,6 @@ void P2PSession::p2pReadTask() {
       if (state_ != P2PStateIdle) socket = sock_;
     }
     if (!socket) continue;
-    std::fill(buffer.begin(), buffer.end(), 0);
     UdpEndpoint from;
     const int n = socket->receiveFrom(buffer.data(), buffer.size(), from, 100);
     if (n <= static_cast<int>(kP2PHeadSize)) continue;

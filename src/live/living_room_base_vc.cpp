@@ -101,6 +101,11 @@ void LivingRoomBaseVC::backToLastViewController() {
   if (auto* navigation = navigationController()) navigation->popViewController(true);
 }
 
+void LivingRoomBaseVC::callbackDismiss() {
+  onMainQueue<LivingRoomBaseVC>(
+      [](LivingRoomBaseVC& screen) { screen.backToLastViewController(); });
+}
+
 void LivingRoomBaseVC::hangUp() {
   if (!isCall_) return;
   isCall_ = false;

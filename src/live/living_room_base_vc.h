@@ -48,6 +48,8 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   const devices::DeviceModelPtr& devModel() const { return devModel_; }
   void clickBaseBackButton(QObject* sender = nullptr) override;
   void backToLastViewController();
+  // Any thread: backToLastViewController on the main queue, if the screen is still there then.
+  void callbackDismiss();
   void hangUp();
 
   // Main thread, the session.
@@ -60,10 +62,8 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   // session loads again from the new record's token.
   void reloadForNewDevice() { session_->reloadForNewDevice(); }
   void connectSever() { session_->connectSever(); }
-  void p2pConnect() { session_->p2pConnect(); }
   void disconnectSever() { session_->disconnectSever(); }
   void end() { session_->end(); }
-  void stopTask() { session_->stopTask(); }
   // Any thread: the failure goes to showReconnectPlayBtnView on the main queue. getTokenError:
   // the retry starts from the token request (true) or from scratch (false).
   void showTips(const QString& title, const std::optional<QString>& message, bool getTokenError) {
@@ -84,10 +84,6 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   std::shared_ptr<media::AVDataCodec> avDataCodec() { return session_->avDataCodec(); }
   // Main thread, made on first use.
   media::EAGLView* playEaglView();
-
-  // The picture path.
-  void initP2PAndDCodec() { session_->initP2PAndDCodec(); }
-  void displayVideo() { session_->displayVideo(); }
 
   // The sound path. One block of device A-law sound from the frame stream or the raw channel;
   // timeUs is the block's time on the frames' clock.
@@ -136,8 +132,6 @@ class LivingRoomBaseVC : public BaseViewController, private LiveSessionDevice {
   bool isClickBackBtn() const { return session_->isClickBackBtn(); }
   bool isLowPower() const { return session_->isLowPower(); }
   bool isReconnect() const { return session_->isReconnect(); }
-  bool isStartDisplay() const { return session_->isStartDisplay(); }
-  bool isReadP2P() const { return session_->isReadP2P(); }
   int m_vwidth() const { return session_->loops().m_vwidth(); }
   int m_vheight() const { return session_->loops().m_vheight(); }
   void setVideoSize(int width, int height) { session_->loops().setVideoSize(width, height); }

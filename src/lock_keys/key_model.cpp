@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
+#include "lock_keys/key_names.h"
 #include "platform/strings.h"
-#include "platform/user_defaults.h"
 
 namespace lock_keys {
 namespace {
@@ -45,23 +45,11 @@ QString KeyModel::kindTextForUserType(int64_t doorLockUserType) {
   }
 }
 
-QString KeyModel::storedNameKey(uint16_t userID) {
-  return QStringLiteral("username%1").arg(userID, 4, 16, QChar('0'));
-}
-
-void KeyModel::storeName(uint16_t userID, const QString& name) {
-  auto& defaults = platform::UserDefaults::standard();
-  defaults.setString(storedNameKey(userID), name);
-  defaults.synchronize();
-}
-
-KeyModel KeyModel::make(uint16_t userID, const QString& kindText, uint64_t keyPwd) {
+KeyModel KeyModel::make(const QString& lockUid, uint16_t userID, const QString& kindText,
+                        uint64_t keyPwd) {
   KeyModel model;
-  const auto& defaults = platform::UserDefaults::standard();
-  const QString key = storedNameKey(userID);
-  model.userName = defaults.contains(key)
-                       ? defaults.string(key)
-                       : kindText + word("KeyManagerViewLanguage14") + fourDigits(userID);
+  model.userName = KeyNames::name(lockUid, userID)
+                       .value_or(kindText + word("KeyManagerViewLanguage14") + fourDigits(userID));
   model.keyType = kindText.isEmpty()
                       ? word("KeyManagerViewLanguage15") + fourDigits(userID)
                       : word("KeyManagerViewLanguage15") + fourDigits(userID) + '-' + kindText;

@@ -6,7 +6,7 @@
 namespace lock_keys {
 
 // One key user of a lock as its row shows it. The lock knows no names: a name given here is
-// kept on this machine under the user's ID.
+// kept on this machine under the lock and the user's ID (KeyNames).
 struct KeyModel {
   QString userName;
   QString keyType;  // the display line of the ID and key kinds
@@ -22,13 +22,10 @@ struct KeyModel {
   // The kind word of an add push's user type (0, 1, 2 and 4 have one).
   static QString kindTextForUserType(int64_t doorLockUserType);
 
-  // The record for a user: the stored name if any, else a default one from the kind text.
-  static KeyModel make(uint16_t userID, const QString& kindText, uint64_t keyPwd = 0);
-
-  static QString storedNameKey(uint16_t userID);
-  // Stored and written out at once; names outlive their users (a later user with the ID shows
-  // it).
-  static void storeName(uint16_t userID, const QString& name);
+  // The record for a user of the lock: the name stored for it if any, else a default one from
+  // the kind text.
+  static KeyModel make(const QString& lockUid, uint16_t userID, const QString& kindText,
+                       uint64_t keyPwd = 0);
 };
 
 }  // namespace lock_keys

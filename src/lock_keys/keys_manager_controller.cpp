@@ -10,6 +10,7 @@
 #include "link/connect_sever_manager.h"
 #include "link/connect_sever_manager_delegate.h"
 #include "lock_keys/key_battery_view.h"
+#include "lock_keys/key_names.h"
 #include "lock_keys/key_rename_view_controller.h"
 #include "lock_keys/keys_manager_table_view_cell.h"
 #include "platform/dlog.h"
@@ -95,6 +96,8 @@ KeysManagerController::~KeysManagerController() {
 void KeysManagerController::setDevModel(std::shared_ptr<devices::DeviceModel> devModel) {
   devModel_ = std::move(devModel);
 }
+
+QString KeysManagerController::lockUid() const { return devModel_ ? devModel_->uuid : QString(); }
 
 QString KeysManagerController::tipsKeyFor(uint8_t instruction, uint8_t answer) {
   const bool add =
@@ -360,8 +363,8 @@ void KeysManagerController::pushRename(uint16_t userID, const QString& name) {
   auto rename = std::make_shared<KeyRenameViewController>();
   rename->setKeyUserName(name);
   std::weak_ptr<ui::ViewController> weak = weak_from_this();
-  rename->setModifyBlock([weak, userID](const QString& newName) {
-    KeyModel::storeName(userID, newName);
+  rename->setModifyBlock([weak, lock = lockUid(), userID](const QString& newName) {
+    KeyNames::store(lock, userID, newName);
     auto screen = weak.lock();
     if (!screen) return;
     auto* self = static_cast<KeysManagerController*>(screen.get());
@@ -433,8 +436,8 @@ void KeysManagerController::applyUserInfo(const UserInfoAnswer& answer) {
   }
   userIDList_.erase(pending);
   --keyUserNum_;
-  upsert(
-      KeyModel::make(answer.userID, KeyModel::kindTextForKeyType(answer.keyType), answer.keyPwd));
+  upsert(KeyModel::make(lockUid(), answer.userID, KeyModel::kindTextForKeyType(answer.keyType),
+                        answer.keyPwd));
   if (keyUserNum_ == 0) endRead();
   askNextUser();
 }
@@ -444,7 +447,7 @@ void KeysManagerController::applyResult(const ResultAnswer& answer) {
   switch (answer.instruction) {
     case LockInstructionAddUserWithPwd:
       if (answer.answer >= 1 && answer.answer <= 150) {
-        auto model = KeyModel::make(answer.answer, KeyModel::passwordKindText());
+        auto model = KeyModel::make(lockUid(), answer.answer, KeyModel::passwordKindText());
         upsert(model);
         offerRename(model);
         return;
@@ -455,7 +458,11 @@ void KeysManagerController::applyResult(const ResultAnswer& answer) {
         auto pending = std::move(pendingDeletes_.front());
         pendingDeletes_.erase(pendingDeletes_.begin());
         pending.guard.cancel();
-        if (answer.answer != LockAnswerDeleted) upsert(pending.model);
+        // The lock took the key back: a key enrolled later under its number is another one.
+        if (answer.answer == LockAnswerDeleted)
+          KeyNames::remove(lockUid(), pending.model.userID);
+        else
+          upsert(pending.model);
       }
       restartRead();
       break;
@@ -478,10 +485,11 @@ void KeysManagerController::didReceiveRemoteNotification(const QVariantMap& user
   const auto eventType = uint8_t(devices::numberWithHexString(info.value("event_type").toString()));
   const auto content = uint8_t(devices::numberWithHexString(info.value("content").toString()));
   if (eventType == kDoorLockEventTypeAddUser) {
-    auto model = KeyModel::make(uint16_t(id), KeyModel::kindTextForUserType(content));
+    auto model = KeyModel::make(lockUid(), uint16_t(id), KeyModel::kindTextForUserType(content));
     upsert(model);
     offerRename(model);
   } else if (eventType == kDoorLockEventTypeRemoveUser) {
+    KeyNames::remove(lockUid(), uint16_t(id));
     removeRow(uint16_t(id));
     restartRead();
   }

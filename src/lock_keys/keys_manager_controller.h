@@ -113,6 +113,8 @@ class KeysManagerController : public BaseViewController,
  private:
   class Link;
 
+  // The lock's uid: its key users' names are kept under it.
+  QString lockUid() const;
   void applyKeysList(const KeysListAnswer& answer);
   void applyUserInfo(const UserInfoAnswer& answer);
   void applyResult(const ResultAnswer& answer);

@@ -114,7 +114,9 @@ void LocalVideoManagerViewController::getLocalRecVideoFiles() {
     if (weak.expired()) return;
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
     auto groups = ClipLibrary::build(
-        names, zone, {&events::ClipFiles::getRECVideoPathWithFileName, &media::clipLength});
+        names, zone,
+        {qOverload<const QString&>(&events::ClipFiles::getRECVideoPathWithFileName),
+         &media::clipLength});
     platform::MainQueue::async([weak, rebuild, groups = std::move(groups)]() mutable {
       auto self = weak.lock();
       if (!self || rebuild != self->rebuild_) return;

@@ -8,7 +8,9 @@
 
 #include <QString>
 #include <cerrno>
+#include <new>
 
+#include "onboarding/network_helper.h"
 #include "onboarding/onboarding_config.h"
 #include "platform/dlog.h"
 
@@ -38,6 +40,14 @@ const char* reasonText(ConfigRefused::Reason reason) {
   return "refused";
 }
 
+QByteArray syncPayload(int32_t length, char fill) {
+  try {
+    return QByteArray(std::max(0, length), fill);
+  } catch (const std::bad_alloc&) {
+    throw OSFailureException("malloc", 0);
+  }
+}
+
 }  // namespace
 
 OSFailureException::OSFailureException(const std::string& word, int returnValue)
@@ -47,11 +57,12 @@ ConfigRefused::ConfigRefused(Reason reason)
     : std::runtime_error(reasonText(reason)), reason_(reason) {}
 
 FirstTimeConfig::FirstTimeConfig(const Options& options)
-    : nSetup_(std::max(1, options.nSetup)),
+    : delay_(options.delayUs),
+      nSetup_(std::max(1, options.nSetup)),
       nSync_(options.nSync),
-      delay_(options.delayUs),
-      sync1_(std::max(0, options.syncLength1), 'a'),
-      sync2_(std::max(0, options.syncLength2), 'b') {
+      sync1_(syncPayload(options.syncLength1, 'a')),
+      sync2_(syncPayload(options.syncLength2, 'b')),
+      encryptionKey_(options.encryptionKey) {
   if (options.encryptionKey && !options.encryptionKey->isEmpty())
     throw ConfigRefused(ConfigRefused::Reason::EncryptionKey);
   const QByteArray ssid = options.ssid.toUtf8();
@@ -78,6 +89,27 @@ FirstTimeConfig::FirstTimeConfig(const Options& options)
   }
   ftcData_ = std::make_unique<Ftc20>(ssid, key, options.freeData, false);
 }
+
+std::unique_ptr<FirstTimeConfig> FirstTimeConfig::initWithKey(
+    const std::optional<QString>& key, const std::optional<QByteArray>& encryptionKey) {
+  Options options;
+  options.ip = NetworkHelper::getGatewayAddress();
+  options.ssid = NetworkHelper::getSSID();
+  options.key = key;
+  options.encryptionKey = encryptionKey;
+  options.nSetup = 4;
+  options.nSync = 10;
+  options.syncLength1 = 3;
+  options.syncLength2 = 23;
+  options.delayUs = 1;
+  return std::make_unique<FirstTimeConfig>(options);
+}
+
+std::unique_ptr<FirstTimeConfig> FirstTimeConfig::initWithKey(const std::optional<QString>& key) {
+  return initWithKey(key, std::nullopt);
+}
+
+std::unique_ptr<FirstTimeConfig> FirstTimeConfig::init() { return initWithKey(QString("")); }
 
 FirstTimeConfig::~FirstTimeConfig() {
   {
@@ -130,6 +162,60 @@ void FirstTimeConfig::openListenSocket() {
     fail("setsockopt", ret);
   if (int ret = setsockopt(listenSocket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on); ret != 0)
     fail("setsockopt", ret);
+}
+
+void FirstTimeConfig::setNSetup(int32_t passes) {
+  const std::lock_guard lock(mutex_);
+  nSetup_ = std::max(1, passes);
+}
+
+int32_t FirstTimeConfig::nSetup() const {
+  const std::lock_guard lock(mutex_);
+  return nSetup_;
+}
+
+void FirstTimeConfig::setNSync(int32_t syncs) {
+  const std::lock_guard lock(mutex_);
+  nSync_ = syncs;
+}
+
+int32_t FirstTimeConfig::nSync() const {
+  const std::lock_guard lock(mutex_);
+  return nSync_;
+}
+
+void FirstTimeConfig::setLSync1(int32_t length) { setSync1(syncPayload(length, 'a')); }
+
+void FirstTimeConfig::setLSync2(int32_t length) { setSync2(syncPayload(length, 'b')); }
+
+void FirstTimeConfig::setSync1(const QByteArray& payload) {
+  const std::lock_guard lock(mutex_);
+  sync1_ = payload;
+}
+
+void FirstTimeConfig::setSync2(const QByteArray& payload) {
+  const std::lock_guard lock(mutex_);
+  sync2_ = payload;
+}
+
+QByteArray FirstTimeConfig::sync1() const {
+  const std::lock_guard lock(mutex_);
+  return sync1_;
+}
+
+QByteArray FirstTimeConfig::sync2() const {
+  const std::lock_guard lock(mutex_);
+  return sync2_;
+}
+
+void FirstTimeConfig::setEncryptionKey(const std::optional<QByteArray>& key) {
+  const std::lock_guard lock(mutex_);
+  encryptionKey_ = key;
+}
+
+std::optional<QByteArray> FirstTimeConfig::encryptionKey() const {
+  const std::lock_guard lock(mutex_);
+  return encryptionKey_;
 }
 
 void FirstTimeConfig::setDutyCycle(int sendingMs, int pauseMs) {
@@ -195,15 +281,21 @@ void FirstTimeConfig::send() {
   const std::string filler(kFillerBytes, '1');
   const std::vector<uint32_t>& lengths = ftcData_->getPackets();
   while (!stopSending_) {
+    int32_t passes;
+    QByteArray sync1;
+    QByteArray sync2;
     {
       std::unique_lock lock(mutex_);
       if (isSuspended_) DLOG("The sending is suspended");
       wake_.wait(lock, [this] { return !isSuspended_ || stopSending_; });
+      passes = nSetup_;
+      sync1 = sync1_;
+      sync2 = sync2_;
     }
     if (stopSending_) break;
-    for (int pass = 0; pass < nSetup_; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
       for (size_t i = 0; i < lengths.size(); ++i) {
-        const QByteArray& sync = i % 2 == 0 ? sync1_ : sync2_;
+        const QByteArray& sync = i % 2 == 0 ? sync1 : sync2;
         sendData(sync.constData(), size_t(sync.size()));
         sendData(filler.data(), std::min<size_t>(lengths[i], filler.size()));
       }
@@ -258,6 +350,10 @@ QByteArray FirstTimeConfig::encryptData(const QByteArray& key, const QByteArray&
   if (!ok) throw OSFailureException("CCCrypt failed!", -1);
   out.truncate(produced + final);
   return out;
+}
+
+QByteArray FirstTimeConfig::encryptData(const QByteArray& data) const {
+  return encryptData(encryptionKey().value_or(QByteArray()), data);
 }
 
 }  // namespace onboarding

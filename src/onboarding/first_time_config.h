@@ -64,6 +64,14 @@ class FirstTimeConfig {
 
   // Throws ConfigRefused or OSFailureException (the port-5353 socket, the abort pipe).
   explicit FirstTimeConfig(const Options& options);
+  // The rest from the network helper: this network's gateway and Wi-Fi name, no free data, 4
+  // setups, 10 syncs, syncs of 3 and 23 bytes, 1 µs after each datagram. Throw as the
+  // constructor does.
+  static std::unique_ptr<FirstTimeConfig> initWithKey(
+      const std::optional<QString>& key, const std::optional<QByteArray>& encryptionKey);
+  static std::unique_ptr<FirstTimeConfig> initWithKey(const std::optional<QString>& key);
+  // With the empty key.
+  static std::unique_ptr<FirstTimeConfig> init();
   ~FirstTimeConfig();
   FirstTimeConfig(const FirstTimeConfig&) = delete;
   FirstTimeConfig& operator=(const FirstTimeConfig&) = delete;
@@ -75,10 +83,28 @@ class FirstTimeConfig {
   bool isTransmitting() const;
 
   const std::vector<uint32_t>& packets() const { return ftcData_->getPackets(); }
-  const QByteArray& sync1() const { return sync1_; }
-  const QByteArray& sync2() const { return sync2_; }
+
+  // The settings, from any thread; a running transmission takes a change at its next batch.
   void setDelay(uint32_t microseconds) { delay_ = microseconds; }
-  int32_t nSync() const { return nSync_; }
+  uint32_t delay() const { return delay_.load(); }
+  // Passes over the length list in a batch, at least one.
+  void setNSetup(int32_t passes);
+  int32_t nSetup() const;
+  // Kept; it changes nothing that is sent.
+  void setNSync(int32_t syncs);
+  int32_t nSync() const;
+  // The sync payloads as that many "a" (sync 1) or "b" (sync 2); OSFailureException "malloc"
+  // when there is no memory for them.
+  void setLSync1(int32_t length);
+  void setLSync2(int32_t length);
+  // The sync payloads themselves: sync 1 goes before the even entries, sync 2 before the odd.
+  void setSync1(const QByteArray& payload);
+  void setSync2(const QByteArray& payload);
+  QByteArray sync1() const;
+  QByteArray sync2() const;
+  // The length list stays as it was built.
+  void setEncryptionKey(const std::optional<QByteArray>& key);
+  std::optional<QByteArray> encryptionKey() const;
   // Datagrams handed to the system, and batches completed, since set-up.
   uint64_t datagramsSent() const { return datagrams_.load(); }
   uint64_t batches() const { return batches_.load(); }
@@ -89,6 +115,8 @@ class FirstTimeConfig {
   // One length-prefixed, zero-padded AES-128-ECB block run of `data` under the first 16 bytes
   // of `key`.
   static QByteArray encryptData(const QByteArray& key, const QByteArray& data);
+  // The same under the stored encryption key (all zeros without one).
+  QByteArray encryptData(const QByteArray& data) const;
 
  private:
   void openListenSocket();
@@ -99,11 +127,13 @@ class FirstTimeConfig {
 
   sockaddr_in sockAddr_{};
   std::unique_ptr<Ftc20> ftcData_;
+  std::atomic<uint32_t> delay_;
+  // Settings under mutex_: the sending thread copies them at the start of each batch.
   int32_t nSetup_;
   int32_t nSync_;
-  std::atomic<uint32_t> delay_;
   QByteArray sync1_;
   QByteArray sync2_;
+  std::optional<QByteArray> encryptionKey_;
   int sendingMs_;
   int pauseMs_;
   int listenSocket_ = -1;

@@ -11,13 +11,28 @@ namespace {
 
 constexpr int kQuietZone = 2;
 
+QRecLevel encoderLevel(QRCodeGenerator::CorrectionLevel level) {
+  switch (level) {
+    case QRCodeGenerator::CorrectionLevel::L:
+      return QR_ECLEVEL_L;
+    case QRCodeGenerator::CorrectionLevel::M:
+      return QR_ECLEVEL_M;
+    case QRCodeGenerator::CorrectionLevel::Q:
+      return QR_ECLEVEL_Q;
+    case QRCodeGenerator::CorrectionLevel::H:
+      return QR_ECLEVEL_H;
+  }
+  return QR_ECLEVEL_M;
+}
+
 }  // namespace
 
-QImage QRCodeGenerator::createQRWithQRString(const QString& text) {
+QImage QRCodeGenerator::createQRWithQRString(const QString& text, CorrectionLevel level) {
   const QByteArray bytes = text.toUtf8();
   const std::unique_ptr<QRcode, void (*)(QRcode*)> code(
       QRcode_encodeData(int(bytes.size()),
-                        reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
+                        reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
+                        encoderLevel(level)),
       QRcode_free);
   if (!code) return {};
   const int units = code->width + 2 * kQuietZone;

@@ -3,6 +3,7 @@
 #include "platform/call_screen_panel.h"
 #include "platform/dlog.h"
 #include "platform/sound_player.h"
+#include "platform/strings.h"
 #include "platform/ui/window.h"
 
 namespace platform {
@@ -28,10 +29,10 @@ void DesktopCallScreen::showRinging(const QUuid& uuid, const CallUpdate& update)
       update.localizedCallerName.isEmpty() ? update.handleValue : update.localizedCallerName;
   const QString appName = configuration().localizedName;
   if (notifications_) {
-    ActionNotification notification{
-        caller,
-        appName,
-        {{kAnswerAction, QStringLiteral("Answer")}, {kDeclineAction, QStringLiteral("Decline")}}};
+    ActionNotification notification{caller,
+                                    appName,
+                                    {{kAnswerAction, Strings::get("CallScreenAnswer")},
+                                     {kDeclineAction, Strings::get("CallScreenDecline")}}};
     faces.notification = notifications_->presentActionNotification(
         notification, [weak, uuid](const QString& action, const QString& token) {
           auto self = std::static_pointer_cast<DesktopCallScreen>(weak.lock());

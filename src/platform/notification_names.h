@@ -15,8 +15,6 @@ inline constexpr const char* userReLoginSuccess = "userReLoginSuccess";
 inline constexpr const char* wasBeRequireAddFriend = "wasBeRequireAddFriend";
 inline constexpr const char* scanQRCodeResult = "scanQRCodeResult";
 inline constexpr const char* scanQRCodeResultKey = "code";
-// Each reachability monitor posts it with itself as the sender.
-inline constexpr const char* reachabilityChanged = "kNetworkReachabilityChangedNotification";
 
 // Devices and onboarding.
 inline constexpr const char* configAndAddDeviceSuccess = "configAndAddDeviceSuccess";

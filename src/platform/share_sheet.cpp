@@ -46,14 +46,8 @@ void showInFileManager(const QString& filePath, std::function<void(bool shown)> 
                    });
 }
 
-// The folder of the pictures shared as files. Whoever took one has had a day to read it.
-QDir sharedPicturesFolder() {
-  QDir folder(QDir(Paths::caches()).filePath("Shared"));
-  const QDateTime oldest = QDateTime::currentDateTime().addSecs(-kSharedPictureLifeSecs);
-  for (const QFileInfo& file : folder.entryInfoList(QDir::Files))
-    if (file.lastModified() < oldest) QFile::remove(file.filePath());
-  return folder;
-}
+// The folder of the pictures shared as files.
+QDir sharedPicturesFolder() { return QDir(QDir(Paths::caches()).filePath("Shared")); }
 
 }  // namespace
 
@@ -98,6 +92,7 @@ void ShareSheet::shareImage(const QImage& image, const QString& activity, Comple
     if (clipboard) clipboard->setImage(image);
     return report(clipboard != nullptr);
   }
+  removeOldSharedPictures();
   const QDir folder = sharedPicturesFolder();
   const QString path = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
   if (!OwnFiles::makeFolder(folder.path()) || ImageFile::save(image, path)) {
@@ -105,6 +100,13 @@ void ShareSheet::shareImage(const QImage& image, const QString& activity, Comple
     return report(false);
   }
   share(path, activity, std::move(completion));
+}
+
+// Whoever took a shared picture has had a day to read it.
+void ShareSheet::removeOldSharedPictures() {
+  const QDateTime oldest = QDateTime::currentDateTime().addSecs(-kSharedPictureLifeSecs);
+  for (const QFileInfo& file : sharedPicturesFolder().entryInfoList(QDir::Files))
+    if (file.lastModified() < oldest) QFile::remove(file.filePath());
 }
 
 }  // namespace platform

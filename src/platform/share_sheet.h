@@ -32,6 +32,8 @@ class ShareSheet {
   // as a PNG file written for it under the cache folder's "Shared", where the files of earlier
   // shares go once a day old.
   void shareImage(const QImage& image, const QString& activity, Completion completion);
+  // Removes the shared pictures a day old: at start-up, and before each picture is shared.
+  static void removeOldSharedPictures();
 };
 
 }  // namespace platform

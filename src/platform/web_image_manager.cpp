@@ -49,7 +49,7 @@ WebImageManager& WebImageManager::shared() {
 WebImageManager::WebImageManager(const QString& diskFolder)
     : diskFolder_(diskFolder), alive_(std::make_shared<WebImageManager*>(this)) {
   memory_.setMaxCost(kMemoryCost);
-  QDir().mkpath(diskFolder_);
+  OwnFiles::makeFolder(diskFolder_);
 }
 
 WebImageManager::~WebImageManager() {

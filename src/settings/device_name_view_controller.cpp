@@ -15,7 +15,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
-#include "settings/set_view_controller.h"
+#include "settings/settings_screen_support.h"
 
 namespace settings {
 
@@ -185,7 +185,7 @@ void DeviceNameViewController::replied(const account::CloudReply& reply, const Q
 }
 
 void DeviceNameViewController::showTipsWithContent(const QString& text) {
-  SetViewController::showTipsWithString(text);
+  SettingsScreenSupport::showTipsWithString(text);
 }
 
 }  // namespace settings

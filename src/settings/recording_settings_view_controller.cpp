@@ -1,6 +1,5 @@
 #include "settings/recording_settings_view_controller.h"
 
-#include "link/connect_sever_manager.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
@@ -11,7 +10,7 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/style.h"
 #include "platform/ui/switch.h"
-#include "settings/set_view_controller.h"
+#include "settings/settings_screen_support.h"
 #include "settings/time_outs.h"
 #include "ui_foundation/my_indicator_view.h"
 
@@ -167,7 +166,7 @@ void RecordingSettingsViewController::clickSaveButton() {
   if (sent) {
     startTimeoutTimer();
   } else {
-    SetViewController::showTipsWithString(Strings::get("RecordSettingLanguage6"));
+    SettingsScreenSupport::showTipsWithString(Strings::get("RecordSettingLanguage6"));
   }
 }
 
@@ -175,7 +174,7 @@ void RecordingSettingsViewController::saved(int result) {
   DLOG("result = %d", result);
   stopTimeoutTimer();
   if (result == 0) {
-    SetViewController::showTipsWithString(Strings::get("RecordSettingLanguage6"));
+    SettingsScreenSupport::showTipsWithString(Strings::get("RecordSettingLanguage6"));
     return;
   }
   if (updateNewModeBlock_) {
@@ -184,7 +183,7 @@ void RecordingSettingsViewController::saved(int result) {
     updateNewModeBlock_(currentMode_, text);
   }
   if (auto* nav = navigationController()) nav->popViewController(true);
-  SetViewController::showTipsWithString(Strings::get("RecordSettingLanguage8"));
+  SettingsScreenSupport::showTipsWithString(Strings::get("RecordSettingLanguage8"));
 }
 
 void RecordingSettingsViewController::startTimeoutTimer() {
@@ -198,7 +197,7 @@ void RecordingSettingsViewController::startTimeoutTimer() {
     if (!s) return;
     s->timing_ = false;
     if (s->myIndicatorView_) s->myIndicatorView_->stopAnimating();
-    SetViewController::showTipsWithString(Strings::get("RecordSettingLanguage9"));
+    SettingsScreenSupport::showTipsWithString(Strings::get("RecordSettingLanguage9"));
   });
 }
 
@@ -211,7 +210,7 @@ void RecordingSettingsViewController::stopTimeoutTimer() {
 
 void RecordingSettingsViewController::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
-  devlink::ConnectSeverManager::shareManager()->disConnectSeverWithSocketFd(0);
+  SettingsScreenSupport::closeDeviceSession();
   stopTimeoutTimer();
 }
 

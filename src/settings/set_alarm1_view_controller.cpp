@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "link/connect_sever_manager.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
@@ -13,7 +12,7 @@
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
-#include "settings/set_view_controller.h"
+#include "settings/settings_screen_support.h"
 #include "settings/time_outs.h"
 #include "ui_foundation/my_indicator_view.h"
 
@@ -254,15 +253,15 @@ void SetAlarm1ViewController::saved(int result) {
   timeOuts_->cancel(this);
   if (result != 0) {
     if (auto* nav = navigationController()) nav->popViewController(true);
-    SetViewController::showTipsWithString(Strings::get("AlarmSettingViewLanguage6"));
+    SettingsScreenSupport::showTipsWithString(Strings::get("AlarmSettingViewLanguage6"));
   } else {
-    SetViewController::showTipsWithString(Strings::get("AlarmSettingViewLanguage7"));
+    SettingsScreenSupport::showTipsWithString(Strings::get("AlarmSettingViewLanguage7"));
   }
 }
 
 void SetAlarm1ViewController::updateTimeOutTimer() {
   myIndicatorView()->stopAnimating();
-  SetViewController::showTipsWithString(Strings::get("AlarmSettingViewLanguage16"));
+  SettingsScreenSupport::showTipsWithString(Strings::get("AlarmSettingViewLanguage16"));
 }
 
 void SetAlarm1ViewController::viewWillDisappear(bool animated) {
@@ -272,7 +271,7 @@ void SetAlarm1ViewController::viewWillDisappear(bool animated) {
 
 void SetAlarm1ViewController::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
-  devlink::ConnectSeverManager::shareManager()->disConnectSeverWithSocketFd(0);
+  SettingsScreenSupport::closeDeviceSession();
 }
 
 }  // namespace settings

@@ -1,6 +1,5 @@
 #include "settings/set_record1_view_controller.h"
 
-#include "link/connect_sever_manager.h"
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
@@ -8,7 +7,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
-#include "settings/set_view_controller.h"
+#include "settings/settings_screen_support.h"
 #include "settings/time_outs.h"
 #include "ui_foundation/my_indicator_view.h"
 
@@ -131,7 +130,7 @@ void SetRecord1ViewController::saved(int result) {
   if (myIndicatorView_) myIndicatorView_->stopAnimating();
   timeOuts_->cancel(this);
   if (result == 0) {
-    SetViewController::showTipsWithString(Strings::get("RecordSettingLanguage6"));
+    SettingsScreenSupport::showTipsWithString(Strings::get("RecordSettingLanguage6"));
     return;
   }
   const char* keys[] = {"RecordSettingLanguage4", "RecordSettingLanguage2",
@@ -140,12 +139,12 @@ void SetRecord1ViewController::saved(int result) {
       recordMode_ >= 0 && recordMode_ <= 2 ? Strings::get(keys[recordMode_]) : QString("");
   if (completionBlock_) completionBlock_(text);
   if (auto* nav = navigationController()) nav->popViewController(true);
-  SetViewController::showTipsWithString(Strings::get("RecordSettingLanguage8"));
+  SettingsScreenSupport::showTipsWithString(Strings::get("RecordSettingLanguage8"));
 }
 
 void SetRecord1ViewController::updateTimeOutTimer() {
   if (myIndicatorView_) myIndicatorView_->stopAnimating();
-  SetViewController::showTipsWithString(Strings::get("RecordSettingLanguage9"));
+  SettingsScreenSupport::showTipsWithString(Strings::get("RecordSettingLanguage9"));
 }
 
 void SetRecord1ViewController::viewWillDisappear(bool animated) {
@@ -155,7 +154,7 @@ void SetRecord1ViewController::viewWillDisappear(bool animated) {
 
 void SetRecord1ViewController::viewDidDisappear(bool animated) {
   BaseViewController::viewDidDisappear(animated);
-  devlink::ConnectSeverManager::shareManager()->disConnectSeverWithSocketFd(0);
+  SettingsScreenSupport::closeDeviceSession();
 }
 
 }  // namespace settings

@@ -16,10 +16,10 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/switch.h"
-#include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "settings/device_name_view_controller.h"
 #include "settings/settings_payloads.h"
+#include "settings/settings_screen_support.h"
 #include "settings/system1_update_view_controller.h"
 #include "settings/time_outs.h"
 #include "settings/time_zone_setting_view_controller.h"
@@ -367,7 +367,7 @@ void SetViewController::connectFor(int action) {
   if (connectState_ < 0) {
     tapWaiting_ = false;
     myIndicatorView()->stopAnimating();
-    showTipsWithString(platform::Strings::get("SetgingViewLanguage27"));
+    SettingsScreenSupport::showTipsWithString(platform::Strings::get("SetgingViewLanguage27"));
     return;
   }
   sessionOpened_ = true;
@@ -403,7 +403,7 @@ void SetViewController::connected() {
 
 void SetViewController::updateTimeOutTimer() {
   myIndicatorView()->stopAnimating();
-  showTipsWithString(platform::Strings::get("SetgingViewLanguage26"));
+  SettingsScreenSupport::showTipsWithString(platform::Strings::get("SetgingViewLanguage26"));
 }
 
 void SetViewController::endWait() {
@@ -440,7 +440,7 @@ void SetViewController::hadDisconnectToSeverWithErrorType(int type) {
     default:
       break;
   }
-  showTipsWithString(platform::Strings::get(key));
+  SettingsScreenSupport::showTipsWithString(platform::Strings::get(key));
 }
 
 QString SetViewController::modeStr(int mode) {
@@ -459,7 +459,7 @@ void SetViewController::received(int type, const QByteArray& payload) {
     case devlink::CommandCodeGetAlarmSettingReply: {
       const auto alarm = AlarmSetting_t::decode(payload);
       if (!alarm) {
-        showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+        SettingsScreenSupport::showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
         return;
       }
       auto screen = std::make_shared<SetAlarm1ViewController>(timeOuts_);
@@ -496,7 +496,8 @@ void SetViewController::recordReply(const QByteArray& payload, bool open) {
   const auto record = RecordSetting_t::decode(payload);
   if (!record) {
     if (recordRead_ == ValueRead::Loading) recordRead_ = ValueRead::Failed;
-    if (open) showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+    if (open)
+      SettingsScreenSupport::showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
     return;
   }
   QString text = modeStr(record->mode);
@@ -524,7 +525,8 @@ void SetViewController::firmwareReply(const QByteArray& payload, bool open) {
   const auto versions = FirmwareVersion_t::decode(payload);
   if (!versions) {
     if (firmwareRead_ == ValueRead::Loading) firmwareRead_ = ValueRead::Failed;
-    if (open) showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
+    if (open)
+      SettingsScreenSupport::showTipsWithString(platform::Strings::get("SetgingViewLanguage22"));
     return;
   }
   auto model = std::make_shared<FirmwareVersionModel>();
@@ -587,7 +589,7 @@ void SetViewController::confirmDelete() {
   // Without a session nothing can be sent; the indicator would lock the window for good.
   const auto token = devices::userToken();
   if (!token) {
-    showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
+    SettingsScreenSupport::showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
     return;
   }
   // All 64 bits of the record id go into the path.
@@ -600,7 +602,7 @@ void SetViewController::confirmDelete() {
   }
   if (!url) {
     DLOG("delete device: the uid names no request path");
-    showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
+    SettingsScreenSupport::showTipsWithString(platform::Strings::get("SetgingViewLanguage20"));
     return;
   }
   myIndicatorView()->startAnimating();
@@ -626,8 +628,8 @@ void SetViewController::deleteReply(const std::optional<QByteArray>& data, bool 
   if (!json) return;
   const auto message = account::CloudStatusReply::message(data);
   if (message != QLatin1String("success")) {
-    showTipsWithString(platform::Strings::get(deviceModel_->isShare ? "SetgingViewLanguage41"
-                                                                    : "SetgingViewLanguage20"));
+    SettingsScreenSupport::showTipsWithString(platform::Strings::get(
+        deviceModel_->isShare ? "SetgingViewLanguage41" : "SetgingViewLanguage20"));
     return;
   }
   if (!deviceModel_->isShare) {
@@ -637,21 +639,8 @@ void SetViewController::deleteReply(const std::optional<QByteArray>& data, bool 
   }
   if (deleteDeviceSuccess_) deleteDeviceSuccess_(deviceModel_->uuid);
   if (auto* nav = navigationController()) nav->popViewController(true);
-  showTipsWithString(platform::Strings::get(deviceModel_->isShare ? "SetgingViewLanguage40"
-                                                                  : "SetgingViewLanguage19"));
-}
-
-void SetViewController::showTipsWithString(const QString& text) {
-  platform::MainQueue::async([text] {
-    ui::Window* window = ui::Window::keyWindow();
-    ui::ViewController* presenter = window ? window->rootViewController() : nullptr;
-    if (!presenter) return;
-    while (presenter->presentedViewController()) presenter = presenter->presentedViewController();
-    auto alert = ui::AlertController::alertControllerWithTitle(QString(), text);
-    alert->addAction(
-        {platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, {}});
-    presenter->presentViewController(alert, true);
-  });
+  SettingsScreenSupport::showTipsWithString(platform::Strings::get(
+      deviceModel_->isShare ? "SetgingViewLanguage40" : "SetgingViewLanguage19"));
 }
 
 }  // namespace settings

@@ -105,8 +105,6 @@ class SetViewController : public BaseViewController,
   void hadDisconnectToSeverWithErrorType(int type);
 
   static QString modeStr(int mode);
-  // A tip over whatever the key window shows.
-  static void showTipsWithString(const QString& text);
 
   // TableViewDataSource, TableViewDelegate
   int numberOfRows(ui::TableView* table, int section) override;

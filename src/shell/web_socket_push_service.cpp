@@ -20,6 +20,8 @@ constexpr int kTokenBytes = 32;
 WebSocketPushService::WebSocketPushService(QUrl url, std::shared_ptr<PushClock> clock,
                                            std::shared_ptr<platform::NetworkInformation> network)
     : url_(std::move(url)), clock_(std::move(clock)) {
+  socket_.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+  socket_.setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
   connect(&socket_, &QWebSocket::connected, this, [this] { onConnected(); });
   connect(&socket_, &QWebSocket::disconnected, this, [this] { onClosed(); });
   // A connect that fails before it is up (refused, or a certificate we do not trust) ends here.

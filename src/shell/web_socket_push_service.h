@@ -20,6 +20,9 @@ class WebSocketPushService : public QObject, public PushService {
   static constexpr int kPingIntervalMs = 30000;
   static constexpr int kFirstRetryMs = 1000;
   static constexpr int kLastRetryMs = 60000;
+  // The largest message the service may send: a push frame is a few hundred bytes. A larger one
+  // closes the channel, which then reconnects as after a drop.
+  static constexpr qint64 kMaxMessageBytes = 64 * 1024;
   // The user-defaults keys of the tokens, made once per install.
   static constexpr const char* kVoipTokenKey = "PushServiceVoipToken";
   static constexpr const char* kRemoteTokenKey = "PushServiceRemoteToken";

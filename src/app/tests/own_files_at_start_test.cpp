@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +66,32 @@ TEST(OwnFilesAtStart, WhatEarlierVersionsLeftOpenIsClosed) {
     EXPECT_EQ(platform::testing::modeOf(home.filePath(name)), 0700u) << name.toStdString();
   // The user's own pictures folder is theirs to set.
   EXPECT_EQ(platform::testing::modeOf(home.filePath("Pictures")), 0755u);
+  app.terminate();
+  EXPECT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60000));
+}
+
+// The pictures shared as files in an earlier run go at the next start once a day old, not only
+// at the next share; a picture shared lately stays for whoever is reading it.
+TEST(OwnFilesAtStart, SharedPicturesADayOldGoAtStart) {
+  QTemporaryDir home;
+  const QDir shared(home.filePath("Caches/Shared"));
+  ASSERT_TRUE(shared.mkpath("."));
+  const std::pair<const char*, qint64> pictures[] = {{"old.png", 2 * 24 * 3600}, {"new.png", 60}};
+  for (const auto& [name, age] : pictures) {
+    QFile file(shared.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    ASSERT_TRUE(file.flush());  // else the write at close dates it now
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age),
+                                 QFileDevice::FileModificationTime));
+  }
+
+  QProcess app;
+  startIn(app, home.path());
+  ASSERT_TRUE(app.waitForStarted());
+  EXPECT_TRUE(waitUntil(
+      [&] { return !shared.exists("old.png") || app.state() != QProcess::Running; }, 60000));
+  EXPECT_EQ(shared.entryList(QDir::Files), QStringList{"new.png"});
   app.terminate();
   EXPECT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60000));
 }

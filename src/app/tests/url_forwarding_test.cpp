@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
@@ -59,6 +60,46 @@ TEST(UrlForwarding, ASecondStartHandsItsUrlToTheRunningAppAndEnds) {
     ASSERT_EQ(opened.size(), 1u) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(opened[0], c.expected) << opened[0].toString().toStdString();
   }
+}
+
+// The running app holds a hand-over line until its end comes, up to the longest line it takes:
+// a connection that goes on past it without ending the line is dropped, and a later start is
+// still heard.
+TEST(UrlForwarding, ALineLongerThanTheLimitDropsItsConnection) {
+  std::vector<QUrl> opened;
+  UrlForwarding forwarding([&](const QUrl& url) { opened.push_back(url); });
+  const QByteArray head = "porchlight://wechat/oauth?code=";
+  const QByteArray longest = head + QByteArray(UrlForwarding::kLineLimit - head.size() - 1, 'a');
+  struct Case {
+    QByteArray sent;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {longest + '\n', false},
+      {longest + "aa", true},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    QLocalSocket second;
+    second.connectToServer(forwarding.path());
+    ASSERT_TRUE(second.waitForConnected());
+    second.write(c.sent);
+    if (c.dropped) {
+      EXPECT_TRUE(waitUntil([&] { return second.state() == QLocalSocket::UnconnectedState; }))
+          << "the connection stays after " << c.sent.size() << " bytes without a line's end";
+      EXPECT_TRUE(opened.empty());
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+      EXPECT_EQ(opened[0], QUrl::fromEncoded(longest));
+      EXPECT_EQ(second.state(), QLocalSocket::ConnectedState);
+    }
+  }
+  QLocalSocket next;
+  next.connectToServer(forwarding.path());
+  ASSERT_TRUE(next.waitForConnected());
+  next.write("porchlight://wechat/oauth?code=1\n");
+  ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened[0], QUrl("porchlight://wechat/oauth?code=1"));
 }
 
 struct Environment {

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "events/device_alarm_model.h"
 #include "events/device_event_model.h"
 #include "events/event_list_model.h"
 
@@ -124,6 +125,22 @@ TEST(EventRecord, ClipNamesCarryTheDeviceAndRefuseUnsafeUids) {
     event.uid = uid;
     EXPECT_EQ(event.clipName(), name) << uid;
   }
+}
+
+// An alarm is a device record: a log line through either type names the alarm with its device.
+TEST(DeviceAlarm, DescribesTheAlarmWithItsDevice) {
+  DeviceAlarmModel alarm;
+  alarm.img = "https://pictures.example/door.jpg";
+  alarm.name = "Front door";
+  alarm.uuid = "PLBELL00000000000001";
+  alarm.type = -2;
+  alarm.url = "https://clips.example/1797067210.mp4";
+  alarm.time = "2026-12-12T08:59:00.000Z";
+  const devices::DeviceModel& device = alarm;
+  EXPECT_EQ(device.description(),
+            "img:https://pictures.example/door.jpg\n, name:Front door\n, "
+            "time:2026-12-12T08:59:00.000Z\n, type:-2\n, "
+            "url:https://clips.example/1797067210.mp4\n, uuid:PLBELL00000000000001\n");
 }
 
 // Pages of records for the paging tests: `count` events of one device, ids from `firstId`,

@@ -1,3 +1,4 @@
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
@@ -28,6 +29,17 @@ std::pair<QString, int64_t> userOf(const std::optional<QString>& text) {
   return {user.value("a").toString(), user.value("i").toInteger()};
 }
 
+// The error correction level the code in the picture was written at; empty when none reads.
+std::wstring levelOf(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
+                              ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+  return result.isValid() ? result.ecLevel() : std::wstring();
+}
+
 QImage onWhite(const QImage& image, int margin) {
   QImage out(image.width() + 2 * margin, image.height() + 2 * margin, QImage::Format_RGB32);
   out.fill(Qt::white);
@@ -56,6 +68,8 @@ TEST(MyQRCode, ThePlainCodeTheCompositeAndTheCardReadBack) {
       const std::pair<QString, int64_t> expected{name, id};
       EXPECT_EQ(userOf(onboarding::QRCodeGenerator::readQRCodeFromImage(onWhite(plain, 40))),
                 expected);
+      // The logo covers about 7 % of the modules: more than level M leaves to spare.
+      EXPECT_EQ(levelOf(onWhite(plain, 40)), L"Q");
 
       auto screen = std::make_shared<MyQRCodeViewController>();
       screen->setInfoModel(std::make_shared<account::UserInfoModel>(user));
@@ -64,6 +78,7 @@ TEST(MyQRCode, ThePlainCodeTheCompositeAndTheCardReadBack) {
       const QImage composite = screen->qrCodeView()->qrCodeView()->image().toImage();
       EXPECT_EQ(userOf(onboarding::QRCodeGenerator::readQRCodeFromImage(onWhite(composite, 40))),
                 expected);
+      EXPECT_EQ(levelOf(onWhite(composite, 40)), L"Q");
       const QImage card = screen->qrCodeView()->grab().toImage();
       EXPECT_EQ(userOf(onboarding::QRCodeGenerator::readQRCodeFromImage(card)), expected);
       EXPECT_EQ(screen->qrCodeView()->userNameLabel()->text(), name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "live/session/live_session_position.h"
 #include "live/system_call_ender.h"
 #include "live_fixture.h"
@@ -33,6 +35,22 @@ TEST_F(LiveFixture, BackFromAnAnsweredCallEndsThatCallOnceAndLeaves) {
   EXPECT_TRUE(waitUntilIdle());
   EXPECT_NE(navigation().topViewController(), screen.get());
   screen->hangUp();  // a second hang-up has no call left to end
+  EXPECT_EQ(callKit->ended, std::vector<QUuid>{model->callKitUUID});
+  EXPECT_FALSE(screen->isCall());
+  SystemCallEnder::install(nullptr);
+}
+
+TEST_F(LiveFixture, ADismissFromAnotherThreadLeavesOnTheMainQueueAndEndsTheCall) {
+  auto callKit = std::make_shared<RecordingCallKit>();
+  SystemCallEnder::install(callKit);
+  auto model = doorbell();
+  model->isCall = 1;
+  model->callKitUUID = QUuid::createUuid();
+  open(model);
+  std::thread([this] { screen->callbackDismiss(); }).join();
+  EXPECT_EQ(navigation().topViewController(), screen.get()) << "nothing on the calling thread";
+  EXPECT_TRUE(waitUntil([&] { return navigation().topViewController() != screen.get(); }));
+  EXPECT_TRUE(waitUntilIdle());
   EXPECT_EQ(callKit->ended, std::vector<QUuid>{model->callKitUUID});
   EXPECT_FALSE(screen->isCall());
   SystemCallEnder::install(nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lock_keys/key_names.h"
 #include "platform/testing/strings.h"
 #include "platform/user_defaults.h"
 
@@ -10,11 +11,15 @@ namespace {
 
 using platform::testing::t;
 
+constexpr const char* kLock = "PLLOCK00000000000001";
+constexpr const char* kOtherLock = "PLLOCK00000000000002";
+
 class KeyModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& defaults = platform::UserDefaults::standard();
-    for (uint16_t id : {2, 10, 12}) defaults.remove(KeyModel::storedNameKey(id));
+    for (uint16_t id : {1, 2, 5, 10, 12}) defaults.remove(KeyNames::storedNameKey(id));
+    for (const char* lock : {kLock, kOtherLock}) defaults.remove(KeyNames::lockNamesKey(lock));
   }
 };
 
@@ -45,29 +50,61 @@ TEST_F(KeyModelTest, NamesAndLines) {
   const QString key = t("KeyManagerViewLanguage15"), user = t("KeyManagerViewLanguage14");
   const QString kinds = KeyModel::kindTextForKeyType(0x83);
 
-  const auto full = KeyModel::make(12, kinds, 0x0102030405060000u);
+  const auto full = KeyModel::make(kLock, 12, kinds, 0x0102030405060000u);
   EXPECT_EQ(full.userName, kinds + user + "0012");
   EXPECT_EQ(full.keyType, key + "0012-" + kinds);
   EXPECT_EQ(full.keyPwd, 0x0102030405060000u);
 
-  const auto bare = KeyModel::make(12, "");
+  const auto bare = KeyModel::make(kLock, 12, "");
   EXPECT_EQ(bare.userName, user + "0012");
   EXPECT_EQ(bare.keyType, key + "0012");
 
   // The stored key is hexadecimal, the shown number decimal.
-  EXPECT_EQ(KeyModel::storedNameKey(10), "username000a");
-  EXPECT_EQ(KeyModel::storedNameKey(152), "username0098");
-  KeyModel::storeName(10, "Alice");
-  EXPECT_EQ(KeyModel::make(10, kinds).userName, "Alice");
-  EXPECT_EQ(KeyModel::make(10, kinds).keyType, key + "0010-" + kinds);
+  EXPECT_EQ(KeyNames::storedNameKey(10), "username000a");
+  EXPECT_EQ(KeyNames::storedNameKey(152), "username0098");
+  KeyNames::store(kLock, 10, "Alice");
+  EXPECT_EQ(KeyModel::make(kLock, 10, kinds).userName, "Alice");
+  EXPECT_EQ(KeyModel::make(kLock, 10, kinds).keyType, key + "0010-" + kinds);
 
-  KeyModel::storeName(2, "");
-  EXPECT_EQ(KeyModel::make(2, kinds).userName, "");  // an empty stored name stands
+  KeyNames::store(kLock, 2, "");
+  EXPECT_EQ(KeyModel::make(kLock, 2, kinds).userName, "");  // an empty stored name stands
 
   platform::UserDefaults::standard().reload();  // written out, not only held
-  EXPECT_EQ(KeyModel::make(10, "").userName, "Alice");
+  EXPECT_EQ(KeyModel::make(kLock, 10, "").userName, "Alice");
   EXPECT_EQ(full.description(),
             "userName = " + full.userName + "\nkeyType = " + full.keyType + "\nuserID = 000c\n");
+}
+
+// Names kept before they were kept per lock belong to no lock in particular: each lock shows
+// them until it changes its own names, which then start from them; a removed name is gone for
+// that lock only.
+TEST_F(KeyModelTest, NamesAreKeptPerLockAndEarlierSharedNamesStillShow) {
+  const QString user = t("KeyManagerViewLanguage14");
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setString(KeyNames::storedNameKey(1), "Front");
+  defaults.setString(KeyNames::storedNameKey(5), "Back_gate_key");
+  const auto nameOf = [](const char* lock, uint16_t id) {
+    return KeyModel::make(lock, id, "").userName;
+  };
+  EXPECT_EQ(nameOf(kLock, 5), "Back_gate_key");
+  EXPECT_EQ(nameOf(kOtherLock, 5), "Back_gate_key");
+
+  KeyNames::remove(kLock, 5);
+  KeyNames::store(kOtherLock, 1, "Garage side");
+  defaults.reload();
+  const struct {
+    const char* lock;
+    uint16_t id;
+    QString name;
+  } cases[] = {
+      {kLock, 5, user + "0005"},         // removed: its next key starts without a name
+      {kLock, 1, "Front"},               // the lock's other earlier names stay
+      {kOtherLock, 5, "Back_gate_key"},  // the other lock's key 5 is another key
+      {kOtherLock, 1, "Garage side"},
+      {kLock, 2, user + "0002"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nameOf(c.lock, c.id), c.name) << c.lock << " " << c.id;
+  EXPECT_EQ(KeyNames::name(kLock, 2), std::nullopt);
 }
 
 }  // namespace

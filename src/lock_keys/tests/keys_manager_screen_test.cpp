@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "cloud_devices.h"
 #include "cloud_events.h"
 #include "devices/device_model.h"
 #include "link/connect_sever_manager.h"
@@ -16,6 +17,7 @@
 #include "lock_key_store.h"
 #include "lock_keys/add_key_view.h"
 #include "lock_keys/key_battery_view.h"
+#include "lock_keys/key_names.h"
 #include "lock_keys/key_rename_view_controller.h"
 #include "lock_keys/keys_manager_controller.h"
 #include "lock_keys/lock_package.h"
@@ -50,9 +52,30 @@ devsim::World& world() {
 
 using platform::testing::t;
 
+// The neighbour's lock the demo user shares, with key users of its own: 1, 3 and 16, as the
+// seeded lock has. It answers for the whole run, as the world's own lock does.
+void keepSideGateAnswering() {
+  static const auto* store = [] {
+    auto* made = new devsim::LockKeyStore(
+        devsim::CloudDevices::kSharedLock, [](const std::string&) {},
+        [](std::vector<uint8_t> payload) {
+          world().relay().sendMessage(devsim::CloudDevices::kSharedLock, 125, std::move(payload));
+        });
+    made->seed();
+    made->install(*world().devices().find(devsim::CloudDevices::kSharedLock));
+    return made;
+  }();
+  (void)store;
+}
+
 class KeysManagerScreen : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No names from another case, kept per lock or shared as earlier versions kept them.
+    auto& defaults = platform::UserDefaults::standard();
+    for (const char* lock : {kUid, devsim::CloudDevices::kSharedLock})
+      defaults.remove(KeyNames::lockNamesKey(lock));
+    for (uint16_t id = 1; id <= LockMaxUserID; ++id) defaults.remove(KeyNames::storedNameKey(id));
     world().lockKeys().seed();
     world().lockKeys().setSwitches({});
     device_ = std::make_shared<devices::DeviceModel>();
@@ -193,7 +216,6 @@ TEST_F(KeysManagerScreen, HeaderBandAndRowsAsDrawn) {
 }
 
 TEST_F(KeysManagerScreen, PasswordUserGetsARowAndAStoredName) {
-  platform::UserDefaults::standard().remove("username0002");
   open();
   ASSERT_TRUE(screen_->addUserWithAuthAndPwdString(1, "123456"));
   ASSERT_TRUE(waitUntil([&] { return rows().size() == 4; }));
@@ -203,9 +225,9 @@ TEST_F(KeysManagerScreen, PasswordUserGetsARowAndAStoredName) {
   EXPECT_EQ(screen_->modifyModel()->userID, 2);
   EXPECT_EQ(screen_->shownTips(), t("KeyManagerViewLanguage24"));
 
-  KeyModel::storeName(screen_->modifyModel()->userID, "Alice");
+  KeyNames::store(kUid, screen_->modifyModel()->userID, "Alice");
   platform::UserDefaults::standard().reload();
-  EXPECT_EQ(platform::UserDefaults::standard().string("username0002"), "Alice");
+  EXPECT_EQ(KeyNames::name(kUid, 2), "Alice");
 
   // The same password again is refused by the lock; a short one never leaves.
   const size_t sent = sentFrames().size();
@@ -376,8 +398,6 @@ class KeysManagerByHand : public KeysManagerScreen {
 };
 
 TEST_F(KeysManagerByHand, APasswordUserAddedAndNamedKeepsItsNameUnderItsOwnID) {
-  platform::UserDefaults::standard().remove("username0002");
-  platform::UserDefaults::standard().remove("username0007");
   open();
   tap(screen_->addButton());
   AddKeyView* popup = screen_->addKeyView();
@@ -400,18 +420,18 @@ TEST_F(KeysManagerByHand, APasswordUserAddedAndNamedKeepsItsNameUnderItsOwnID) {
   ASSERT_TRUE(waitUntil([&] { return !offer->isShowing(); }));
   rename("Alice");
   platform::UserDefaults::standard().reload();
-  EXPECT_EQ(platform::UserDefaults::standard().string("username0002"), "Alice");
-  EXPECT_TRUE(platform::UserDefaults::standard().string("username0007").isEmpty());
+  EXPECT_EQ(KeyNames::name(kUid, 2), "Alice");
+  EXPECT_EQ(KeyNames::name(kUid, 7), std::nullopt);
   EXPECT_EQ(screen_->dataSource()[1].userName, "Alice");
 }
 
 TEST_F(KeysManagerByHand, ATappedRowIsRenamedUnderItsID) {
-  platform::UserDefaults::standard().remove("username0010");
   open();
   tap(rowOf(16));
   rename("Garage");
   platform::UserDefaults::standard().reload();
-  EXPECT_EQ(platform::UserDefaults::standard().string("username0010"), "Garage");
+  EXPECT_EQ(platform::UserDefaults::standard().dictionary(KeyNames::lockNamesKey(kUid)),
+            (QVariantMap{{"username0010", "Garage"}}));
   EXPECT_EQ(screen_->dataSource()[2].userName, "Garage");
 }
 
@@ -489,6 +509,82 @@ TEST_F(KeysManagerByHand, DeleteByDragOrByMenuAsksTheLockAndReadsAgain) {
     EXPECT_EQ(std::count(now.begin(), now.end(), id), 0);
     EXPECT_EQ(world().lockKeys().users().count(id), 0u);
   }
+}
+
+// A deleted key's name goes with it, deleted from the list or at the lock: a key enrolled later
+// under its number starts without one.
+TEST_F(KeysManagerByHand, AKeyEnrolledAfterADeleteDoesNotTakeTheDeletedKeysName) {
+  ASSERT_EQ(world().lockKeys().enrol(), 2);  // so each enrolment below takes 3 again
+  open();
+  const QString fresh = t("KeyManagerViewLanguage10") + t("KeyManagerViewLanguage14") + "0003";
+  const auto nameOf3 = [&] {
+    for (const KeyModel& m : screen_->dataSource())
+      if (m.userID == 3) return m.userName;
+    return QString("<no row>");
+  };
+  const auto readAgain = [&] {
+    screen_->refreshControl()->beginRefreshing();
+    screen_->getKeysList();
+    return waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); });
+  };
+  const struct {
+    const char* road;
+    std::function<void()> remove;
+  } roads[] = {
+      {"from the list",
+       [&] {
+         screen_->deleteUserWithUserID(3);
+         ASSERT_TRUE(
+             waitUntil([&] { return screen_->shownTips() == t("KeyManagerViewLanguage31"); }));
+       }},
+      {"at the lock",
+       [&] {
+         ASSERT_TRUE(world().lockKeys().removeUser(3));
+         push(kUid, "13", "00", 3);  // the lock's word of it
+       }},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    // The tips and the offer of the round before have gone: they take every touch while up.
+    ASSERT_TRUE(waitUntil([&] { return window_->overlays().isEmpty(); }));
+    tap(rowOf(3));
+    rename("Back_gate_key");
+    r.remove();
+    ASSERT_TRUE(waitUntil([&] { return !screen_->refreshControl()->isRefreshing(); }));
+    ASSERT_EQ(world().lockKeys().enrol(), 3);
+    push(kUid, "12", "00", 3);  // the lock's word of the new key
+    EXPECT_EQ(nameOf3(), fresh);
+    AddKeyView* offer = screen_->alertTipsView();
+    ASSERT_TRUE(waitUntil([&] { return offer->isShowing(); }));
+    tap(offer->leftButton());  // no name for it yet
+    ASSERT_TRUE(waitUntil([&] { return !offer->isShowing(); }));
+    ASSERT_TRUE(readAgain());
+    EXPECT_EQ(nameOf3(), fresh);
+  }
+}
+
+// Key 1 of one lock and key 1 of another are two keys, each with its own name.
+TEST_F(KeysManagerByHand, TwoLocksKeepTheirOwnNameForKeyOne) {
+  keepSideGateAnswering();
+  open();
+  tap(rowOf(1));
+  rename("Front");
+  ASSERT_EQ(screen_->dataSource()[0].userName, "Front");
+  screen_->clickBaseBackButton();
+  auto link = devlink::ConnectSeverManager::shareManager();
+  ASSERT_TRUE(waitUntil([&] { return !link->isconnected(); }));
+  ASSERT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
+
+  const char* side = devsim::CloudDevices::kSharedLock;
+  device_ = std::make_shared<devices::DeviceModel>();
+  device_->uuid = side;
+  device_->deviceAccessToken = QString::fromStdString(world().devices().find(side)->token());
+  ASSERT_EQ(link->connectSeverWithDevUid(side, device_->deviceAccessToken.toStdString(), false), 0);
+  ASSERT_TRUE(waitUntil([&] { return link->isconnected(); }));
+  open();
+  ASSERT_EQ(rows(), (std::vector<uint16_t>{1, 3, 16}));
+  EXPECT_EQ(screen_->dataSource()[0].userName,
+            t("KeyManagerViewLanguage10") + t("KeyManagerViewLanguage14") + "0001");
 }
 
 TEST(KeyBattery, LevelsPastAHundredShowAsAHundred) {

@@ -28,7 +28,8 @@ class ClipFolder : public ::testing::Test {
     const auto names = events::ClipFiles::getLocalRecVideoFileNames().value_or(QStringList());
     return ClipLibrary::build(
         names, QTimeZone::systemTimeZone(),
-        {&events::ClipFiles::getRECVideoPathWithFileName, &media::clipLength});
+        {qOverload<const QString&>(&events::ClipFiles::getRECVideoPathWithFileName),
+         &media::clipLength});
   }
 };
 

@@ -1,7 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QString>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "length_decoder.h"
@@ -9,6 +16,7 @@
 #include "onboarding/ftc20.h"
 #include "platform/config.h"
 #include "platform/testing/wait.h"
+#include "platform/wifi_name.h"
 #include "smart_config_device.h"
 
 using onboarding::ConfigRefused;
@@ -42,6 +50,95 @@ FirstTimeConfig::Options optionsFor(const QString& ssid, std::optional<QString> 
   options.freeData = std::move(free);
   options.delayUs = 0;
   return options;
+}
+
+// Every datagram that reaches its port on the loopback, in order of arrival.
+class LoopbackReceiver {
+ public:
+  LoopbackReceiver() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    // Room for whole batches while the reader lags behind.
+    const int room = 8 << 20;
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0)
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof local;
+    if (bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+      port_ = ntohs(local.sin_port);
+    reader_ = std::thread([this] { read(); });
+  }
+  ~LoopbackReceiver() {
+    running_ = false;
+    reader_.join();
+    close(fd_);
+  }
+
+  uint16_t port() const { return port_; }
+  size_t count() const {
+    const std::lock_guard lock(mutex_);
+    return datagrams_.size();
+  }
+  std::vector<QByteArray> datagrams() const {
+    const std::lock_guard lock(mutex_);
+    return datagrams_;
+  }
+
+ private:
+  void read() {
+    std::vector<char> buffer(65536);
+    while (running_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      const ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
+      if (n < 0) continue;
+      const std::lock_guard lock(mutex_);
+      datagrams_.emplace_back(buffer.data(), qsizetype(n));
+    }
+  }
+
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> running_{true};
+  mutable std::mutex mutex_;
+  std::vector<QByteArray> datagrams_;
+  std::thread reader_;
+};
+
+// A datagram as "<byte>*<count>" when it repeats one byte (all of them here), else its bytes.
+std::string shape(const QByteArray& datagram) {
+  if (!datagram.isEmpty() && datagram.count(datagram[0]) == datagram.size())
+    return std::string(1, datagram[0]) + "*" + std::to_string(datagram.size());
+  return datagram.toStdString();
+}
+
+// One batch as it should leave: `passes` passes over the lengths, each entry after its sync.
+std::vector<std::string> batchOf(const std::vector<uint32_t>& lengths, int passes,
+                                 const QByteArray& sync1, const QByteArray& sync2) {
+  std::vector<std::string> out;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      out.push_back(shape(i % 2 == 0 ? sync1 : sync2));
+      out.push_back(shape(QByteArray(qsizetype(lengths[i]), '1')));
+    }
+  }
+  return out;
+}
+
+// The first `size` datagrams of a transmission: its first batch.
+std::vector<std::string> firstDatagrams(FirstTimeConfig& config, const LoopbackReceiver& receiver,
+                                        size_t size) {
+  config.transmitSettings();
+  EXPECT_TRUE(platform::testing::waitUntil([&] { return receiver.count() >= size; }));
+  config.stopTransmitting();
+  std::vector<std::string> out;
+  for (const QByteArray& datagram : receiver.datagrams()) {
+    if (out.size() == size) break;
+    out.push_back(shape(datagram));
+  }
+  return out;
 }
 
 }  // namespace
@@ -230,4 +327,97 @@ TEST(EncryptData, PadsToWholeBlocksAndEncryptsWithAes128Ecb) {
   EXPECT_EQ(FirstTimeConfig::encryptData("0123456789abcdef", QByteArray(32, 'x')).size(), 64);
   // The same block under the same key encrypts alike (ECB): zero padding, length byte first.
   EXPECT_EQ(out.mid(16, 16), FirstTimeConfig::encryptData("0123456789abcdef", "hello").mid(16, 16));
+}
+
+TEST(FirstTimeConfigSettings, EachSetterChangesWhatABatchSendsAndNothingElse) {
+  const QByteArray a3(3, 'a'), b23(23, 'b');
+  const QByteArray aesKey("0123456789abcdef");
+  struct Case {
+    const char* what;
+    std::function<void(FirstTimeConfig&)> change;
+    int passes;
+    QByteArray sync1, sync2;
+    int32_t nSync;
+  };
+  const Case cases[] = {
+      {"as made", [](FirstTimeConfig&) {}, 4, a3, b23, 10},
+      {"setNSync is only kept", [](FirstTimeConfig& c) { c.setNSync(7); }, 4, a3, b23, 7},
+      {"setNSetup", [](FirstTimeConfig& c) { c.setNSetup(2); }, 2, a3, b23, 10},
+      {"setNSetup below one", [](FirstTimeConfig& c) { c.setNSetup(0); }, 1, a3, b23, 10},
+      {"setLSync1", [](FirstTimeConfig& c) { c.setLSync1(5); }, 4, "aaaaa", b23, 10},
+      {"setLSync2", [](FirstTimeConfig& c) { c.setLSync2(9); }, 4, a3, QByteArray(9, 'b'), 10},
+      {"setLSync2 below zero", [](FirstTimeConfig& c) { c.setLSync2(-4); }, 4, a3, "", 10},
+      {"setSync1", [](FirstTimeConfig& c) { c.setSync1("xyz"); }, 4, "xyz", b23, 10},
+      {"setSync2", [](FirstTimeConfig& c) { c.setSync2("Q"); }, 4, a3, "Q", 10},
+      {"setEncryptionKey", [&](FirstTimeConfig& c) { c.setEncryptionKey(aesKey); }, 4, a3, b23, 10},
+      {"setDelay", [](FirstTimeConfig& c) { c.setDelay(20); }, 4, a3, b23, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackReceiver receiver;
+    ASSERT_NE(receiver.port(), 0);
+    pointSenderAt(receiver.port());
+    FirstTimeConfig config(optionsFor("ab", std::nullopt));
+    const std::vector<uint32_t> lengths = config.packets();
+    c.change(config);
+    const auto expected = batchOf(lengths, c.passes, c.sync1, c.sync2);
+    EXPECT_EQ(firstDatagrams(config, receiver, expected.size()), expected);
+    EXPECT_EQ(config.packets(), lengths);
+    EXPECT_EQ(config.sync1(), c.sync1);
+    EXPECT_EQ(config.sync2(), c.sync2);
+    EXPECT_EQ(config.nSetup(), c.passes);
+    EXPECT_EQ(config.nSync(), c.nSync);
+  }
+
+  FirstTimeConfig config(optionsFor("ab", std::nullopt));
+  EXPECT_EQ(config.encryptionKey(), std::nullopt);
+  config.setEncryptionKey(aesKey);
+  EXPECT_EQ(config.encryptionKey(), aesKey);
+  EXPECT_EQ(config.encryptData("hello"), FirstTimeConfig::encryptData(aesKey, "hello"));
+}
+
+TEST(FirstTimeConfigSetUp, TheShortSetUpsTakeTheGatewayAndNameFromTheNetworkHelper) {
+  const auto before = platform::WifiName::shared();
+  auto wifi = std::make_shared<platform::FakeWifiName>();
+  wifi->setName("home");
+  platform::WifiName::setShared(wifi);
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<FirstTimeConfig>()> make;
+    QByteArray key;
+    std::optional<QByteArray> encryptionKey;
+  };
+  const Case cases[] = {
+      {"init: the empty key", [] { return FirstTimeConfig::init(); }, "", std::nullopt},
+      {"initWithKey", [] { return FirstTimeConfig::initWithKey(QString("pw")); }, "pw",
+       std::nullopt},
+      {"initWithKey without a key", [] { return FirstTimeConfig::initWithKey(std::nullopt); }, "",
+       std::nullopt},
+      {"initWithKey with an empty encryption key",
+       [] { return FirstTimeConfig::initWithKey(QString("pw"), QByteArray()); }, "pw",
+       QByteArray()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackReceiver receiver;
+    pointSenderAt(receiver.port());
+    platform::ConfigValues values = platform::Config::get();
+    values.extra["onboarding.gateway"] = "127.0.0.1";
+    platform::Config::set(values);
+    const auto config = c.make();
+    const std::vector<uint32_t> lengths = Ftc20("home", c.key, {}, false).getPackets();
+    EXPECT_EQ(config->packets(), lengths);
+    EXPECT_EQ(config->nSetup(), 4);
+    EXPECT_EQ(config->nSync(), 10);
+    EXPECT_EQ(config->delay(), 1u);
+    EXPECT_EQ(config->encryptionKey(), c.encryptionKey);
+    const auto expected = batchOf(lengths, 4, "aaa", QByteArray(23, 'b'));
+    EXPECT_EQ(firstDatagrams(*config, receiver, expected.size()), expected);
+  }
+  EXPECT_THROW(FirstTimeConfig::initWithKey(QString("pw"), QByteArray("0123456789abcdef")),
+               ConfigRefused);
+  platform::ConfigValues values = platform::Config::get();
+  values.extra.erase("onboarding.gateway");
+  platform::Config::set(values);
+  platform::WifiName::setShared(before);
 }

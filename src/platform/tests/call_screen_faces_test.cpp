@@ -8,6 +8,7 @@
 #include "platform/call_screen_desktop.h"
 #include "platform/call_screen_panel.h"
 #include "platform/freedesktop_notifications.h"
+#include "platform/testing/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
@@ -15,6 +16,7 @@
 
 using platform::DesktopCallScreen;
 using platform::FakeUserNotifications;
+using platform::testing::t;
 
 namespace {
 
@@ -45,8 +47,9 @@ TEST_F(DesktopFaces, ARingingCallShowsANotificationAndAPanelAndEitherFaceActs) {
   const auto* shown = banner("Front door");
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->body, "Porchlight");
-  EXPECT_EQ(shown->actions, (std::vector<std::pair<QString, QString>>{{"answer", "Answer"},
-                                                                      {"decline", "Decline"}}));
+  EXPECT_EQ(shown->actions,
+            (std::vector<std::pair<QString, QString>>{{"answer", t("CallScreenAnswer")},
+                                                      {"decline", t("CallScreenDecline")}}));
   platform::CallScreenPanel* panel = stage.screen->panel(a);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(window.topmostSubview(), panel);

@@ -234,6 +234,23 @@ TEST_F(PushChannel, ADoubledDeliveryIsPostedOnce) {
   EXPECT_EQ(pushesSeen(), 1);
 }
 
+// The service's messages are bounded: one past the bound closes the channel, which reconnects
+// on the clock, and is never handed over; one within it is.
+TEST_F(PushChannel, AMessagePastTheBoundClosesTheChannel) {
+  start();
+  ASSERT_TRUE(connected());
+  const auto payload = [](qint64 size) {
+    return R"({"type":0,"pad":")" + std::string(size_t(size), 'a') + R"("})";
+  };
+  server().deliver("remote", remoteToken(), payload(WebSocketPushService::kMaxMessageBytes / 2));
+  ASSERT_TRUE(waitUntil([&] { return pushesSeen() == 1; }));
+  server().deliver("remote", remoteToken(), payload(WebSocketPushService::kMaxMessageBytes));
+  EXPECT_TRUE(waitUntil([&] { return clock_->nextIn() == 1000; }))
+      << "still connected: " << service_->connected();
+  EXPECT_FALSE(service_->connected());
+  EXPECT_EQ(pushesSeen(), 1);
+}
+
 TEST_F(PushChannel, RetriesWaitOneSecondDoublingToAMinute) {
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));

@@ -1,0 +1,12 @@
+#include "events/device_alarm_model.h"
+
+namespace events {
+
+QString DeviceAlarmModel::description() const {
+  return QStringLiteral("img:%1\n, name:%2\n, time:%3\n, type:%4\n, url:%5\n, uuid:%6\n")
+      .arg(img, name, time)
+      .arg(type)
+      .arg(url, uuid);
+}
+
+}  // namespace events
