@@ -1,7 +1,6 @@
 // The card client reads its replies from a device's socket, a reply head arriving in pieces of
 // any size and a download's bytes after it: every operation against a device on loopback that
 // answers with the input.
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "link/tcp_client_singleton.h"
+#include "loopback_listener.h"
 #include "platform/config.h"
 
 namespace {
@@ -21,18 +21,11 @@ namespace {
 // A listening socket on loopback, which the client finds through the configured card port.
 int listener() {
   static const int fd = [] {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(s, 4) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      __builtin_trap();
+    const LoopbackListener listening = listenOnLoopback();
     platform::ConfigValues config;
-    config.sdCardPort = ntohs(address.sin_port);
+    config.sdCardPort = listening.port;
     platform::Config::set(config);
-    return s;
+    return listening.fd;
   }();
   return fd;
 }

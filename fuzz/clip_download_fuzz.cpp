@@ -2,7 +2,6 @@
 // appends to the partial file and turns into the clip once it holds the size the blocks claim and
 // plays. Each input is one download of the same clip over a relay on loopback that answers the
 // request with the input's blocks and then the device's end of the transfer.
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include "link/connect_sever_manager.h"
 #include "link/local_connection_manager.h"
 #include "link/p2p_helper.h"
+#include "loopback_listener.h"
 #include "wire/command.h"
 
 namespace {
@@ -65,16 +65,9 @@ void writeAll(int fd, std::span<const uint8_t> bytes) {
 class Relay {
  public:
   Relay() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      __builtin_trap();
-    port_ = ntohs(address.sin_port);
+    const LoopbackListener listening = listenOnLoopback();
+    listener_ = listening.fd;
+    port_ = listening.port;
   }
   platform::Endpoint endpoint() const { return {"127.0.0.1", port_}; }
 

@@ -1,7 +1,6 @@
 // The request client gathers a reply's body as it arrives, in pieces, up to the request's bound,
 // and gives it up past that. Each input is one exchange with a server on loopback that answers
 // with the input, in pieces of the size its first byte picks, and hangs up.
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "account/my_http_manneger.h"
+#include "loopback_listener.h"
 
 namespace {
 
@@ -29,18 +29,10 @@ uint16_t serverPort(int& fd) {
   static char* argv[] = {name, nullptr};
   static const auto listening = [] {
     new QCoreApplication(argc, argv);
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(s, 4) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      __builtin_trap();
-    return std::pair<int, uint16_t>(s, ntohs(address.sin_port));
+    return listenOnLoopback();
   }();
-  fd = listening.first;
-  return listening.second;
+  fd = listening.fd;
+  return listening.port;
 }
 
 // Whether bytes came within a moment; false too once told to stop.

@@ -21,13 +21,27 @@ struct RecordingCallKit : SystemCallEnder {
   void endCallWithoutReason(const QUuid& uuid) override { ended.push_back(uuid); }
 };
 
-TEST_F(LiveFixture, BackFromAnAnsweredCallEndsThatCallOnceAndLeaves) {
-  auto callKit = std::make_shared<RecordingCallKit>();
-  SystemCallEnder::install(callKit);
-  auto model = doorbell();
-  model->isCall = 1;
-  model->callKitUUID = QUuid::createUuid();
-  open(model);
+// The doorbell's live view opened by answering its call, with the calls it ends recorded.
+class AnsweredCall : public LiveFixture {
+ protected:
+  void SetUp() override {
+    LiveFixture::SetUp();
+    SystemCallEnder::install(callKit);
+    model = doorbell();
+    model->isCall = 1;
+    model->callKitUUID = QUuid::createUuid();
+    open(model);
+  }
+  void TearDown() override {
+    SystemCallEnder::install(nullptr);
+    LiveFixture::TearDown();
+  }
+
+  std::shared_ptr<RecordingCallKit> callKit = std::make_shared<RecordingCallKit>();
+  devices::DeviceModelPtr model;
+};
+
+TEST_F(AnsweredCall, BackEndsThatCallOnceAndLeaves) {
   EXPECT_TRUE(screen->isCall());
   screen->clickBaseBackButton(screen->backButton());
   EXPECT_TRUE(screen->isClickBackBtn());
@@ -37,23 +51,15 @@ TEST_F(LiveFixture, BackFromAnAnsweredCallEndsThatCallOnceAndLeaves) {
   screen->hangUp();  // a second hang-up has no call left to end
   EXPECT_EQ(callKit->ended, std::vector<QUuid>{model->callKitUUID});
   EXPECT_FALSE(screen->isCall());
-  SystemCallEnder::install(nullptr);
 }
 
-TEST_F(LiveFixture, ADismissFromAnotherThreadLeavesOnTheMainQueueAndEndsTheCall) {
-  auto callKit = std::make_shared<RecordingCallKit>();
-  SystemCallEnder::install(callKit);
-  auto model = doorbell();
-  model->isCall = 1;
-  model->callKitUUID = QUuid::createUuid();
-  open(model);
+TEST_F(AnsweredCall, ADismissFromAnotherThreadLeavesOnTheMainQueueAndEndsTheCall) {
   std::thread([this] { screen->callbackDismiss(); }).join();
   EXPECT_EQ(navigation().topViewController(), screen.get()) << "nothing on the calling thread";
   EXPECT_TRUE(waitUntil([&] { return navigation().topViewController() != screen.get(); }));
   EXPECT_TRUE(waitUntilIdle());
   EXPECT_EQ(callKit->ended, std::vector<QUuid>{model->callKitUUID});
   EXPECT_FALSE(screen->isCall());
-  SystemCallEnder::install(nullptr);
 }
 
 TEST_F(LiveFixture, TheTitleIsTheDevicesNameOrTheDefault) {
