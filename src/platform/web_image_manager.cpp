@@ -165,9 +165,8 @@ void WebImageManager::download(const QUrl& url) {
                       giveUp(url, reply, "larger than a picture may be");
                   },
                   [this, url, reply] { take(url, reply); },
-                  [this, url, reply] { giveUp(url, reply, "not done within the time allowed"); }});
-  QObject::connect(reply, &QNetworkReply::finished, reply,
-                   [this, url, reply] { downloaded(url, reply); });
+                  [this, url, reply] { giveUp(url, reply, "not done within the time allowed"); },
+                  [this, url, reply] { downloaded(url, reply); }});
 }
 
 void WebImageManager::take(const QUrl& url, QNetworkReply* reply) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/device_table_view_cell.h"
 #include "local_world.h"
@@ -158,6 +159,58 @@ TEST_F(WebImages, APicturePastItsSizeIsRefusedWhileItArrives) {
     // What the sockets' buffers held beyond the limit, far from the whole.
     EXPECT_LT(flood.written(), kHostileBytes / 8);
     EXPECT_FALSE(QFile::exists(manager_->diskPathFor(flood.url("flood"))));
+  }
+}
+
+// A loopback HTTP server to which every picture is missing: a 404 whose page declares more than
+// a picture may be, then nothing more while the connection stays open.
+class MissingPictureServer {
+ public:
+  MissingPictureServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+          socket->readAll();
+          socket->write(
+              "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n"
+              "Content-Length: " +
+              QByteArray::number(WebImageManager::kPictureLimit + 1) + "\r\n\r\nno picture");
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QUrl url(int picture, int ask) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2-%3.png")
+                    .arg(server_.serverPort())
+                    .arg(picture)
+                    .arg(ask));
+  }
+
+ private:
+  QTcpServer server_;
+};
+
+// Many pictures missing at once, each given up as its answer begins while Qt's HTTP thread still
+// holds its side of the request and lets go of it: every picture ends without one, and nothing
+// the download left with its reply goes on Qt's thread (the thread sanitizer's run sees to it).
+TEST_F(WebImages, ManyMissingPicturesGivenUpAsTheyArriveEachEndWithoutOne) {
+  constexpr int kPictures = 24;
+  constexpr int kAsks = 100;
+  MissingPictureServer server;
+  std::vector<std::unique_ptr<WebImageLoader>> loaders;
+  for (int i = 0; i < kPictures; ++i)
+    loaders.push_back(std::make_unique<WebImageLoader>(*manager_));
+  for (int ask = 0; ask < kAsks; ++ask) {
+    int answers = 0;
+    for (int i = 0; i < kPictures; ++i) {
+      loaders[i]->setImageWithURL(server.url(i, ask), [&answers](const QImage& image) {
+        ++answers;
+        EXPECT_TRUE(image.isNull());
+      });
+    }
+    ASSERT_TRUE(waitUntil([&] { return answers == kPictures; }));
   }
 }
 
