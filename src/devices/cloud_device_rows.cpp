@@ -6,6 +6,7 @@
 
 #include "account/my_http_manneger.h"
 #include "json_values.h"
+#include "platform/bounded_text.h"
 #include "platform/dlog.h"
 
 namespace devices {
@@ -25,13 +26,7 @@ void readPicture(const QJsonObject& row, DeviceModel& model) {
 }
 
 QString boundedName(const QJsonValue& v) {
-  const QString name = jsonText(v);
-  if (name.size() <= kMaxCloudNameLength) return name;
-  DLOG("device name of %lld characters cut to %d", static_cast<long long>(name.size()),
-       kMaxCloudNameLength);
-  qsizetype keep = kMaxCloudNameLength - 1;
-  if (name.at(keep - 1).isHighSurrogate()) --keep;  // never half a character
-  return name.left(keep) + QChar(0x2026);
+  return platform::boundedText(jsonText(v), kMaxCloudNameLength, "device name");
 }
 
 template <class Read>

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "device_model.h"
+#include "platform/bounded_text.h"
 
 namespace devices {
 
-// Names from the cloud longer than this (UTF-16 units, twice what the rename screen lets a user
-// type) are cut to it, ending in "…".
-inline constexpr int kMaxCloudNameLength = 64;
+// Names from the cloud longer than this are cut to it, ending in "…".
+inline constexpr int kMaxCloudNameLength = platform::kMaxPeerNameLength;
 
 // One element of the own-device list (GET "user/device") as a new record.
 DeviceModelPtr deviceFromOwnRow(const QJsonObject& row);

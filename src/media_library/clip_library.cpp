@@ -54,15 +54,17 @@ std::vector<LocalVideoListModel> ClipLibrary::build(const QStringList& names, co
     const auto path = reader.pathOf(name);
     if (!path) continue;
     clip.filePath = *path;
+    // A clip under a second plays as nothing: most often a recording cut off in its first
+    // second, its header alone. Like one that cannot be read it is listed, to be deleted.
     const auto duration = reader.durationOf(clip.filePath);
-    clip.duration = duration.value_or(kDamaged);
+    clip.duration = duration && *duration >= 1.0 ? *duration : kDamaged;
     auto it = std::find_if(groups.begin(), groups.end(),
                            [&](const LocalVideoListModel& g) { return g.groupName == group; });
     if (it == groups.end()) {
       groups.push_back({group, group, {}});
       it = groups.end() - 1;
     }
-    if (!duration || *duration >= 1.0) it->videoFiles.push_back(std::move(clip));
+    it->videoFiles.push_back(std::move(clip));
   }
   sortDataSource(groups);
   return groups;

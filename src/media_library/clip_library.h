@@ -26,8 +26,9 @@ class ClipLibrary {
   static QString dateForName(const QString& fileName, const QTimeZone& zone);
   // "m:ss" up to an hour, then "h:mm:ss", of the whole seconds.
   static QString durationText(double seconds);
-  // The duration of a clip that cannot be read (an old recording cut short before its index):
-  // listed so that it can be seen and deleted, never played.
+  // The duration of a clip that cannot be read (an old recording cut short before its index) or
+  // is shorter than a second (a recording cut off in its first second): listed so that it can
+  // be seen and deleted, never played.
   static constexpr double kDamaged = -1;
   static bool isDamaged(const LocalVideoModel& clip) { return clip.duration < 0; }
 
@@ -35,9 +36,8 @@ class ClipLibrary {
     std::function<std::optional<QString>(const QString& fileName)> pathOf;
     std::function<std::optional<double>(const QString& path)> durationOf;
   };
-  // The groups of the listed names: clips of under a second are left out, clips that cannot be
-  // read are damaged, days without clips dropped, clips and days newest first with "other"
-  // leading.
+  // The groups of the listed names: clips that cannot be read or are shorter than a second are
+  // damaged, days without clips dropped, clips and days newest first with "other" leading.
   static std::vector<LocalVideoListModel> build(const QStringList& names, const QTimeZone& zone,
                                                 const Reader& reader);
   static void sortDataSource(std::vector<LocalVideoListModel>& groups);

@@ -20,6 +20,7 @@ ReplyWatch::ReplyWatch(QNetworkReply* reply, int totalTimeoutMs, Handlers handle
     : QObject(reply), handlers_(std::move(handlers)) {
   connect(reply, SIGNAL(metaDataChanged()), this, SLOT(headersArrived()));
   connect(reply, SIGNAL(readyRead()), this, SLOT(bodyArrived()));
+  if (handlers_.finished) connect(reply, SIGNAL(finished()), this, SLOT(replyFinished()));
   deadline_.setSingleShot(true);
   connect(&deadline_, SIGNAL(timeout()), this, SLOT(deadlinePassed()));
   deadline_.start(totalTimeoutMs);
@@ -28,5 +29,6 @@ ReplyWatch::ReplyWatch(QNetworkReply* reply, int totalTimeoutMs, Handlers handle
 void ReplyWatch::headersArrived() { handlers_.headers(); }
 void ReplyWatch::bodyArrived() { handlers_.body(); }
 void ReplyWatch::deadlinePassed() { handlers_.deadline(); }
+void ReplyWatch::replyFinished() { handlers_.finished(); }
 
 }  // namespace platform

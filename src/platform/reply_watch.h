@@ -17,10 +17,11 @@ int totalTimeoutMs();
 inline constexpr qint64 kReadAheadBytes = 64 << 10;
 
 // What a downloader hears of one reply while it arrives: its headers, each piece of its body,
-// and the end of the time it is given. A child of the reply, so it goes with it on the thread
-// that made it. Its connections name its slots rather than carry functors: Qt may let a reply's
-// connection go on its own HTTP thread, and a functor of ours destroyed there races with the
-// thread that made it.
+// the end of the time it is given and, when asked, the reply's end. A child of the reply, so it
+// goes with it on the thread that made it. Its connections name its slots rather than carry
+// functors: Qt may let a reply's connection go on its own HTTP thread (as it lets go of its side
+// of a request that ends while the reply is deleted), and a functor of ours destroyed there
+// races with the thread that made it.
 class ReplyWatch : public QObject {
   Q_OBJECT
 
@@ -29,6 +30,7 @@ class ReplyWatch : public QObject {
     std::function<void()> headers;
     std::function<void()> body;
     std::function<void()> deadline;
+    std::function<void()> finished = {};
   };
 
   ReplyWatch(QNetworkReply* reply, int totalTimeoutMs, Handlers handlers);
@@ -37,6 +39,7 @@ class ReplyWatch : public QObject {
   void headersArrived();
   void bodyArrived();
   void deadlinePassed();
+  void replyFinished();
 
  private:
   Handlers handlers_;

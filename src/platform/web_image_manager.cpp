@@ -1,13 +1,17 @@
 #include "web_image_manager.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QScreen>
 #include <utility>
 
 #include "background_pool.h"
@@ -23,9 +27,28 @@ namespace {
 
 constexpr int kMemoryCost = 64 * 1024 * 1024;
 
-QImage decode(const QByteArray& bytes) {
-  QImage image;
-  image.loadFromData(bytes);
+// No view shows a picture larger than the screen: in device pixels, or nothing without one.
+QSize screenPixels() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
+}
+
+// The picture as it will be shown: its size read first, refused past the pixel budget, and
+// decoded only as large as it takes to cover `bound` (when valid).
+QImage decode(const QByteArray& bytes, QSize bound) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid()) return QImage();
+  if (qint64(size.width()) * size.height() > WebImageManager::kPixelBudget) {
+    DLOG("picture of %dx%d pixels refused", size.width(), size.height());
+    return QImage();
+  }
+  if (bound.isValid() && size.width() > bound.width() && size.height() > bound.height())
+    reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatioByExpanding));
+  QImage image = reader.read();
   // Converted here so the view's first paint does no format work on the main thread.
   if (!image.isNull()) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   return image;
@@ -121,22 +144,23 @@ void WebImageManager::cancel(uint64_t id) {
 }
 
 void WebImageManager::readDisk(const QUrl& url) {
-  BackgroundPool::global().async([alive = alive_, url, path = diskPathFor(url)]() mutable {
-    // A kept picture is never larger than a download may be; anything else is fetched again.
-    QImage image;
-    if (const auto kept = OwnFiles::read(path, kPictureLimit);
-        kept.fault == OwnFiles::Read::Fault::None)
-      image = decode(kept.bytes);
-    MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
-      WebImageManager* self = *alive;
-      if (!self || !self->loads_.contains(url)) return;
-      if (!image.isNull()) {
-        self->finish(url, image);
-      } else {
-        self->download(url);
-      }
-    });
-  });
+  BackgroundPool::global().async(
+      [alive = alive_, url, path = diskPathFor(url), bound = screenPixels()]() mutable {
+        // A kept picture is never larger than a download may be; anything else is fetched again.
+        QImage image;
+        if (const auto kept = OwnFiles::read(path, kPictureLimit);
+            kept.fault == OwnFiles::Read::Fault::None)
+          image = decode(kept.bytes, bound);
+        MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
+          WebImageManager* self = *alive;
+          if (!self || !self->loads_.contains(url)) return;
+          if (!image.isNull()) {
+            self->finish(url, image);
+          } else {
+            self->download(url);
+          }
+        });
+      });
 }
 
 void WebImageManager::download(const QUrl& url) {
@@ -165,9 +189,8 @@ void WebImageManager::download(const QUrl& url) {
                       giveUp(url, reply, "larger than a picture may be");
                   },
                   [this, url, reply] { take(url, reply); },
-                  [this, url, reply] { giveUp(url, reply, "not done within the time allowed"); }});
-  QObject::connect(reply, &QNetworkReply::finished, reply,
-                   [this, url, reply] { downloaded(url, reply); });
+                  [this, url, reply] { giveUp(url, reply, "not done within the time allowed"); },
+                  [this, url, reply] { downloaded(url, reply); }});
 }
 
 void WebImageManager::take(const QUrl& url, QNetworkReply* reply) {
@@ -205,19 +228,19 @@ void WebImageManager::downloaded(const QUrl& url, QNetworkReply* reply) {
 // The bytes, the picture and the address cross each thread once, moved: a copy left behind would
 // be let go on one thread while the other lets go of its own, unordered.
 void WebImageManager::decodeDownload(const QUrl& url, QByteArray bytes) {
-  BackgroundPool::global().async(
-      [alive = alive_, url, bytes = std::move(bytes), path = diskPathFor(url)]() mutable {
-        QImage image = decode(bytes);
-        if (!image.isNull()) {
-          QSaveFile file(path);
-          if (file.open(QIODevice::WriteOnly) && file.setPermissions(OwnFiles::kFileMode) &&
-              file.write(bytes) == bytes.size())
-            file.commit();
-        }
-        MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
-          if (WebImageManager* self = *alive) self->finish(url, image);
-        });
-      });
+  BackgroundPool::global().async([alive = alive_, url, bytes = std::move(bytes),
+                                  path = diskPathFor(url), bound = screenPixels()]() mutable {
+    QImage image = decode(bytes, bound);
+    if (!image.isNull()) {
+      QSaveFile file(path);
+      if (file.open(QIODevice::WriteOnly) && file.setPermissions(OwnFiles::kFileMode) &&
+          file.write(bytes) == bytes.size())
+        file.commit();
+    }
+    MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
+      if (WebImageManager* self = *alive) self->finish(url, image);
+    });
+  });
 }
 
 void WebImageManager::finish(const QUrl& url, const QImage& image) {

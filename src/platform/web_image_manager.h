@@ -19,14 +19,18 @@ namespace platform {
 // Pictures by URL for views: a memory cache, a disk cache of the downloaded bytes, downloads
 // over QNetworkAccessManager with the app's TLS trust, decoding off the main thread. A download
 // has the request client's bounds: it is read in pieces and given up past its size, after the
-// silence or the total time allowed. A URL that failed is not asked again unless the caller says
-// so. Used on the main thread only; completions run there too.
+// silence or the total time allowed. A picture is decoded no larger than the screen it is shown
+// on, and one that declares more pixels than the budget is refused. A URL that failed is not
+// asked again unless the caller says so. Used on the main thread only; completions run there too.
 class WebImageManager {
  public:
   using Completion = std::function<void(const QImage& image)>;  // null on failure
   enum Option : unsigned { RetryFailed = 1 };
   // A device's or an event's picture: a JPEG or PNG of a few hundred KiB.
   static constexpr qint64 kPictureLimit = 4 << 20;
+  // A few kilobytes can declare a picture of any size; decoding one past this would hold 64 MiB
+  // and more whatever it is shown at. Cameras' pictures are a quarter of it.
+  static constexpr qint64 kPixelBudget = 4096 * 4096;
 
   static WebImageManager& shared();
   explicit WebImageManager(const QString& diskFolder);

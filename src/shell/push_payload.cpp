@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <cmath>
 
+#include "platform/bounded_text.h"
+
 int64_t PushPayload::type() const {
   const QJsonValue value = QJsonValue::fromVariant(values_.value(QStringLiteral("type")));
   if (value.isString()) return value.toString().trimmed().toLongLong();
@@ -14,12 +16,30 @@ int64_t PushPayload::type() const {
   return static_cast<int64_t>(number);
 }
 
+// Texts and dictionaries as the push channel reads them are taken as they are: a long text
+// converted to JSON and back costs the main thread its length twice over.
 QString PushPayload::text(const QVariantMap& map, const char* key) {
-  const QJsonValue value = QJsonValue::fromVariant(map.value(QLatin1String(key)));
-  return value.isString() ? value.toString() : QString();
+  const QVariant value = map.value(QLatin1String(key));
+  if (value.typeId() == QMetaType::QString) return value.toString();
+  const QJsonValue json = QJsonValue::fromVariant(value);
+  return json.isString() ? json.toString() : QString();
 }
 
 QString PushPayload::apsText(const char* key) const {
-  const QJsonValue aps = QJsonValue::fromVariant(values_.value(QStringLiteral("aps")));
-  return aps.isObject() ? text(aps.toObject().toVariantMap(), key) : QString();
+  const QVariant aps = values_.value(QStringLiteral("aps"));
+  if (aps.typeId() == QMetaType::QVariantMap) return text(aps.toMap(), key);
+  const QJsonValue json = QJsonValue::fromVariant(aps);
+  return json.isObject() ? text(json.toObject().toVariantMap(), key) : QString();
+}
+
+QString PushPayload::apsName() const {
+  return platform::boundedText(apsText("name"), platform::kMaxPeerNameLength, "push name");
+}
+
+QString PushPayload::apsMessage() const {
+  return platform::boundedText(apsText("message"), platform::kMaxPeerMessageLength, "push message");
+}
+
+QString PushPayload::apsAlert() const {
+  return platform::boundedText(apsText("alert"), platform::kMaxPeerMessageLength, "push alert");
 }

@@ -17,10 +17,10 @@ class PushPayload {
   QString device() const { return text(values_, "device"); }
   QString other() const { return text(values_, "other"); }
   QString info() const { return text(values_, "info"); }
-  // Inside "aps".
-  QString apsName() const { return apsText("name"); }
-  QString apsMessage() const { return apsText("message"); }
-  QString apsAlert() const { return apsText("alert"); }
+  // Inside "aps", cut as a peer's names and messages are (platform/bounded_text.h).
+  QString apsName() const;
+  QString apsMessage() const;
+  QString apsAlert() const;
 
   const QVariantMap& values() const { return values_; }
 

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/device_table_view_cell.h"
 #include "local_world.h"
@@ -161,6 +166,58 @@ TEST_F(WebImages, APicturePastItsSizeIsRefusedWhileItArrives) {
   }
 }
 
+// A loopback HTTP server to which every picture is missing: a 404 whose page declares more than
+// a picture may be, then nothing more while the connection stays open.
+class MissingPictureServer {
+ public:
+  MissingPictureServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+          socket->readAll();
+          socket->write(
+              "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n"
+              "Content-Length: " +
+              QByteArray::number(WebImageManager::kPictureLimit + 1) + "\r\n\r\nno picture");
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QUrl url(int picture, int ask) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2-%3.png")
+                    .arg(server_.serverPort())
+                    .arg(picture)
+                    .arg(ask));
+  }
+
+ private:
+  QTcpServer server_;
+};
+
+// Many pictures missing at once, each given up as its answer begins while Qt's HTTP thread still
+// holds its side of the request and lets go of it: every picture ends without one, and nothing
+// the download left with its reply goes on Qt's thread (the thread sanitizer's run sees to it).
+TEST_F(WebImages, ManyMissingPicturesGivenUpAsTheyArriveEachEndWithoutOne) {
+  constexpr int kPictures = 24;
+  constexpr int kAsks = 100;
+  MissingPictureServer server;
+  std::vector<std::unique_ptr<WebImageLoader>> loaders;
+  for (int i = 0; i < kPictures; ++i)
+    loaders.push_back(std::make_unique<WebImageLoader>(*manager_));
+  for (int ask = 0; ask < kAsks; ++ask) {
+    int answers = 0;
+    for (int i = 0; i < kPictures; ++i) {
+      loaders[i]->setImageWithURL(server.url(i, ask), [&answers](const QImage& image) {
+        ++answers;
+        EXPECT_TRUE(image.isNull());
+      });
+    }
+    ASSERT_TRUE(waitUntil([&] { return answers == kPictures; }));
+  }
+}
+
 TEST_F(WebImages, APictureThatTricklesOrFallsSilentEndsInItsTime) {
   QTcpServer silent;  // takes the connection and never answers
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
@@ -223,6 +280,108 @@ TEST_F(WebImages, AHostilePictureLeavesMemoryAsItWas) {
   EXPECT_TRUE(loadOnce(*manager_, flood.url("flood")).isNull());
   ASSERT_TRUE(waitUntil([&] { return flood.closed(); }));
   EXPECT_LT(residentKiB() - before, 20 << 10);
+}
+
+// A loopback HTTP server of pictures by name; any other name is missing.
+class PictureServer {
+ public:
+  explicit PictureServer(std::map<QString, QByteArray> pictures) : pictures_(std::move(pictures)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          const QByteArray path = socket->readAll().split(' ').value(1);
+          const auto it = pictures_.find(QString::fromLatin1(path.mid(1)));
+          const QByteArray body = it == pictures_.end() ? QByteArray("no picture") : it->second;
+          socket->write((it == pictures_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+                        QByteArray("\r\nContent-Type: image/png\r\nContent-Length: ") +
+                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QUrl url(const QString& name) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(name));
+  }
+
+ private:
+  std::map<QString, QByteArray> pictures_;
+  QTcpServer server_;
+};
+
+// A PNG of one colour that declares `size`: a few kilobytes, whatever the size.
+QByteArray pngOf(QSize size) {
+  QImage image(size, QImage::Format_Mono);
+  image.fill(0);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return buffer.data();
+}
+
+TEST_F(WebImages, APictureIsDecodedNoLargerThanTheScreenAndRefusedPastThePixelBudget) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  const QSize shown = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+  const QSize large = shown * 2;
+  const QSize past(5600, 5600);
+  ASSERT_GT(qint64(past.width()) * past.height(), WebImageManager::kPixelBudget);
+  ASSERT_LE(qint64(large.width()) * large.height(), WebImageManager::kPixelBudget);
+  PictureServer server(
+      {{"small.png", pngOf({320, 240})}, {"large.png", pngOf(large)}, {"past.png", pngOf(past)}});
+  EXPECT_EQ(loadOnce(*manager_, server.url("small.png")).size(), QSize(320, 240));
+  EXPECT_EQ(loadOnce(*manager_, server.url("large.png")).size(), shown) << "covers the screen";
+  EXPECT_TRUE(loadOnce(*manager_, server.url("past.png")).isNull());
+  EXPECT_FALSE(QFile::exists(manager_->diskPathFor(server.url("past.png"))));
+}
+
+// Six devices whose pictures are a few kilobytes of PNG declaring 5600 x 5600 pixels: their rows
+// show the placeholder, and what the pictures would have held as the rows live never arrives.
+TEST_F(WebImages, SixDevicePicturesDeclaringHugeSizesLeaveMemoryAsItWas) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow of every byte touched counts as resident";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+  if (!asan.contains("quarantine_size_mb=0")) {
+    platform::testing::rerunCurrentTestWith(
+        {{"ASAN_OPTIONS", asan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}});
+    return;
+  }
+#endif
+  constexpr int kRows = 6;
+  std::map<QString, QByteArray> pictures{{"small.png", pngOf({320, 240})}};
+  for (int i = 0; i < kRows; ++i)
+    pictures[QStringLiteral("huge-%1.png").arg(i)] = pngOf({5600, 5600});
+  PictureServer server(std::move(pictures));
+  const auto showIn = [&](devices::DeviceTableViewCell& row, const QString& name) {
+    auto model = std::make_shared<devices::DeviceModel>();
+    model->img = server.url(name).toString();
+    row.refreshUIWithModel(model, 0);
+  };
+  // What a row and a download make once is made before the first count.
+  {
+    devices::DeviceTableViewCell row;
+    showIn(row, "small.png");
+    ASSERT_TRUE(waitUntil([&] { return !row.thumbImageView()->image().isNull(); }));
+  }
+  const qint64 before = residentKiB();
+  ASSERT_GT(before, 0);
+  std::vector<std::unique_ptr<devices::DeviceTableViewCell>> rows;
+  for (int i = 0; i < kRows; ++i) {
+    rows.push_back(std::make_unique<devices::DeviceTableViewCell>());
+    showIn(*rows.back(), QStringLiteral("huge-%1.png").arg(i));
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(rows.begin(), rows.end(),
+                       [](const auto& row) { return !row->thumbImageView()->image().isNull(); });
+  }));
+  EXPECT_LT(residentKiB() - before, 40 << 10);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row->thumbImageView()->image(),
+              ui::Image::named(devices::DeviceTableViewCell::kNoPicture));
+  }
 }
 
 TEST_F(WebImages, ADeviceRowShowsAPlaceholderWhereItsPictureCouldNotBeHad) {

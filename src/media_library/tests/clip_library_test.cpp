@@ -1,14 +1,23 @@
 #include "media_library/clip_library.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimeZone>
+#include <csignal>
+#include <cstdio>
 
 #include "clip_fixture.h"
 #include "media/clip_length.h"
+#include "media/qv_h264_covert_to_mp4.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/system_zone.h"
 #include "platform/testing/wait.h"
+#include "test_pattern_encoder.h"
 
 namespace media_library {
 namespace {
@@ -80,7 +89,7 @@ TEST_P(LibraryTable, NamesGiveDaysInTheZoneOfTheRebuild) {
   putClip(kFortyDigits, second);
   putClip("1709668800_3.MP4", second);
   putClip("1709668800_4.quorvel", second);
-  // A day whose only clip is too short gets no header; one that cannot be read is damaged.
+  // A clip too short to play and one that cannot be read are damaged.
   putClip("1708000000_1.mp4", clipBytes(0.9));
   putClip("1709000000_9.mp4", "not a clip");
 
@@ -102,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-03-05 20:00:00 1709668800_1.mp4",
                   "2024-03-04: 2024-03-04 20:01:40 1709582500_1.mp4, "
                   "2024-03-04 20:00:00 1709582400_1.mov",
-                  "2024-02-27: 2024-02-27 02:13:20 1709000000_9.mp4 damaged"}},
+                  "2024-02-27: 2024-02-27 02:13:20 1709000000_9.mp4 damaged",
+                  "2024-02-15: 2024-02-15 12:26:40 1708000000_1.mp4 damaged"}},
         // Eight hours east: 20:00 UTC is 04:00 of the next day.
         ZoneCase{"Asia/Shanghai",
                  "946656000.mp4",
@@ -111,19 +121,70 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-03-06 04:00:00 1709668800_1.mp4",
                   "2024-03-05: 2024-03-05 04:01:40 1709582500_1.mp4, "
                   "2024-03-05 04:00:00 1709582400_1.mov",
-                  "2024-02-27: 2024-02-27 10:13:20 1709000000_9.mp4 damaged"}}),
+                  "2024-02-27: 2024-02-27 10:13:20 1709000000_9.mp4 damaged",
+                  "2024-02-15: 2024-02-15 20:26:40 1708000000_1.mp4 damaged"}}),
     [](const auto& info) { return info.param.zone == QString("UTC") ? "Utc" : "Shanghai"; });
 
-TEST_F(ClipFolder, ASecondIsListedAndLessIsNot) {
+TEST_F(ClipFolder, ASecondPlaysAndLessIsDamaged) {
   putClip("1709668800_1.mp4", clipBytes(1.0));
   putClip("1709668801_1.mp4", clipBytes(0.9));
   const auto groups = rebuild();
   ASSERT_EQ(groups.size(), 1u);
+  ASSERT_EQ(groups[0].videoFiles.size(), 2u);
+  const LocalVideoModel& shorter = groups[0].videoFiles[0];
+  const LocalVideoModel& second = groups[0].videoFiles[1];
+  EXPECT_EQ(shorter.fileName, "1709668801_1.mp4");
+  EXPECT_TRUE(ClipLibrary::isDamaged(shorter));
+  EXPECT_EQ(second.fileName, "1709668800_1.mp4");
+  EXPECT_DOUBLE_EQ(second.duration, 1.0);
+  EXPECT_EQ(second.filePath, QDir(events::ClipFiles::folder()).filePath("1709668800_1.mp4"));
+}
+
+// The app is killed (SIGKILL) in a recording's first second: the file it leaves is listed as
+// damaged, so that the user sees it and can delete it.
+TEST_F(ClipFolder, ARecordingKilledInItsFirstSecondIsListedAsDamaged) {
+  constexpr char kRecordTo[] = "PORCHLIGHT_RECORD_UNTIL_KILLED";
+  if (const QString path = qEnvironmentVariable(kRecordTo); !path.isEmpty()) {
+    // Half a second of the device's stream, from its key frame: less than a fragment.
+    devsim::TestPatternEncoder camera({320, 180, 15, 2, 1'700'000'000'000'000});
+    media::QvH264CovertToMP4 recorder;
+    devsim::EncodedFrame frame = camera.next();
+    const uint64_t start = frame.timeUs;
+    const auto feed = [&] {
+      recorder.qvCovertH264(frame.bytes.data(), 320, 180, static_cast<int>(frame.bytes.size()),
+                            frame.keyFrame, static_cast<int64_t>(frame.timeUs - start));
+    };
+    feed();
+    ASSERT_EQ(recorder.qvStartCovert(path.toStdString()), 0);
+    for (; frame.timeUs - start < 500'000; frame = camera.next()) feed();
+    std::printf("recorded\n");
+    std::fflush(stdout);
+    for (;;) pause();
+  }
+  QDir().mkpath(events::ClipFiles::folder());
+  const QString name = "1709668800.mp4";
+  const QString path = QDir(events::ClipFiles::folder()).filePath(name);
+  QTemporaryDir output;
+  qputenv(kRecordTo, QFile::encodeName(path));
+  {
+    platform::testing::SpawnedDaemon recording(
+        {QCoreApplication::applicationFilePath(),
+         "--gtest_filter=ClipFolder.ARecordingKilledInItsFirstSecondIsListedAsDamaged"},
+        output.filePath("recording.txt"));
+    qunsetenv(kRecordTo);
+    ASSERT_TRUE(recording.started());
+    ASSERT_TRUE(platform::testing::waitOffMain(
+        [&] { return recording.output().contains("recorded\n"); }, 60000))
+        << recording.output().toStdString();
+    ASSERT_EQ(::kill(recording.pid(), SIGKILL), 0);
+  }
+  ASSERT_TRUE(QFile::exists(path));
+  const auto groups = rebuild();
+  ASSERT_EQ(groups.size(), 1u);
   ASSERT_EQ(groups[0].videoFiles.size(), 1u);
-  EXPECT_EQ(groups[0].videoFiles[0].fileName, "1709668800_1.mp4");
-  EXPECT_DOUBLE_EQ(groups[0].videoFiles[0].duration, 1.0);
-  EXPECT_EQ(groups[0].videoFiles[0].filePath,
-            QDir(events::ClipFiles::folder()).filePath("1709668800_1.mp4"));
+  EXPECT_EQ(groups[0].videoFiles[0].fileName, name);
+  EXPECT_TRUE(ClipLibrary::isDamaged(groups[0].videoFiles[0]))
+      << "a file of " << QFileInfo(path).size() << " bytes";
 }
 
 TEST_F(ClipFolder, NoFolderNoGroups) { EXPECT_TRUE(rebuild().empty()); }

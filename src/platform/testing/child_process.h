@@ -26,6 +26,7 @@ class SpawnedDaemon {
   SpawnedDaemon& operator=(const SpawnedDaemon&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // What it has written to its standard output and error so far.
   QByteArray output() const;
 

@@ -13,13 +13,23 @@ namespace {
 // With no minimum scale given a shrinking font stops at this fraction of its size.
 constexpr qreal kDefaultMinimumScale = 0.35;
 constexpr qreal kUnbounded = 1e6;
+QString laidOutPart(const QString& text) {
+  if (text.size() <= Label::kMaxLaidOutLength) return text;
+  qsizetype keep = Label::kMaxLaidOutLength;
+  if (text.at(keep - 1).isHighSurrogate()) --keep;
+  return text.left(keep);
+}
 
 }  // namespace
 
 Label::Label(QWidget* parent) : Label(QString(), parent) {}
 
 Label::Label(const QString& text, QWidget* parent)
-    : QWidget(parent), text_(text), font_(Style::systemFont(17)), color_(Style::textPrimary()) {
+    : QWidget(parent),
+      text_(text),
+      laidOut_(laidOutPart(text)),
+      font_(Style::systemFont(17)),
+      color_(Style::textPrimary()) {
   // Labels take no touches: they reach whatever lies below, as on the phone.
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -27,6 +37,7 @@ Label::Label(const QString& text, QWidget* parent)
 void Label::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  laidOut_ = laidOutPart(text);
   updateGeometry();
   update();
 }
@@ -78,7 +89,7 @@ Label::Layout Label::layoutFor(const QFont& font, qreal width) const {
   Layout out;
   const QFontMetricsF metrics(font);
   const qreal lineHeight = metrics.height();
-  const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+  const QStringList paragraphs = laidOut_.split(QLatin1Char('\n'));
   int base = 0;
   for (const QString& paragraph : paragraphs) {
     QTextLayout layout(paragraph, font);
@@ -106,7 +117,7 @@ Label::Layout Label::layoutFor(const QFont& font, qreal width) const {
     out.lines = out.lines.mid(0, lines_);
     out.starts = out.starts.mid(0, lines_);
   }
-  if (out.width > width + 0.5) out.fits = false;
+  if (out.width > width + 0.5 || laidOut_.size() < text_.size()) out.fits = false;
   out.height = std::ceil(lineHeight * out.lines.size() +
                          lineSpacing_ * std::max<qsizetype>(0, out.lines.size() - 1));
   return out;
@@ -117,7 +128,10 @@ QFont Label::displayFont() const {
   const qreal floor = minimumScale_ > 0 ? minimumScale_ : kDefaultMinimumScale;
   QFont font = font_;
   const int full = font_.pixelSize();
-  for (int size = full; size >= std::max(1, int(std::floor(full * floor))); --size) {
+  const int smallest = std::max(1, int(std::floor(full * floor)));
+  // A text cut to what a window holds fits at no size: it takes the smallest at once.
+  const bool cut = laidOut_.size() < text_.size();
+  for (int size = cut ? std::min(full, smallest) : full; size >= smallest; --size) {
     font.setPixelSize(size);
     const Layout layout = layoutFor(font, width());
     if (layout.fits && layout.height <= std::max(height(), 1)) return font;
@@ -157,7 +171,8 @@ void Label::paintEvent(QPaintEvent*) {
   if (!layout.fits && !layout.lines.isEmpty()) {
     QString& last = layout.lines.last();
     const int index = layout.lines.size() - 1;
-    const QString rest = text_.mid(layout.starts.value(index)).simplified();
+    QString rest = laidOut_.mid(layout.starts.value(index)).simplified();
+    if (laidOut_.size() < text_.size()) rest += QChar(0x2026);
     last = metrics.elidedText(rest, Qt::ElideRight, width());
   }
   const qreal total = pitch * layout.lines.size() - lineSpacing_;

@@ -9,11 +9,16 @@ namespace ui {
 
 // A text label with the platform's rules: one line unless told otherwise (0 = any number),
 // text centred vertically, the last line cut with an ellipsis, and a font that may shrink so
-// the text fits the width. Touches pass through it, as on the phone.
+// the text fits the width. Touches pass through it, as on the phone. Of a text longer than any
+// window shows only the start is laid out, so that no text costs the main thread more than a
+// screenful does.
 class Label : public QWidget {
   Q_OBJECT
 
  public:
+  // More than a window holds at the smallest size a font shrinks to, in UTF-16 units.
+  static constexpr qsizetype kMaxLaidOutLength = 2048;
+
   explicit Label(QWidget* parent = nullptr);
   explicit Label(const QString& text, QWidget* parent = nullptr);
 
@@ -60,6 +65,7 @@ class Label : public QWidget {
   Layout layoutFor(const QFont& font, qreal width) const;
 
   QString text_;
+  QString laidOut_;  // the part of the text a label can show, the only part laid out
   QFont font_;
   QColor color_;
   QColor background_ = Qt::transparent;

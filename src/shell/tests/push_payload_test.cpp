@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/bounded_text.h"
+
 namespace {
 
 PushPayload parse(const char* json) {
@@ -46,6 +48,32 @@ TEST(PushPayload, FieldsOfTheWrongTypeReadAsAbsent) {
   EXPECT_EQ(payload.apsMessage(), "");
   EXPECT_EQ(parse(R"({"aps":{"name":7,"message":null}})").apsName(), "");
   EXPECT_EQ(parse(R"({"aps":[{"name":"x"}]})").apsName(), "");
+}
+
+TEST(PushPayload, NamesAndMessagesAreCutAsAPeersAre) {
+  const qsizetype name = platform::kMaxPeerNameLength;
+  const qsizetype message = platform::kMaxPeerMessageLength;
+  const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+  const struct {
+    const char* field;
+    QString sent;
+    QString read;
+  } cases[] = {
+      {"name", QString(name, 'n'), QString(name, 'n')},
+      {"name", QString(name + 1, 'n'), QString(name - 1, 'n') + QChar(0x2026)},
+      {"name", QString(name - 2, 'n') + face + "x", QString(name - 2, 'n') + QChar(0x2026)},
+      {"name", QString(1 << 20, 'n'), QString(name - 1, 'n') + QChar(0x2026)},
+      {"message", QString(message, 'm'), QString(message, 'm')},
+      {"message", QString(450 << 10, 'm'), QString(message - 1, 'm') + QChar(0x2026)},
+      {"alert", QString(450 << 10, 'a'), QString(message - 1, 'a') + QChar(0x2026)},
+  };
+  for (const auto& c : cases) {
+    const PushPayload payload({{"aps", QVariantMap{{c.field, c.sent}}}});
+    const QString read = QString(c.field) == "name"      ? payload.apsName()
+                         : QString(c.field) == "message" ? payload.apsMessage()
+                                                         : payload.apsAlert();
+    EXPECT_EQ(read, c.read) << c.field << " of " << c.sent.size();
+  }
 }
 
 }  // namespace

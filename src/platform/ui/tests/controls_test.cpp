@@ -105,6 +105,27 @@ TEST(Label, MultiLineHeightFollowsTheWidth) {
   EXPECT_EQ(label.sizeThatFits({80, 0}).height(), label.sizeThatFits({150, 0}).height());
 }
 
+TEST(Label, ATextLongerThanAnyWindowIsLaidOutOnlyAsFarAsAWindowShows) {
+  QString text;
+  while (text.size() < (1 << 20)) text += "word ";
+  ui::Label label(text);
+  ui::Label start(text.left(ui::Label::kMaxLaidOutLength));
+  EXPECT_EQ(label.text(), text);
+  for (int lines : {0, 3}) {
+    label.setNumberOfLines(lines);
+    start.setNumberOfLines(lines);
+    EXPECT_EQ(label.sizeThatFits({200, 0}), start.sizeThatFits({200, 0})) << lines << " lines";
+  }
+  // It fits at no size: a shrinking one takes its smallest at once.
+  label.setNumberOfLines(1);
+  label.setFont(ui::Style::systemFont(20));
+  label.setAdjustsFontSizeToFitWidth(true);
+  label.setMinimumScaleFactor(0.5);
+  label.resize(200, 30);
+  EXPECT_EQ(label.displayFont().pixelSize(), 10);
+  EXPECT_FALSE(label.grab().isNull());
+}
+
 TEST(Button, FallsBackToTheNormalStateAndTracksSelection) {
   ui::Button button;
   button.setTitle("Normal");
