@@ -199,7 +199,9 @@ QWidget* KeyboardNavigation::front(Window& window) {
 }
 
 bool KeyboardNavigation::escape(Window& window) {
-  const QList<QWidget*> overlays = window.overlays();
+  // The topmost overlay still shown: one fading out has had its answer.
+  QList<QWidget*> overlays = window.overlays();
+  overlays.removeIf([](const QWidget* overlay) { return !overlay->isVisible(); });
   if (!overlays.isEmpty()) {
     if (QAbstractButton* cancel = buttonWithRole(*overlays.last(), KeyRole::Cancel)) {
       cancel->click();
