@@ -3,14 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
+#include <cstdio>
 #include <functional>
 
+#include "account/login_tf_view.h"
 #include "account/login_view_controller.h"
+#include "account/user_login_model.h"
 #include "app_root.h"
 #include "clip_server.h"
 #include "cloud_accounts.h"
+#include "cloud_events.h"
 #include "cloud_push_tokens.h"
 #include "devices/device_table_view_cell.h"
 #include "devices/view_controller.h"
@@ -19,21 +28,50 @@
 #include "events/event_list1_view_controller.h"
 #include "events/event_list_table_view_cell.h"
 #include "events/play_rec_video_view_controller.h"
+#include "friends/friend_add_view_controller.h"
+#include "friends/friend_manager_view_controller.h"
+#include "live/live_bottom_view.h"
+#include "live/live_func_view.h"
 #include "live/live_room_view_controller.h"
+#include "live/lvb_button_model.h"
+#include "live/video_play_back_manager_view.h"
 #include "local_world.h"
+#include "lock_keys/add_key_view.h"
+#include "lock_keys/key_rename_view_controller.h"
 #include "lock_keys/keys_manager_controller.h"
+#include "media_library/local_video_collection_view_cell.h"
+#include "media_library/local_video_manager_view_controller.h"
+#include "media_library/qv_photo_browse_view_controller.h"
+#include "onboarding/first_config_view_controller.h"
+#include "onboarding/qr_code_view_controller.h"
+#include "onboarding/select_device_view_controller.h"
 #include "platform/application.h"
 #include "platform/call_screen_desktop.h"
 #include "platform/call_screen_panel.h"
+#include "platform/camera.h"
+#include "platform/paths.h"
+#include "platform/photos_manager.h"
+#include "platform/strings.h"
 #include "platform/testing/wait.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/focus_ring.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/style.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
+#include "platform/user_defaults.h"
 #include "platform/user_notifications.h"
+#include "profile/modify_password_view_controller.h"
 #include "profile/my_view_controller.h"
+#include "profile/user_info1_view_controller.h"
 #include "settings/set_view_controller.h"
+#include "shell/door_lock_event_texts.h"
 #include "shell/root_tab_bar_controller.h"
+#include "ui_foundation/tips_alert_view.h"
 
 namespace {
 
@@ -46,6 +84,10 @@ class KeyboardWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
+    // Each walk starts as the app's first start does, whatever the last one left stored.
+    auto& defaults = platform::UserDefaults::standard();
+    QFile::remove(defaults.filePath());
+    defaults.reload();
     world->clips().seedDemoClips();  // the events' clips, as the demo has them
     platform::UserNotifications::setShared(notifications);
     platform::CallScreen::setShared(std::make_shared<platform::DesktopCallScreen>(notifications));
@@ -75,10 +117,20 @@ class KeyboardWalk : public ::testing::Test {
   bool tabTo(const std::function<QWidget*()>& target) {
     // A control that shows once its screen's data is in: Tab would walk past the place it takes.
     if (!waitUntil([&] { return target() != nullptr; })) return false;
-    for (int i = 0; i < 60; ++i) {
+    // A Tab at a time with the app's own work done between: a control may become a stop only
+    // once its screen has settled (a panel enabled, a cover gone).
+    const bool reached = waitUntil([&] {
       if (QWidget* t = target(); t && QApplication::focusWidget() == t) return true;
       key(Qt::Key_Tab);
-    }
+      return false;
+    });
+    if (reached) return true;
+    // What held the keys instead, for the failure's message.
+    QWidget* front = ui::KeyboardNavigation::front(window());
+    QWidget* focus = QApplication::focusWidget();
+    std::fprintf(stderr, "tabTo: the keys are with %s, on %s\n",
+                 front ? front->metaObject()->className() : "nothing",
+                 focus ? focus->metaObject()->className() : "nothing");
     return false;
   }
   template <class Screen>
@@ -123,6 +175,66 @@ class KeyboardWalk : public ::testing::Test {
         60000);
     return live;
   }
+  QWidget* focus() const { return QApplication::focusWidget(); }
+  // Signs in as the demo user, by keys, and waits for the list's two walked rows.
+  void signIn(const char* password = devsim::CloudAccounts::kDemoPassword) {
+    ASSERT_TRUE(waitFor<account::LoginViewController>());
+    type(devsim::CloudAccounts::kDemoUser);
+    key(Qt::Key_Return);
+    type(password);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor<devices::ViewController>());
+    ASSERT_TRUE(waitUntil([&] { return row(kFrontDoor) && row(kGardenGate); }));
+  }
+  // The live view of `uid` from its row, its picture in.
+  live::LiveRoomViewController* openLive(const char* uid) {
+    if (!tabTo([&] { return row(uid); })) return nullptr;
+    key(Qt::Key_Return);
+    live::LiveRoomViewController* live = nullptr;
+    const bool playing = waitUntil(
+        [&] {
+          live = inFront<live::LiveRoomViewController>();
+          return live && live->devModel() && live->devModel()->uuid == uid &&
+                 live->isUpdateFrameOnce();
+        },
+        60000);
+    return playing ? live : nullptr;
+  }
+  // The pop-up in front that holds the keys: a presented alert or an overlay with controls.
+  ui::AlertController* alertInFront() {
+    auto* alert = qobject_cast<ui::AlertController*>(ui::KeyboardNavigation::front(window()));
+    return alert && alert->appearance() == ui::ViewController::Appearance::Appeared ? alert
+                                                                                    : nullptr;
+  }
+  template <class Overlay>
+  Overlay* overlayInFront() {
+    auto* overlay = qobject_cast<Overlay*>(ui::KeyboardNavigation::front(window()));
+    return overlay && overlay->isVisible() ? overlay : nullptr;
+  }
+  // The tip showing `text`, if one is up.
+  bool tipShows(const QString& text) {
+    for (QWidget* overlay : window().overlays()) {
+      auto* tip = qobject_cast<TipsAlertView*>(overlay);
+      if (tip && tip->isShow() && tip->tipsLabel()->text() == text) return true;
+    }
+    return false;
+  }
+  // Every stop of one Tab round from where the keys are.
+  QList<QWidget*> tabRound() {
+    QList<QWidget*> round;
+    for (int i = 0; i < 60; ++i) {
+      key(Qt::Key_Tab);
+      if (round.contains(focus())) break;
+      round.append(focus());
+    }
+    return round;
+  }
+  // Whether the ring shows on `w`'s left edge, half way down, as the window draws it.
+  bool ringed(QWidget* w) {
+    const QPoint at = w->mapTo(&window(), QPoint(1, w->height() / 2));
+    return window().grab().toImage().pixelColor(at) == ui::Style::focusRing();
+  }
+
   platform::CallScreenPanel* ringPanel() {
     for (QWidget* overlay : window().overlays()) {
       if (auto* panel = qobject_cast<platform::CallScreenPanel*>(overlay)) return panel;
@@ -236,6 +348,447 @@ TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRing
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return !ringPanel(); }));
   EXPECT_TRUE(inFront<devices::ViewController>());
+}
+
+// Tab reaches only what the user sees: every row of the long device list, round after round
+// in both directions, and, with the history panel up over the live view, none of the live
+// view's own buttons behind it.
+TEST_F(KeyboardWalk, TabReachesEveryRowOfTheListAndNothingBehindThePanel) {
+  signIn();
+  const auto rows = list()->dataSource().size();
+  ASSERT_GE(rows, 5u) << "a list longer than the window";
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    std::vector<int> reached;
+    for (size_t i = 0; i < 8 * rows; ++i) {
+      key(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+      if (auto* row = qobject_cast<devices::DeviceTableViewCell*>(focus())) {
+        reached.push_back(row->index());
+        const QPoint top = row->mapTo(&window(), QPoint());
+        EXPECT_TRUE(window().rect().contains(QRect(top, row->size()).center())) << "out of sight";
+      }
+    }
+    // Two rounds and more, each through every row in order, wrapping round at the ends.
+    ASSERT_GE(reached.size(), 2 * rows);
+    const int n = int(rows);
+    for (size_t i = 1; i < reached.size(); ++i)
+      EXPECT_EQ(reached[i], (reached[i - 1] + (forward ? 1 : n - 1)) % n) << "stop " << i;
+  }
+
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(tabTo([&] { return live->bottomView()->button(); }));
+  key(Qt::Key_Return);
+  auto* panel = live->historyPlaybackView();
+  // Up once the live view names it.
+  ASSERT_TRUE(
+      waitUntil([&] { return live->title() == platform::Strings::get("LiveViewLanguage4"); }));
+  const QList<QWidget*> round = tabRound();
+  EXPECT_TRUE(round.contains(panel->previousDayButton())) << "the panel's own controls";
+  for (QWidget* stop : round) {
+    EXPECT_FALSE(live->functionView()->isAncestorOf(stop))
+        << "a button behind the panel took the keys: " << stop->metaObject()->className();
+    EXPECT_NE(stop, live->bottomView()->button());
+  }
+  // Escape closes the panel (once the day's tip went), and the live view's buttons are back.
+  ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return panel->isHidden(); }));
+  EXPECT_TRUE(tabTo([&] { return live->functionView()->button(live::LiveFuncButtonTypeRecord); }));
+}
+
+// The focus is where the next key belongs: on the password, emptied, after a refused sign-in; on
+// Record while it records; back on Unlock after the door opened; in the field of each step of
+// the password change; and Enter in a key's name field presses its OK.
+TEST_F(KeyboardWalk, TheFocusIsWhereTheNextKeyBelongs) {
+  auto* signIn = waitFor<account::LoginViewController>();
+  ASSERT_TRUE(signIn);
+  type(devsim::CloudAccounts::kDemoUser);
+  key(Qt::Key_Return);
+  type("wrong_password");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tipShows(platform::Strings::get("LoginViewLanguage7")); }));
+  ui::TextField* password = signIn->pwTF()->textField();
+  EXPECT_EQ(focus(), password);
+  EXPECT_TRUE(password->text().isEmpty());
+  // Still there once the tip went; the right password is typed straight in.
+  ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
+  EXPECT_EQ(focus(), password);
+  type(devsim::CloudAccounts::kDemoPassword);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(waitUntil([&] { return row(kFrontDoor) && row(kGardenGate); }));
+
+  // Record, and Record again: the keys stay on it through the recording.
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  QWidget* record = live->functionView()->button(live::LiveFuncButtonTypeRecord);
+  ASSERT_TRUE(tabTo([&] { return record; }));
+  // The recorder opens once it has had a key frame; until then Enter leaves the button off.
+  auto* recordButton = static_cast<ui::Button*>(record);
+  ASSERT_TRUE(waitUntil([&] {
+    if (focus() != record) return true;  // lost: seen below
+    if (record->isEnabled() && !recordButton->isSelected() && !live->isRecordLampShown())
+      key(Qt::Key_Return);
+    return live->isRecordLampShown();
+  }));
+  EXPECT_EQ(focus(), record);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
+  EXPECT_EQ(focus(), record);
+  EXPECT_TRUE(inFront<live::LiveRoomViewController>()) << "Enter left the live view";
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // Unlock, OK: the door opens and the keys are back on Unlock.
+  auto* gate = openLive(kGardenGate);
+  ASSERT_TRUE(gate);
+  QWidget* unlock = gate->functionView()->button(live::LiveFuncButtonTypeUnlock);
+  ASSERT_TRUE(tabTo([&] { return unlock; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tipShows(platform::Strings::get("LiveViewLanguage7")); }));
+  EXPECT_EQ(focus(), unlock);
+  ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
+  EXPECT_EQ(focus(), unlock);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // A key's new name: Enter in its field presses OK.
+  ASSERT_TRUE(tabTo([&] { return row(kGardenGate)->settingButton(); }));
+  key(Qt::Key_Return);
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }));
+  key(Qt::Key_Return);
+  auto* keys = waitFor<lock_keys::KeysManagerController>();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(waitUntil([&] { return keys->tableView()->cellForRow({0, 0}) != nullptr; }));
+  const uint16_t renamed = keys->dataSource().front().userID;
+  ASSERT_TRUE(tabTo([&] { return keys->tableView()->cellForRow({0, 0}); }));
+  key(Qt::Key_Return);
+  auto* rename = waitFor<lock_keys::KeyRenameViewController>();
+  ASSERT_TRUE(rename);
+  EXPECT_TRUE(qobject_cast<ui::TextField*>(focus()));
+  type("Back door");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<lock_keys::KeysManagerController>());
+  for (const auto& k : keys->dataSource()) {
+    if (k.userID != renamed) continue;
+    EXPECT_EQ(k.userName, "Back door");
+  }
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<settings::SetViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The password change: each step opens with its field focused.
+  key(Qt::Key_3, Qt::ControlModifier);
+  auto* me = waitFor<profile::MyViewController>();
+  ASSERT_TRUE(me);
+  ASSERT_TRUE(tabTo([&] { return me->headerBand(); }));
+  key(Qt::Key_Return);
+  auto* info = waitFor<profile::UserInfo1ViewController>();
+  ASSERT_TRUE(info);
+  const auto passwordRow =
+      info->dataSource().indexOf(platform::Strings::get("UserInfoViewLanguage4"));
+  ASSERT_GE(passwordRow, 0);
+  ASSERT_TRUE(tabTo([&] { return info->tableView()->cellForRow({int(passwordRow), 0}); }));
+  key(Qt::Key_Return);
+  auto* change = waitFor<profile::ModifyPasswordViewController>();
+  ASSERT_TRUE(change);
+  const struct {
+    const char* title;
+    const char* typed;
+  } steps[] = {{"ModifyPWDViewLanguage4", devsim::CloudAccounts::kDemoPassword},
+               {"ModifyPWDViewLanguage7", "porchlight9"},
+               {"ModifyPWDViewLanguage9", "porchlight9"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.title);
+    ASSERT_TRUE(waitUntil([&] {
+      return change->textField()->placeholderText() == platform::Strings::get(step.title) &&
+             focus() == change->textField();
+    }));
+    type(step.typed);
+    key(Qt::Key_Return);
+  }
+  // Changed: the screen goes after its tip.
+  EXPECT_TRUE(waitFor<profile::UserInfo1ViewController>());
+  EXPECT_EQ(world->accounts().find(devsim::CloudAccounts::kDemoUser)->password, "porchlight9");
+}
+
+// Every pop-up the walk meets takes Escape as its cancel and Enter as its default: the add-key
+// chooser, the key-added question, the lock's push alert (which shows what happened) and the
+// library's delete prompt.
+TEST_F(KeyboardWalk, PopUpsTakeEscapeAsTheirCancelAndEnterAsTheirDefault) {
+  signIn();
+  ASSERT_TRUE(waitUntil([&] {
+    return !world->pushTokens().bindingOf(devsim::CloudAccounts::kDemoUser).remote.empty();
+  }));
+
+  // The lock's push over the list: its event's text under the lock's name. Escape leaves it
+  // there; Enter, on a second one, goes to the events.
+  const auto lockPush = [&] {
+    const QJsonObject push{
+        {"type", 5},
+        {"uid", kGardenGate},
+        {"other", QString::fromStdString(devsim::CloudEvents::lockRecord("10", "01", 3))}};
+    return world->push(devsim::CloudAccounts::kDemoUser, "remote",
+                       QJsonDocument(push).toJson(QJsonDocument::Compact).toStdString());
+  };
+  ASSERT_TRUE(lockPush());
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  EXPECT_EQ(alertInFront()->title(), "Garden gate lock");
+  EXPECT_EQ(alertInFront()->message(), DoorLockEventTexts::doorLockType5Message(0x10, 1));
+  EXPECT_FALSE(alertInFront()->message().isEmpty());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(lockPush());
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
+  key(Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The lock's keys: the add-key chooser, Escape and Enter.
+  ASSERT_TRUE(tabTo([&] { return row(kGardenGate)->settingButton(); }));
+  key(Qt::Key_Return);
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }));
+  key(Qt::Key_Return);
+  auto* keys = waitFor<lock_keys::KeysManagerController>();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(waitUntil([&] { return !keys->dataSource().empty(); }));
+  const size_t before = keys->dataSource().size();
+  ASSERT_TRUE(tabTo([&] { return keys->addButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() != nullptr; }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !keys->addKeyView()->isShowing(); }));
+  EXPECT_EQ(focus(), keys->addButton()) << "the keys are back where they were";
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() != nullptr; }));
+  key(Qt::Key_Return);  // OK: a key enrolled at the lock
+  // Enrolled, the lock tells of its new key: the question over the key list, and the lock's
+  // push alert. Escape answers the question "not now".
+  ASSERT_TRUE(
+      waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() == keys->alertTipsView(); }));
+  EXPECT_EQ(keys->dataSource().size(), before + 1);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !keys->alertTipsView()->isShowing(); }));
+  EXPECT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  EXPECT_FALSE(alertInFront()->message().isEmpty()) << "the push alert says what happened";
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<lock_keys::KeysManagerController>());
+  // Another key; Enter on the question opens its name.
+  ASSERT_TRUE(tabTo([&] { return keys->addButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() == keys->alertTipsView(); }));
+  EXPECT_EQ(focus(), keys->alertTipsView()->rightButton()) << "the question's answer has the keys";
+  // The lock's push alert comes under the question, which keeps the keys.
+  ASSERT_TRUE(waitUntil(
+      [&] { return qobject_cast<ui::AlertController*>(window().visibleViewController()); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Escape);
+  // The name screen Enter opened, once the alert over it went.
+  ASSERT_TRUE(waitFor<lock_keys::KeyRenameViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<lock_keys::KeysManagerController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<settings::SetViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // A clip of the front door for the library, recorded by keys.
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  auto* record = live->functionView()->button(live::LiveFuncButtonTypeRecord);
+  ASSERT_TRUE(tabTo([&] { return record; }));
+  ASSERT_TRUE(waitUntil([&] {
+    if (record->isEnabled() && !record->isSelected() && !live->isRecordLampShown())
+      key(Qt::Key_Return);
+    return live->isRecordLampShown();
+  }));
+  ASSERT_TRUE(
+      waitUntil([&] { return live->session().recordedLength() >= std::chrono::seconds(2); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The library's delete prompt: Escape keeps the clip, Enter deletes it.
+  key(Qt::Key_2, Qt::ControlModifier);
+  auto* messages = waitFor<events::AlarmLogManagerViewController>();
+  ASSERT_TRUE(messages);
+  auto* segments = window().findChild<ui::SegmentedControl*>();
+  ASSERT_TRUE(tabTo([&] { return segments; }));
+  key(Qt::Key_Right);
+  auto library = std::dynamic_pointer_cast<media_library::LocalVideoManagerViewController>(
+      messages->localVMVC());
+  ASSERT_TRUE(library);
+  const QDir clips(QDir(platform::Paths::documents()).filePath("recVideo"));
+  const auto stored = [&] { return clips.entryList({"*.mp4"}, QDir::Files).size(); };
+  const auto clipsBefore = stored();
+  ASSERT_GT(clipsBefore, 0);
+  auto deleteButton = [&]() -> QWidget* {
+    auto* cell = qobject_cast<media_library::LocalVideoCollectionViewCell*>(
+        library->videoCollectionView()->cellForItem({0, 0}));
+    return cell && cell->deleteButton()->isVisible() ? cell->deleteButton() : nullptr;
+  };
+  for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+    ASSERT_TRUE(tabTo(deleteButton));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+    EXPECT_EQ(alertInFront()->title(), platform::Strings::get("LocalVideoViewLanguage2"));
+    key(answer);
+    ASSERT_TRUE(waitUntil([&] { return !library->presentedViewController(); }));
+    EXPECT_EQ(stored(), answer == Qt::Key_Escape ? clipsBefore : clipsBefore - 1);
+  }
+}
+
+// Lists work by keys: an event row the keys reach shows its ring over its picture and Enter
+// opens its snapshot as a tap on the picture does; the Me tab's header is a stop that opens the
+// user's information; the Menu key opens a device row's menu, as a right click does.
+TEST_F(KeyboardWalk, ListsWorkByKeys) {
+  signIn();
+
+  key(Qt::Key_2, Qt::ControlModifier);
+  auto* messages = waitFor<events::AlarmLogManagerViewController>();
+  ASSERT_TRUE(messages);
+  auto events = messages->eventListVC();
+  ui::IndexPath shot{};
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& event : events->model().allEvents()) {
+      if (event->img.isEmpty() || !event->indexPath) continue;
+      shot = *event->indexPath;
+      return events->cellAt(shot) != nullptr;
+    }
+    return false;
+  }));
+  ASSERT_TRUE(tabTo([&] { return events->cellAt(shot); }));
+  auto* eventRow = events->cellAt(shot);
+  EXPECT_TRUE(ringed(eventRow));
+  // The row itself still shows, its picture (or the picture's placeholder), not a blank card.
+  const QImage seen = window().grab().toImage();
+  const QRect picture(eventRow->thumpImageView()->mapTo(&window(), QPoint()),
+                      eventRow->thumpImageView()->size());
+  int white = 0;
+  for (int x = picture.left(); x < picture.right(); x += 8)
+    white += seen.pixelColor(x, picture.center().y()) == QColor(Qt::white);
+  EXPECT_LT(white, picture.width() / 8 / 2) << "the row went blank under its ring";
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<media_library::QvPhotoBrowseViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
+
+  key(Qt::Key_3, Qt::ControlModifier);
+  auto* me = waitFor<profile::MyViewController>();
+  ASSERT_TRUE(me);
+  ASSERT_TRUE(tabTo([&] { return me->headerBand(); }));
+  EXPECT_TRUE(ringed(me->headerBand()));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<profile::UserInfo1ViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<profile::MyViewController>());
+
+  // The Menu key on the front door's row: its live view and its settings; Escape closes the
+  // menu, Down and Enter take its second entry.
+  key(Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(tabTo([&] { return row(kFrontDoor); }));
+  auto rowMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(waitUntil([&] { return rowMenu() != nullptr; }));
+  ASSERT_EQ(rowMenu()->actions().size(), 2);
+  EXPECT_EQ(rowMenu()->actions()[0]->text(), platform::Strings::get("LiveViewLanguage1"));
+  EXPECT_EQ(rowMenu()->actions()[1]->text(), platform::Strings::get("SetgingViewLanguage1"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !rowMenu(); }));
+  EXPECT_TRUE(inFront<devices::ViewController>());
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(waitUntil([&] { return rowMenu() != nullptr; }));
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->deviceModel()->uuid, kFrontDoor);
+}
+
+// No dead ends: "Don't Allow" on saving a snapshot is asked again at the next one; the QR
+// scanner on a machine without a camera says there is none; Escape in the first step of adding
+// a device goes back to the device chooser.
+TEST_F(KeyboardWalk, NoDeadEnds) {
+  signIn();
+
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  auto* snapshot = live->functionView()->button(live::LiveFuncButtonTypeSnapshot);
+  const QDir album(platform::PhotosManager::albumPath());
+  const auto saved = [&] { return album.entryList(QDir::Files).size(); };
+  const auto savedBefore = saved();
+  for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(answer == Qt::Key_Escape ? "Don't Allow" : "OK");
+    ASSERT_TRUE(tabTo([&] { return snapshot; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+    EXPECT_EQ(alertInFront()->title(), platform::Strings::get("PhotosAccessLanguage1"));
+    key(answer);
+    ASSERT_TRUE(waitUntil([&] { return !live->presentedViewController(); }));
+  }
+  platform::PhotosManager::shareManager().drain();
+  EXPECT_EQ(saved(), savedBefore + 1);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The scanner, on the add-friend screen, without a camera.
+  platform::SimulatedCamera::setOutcome({platform::Camera::Access::None, {}});
+  key(Qt::Key_3, Qt::ControlModifier);
+  auto* me = waitFor<profile::MyViewController>();
+  ASSERT_TRUE(me);
+  ASSERT_TRUE(tabTo([&] {
+    return me->myTableView()->cellForRow({0, profile::MyViewController::Friends});
+  }));
+  key(Qt::Key_Return);
+  auto* friendList = waitFor<friends::FriendManagerViewController>();
+  ASSERT_TRUE(friendList);
+  ASSERT_TRUE(tabTo([&] { return friendList->addFriendButton(); }));
+  key(Qt::Key_Return);
+  auto* addFriend = waitFor<friends::FriendAddViewController>();
+  ASSERT_TRUE(addFriend);
+  ASSERT_TRUE(tabTo([&] { return addFriend->scanButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  EXPECT_EQ(alertInFront()->title(), platform::Strings::get("CameraNoneTitle"));
+  EXPECT_EQ(alertInFront()->message(), platform::Strings::get("CameraNoneMessage"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<friends::FriendAddViewController>());
+  platform::SimulatedCamera::setOutcome({});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<friends::FriendManagerViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<profile::MyViewController>());
+
+  // Adding a device: Escape in its first step is back at the chooser, the keys on the kind
+  // chosen.
+  key(Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(tabTo([&] { return list()->navigationItem()->rightBarButtonItem(); }));
+  key(Qt::Key_Return);
+  auto* chooser = waitFor<onboarding::SelectDeviceViewController>();
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(tabTo([&] { return chooser->selTableView()->cellForRow({1, 0}); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<onboarding::FirstConfigViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_EQ(waitFor<onboarding::SelectDeviceViewController>(), chooser);
+  EXPECT_EQ(focus(), chooser->selTableView()->cellForRow({1, 0}));
 }
 
 }  // namespace
