@@ -103,8 +103,10 @@ QAbstractButton* buttonWithRole(QWidget& scope, KeyboardNavigation::KeyRole role
 
 // The controls under `parent` Tab stops at, in reading order: each widget's children top to
 // bottom, then left to right, each followed by its own. A list's rows scrolled below the window's
-// foot so come before what follows the list (the tab bar), as the list goes on there.
-void collectStops(const QWidget& scope, const QWidget& parent, QList<QWidget*>& stops) {
+// foot so come before what follows the list (the tab bar), as the list goes on there. `anchor`,
+// when given, is listed in its place too, a stop or not.
+void collectStops(const QWidget& scope, const QWidget& parent, QList<QWidget*>& stops,
+                  const QWidget* anchor) {
   QList<QWidget*> children;
   for (QObject* child : parent.children()) {
     auto* w = qobject_cast<QWidget*>(child);
@@ -114,16 +116,16 @@ void collectStops(const QWidget& scope, const QWidget& parent, QList<QWidget*>& 
     return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
   });
   for (QWidget* w : children) {
-    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isEnabled() &&
-        seenIn(scope, *w))
+    if (w == anchor || ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+                        w->isEnabled() && seenIn(scope, *w)))
       stops.append(w);
-    collectStops(scope, *w, stops);
+    collectStops(scope, *w, stops, anchor);
   }
 }
 
-QList<QWidget*> tabStops(QWidget& scope) {
+QList<QWidget*> tabStops(QWidget& scope, const QWidget* anchor = nullptr) {
   QList<QWidget*> stops;
-  collectStops(scope, scope, stops);
+  collectStops(scope, scope, stops, anchor);
   return stops;
 }
 
@@ -283,13 +285,16 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
     focus->clearFocus();
     return true;
   }
-  const auto at = stops.indexOf(focus);
+  // From where the focus stands, also when its control took no keys any more (covered by a
+  // panel, taking no touches while it counts down).
+  const QList<QWidget*> walk = focus ? tabStops(*scope, focus) : stops;
+  const auto at = walk.indexOf(focus);
   QWidget* next;
   if (at < 0) {
-    next = forward ? stops.first() : stops.last();
+    next = forward ? walk.first() : walk.last();
   } else {
-    const auto n = stops.size();
-    next = stops[(at + (forward ? 1 : n - 1)) % n];
+    const auto n = walk.size();
+    next = walk[(at + (forward ? 1 : n - 1)) % n];
   }
   // A list makes only the rows near what it shows: the keys walk on through the rest of it
   // before they leave it, and come into it at its first row, or from behind at its last.
