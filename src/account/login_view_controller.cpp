@@ -331,7 +331,10 @@ void LoginViewController::saveLatestUserSSID() {
 }
 
 void LoginViewController::getLatestUserSSID() {
-  userIDTF_->textField()->setText(platform::UserDefaults::standard().string(kLatestUserKey));
+  ui::TextField* name = userIDTF_->textField();
+  name->setText(platform::UserDefaults::standard().string(kLatestUserKey));
+  // The keys may be in the field already: the name filled in is typed over, not appended to.
+  if (name->hasFocus()) name->selectAll();
   getUserInfo();
 }
 
@@ -366,6 +369,12 @@ void LoginViewController::stopIndicator() {
   indicatorCover_->hide();
   // A refused sign-in is typed again from the password.
   if (pwTF_->textField()->isVisible()) pwTF_->textField()->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginViewController::passwordRefused() {
+  ui::TextField* field = pwTF_->textField();
+  field->clear();
+  if (field->isVisible()) field->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginViewController::pushDeviceList() {

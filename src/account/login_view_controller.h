@@ -72,6 +72,7 @@ class LoginViewController : public BaseViewController,
   void showTips(const QString& text) override;
   void startIndicator() override;
   void stopIndicator() override;
+  void passwordRefused() override;
   void pushDeviceList() override;
   void dismissSignIn() override;
   QWidget* presentingScreen() override { return this; }

@@ -122,6 +122,7 @@ void SignInFlows::loginFuction() {
             flows.withHost([&](auto& h) {
               h.showTips(
                   platform::Strings::get(refused ? "LoginViewLanguage7" : "LoginViewLanguage8"));
+              if (refused) h.passwordRefused();
             });
           } else if (has(reply, "reflash_key") && has(reply, "token")) {
             flows.commitSession(Road::Account, reply, username, password);

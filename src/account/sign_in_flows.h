@@ -25,6 +25,8 @@ class SignInFlowsHost {
   virtual void showTips(const QString& text) = 0;
   virtual void startIndicator() = 0;
   virtual void stopIndicator() = 0;
+  // The cloud refused the name and password, after its tip: the password is typed again.
+  virtual void passwordRefused() = 0;
   virtual void pushDeviceList() = 0;
   virtual void dismissSignIn() = 0;
   virtual QWidget* presentingScreen() = 0;

@@ -1,5 +1,7 @@
 #include "device_table_view_cell.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPropertyAnimation>
 
 #include "platform/dlog.h"
@@ -107,6 +109,25 @@ void DeviceTableViewCell::refreshUIWithModel(const DeviceModelPtr& model, int in
 
 void DeviceTableViewCell::tapThumbImageView() {
   if (auto delegate = delegate_.lock()) delegate->clickThumbImageViewWithIndex(index_);
+}
+
+void DeviceTableViewCell::contextMenuEvent(QContextMenuEvent* event) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("deviceRowMenu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The device the menu opened for, whatever the row shows by the time an entry is chosen.
+  const int index = index_;
+  auto delegate = delegate_;
+  menu->addAction(platform::Strings::get("LiveViewLanguage1"), this, [delegate, index] {
+    if (auto d = delegate.lock()) d->clickThumbImageViewWithIndex(index);
+  });
+  menu->addAction(platform::Strings::get("SetgingViewLanguage1"), this, [delegate, index] {
+    if (auto d = delegate.lock()) d->clickSettingButtonWithIndex(index);
+  });
+  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
+                                                                   : event->globalPos();
+  menu->popup(at);
+  event->accept();
 }
 
 void DeviceTableViewCell::clickSettingButton() {

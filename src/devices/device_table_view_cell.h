@@ -64,6 +64,9 @@ class DeviceTableViewCell : public ui::TableViewCell {
  protected:
   void layoutSubviews() override;
   void prepareForReuse() override;
+  // A right click or the Menu key: what the row offers by its picture and its name bar (the
+  // live view, the settings) as a menu.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void clickSettingButton();

@@ -1,5 +1,6 @@
 #include "event_list_table_view_cell.h"
 
+#include <QKeyEvent>
 #include <QUrl>
 
 #include "account/my_http_manneger.h"
@@ -169,6 +170,16 @@ void EventListTableViewCell::updateProgressViewWithProgress(double progress, boo
   playButton_->setVisible(hidden);
   progressView_->setProgress(progress);
   playButton_->setSelected(hidden && progress == 1.0);
+}
+
+void EventListTableViewCell::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool tap = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  if (!tap || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    ui::TableViewCell::keyPressEvent(event);
+    return;
+  }
+  clickTap();
 }
 
 void EventListTableViewCell::clickTap() {

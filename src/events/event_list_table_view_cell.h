@@ -71,6 +71,8 @@ class EventListTableViewCell : public ui::TableViewCell {
  protected:
   void layoutSubviews() override;
   void prepareForReuse() override;
+  // Enter and Space on the row the keys reached: as a tap on its picture.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showSnapshot(const DeviceEventModelPtr& event);

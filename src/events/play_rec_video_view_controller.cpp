@@ -168,6 +168,15 @@ void PlayRecVideoViewController::viewDidAppear(bool) {
   hiddenNavBarAndStatusBar();
 }
 
+bool PlayRecVideoViewController::keyboardBack() {
+  if (selectMaskView_ && selectMaskView_->isMenuShown()) {
+    selectMaskView_->hideMenuView();
+  } else {
+    clickBaseBackButton();
+  }
+  return true;
+}
+
 void PlayRecVideoViewController::sayUnplayable() {
   if (presentedViewController()) return;
   auto alert = ui::AlertController::alertControllerWithTitle(

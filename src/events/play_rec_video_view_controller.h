@@ -53,11 +53,9 @@ class PlayRecVideoViewController : public BaseViewController {
   void hiddenNavBarAndStatusBar();
   void didSelectedMenuItem(int64_t index);
   void clickBaseBackButton(QObject* sender = nullptr) override;
-  // Escape and Alt+Left leave as the back button does, also while the bars are faded.
-  bool keyboardBack() override {
-    clickBaseBackButton();
-    return true;
-  }
+  // Escape and Alt+Left close the menu while it is up, else leave as the back button does, also
+  // while the bars are faded.
+  bool keyboardBack() override;
 
   bool playerStatus() const { return playerStatus_; }
   bool barsShown() const { return barsShown_; }

@@ -15,6 +15,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/refresh_control.h"
@@ -198,8 +199,11 @@ MyAlertView* FriendManagerViewController::myAlertView() {
     connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
     return b;
   };
-  myAlertView_->setLeftCustomView(
-      button("FriendManagerViewLanguage16", &FriendManagerViewController::clickAgreeButton));
+  auto* accept =
+      button("FriendManagerViewLanguage16", &FriendManagerViewController::clickAgreeButton);
+  // Enter accepts; Escape, as a click beside the card, leaves the request for later.
+  ui::KeyboardNavigation::setKeyRole(*accept, ui::KeyboardNavigation::KeyRole::Default);
+  myAlertView_->setLeftCustomView(accept);
   myAlertView_->setRightCustomView(
       button("FriendManagerViewLanguage17", &FriendManagerViewController::clickRefuseButton));
   return myAlertView_;

@@ -10,6 +10,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/run_loop_timer.h"
 #include "platform/ui/screen.h"
@@ -81,6 +82,9 @@ AddKeyView::AddKeyView() {
   };
   leftBtn_ = makeBottom(&AddKeyView::clickLeftButton);
   rightBtn_ = makeBottom(&AddKeyView::clickRightButton);
+  // The left button declines, the right one answers.
+  ui::KeyboardNavigation::setKeyRole(*leftBtn_, ui::KeyboardNavigation::KeyRole::Cancel);
+  ui::KeyboardNavigation::setKeyRole(*rightBtn_, ui::KeyboardNavigation::KeyRole::Default);
 
   tipsLabel_ = label(tipsBackView_, {});
   tipsLabel_->setBackgroundColor(Qt::white);
@@ -247,7 +251,11 @@ void AddKeyView::showAnimated() {
   show();
   backAlpha_ = 0.1;
   update();
-  ui::animateLook(tipsBackView_, {0, 1.5}, {1, 1}, kAnimationMs);
+  // The card is hidden while it grows in: the keys come to its buttons once it is there.
+  ui::animateLook(tipsBackView_, {0, 1.5}, {1, 1}, kAnimationMs,
+                  [this, key = QPointer<ui::Window>(key)](bool finished) {
+                    if (finished && key && key->hasOverlay(this)) key->takeKeys(this);
+                  });
   observeKeyboard(true);
 }
 

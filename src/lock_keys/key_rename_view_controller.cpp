@@ -5,6 +5,7 @@
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/style.h"
 #include "ui_foundation/my_image.h"
@@ -50,6 +51,8 @@ void KeyRenameViewController::viewDidLoad() {
   confirm_->setTitleColor(Qt::white);
   confirm_->setCornerRadius(10);
   connect(confirm_, &ui::Button::clicked, this, [this] { clickConfirmButton(); });
+  // Enter in the name field presses it.
+  ui::KeyboardNavigation::setKeyRole(*confirm_, ui::KeyboardNavigation::KeyRole::Default);
 }
 
 void KeyRenameViewController::resizeEvent(QResizeEvent* event) {

@@ -197,7 +197,7 @@ void LocalVideoManagerViewController::didClickDeleteButtonWithIndexPath(ui::Inde
         return std::nullopt;
       }));
   alert->addAction(
-      {platform::Strings::get("LocalVideoViewLanguage5"), ui::AlertAction::Style::Default, {}});
+      {platform::Strings::get("LocalVideoViewLanguage5"), ui::AlertAction::Style::Cancel, {}});
   std::weak_ptr<LocalVideoManagerViewController> weak =
       std::static_pointer_cast<LocalVideoManagerViewController>(shared_from_this());
   alert->addAction({platform::Strings::get("LocalVideoViewLanguage4"),

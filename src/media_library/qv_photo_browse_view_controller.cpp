@@ -11,6 +11,7 @@
 #include "platform/ui/style.h"
 #include "platform/ui/window.h"
 #include "qv_global_status.h"
+#include "ui_foundation/select_mask_view.h"
 
 namespace media_library {
 
@@ -106,7 +107,9 @@ void QvPhotoBrowseViewController::showPhotoBrowseViewController() {
 void QvPhotoBrowseViewController::hidePhotoBrowseViewController() { dismissViewController(false); }
 
 bool QvPhotoBrowseViewController::keyboardBack() {
-  if (eventImageView_ && eventImageView_->isShowing()) {
+  if (eventImageView_ && eventImageView_->selectMaskView()->isMenuShown()) {
+    eventImageView_->selectMaskView()->hideMenuView();
+  } else if (eventImageView_ && eventImageView_->isShowing()) {
     eventImageView_->hide();
   } else {
     hidePhotoBrowseViewController();

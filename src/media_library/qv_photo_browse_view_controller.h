@@ -51,7 +51,8 @@ class QvPhotoBrowseViewController : public BaseViewController, public ShowEventI
   void eventImageViewWillHide() override;
   void eventImageViewDidHide() override;
   void eventImageViewDidShow() override;
-  // Escape and Alt+Left close it as a tap on the picture does.
+  // Escape and Alt+Left close its menu while that is up, else the browser as a tap on the
+  // picture does.
   bool keyboardBack() override;
 
  protected:

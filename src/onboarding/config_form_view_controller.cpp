@@ -143,11 +143,10 @@ void ConfigFormViewController::configFinishWithTips(const QString& tips) {
 
 void ConfigFormViewController::backToDeiveListViewController() { popToDeviceList(this); }
 
-void ConfigFormViewController::showAlert(
-    const QString& message, std::vector<std::pair<QString, std::function<void()>>> buttons) {
+void ConfigFormViewController::showAlert(const QString& message,
+                                         std::vector<ui::AlertAction> actions) {
   auto alert = ui::AlertController::alertControllerWithTitle(QString(), message);
-  for (auto& [title, handler] : buttons)
-    alert->addAction({title, ui::AlertAction::Style::Default, handler});
+  for (auto& action : actions) alert->addAction(std::move(action));
   presentViewController(alert, true);
 }
 

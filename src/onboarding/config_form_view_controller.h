@@ -9,6 +9,7 @@
 #include "onboarding/config_tips_view.h"
 #include "onboarding/onboarding_config.h"
 #include "platform/main_queue.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
@@ -66,8 +67,7 @@ class ConfigFormViewController : public BaseViewController, public ui::TextField
   // The card, then after a while back to the device list.
   void configFinishWithTips(const QString& tips);
   void backToDeiveListViewController();
-  void showAlert(const QString& message,
-                 std::vector<std::pair<QString, std::function<void()>>> buttons);
+  void showAlert(const QString& message, std::vector<ui::AlertAction> actions);
 
   OnboardingConfig config_;
   const int countdownSeconds_;

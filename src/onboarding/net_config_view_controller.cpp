@@ -196,8 +196,7 @@ void NetConfigViewController::clickStartButton() {
         platform::Strings::get("setVCLanguage11"), platform::Strings::get("setVCLanguage12"));
     box->addAction(
         {platform::Strings::get("ConfigViewLanguage1"), ui::AlertAction::Style::Default, {}});
-    box->addAction(
-        {platform::Strings::get("setVCLanguage14"), ui::AlertAction::Style::Default, {}});
+    box->addAction({platform::Strings::get("setVCLanguage14"), ui::AlertAction::Style::Cancel, {}});
     presentViewController(box, true);
     return;
   }
@@ -206,8 +205,7 @@ void NetConfigViewController::clickStartButton() {
         platform::Strings::get("setVCLanguage15"), platform::Strings::get("setVCLanguage16"));
     box->addAction({platform::Strings::get("ConfigViewLanguage1"), ui::AlertAction::Style::Default,
                     [this] { continueStartAction(); }});
-    box->addAction(
-        {platform::Strings::get("setVCLanguage14"), ui::AlertAction::Style::Default, {}});
+    box->addAction({platform::Strings::get("setVCLanguage14"), ui::AlertAction::Style::Cancel, {}});
     presentViewController(box, true);
     return;
   }

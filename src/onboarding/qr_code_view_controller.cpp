@@ -54,6 +54,9 @@ void QRCodeViewController::refuse(platform::Camera::Access why) {
   if (why == platform::Camera::Access::Busy) {
     showTipsWithTitle(platform::Strings::get("CameraBusyTitle"),
                       platform::Strings::get("CameraBusyMessage"));
+  } else if (why == platform::Camera::Access::None) {
+    showTipsWithTitle(platform::Strings::get("CameraNoneTitle"),
+                      platform::Strings::get("CameraNoneMessage"));
   } else {
     showTipsWithTitle(platform::Strings::get("CameraDeniedTitle"),
                       platform::Strings::get("CameraDeniedMessage"));

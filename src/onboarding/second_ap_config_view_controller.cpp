@@ -194,14 +194,15 @@ void SecondApConfigViewController::clickNextButton() {
 void SecondApConfigViewController::startConfig() {
   if (ssidTFView_->textField()->text().isEmpty()) {
     showAlert(platform::Strings::get("ConfigViewLanguage20"),
-              {{platform::Strings::get("ConfigViewLanguage31"),
+              {{platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default,
                 [this] { stopConfigUpdateConfigViewUI(); }}});
     return;
   }
   if (pwTFView_->textField()->text().isEmpty()) {
     showAlert(platform::Strings::get("ConfigViewLanguage16"),
-              {{platform::Strings::get("ConfigViewLanguage17"), [this] { continueSmartConfig(); }},
-               {platform::Strings::get("ConfigViewLanguage18"),
+              {{platform::Strings::get("ConfigViewLanguage17"), ui::AlertAction::Style::Default,
+                [this] { continueSmartConfig(); }},
+               {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel,
                 [this] { stopConfigUpdateConfigViewUI(); }}});
     return;
   }
@@ -346,13 +347,15 @@ void SecondApConfigViewController::refusedEnding() {
   ended_ = true;
   stopConfig();
   showAlert(platform::Strings::get("ConfigViewLanguage21"),
-            {{platform::Strings::get("ConfigViewLanguage31"),
+            {{platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default,
               [this] { backToDeiveListViewController(); }}});
 }
 
 void SecondApConfigViewController::showTipsWithTips(const QString& tips) {
   if (presentedViewController()) return;
-  showAlert(tips, {{platform::Strings::get("ConfigViewLanguage31"), {}}});
+  showAlert(
+      tips,
+      {{platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, {}}});
 }
 
 void SecondApConfigViewController::showPrefsAlertView() {

@@ -92,13 +92,16 @@ void SecondConfigViewController::startConfig() {
   configName_ = QString::number(qint64(QDateTime::currentMSecsSinceEpoch() / 100));
   if (wifiReachability_->currentReachabilityStatus() != platform::NetworkStatus::ReachableViaWiFi) {
     showAlert(platform::Strings::get("ConfigViewLanguage15"),
-              {{platform::Strings::get("ConfigViewLanguage31"), [this] { cancelStart(); }}});
+              {{platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default,
+                [this] { cancelStart(); }}});
     return;
   }
   if (pwTFView_->textField()->text().isEmpty()) {
     showAlert(platform::Strings::get("ConfigViewLanguage16"),
-              {{platform::Strings::get("ConfigViewLanguage17"), [this] { continueSmartConfig(); }},
-               {platform::Strings::get("ConfigViewLanguage18"), [this] { cancelStart(); }}});
+              {{platform::Strings::get("ConfigViewLanguage17"), ui::AlertAction::Style::Default,
+                [this] { continueSmartConfig(); }},
+               {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel,
+                [this] { cancelStart(); }}});
     return;
   }
   continueSmartConfig();

@@ -409,7 +409,7 @@ void ZbThirdBleConfigViewController::clickNextButton() {
            if (auto self = weak.lock()) self->startConfig();
          }});
     alert->addAction(
-        {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Default, [weak] {
+        {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel, [weak] {
            if (auto self = weak.lock()) self->stopConfig();
          }});
     if (!presentedViewController()) presentAlert(alert);

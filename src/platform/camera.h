@@ -9,12 +9,12 @@
 namespace platform {
 
 // The camera a screen reads pictures from. Linux asks the user nothing: a camera whose device
-// node this user may not open, or no camera at all, is what the phone calls denied; a camera
-// another program is streaming from is busy, which is no matter of permission.
+// node this user may not open is what the phone calls denied; a machine without a camera has
+// none; a camera another program is streaming from is busy, which is no matter of permission.
 class Camera : public QObject {
   Q_OBJECT
  public:
-  enum class Access { Authorized, Denied, Busy };
+  enum class Access { Authorized, Denied, None, Busy };
 
   // A camera of the backend named by the config key "camera.backend": "system" (the default,
   // this machine's default video input) or "sim" (SimulatedCamera, which the simulated world

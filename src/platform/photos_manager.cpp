@@ -79,11 +79,10 @@ void PhotosManager::saveImage(const QImage& image, std::function<void(WriteFault
     case Authorized:
       write(image, std::move(notWritten));
       return;
-    case Denied:
-      showDenied();
-      return;
     case Restricted:
       return;
+    // "Don't Allow" holds for the save it answered: nothing else here could undo it.
+    case Denied:
     case NotDetermined:
       askForAccess([this, image, notWritten = std::move(notWritten)](bool granted) {
         if (granted)
@@ -179,19 +178,6 @@ void PhotosManager::askForAccess(std::function<void(bool granted)> answer) {
                      ui::AlertAction::Style::Default, [settle] { settle(Authorized); }});
   prompt_ = prompt;
   screen->presentViewController(prompt, true);
-}
-
-void PhotosManager::showDenied() {
-  platform::MainQueue::async([] {
-    ui::ViewController* top = ui::currentViewController();
-    if (!top || qobject_cast<ui::AlertController*>(top)) return;
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        platform::Strings::get("HistoryViewLanguage48"),
-        platform::Strings::get("HistoryViewLanguage49"));
-    alert->addAction(
-        {platform::Strings::get("ConfigViewLanguage31"), ui::AlertAction::Style::Default, {}});
-    top->presentViewController(alert, true);
-  });
 }
 
 }  // namespace platform

@@ -22,7 +22,8 @@ class PhotosManagerDelegate {
 
 // The photo library's saver: pictures go, as PNG files, into the app's album (a folder of the
 // user's Pictures named after the app, made when missing), clips into the user's Videos. Access
-// is the user's to give, asked once by an in-app prompt and kept in the user defaults.
+// is the user's to give, asked by an in-app prompt and kept in the user defaults: once allowed,
+// for good; refused, again at the next save.
 //
 // Every save carries its own picture or clip and is written, in the order asked, on one serial
 // queue: atomically (no half file under the final name) and under a name no earlier file has.
@@ -59,8 +60,6 @@ class PhotosManager {
   void write(const QImage& image, std::function<void(WriteFault)> notWritten);
   void askForAccess(std::function<void(bool granted)> answer);
   void report(bool success);
-  // The no-access tip, unless an alert is up already.
-  static void showDenied();
 
   mutable std::mutex mutex_;  // delegate_, lastSaved_
   std::weak_ptr<PhotosManagerDelegate> delegate_;

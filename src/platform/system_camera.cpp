@@ -27,7 +27,8 @@ Camera::Access SystemCamera::videoNodeAccess(const QString& node) {
   if (fd < 0) {
     const int error = errno;
     DLOG("camera %s: %s", qPrintable(node), std::strerror(error));
-    return error == EBUSY ? Access::Busy : Access::Denied;
+    if (error == EBUSY) return Access::Busy;
+    return error == ENOENT || error == ENODEV || error == ENXIO ? Access::None : Access::Denied;
   }
   v4l2_requestbuffers request{};
   request.count = 0;
@@ -47,7 +48,7 @@ Camera::Access SystemCamera::access() {
   const QCameraDevice device = QMediaDevices::defaultVideoInput();
   if (device.isNull()) {
     DLOG("no camera");
-    return Access::Denied;
+    return Access::None;
   }
   node_ = QString::fromUtf8(device.id());
   // Backends that do not name the node leave the camera to report its own errors.
@@ -60,7 +61,7 @@ void SystemCamera::start() {
   const QCameraDevice device = QMediaDevices::defaultVideoInput();
   if (device.isNull()) {
     QMetaObject::invokeMethod(
-        this, [this] { emit failed(Access::Denied); }, Qt::QueuedConnection);
+        this, [this] { emit failed(Access::None); }, Qt::QueuedConnection);
     return;
   }
   camera_ = new QCamera(device, this);
@@ -76,7 +77,7 @@ void SystemCamera::start() {
             // Qt names no cause: the node tells a busy camera from one this user may not open.
             const Access why = node_.startsWith("/dev/") ? videoNodeAccess(node_) : Access::Denied;
             stop();
-            emit failed(why == Access::Busy ? Access::Busy : Access::Denied);
+            emit failed(why == Access::Authorized ? Access::Denied : why);
           });
   camera_->start();
 }

@@ -22,8 +22,9 @@ class SystemCamera : public Camera {
   void start() override;
   void stop() override;
 
-  // Opens the node and asks for its capture buffers without taking any: a node that cannot be
-  // opened is denied, one whose buffers another process holds is busy.
+  // Opens the node and asks for its capture buffers without taking any: a node that is not
+  // there is no camera, one that cannot be opened is denied, one whose buffers another process
+  // holds is busy.
   static Access videoNodeAccess(const QString& node);
 
  private:

@@ -136,6 +136,8 @@ void ModifyPasswordViewController::modifyDisplayViewWithStep() {
   textField_->setText(wizard_.value(step).value_or(QString()));
   textField_->setPlaceholderText(platform::Strings::get(look.title));
   updateButton();
+  // The next step is typed at once.
+  if (textField_->isVisible()) textField_->setFocus(Qt::OtherFocusReason);
 }
 
 void ModifyPasswordViewController::updateButton() {

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <vector>
 
 #include "account/cloud_reply.h"
@@ -13,6 +14,7 @@
 #include "platform/main_queue.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -61,6 +63,39 @@ class MeHeaderView : public QWidget {
  private:
   QWidget* keeper_;
   std::vector<QWidget*> moved_;
+};
+
+// The header's white band, the user's information: a tap or, once the keys reached it, Enter
+// or Space opens it.
+class UserBand : public ui::View {
+ public:
+  UserBand(QWidget* parent, std::function<void()> open)
+      : ui::View(parent), open_(std::move(open)), ring_(new ui::FocusRingView(this)) {
+    setFocusPolicy(Qt::TabFocus);
+    new ui::TapGestureRecognizer(this, [this](ui::GestureRecognizer&) { open_(); });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      open_();
+      return;
+    }
+    ui::View::keyPressEvent(event);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    ui::View::focusInEvent(event);
+    ring_->follow(true);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    ui::View::focusOutEvent(event);
+    ring_->follow(false);
+  }
+
+ private:
+  std::function<void()> open_;
+  ui::FocusRingView* ring_;
 };
 
 ui::ImageView* sizedImage(const char* name, qreal height, QWidget* parent) {
@@ -203,7 +238,7 @@ QWidget* MyViewController::viewForHeader(ui::TableView* table, int section) {
   const int w = table->width();
   auto* header = new MeHeaderView(this, {usernameLabel_, userIconView_});
   header->resize(w, kHeaderHeight);
-  auto* band = new ui::View(header);
+  auto* band = new UserBand(header, [this] { clickTap(); });
   band->setBackgroundColor(Qt::white);
   band->setGeometry(0, 0, w, kBandHeight);
   headerBand_ = band;
@@ -220,7 +255,6 @@ QWidget* MyViewController::viewForHeader(ui::TableView* table, int section) {
   usernameLabel_->setGeometry(labelLeft, 0, qr->x() - 10 - labelLeft, kBandHeight);
   usernameLabel_->setText(account::UserLoginModel::shareManager().username());
   usernameLabel_->show();
-  new ui::TapGestureRecognizer(band, [this](ui::GestureRecognizer&) { clickTap(); });
 
   hairline(header, kBandHeight - 1);
   hairline(header, kHeaderHeight - 1);

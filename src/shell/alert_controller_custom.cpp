@@ -15,9 +15,13 @@ std::shared_ptr<ui::AlertController> baseAlert(const QString& title, const QStri
                                                std::function<void()> leftActionBlock,
                                                std::function<void()> rightActionBlock) {
   auto alert = ui::AlertController::alertControllerWithTitle(title, message);
-  if (!leftActionTitle.isEmpty())
-    alert->addAction(
-        {leftActionTitle, ui::AlertAction::Style::Default, std::move(leftActionBlock)});
+  // Of two buttons the left one declines (Escape's), the right one is the answer (Enter's).
+  const bool two = !leftActionTitle.isEmpty() && !rightActionTitle.isEmpty();
+  if (!leftActionTitle.isEmpty()) {
+    alert->addAction({leftActionTitle,
+                      two ? ui::AlertAction::Style::Cancel : ui::AlertAction::Style::Default,
+                      std::move(leftActionBlock)});
+  }
   if (!rightActionTitle.isEmpty()) {
     alert->addAction(
         {rightActionTitle, ui::AlertAction::Style::Default, std::move(rightActionBlock)});

@@ -70,7 +70,22 @@ void PushEventHandler::handlePushEvents(const QVariantMap& values) {
 
 void PushEventHandler::pushTypeInduction(const PushPayload& payload) {
   const auto model = deviceRecord(payload.uid(), payload.apsName());
-  handleAlert(model->name, payload.apsMessage());
+  handleAlert(model->name, eventMessage(payload));
+}
+
+QString PushEventHandler::eventMessage(const PushPayload& payload) {
+  if (const QString message = payload.apsMessage(); !message.isEmpty()) return message;
+  // A lock's push may carry no text of its own: its event says what happened.
+  const auto kind = devices::deviceEventType(payload.type());
+  if (kind == devices::DeviceEventType::DoorLock) {
+    const auto info = DoorLockEventInfo::decode(payload.other());
+    return DoorLockEventTexts::doorLockType5Message(info.eventType, info.content);
+  }
+  if (kind == devices::DeviceEventType::DoorLockInfo) {
+    const auto info = DoorLockEventInfo::decode(payload.info());
+    return DoorLockEventTexts::doorLockType6Message(info.eventType, info.content);
+  }
+  return {};
 }
 
 void PushEventHandler::pushTypeTransferLive(const QVariantMap& values) {

@@ -48,6 +48,8 @@ class PushEventHandler : public devices::PushEvents {
   static void openLiveView(const devices::DeviceModelPtr& model);
 
  private:
+  // The alert's text of a device event: the push's message, else a lock event's own text.
+  static QString eventMessage(const PushPayload& payload);
   // The registry's record of `uid`, else a new one outside it, named `name` unless that is
   // absent: a push without a name keeps the name the list shows.
   static devices::DeviceModelPtr deviceRecord(const QString& uid, const QString& name);

@@ -160,8 +160,7 @@ void RootTabBarController::didReceiveRemoteNotification(const QVariantMap& paylo
     return;
   }
   auto alert = ui::AlertController::alertControllerWithTitle({}, push.apsAlert());
-  alert->addAction(
-      {platform::Strings::get("BaseVCLanguage1"), ui::AlertAction::Style::Default, {}});
+  alert->addAction({platform::Strings::get("BaseVCLanguage1"), ui::AlertAction::Style::Cancel, {}});
   QPointer<RootTabBarController> self(this);
   alert->addAction(
       {platform::Strings::get("BaseVCLanguage2"), ui::AlertAction::Style::Default, [self] {

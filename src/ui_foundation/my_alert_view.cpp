@@ -128,9 +128,14 @@ void MyAlertView::showWithTips(const QString& tips, std::function<void()> comple
   layoutCard();
   showing_ = true;
   ++generation_;
-  if (ui::Window* key = ui::Window::keyWindow()) key->addOverlay(this);
-  // A show always wins over a fade still running from an earlier hide.
-  ui::animateLook(tipsBackView_, {0, 1.5}, {1, 1}, kAnimationMs);
+  ui::Window* key = ui::Window::keyWindow();
+  if (key) key->addOverlay(this);
+  // A show always wins over a fade still running from an earlier hide. The card is hidden while
+  // it grows in: the keys come to its buttons once it is there.
+  ui::animateLook(tipsBackView_, {0, 1.5}, {1, 1}, kAnimationMs,
+                  [this, key = QPointer<ui::Window>(key)](bool finished) {
+                    if (finished && key && key->hasOverlay(this)) key->takeKeys(this);
+                  });
   emit tipsShown(tips);
 }
 

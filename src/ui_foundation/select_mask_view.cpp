@@ -3,6 +3,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/table_view_cell.h"
 #include "ui_foundation/select_mask_view_table_view_cell.h"
 
 SelectMaskView::SelectMaskView(const QStringList& titles, QWidget* parent) : QWidget(parent) {
@@ -44,7 +45,13 @@ void SelectMaskView::showMenuView() {
   menuShown_ = true;
   QWidget::show();
   ui::animateLook(maskView_, {0, 1}, {1, 1}, kAnimationMs);
-  ui::animateFrame(tableView_, tableFrame(true), kAnimationMs);
+  const int generation = generation_;
+  // Risen, its first title has the keys: Enter takes it, Escape (the host's) cancels.
+  ui::animateFrame(tableView_, tableFrame(true), kAnimationMs, [this, generation](bool) {
+    if (generation != generation_ || !menuShown_) return;
+    if (ui::TableViewCell* first = tableView_->cellForRow({0, 0}))
+      first->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void SelectMaskView::hideMenuView() {

@@ -1,4 +1,5 @@
-// The live view's overlays: the call view, the top banner, the zoomed video area and an alert.
+// The live view's overlays: the call view, the top banner, the zoomed video area and the unlock
+// question.
 #include <QDir>
 #include <QImage>
 #include <QStandardPaths>
@@ -131,18 +132,10 @@ screens::Registrar alert("live_alert", [](screens::Stage& stage) {
   putBackdrop(stage);
   auto confirm = ui::AlertController::alertControllerWithTitle(
       platform::Strings::get("LiveViewLanguage35"), QString());
-  confirm->addAction({platform::Strings::get("ConfigViewLanguage12"), {}, {}});
+  confirm->addAction(
+      {platform::Strings::get("ConfigViewLanguage12"), ui::AlertAction::Style::Cancel, {}});
   confirm->addAction({platform::Strings::get("ConfigViewLanguage1"), {}, {}});
   stage.window().rootViewController()->presentViewController(confirm, true);
-});
-
-screens::Registrar alertMessage("live_alert_message", [](screens::Stage& stage) {
-  putBackdrop(stage);
-  auto denied = ui::AlertController::alertControllerWithTitle(
-      platform::Strings::get("HistoryViewLanguage48"),
-      platform::Strings::get("HistoryViewLanguage49"));
-  denied->addAction({platform::Strings::get("ConfigViewLanguage1"), {}, {}});
-  stage.window().rootViewController()->presentViewController(denied, true);
 });
 
 }  // namespace live_overlays_screens

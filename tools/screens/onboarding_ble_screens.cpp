@@ -1,6 +1,7 @@
 // Setting up a camera over Bluetooth LE: step 1 on a tall and a short window, step 2 searching,
 // with a connected camera, with Bluetooth off and without an adapter, step 3 with the machine's
-// network, its list open, counting down and done, and the rows of both lists.
+// network, its list open, its no-password question, counting down and done, and the rows of both
+// lists.
 #include <QElapsedTimer>
 #include <functional>
 #include <memory>
@@ -152,6 +153,16 @@ screens::Registrar missing("onboarding_ble_step2_no_adapter", [](screens::Stage&
 screens::Registrar third("onboarding_ble_step3", [](screens::Stage& stage) {
   BleScene scene(1);
   step3(stage);
+});
+
+// Next with the password left empty: go on without one?
+screens::Registrar noPassword("onboarding_ble_step3_no_password", [](screens::Stage& stage) {
+  BleScene scene(1);
+  auto screen = step3(stage);
+  screen->ssidTF()->setText("Home network");
+  screen->passwordTF()->clear();
+  screen->clickNextButton();
+  stage.settle();
 });
 
 screens::Registrar list("onboarding_ble_step3_list", [](screens::Stage& stage) {

@@ -1,8 +1,8 @@
 // Adding a device: the kind choice, the first Wi-Fi screen, the hotspot and station-mode forms
 // idle, running and ended, the settings question and the simulated settings window it opens,
-// the network set-up screen searching, after a find and timed out, the add-device menu, the QR
-// scanner over a camera picture and with a camera denied, busy or failing, and generated QR
-// codes.
+// the no-password questions, the network set-up screen searching, after a find and timed out,
+// the add-device menu, the QR scanner over a camera picture and with a camera denied, busy,
+// failing or missing, and generated QR codes.
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -50,6 +50,15 @@ void onWifi(const QString& name) {
   auto wifi = std::make_shared<platform::FakeWifiName>();
   wifi->setName(name);
   platform::WifiName::setShared(wifi);
+}
+
+// On a Wi-Fi as the network's own reachability tells it, too.
+void onWifiNetwork(const QString& name) {
+  onWifi(name);
+  auto network = std::make_shared<platform::FakeNetworkInformation>();
+  network->set(platform::NetworkInformation::Reachability::Site,
+               platform::NetworkInformation::TransportMedium::WiFi);
+  platform::NetworkInformation::setShared(network);
 }
 
 template <class Screen>
@@ -138,6 +147,15 @@ screens::Registrar softApRefused("onboarding_soft_ap_refused_character", [](scre
 screens::Registrar station("onboarding_station",
                            [](screens::Stage& stage) { form<SecondConfigViewController>(stage); });
 
+// Next with the password left empty: go on without one?
+screens::Registrar stationNoPassword("onboarding_station_no_password", [](screens::Stage& stage) {
+  onWifiNetwork("Home network");
+  auto screen = form<SecondConfigViewController>(stage);
+  screen->pwTFView()->textField()->clear();
+  screen->clickNextButton();
+  stage.settle();
+});
+
 screens::Registrar stationRunning("onboarding_station_running", [](screens::Stage& stage) {
   running<SecondConfigViewController>(stage, 119);
 });
@@ -154,6 +172,15 @@ screens::Registrar netConfig("onboarding_net_config", [](screens::Stage& stage) 
   screen->pwdTF()->setText("correct horse");
   stage.settle();
 });
+
+// Start with the password left empty: start all the same?
+screens::Registrar netConfigNoPassword("onboarding_net_config_no_password",
+                                       [](screens::Stage& stage) {
+                                         onWifiNetwork("Home network");
+                                         auto screen = push<NetConfigViewController>(stage);
+                                         screen->clickStartButton();
+                                         stage.settle();
+                                       });
 
 // Finds nothing: the pictures show the screen's own states.
 class QuietBrowser : public ServiceBrowser {
@@ -241,6 +268,10 @@ screens::Registrar scannerDenied("onboarding_qr_scanner_camera_denied", [](scree
 
 screens::Registrar scannerBusy("onboarding_qr_scanner_camera_busy", [](screens::Stage& stage) {
   pushScanner(stage, {platform::Camera::Access::Busy, {}});
+});
+
+screens::Registrar scannerNone("onboarding_qr_scanner_no_camera", [](screens::Stage& stage) {
+  pushScanner(stage, {platform::Camera::Access::None, {}});
 });
 
 screens::Registrar scannerFailed(

@@ -1,7 +1,7 @@
 // Device sharing against the simulated cloud: the group list (rows, a row slid open, its menu,
-// empty), the device picker, the settings of a new share and of a change, both editors, the
-// hand-over (nobody chosen, chosen, busy, pressed with nobody chosen, a friend offline), the share
-// sheets, the forms and the list pieces.
+// empty, a group's rename question), the device picker, the settings of a new share and of a
+// change, both editors, the hand-over (nobody chosen, chosen, busy, pressed with nobody chosen, a
+// friend offline), the share sheets, the forms and the list pieces.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -104,6 +104,13 @@ std::shared_ptr<sharing::ShareGroupManagerViewController> groups(screens::Stage&
 }
 
 screens::Registrar groupList("sharing_groups", [](screens::Stage& stage) { groups(stage); });
+
+screens::Registrar renameGroup("sharing_groups_rename", [](screens::Stage& stage) {
+  auto list = groups(stage);
+  if (list->dataSource().empty()) return;
+  list->showRenameAlert(list->dataSource().front());
+  stage.settle();
+});
 
 screens::Registrar openRow("sharing_groups_open_row", [](screens::Stage& stage) {
   namespace mouse = platform::testing::window_mouse;

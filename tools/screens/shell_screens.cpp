@@ -88,7 +88,8 @@ screens::Registrar alarm("shell_alarm_alert", [](screens::Stage& stage) {
   stage.settle(1500);
   auto alert = ui::AlertController::alertControllerWithTitle(QStringLiteral("Front door"),
                                                              QStringLiteral("Motion detected"));
-  alert->addAction({platform::Strings::get("ConfigViewLanguage12"), {}, {}});
+  alert->addAction(
+      {platform::Strings::get("ConfigViewLanguage12"), ui::AlertAction::Style::Cancel, {}});
   alert->addAction({platform::Strings::get("DeviceViewLanguage5"), {}, {}});
   present(tabs, alert);
 });

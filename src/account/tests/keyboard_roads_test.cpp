@@ -115,6 +115,9 @@ TEST_F(KeyboardRoads, RegistrationFromTheSignInScreenAndBackWithTheNewAccount) {
   press(Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), screen->capthcaButton());
   press(Qt::Key_Space);
+  // The form is covered while the code is asked for; the countdown says it was sent.
+  ASSERT_TRUE(waitUntil(
+      [&] { return screen->capthcaButton()->testAttribute(Qt::WA_TransparentForMouseEvents); }));
   press(Qt::Key_Backtab, Qt::ShiftModifier);
   typed(QString::fromStdString(code(account, false)));
   ASSERT_TRUE(tabTo(screen->protocolView()->selectedButton()));

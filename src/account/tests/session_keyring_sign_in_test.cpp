@@ -68,7 +68,9 @@ TEST_F(SessionKeyringSignIn, AWrongPasswordTouchesTheKeyringOnlyToForgetOneRemem
   signInRefused("wrong1");
   EXPECT_EQ(settledWrites(), before) << "nothing to store, nothing stored to remove";
 
-  // Remembered, then unticked: that one removal writes.
+  // Typed again (the refusal emptied the field), remembered, then unticked: that one removal
+  // writes.
+  type(login->pwTF()->textField(), "wrong1");
   QTest::mouseClick(login->remButton(), Qt::LeftButton);
   EXPECT_EQ(settledWrites(), before + 1);
   EXPECT_EQ(secrets().string(key), "wrong1");

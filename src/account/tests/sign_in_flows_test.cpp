@@ -48,6 +48,7 @@ struct FakeScreen : SignInFlowsHost {
     ++stops;
     events.push_back("stop");
   }
+  void passwordRefused() override { events.push_back("refused"); }
   void pushDeviceList() override { events.push_back("push"); }
   void dismissSignIn() override { events.push_back("dismiss"); }
   QWidget* presentingScreen() override { return nullptr; }
@@ -107,15 +108,17 @@ TEST_F(SignInFlowsTest, AccountRepliesAndTheirTips) {
     const char* password;
     std::vector<std::string> tips;
     bool signedIn;
+    bool passwordAgain = false;  // refused: the password is typed again
   };
   const Case cases[] = {
       {"demo user", nullptr, devsim::CloudAccounts::kDemoPassword, {}, true},
-      {"wrong password", nullptr, "wrong_password", {tip("LoginViewLanguage7")}, false},
+      {"wrong password", nullptr, "wrong_password", {tip("LoginViewLanguage7")}, false, true},
       {"password length",
        R"({"message":"password length error"})",
        "x",
        {tip("LoginViewLanguage7")},
-       false},
+       false,
+       true},
       {"other word", R"({"message":"account locked"})", "x", {tip("LoginViewLanguage8")}, false},
       {"message and token",
        R"({"message":"success","token":"t","reflash_key":"r","id":1})",
@@ -142,6 +145,7 @@ TEST_F(SignInFlowsTest, AccountRepliesAndTheirTips) {
     settle();
     EXPECT_EQ(screen.tips(), c.tips);
     EXPECT_EQ(screen.has("push"), c.signedIn);
+    EXPECT_EQ(screen.has("refused"), c.passwordAgain);
     EXPECT_EQ(UserLoginModel::storedLoginKind(),
               c.signedIn ? LoginKind::Account : LoginKind::SignedOut);
   }

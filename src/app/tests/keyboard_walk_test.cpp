@@ -1,140 +1,12 @@
 // The whole app on the X display against the simulated world, used with the keyboard alone:
 // every key goes to the window as the display's own would, no mouse event is sent.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QTest>
-#include <QWindow>
-#include <functional>
-
-#include "account/login_view_controller.h"
-#include "app_root.h"
-#include "clip_server.h"
-#include "cloud_accounts.h"
-#include "cloud_push_tokens.h"
-#include "devices/device_table_view_cell.h"
-#include "devices/view_controller.h"
-#include "doorbell_press.h"
-#include "events/alarm_log_manager_view_controller.h"
-#include "events/event_list1_view_controller.h"
-#include "events/event_list_table_view_cell.h"
-#include "events/play_rec_video_view_controller.h"
-#include "live/live_room_view_controller.h"
-#include "local_world.h"
-#include "lock_keys/keys_manager_controller.h"
-#include "platform/application.h"
-#include "platform/call_screen_desktop.h"
-#include "platform/call_screen_panel.h"
-#include "platform/testing/wait.h"
-#include "platform/ui/button.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/table_view.h"
-#include "platform/ui/window.h"
-#include "platform/user_notifications.h"
-#include "profile/my_view_controller.h"
-#include "settings/set_view_controller.h"
-#include "shell/root_tab_bar_controller.h"
+#include "app_at_keyboard.h"
 
 namespace {
 
-using platform::testing::waitUntil;
+using namespace app_testing;
 
-constexpr const char* kFrontDoor = "PLLANDEV000000000001";
-constexpr const char* kGardenGate = "PLLOCK00000000000001";
-
-class KeyboardWalk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
-    world->clips().seedDemoClips();  // the events' clips, as the demo has them
-    platform::UserNotifications::setShared(notifications);
-    platform::CallScreen::setShared(std::make_shared<platform::DesktopCallScreen>(notifications));
-    root = std::make_unique<AppRoot>(QVariantMap());
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    platform::Application::shared().setApplicationState(platform::Application::State::Active);
-  }
-  void TearDown() override {
-    root.reset();
-    platform::CallScreen::setShared(nullptr);
-    platform::UserNotifications::setShared(nullptr);
-    EXPECT_TRUE(platform::testing::drainMainQueue());
-  }
-
-  ui::Window& window() { return root->window(); }
-  // A key as the display sends it: to the window, which hands it to whatever has the keys.
-  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    // The window is made anew when the first picture view comes into it.
-    QTest::keyClick(window().windowHandle(), k, modifiers);
-  }
-  void type(const char* text) {
-    for (const char* c = text; *c; ++c) QTest::keyClick(window().windowHandle(), *c);
-  }
-  // Tab until `target` has the keys, as a user watching the ring would; the target is asked
-  // for again each time, as a list may make its rows anew.
-  bool tabTo(const std::function<QWidget*()>& target) {
-    // A control that shows once its screen's data is in: Tab would walk past the place it takes.
-    if (!waitUntil([&] { return target() != nullptr; })) return false;
-    for (int i = 0; i < 60; ++i) {
-      if (QWidget* t = target(); t && QApplication::focusWidget() == t) return true;
-      key(Qt::Key_Tab);
-    }
-    return false;
-  }
-  template <class Screen>
-  Screen* inFront() {
-    auto* screen = dynamic_cast<Screen*>(window().visibleViewController());
-    return screen && screen->appearance() == ui::ViewController::Appearance::Appeared ? screen
-                                                                                      : nullptr;
-  }
-  template <class Screen>
-  Screen* waitFor(int ms = 20000) {
-    Screen* screen = nullptr;
-    waitUntil([&] { return (screen = inFront<Screen>()) != nullptr; }, ms);
-    return screen;
-  }
-  devices::ViewController* list() {
-    auto* tabs = dynamic_cast<RootTabBarController*>(window().rootViewController());
-    for (const auto& screen : tabs->deviceNVC()->viewControllers()) {
-      if (auto* l = dynamic_cast<devices::ViewController*>(screen.get())) return l;
-    }
-    return nullptr;
-  }
-  // The device list's row of `uid`, made for the list as it now shows.
-  devices::DeviceTableViewCell* row(const char* uid) {
-    devices::ViewController* l = list();
-    if (!l) return nullptr;
-    const auto& models = l->dataSource();
-    for (size_t i = 0; i < models.size(); ++i) {
-      if (models[i]->uuid != uid) continue;
-      return dynamic_cast<devices::DeviceTableViewCell*>(
-          l->deviceTableView()->cellForRow({static_cast<int>(i), 0}));
-    }
-    return nullptr;
-  }
-  live::LiveRoomViewController* livePicture() {
-    live::LiveRoomViewController* live = nullptr;
-    waitUntil(
-        [&] {
-          live = inFront<live::LiveRoomViewController>();
-          return live && live->devModel() && live->devModel()->uuid == kFrontDoor &&
-                 live->isUpdateFrameOnce();
-        },
-        60000);
-    return live;
-  }
-  platform::CallScreenPanel* ringPanel() {
-    for (QWidget* overlay : window().overlays()) {
-      if (auto* panel = qobject_cast<platform::CallScreenPanel*>(overlay)) return panel;
-    }
-    return nullptr;
-  }
-
-  devsim::LocalWorld world;
-  std::shared_ptr<platform::FakeUserNotifications> notifications =
-      std::make_shared<platform::FakeUserNotifications>();
-  std::unique_ptr<AppRoot> root;
-};
+class KeyboardWalk : public AppAtKeyboard {};
 
 TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRings) {
   // Signed out, the sign-in screen has the keys in its name field; Enter goes on to the
@@ -236,6 +108,447 @@ TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRing
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return !ringPanel(); }));
   EXPECT_TRUE(inFront<devices::ViewController>());
+}
+
+// Tab reaches only what the user sees: every row of the long device list, round after round
+// in both directions, and, with the history panel up over the live view, none of the live
+// view's own buttons behind it.
+TEST_F(KeyboardWalk, TabReachesEveryRowOfTheListAndNothingBehindThePanel) {
+  signIn();
+  const auto rows = list()->dataSource().size();
+  ASSERT_GE(rows, 5u) << "a list longer than the window";
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    std::vector<int> reached;
+    for (size_t i = 0; i < 8 * rows; ++i) {
+      key(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+      if (auto* row = qobject_cast<devices::DeviceTableViewCell*>(focus())) {
+        reached.push_back(row->index());
+        const QPoint top = row->mapTo(&window(), QPoint());
+        EXPECT_TRUE(window().rect().contains(QRect(top, row->size()).center())) << "out of sight";
+      }
+    }
+    // Two rounds and more, each through every row in order, wrapping round at the ends.
+    ASSERT_GE(reached.size(), 2 * rows);
+    const int n = int(rows);
+    for (size_t i = 1; i < reached.size(); ++i)
+      EXPECT_EQ(reached[i], (reached[i - 1] + (forward ? 1 : n - 1)) % n) << "stop " << i;
+  }
+
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(tabTo([&] { return live->bottomView()->button(); }));
+  key(Qt::Key_Return);
+  auto* panel = live->historyPlaybackView();
+  // Up once the live view names it.
+  ASSERT_TRUE(
+      waitUntil([&] { return live->title() == platform::Strings::get("LiveViewLanguage4"); }));
+  const QList<QWidget*> round = tabRound();
+  EXPECT_TRUE(round.contains(panel->previousDayButton())) << "the panel's own controls";
+  for (QWidget* stop : round) {
+    EXPECT_FALSE(live->functionView()->isAncestorOf(stop))
+        << "a button behind the panel took the keys: " << stop->metaObject()->className();
+    EXPECT_NE(stop, live->bottomView()->button());
+  }
+  // Escape closes the panel (once the day's tip went), and the live view's buttons are back.
+  ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return panel->isHidden(); }));
+  EXPECT_TRUE(tabTo([&] { return live->functionView()->button(live::LiveFuncButtonTypeRecord); }));
+}
+
+// The focus is where the next key belongs: on the password, emptied, after a refused sign-in; on
+// Record while it records; back on Unlock after the door opened; in the field of each step of
+// the password change; and Enter in a key's name field presses its OK.
+TEST_F(KeyboardWalk, TheFocusIsWhereTheNextKeyBelongs) {
+  auto* signIn = waitFor<account::LoginViewController>();
+  ASSERT_TRUE(signIn);
+  type(devsim::CloudAccounts::kDemoUser);
+  key(Qt::Key_Return);
+  type("wrong_password");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tipShows(platform::Strings::get("LoginViewLanguage7")); }));
+  ui::TextField* password = signIn->pwTF()->textField();
+  EXPECT_EQ(focus(), password);
+  EXPECT_TRUE(password->text().isEmpty());
+  // Still there once the tip went; the right password is typed straight in.
+  ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
+  EXPECT_EQ(focus(), password);
+  type(devsim::CloudAccounts::kDemoPassword);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(waitUntil([&] { return row(kFrontDoor) && row(kGardenGate); }));
+
+  // Record, and Record again: the keys stay on it through the recording.
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  QWidget* record = live->functionView()->button(live::LiveFuncButtonTypeRecord);
+  ASSERT_TRUE(tabTo([&] { return record; }));
+  // The recorder opens once it has had a key frame; until then Enter leaves the button off.
+  auto* recordButton = static_cast<ui::Button*>(record);
+  ASSERT_TRUE(waitUntil([&] {
+    if (focus() != record) return true;  // lost: seen below
+    if (record->isEnabled() && !recordButton->isSelected() && !live->isRecordLampShown())
+      key(Qt::Key_Return);
+    return live->isRecordLampShown();
+  }));
+  EXPECT_EQ(focus(), record);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
+  EXPECT_EQ(focus(), record);
+  EXPECT_TRUE(inFront<live::LiveRoomViewController>()) << "Enter left the live view";
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // Unlock, OK: the door opens and the keys are back on Unlock.
+  auto* gate = openLive(kGardenGate);
+  ASSERT_TRUE(gate);
+  QWidget* unlock = gate->functionView()->button(live::LiveFuncButtonTypeUnlock);
+  ASSERT_TRUE(tabTo([&] { return unlock; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tipShows(platform::Strings::get("LiveViewLanguage7")); }));
+  EXPECT_EQ(focus(), unlock);
+  ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
+  EXPECT_EQ(focus(), unlock);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // A key's new name: Enter in its field presses OK.
+  ASSERT_TRUE(tabTo([&] { return row(kGardenGate)->settingButton(); }));
+  key(Qt::Key_Return);
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }));
+  key(Qt::Key_Return);
+  auto* keys = waitFor<lock_keys::KeysManagerController>();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(waitUntil([&] { return keys->tableView()->cellForRow({0, 0}) != nullptr; }));
+  const uint16_t renamed = keys->dataSource().front().userID;
+  ASSERT_TRUE(tabTo([&] { return keys->tableView()->cellForRow({0, 0}); }));
+  key(Qt::Key_Return);
+  auto* rename = waitFor<lock_keys::KeyRenameViewController>();
+  ASSERT_TRUE(rename);
+  EXPECT_TRUE(qobject_cast<ui::TextField*>(focus()));
+  type("Back door");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<lock_keys::KeysManagerController>());
+  for (const auto& k : keys->dataSource()) {
+    if (k.userID != renamed) continue;
+    EXPECT_EQ(k.userName, "Back door");
+  }
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<settings::SetViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The password change: each step opens with its field focused.
+  key(Qt::Key_3, Qt::ControlModifier);
+  auto* me = waitFor<profile::MyViewController>();
+  ASSERT_TRUE(me);
+  ASSERT_TRUE(tabTo([&] { return me->headerBand(); }));
+  key(Qt::Key_Return);
+  auto* info = waitFor<profile::UserInfo1ViewController>();
+  ASSERT_TRUE(info);
+  const auto passwordRow =
+      info->dataSource().indexOf(platform::Strings::get("UserInfoViewLanguage4"));
+  ASSERT_GE(passwordRow, 0);
+  ASSERT_TRUE(tabTo([&] { return info->tableView()->cellForRow({int(passwordRow), 0}); }));
+  key(Qt::Key_Return);
+  auto* change = waitFor<profile::ModifyPasswordViewController>();
+  ASSERT_TRUE(change);
+  const struct {
+    const char* title;
+    const char* typed;
+  } steps[] = {{"ModifyPWDViewLanguage4", devsim::CloudAccounts::kDemoPassword},
+               {"ModifyPWDViewLanguage7", "porchlight9"},
+               {"ModifyPWDViewLanguage9", "porchlight9"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.title);
+    ASSERT_TRUE(waitUntil([&] {
+      return change->textField()->placeholderText() == platform::Strings::get(step.title) &&
+             focus() == change->textField();
+    }));
+    type(step.typed);
+    key(Qt::Key_Return);
+  }
+  // Changed: the screen goes after its tip.
+  EXPECT_TRUE(waitFor<profile::UserInfo1ViewController>());
+  EXPECT_EQ(world->accounts().find(devsim::CloudAccounts::kDemoUser)->password, "porchlight9");
+}
+
+// Every pop-up the walk meets takes Escape as its cancel and Enter as its default: the add-key
+// chooser, the key-added question, the lock's push alert (which shows what happened) and the
+// library's delete prompt.
+TEST_F(KeyboardWalk, PopUpsTakeEscapeAsTheirCancelAndEnterAsTheirDefault) {
+  signIn();
+  ASSERT_TRUE(waitUntil([&] {
+    return !world->pushTokens().bindingOf(devsim::CloudAccounts::kDemoUser).remote.empty();
+  }));
+
+  // The lock's push over the list: its event's text under the lock's name. Escape leaves it
+  // there; Enter, on a second one, goes to the events.
+  const auto lockPush = [&] {
+    const QJsonObject push{
+        {"type", 5},
+        {"uid", kGardenGate},
+        {"other", QString::fromStdString(devsim::CloudEvents::lockRecord("10", "01", 3))}};
+    return world->push(devsim::CloudAccounts::kDemoUser, "remote",
+                       QJsonDocument(push).toJson(QJsonDocument::Compact).toStdString());
+  };
+  ASSERT_TRUE(lockPush());
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  EXPECT_EQ(alertInFront()->title(), "Garden gate lock");
+  EXPECT_EQ(alertInFront()->message(), DoorLockEventTexts::doorLockType5Message(0x10, 1));
+  EXPECT_FALSE(alertInFront()->message().isEmpty());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(lockPush());
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
+  key(Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The lock's keys: the add-key chooser, Escape and Enter.
+  ASSERT_TRUE(tabTo([&] { return row(kGardenGate)->settingButton(); }));
+  key(Qt::Key_Return);
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }));
+  key(Qt::Key_Return);
+  auto* keys = waitFor<lock_keys::KeysManagerController>();
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(waitUntil([&] { return !keys->dataSource().empty(); }));
+  const size_t before = keys->dataSource().size();
+  ASSERT_TRUE(tabTo([&] { return keys->addButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() != nullptr; }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !keys->addKeyView()->isShowing(); }));
+  EXPECT_EQ(focus(), keys->addButton()) << "the keys are back where they were";
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() != nullptr; }));
+  key(Qt::Key_Return);  // OK: a key enrolled at the lock
+  // Enrolled, the lock tells of its new key: the question over the key list, and the lock's
+  // push alert. Escape answers the question "not now".
+  ASSERT_TRUE(
+      waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() == keys->alertTipsView(); }));
+  EXPECT_EQ(keys->dataSource().size(), before + 1);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !keys->alertTipsView()->isShowing(); }));
+  EXPECT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  EXPECT_FALSE(alertInFront()->message().isEmpty()) << "the push alert says what happened";
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<lock_keys::KeysManagerController>());
+  // Another key; Enter on the question opens its name.
+  ASSERT_TRUE(tabTo([&] { return keys->addButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() == keys->alertTipsView(); }));
+  EXPECT_EQ(focus(), keys->alertTipsView()->rightButton()) << "the question's answer has the keys";
+  // The lock's push alert comes under the question, which keeps the keys.
+  ASSERT_TRUE(waitUntil(
+      [&] { return qobject_cast<ui::AlertController*>(window().visibleViewController()); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Escape);
+  // The name screen Enter opened, once the alert over it went.
+  ASSERT_TRUE(waitFor<lock_keys::KeyRenameViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<lock_keys::KeysManagerController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<settings::SetViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // A clip of the front door for the library, recorded by keys.
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  auto* record = live->functionView()->button(live::LiveFuncButtonTypeRecord);
+  ASSERT_TRUE(tabTo([&] { return record; }));
+  ASSERT_TRUE(waitUntil([&] {
+    if (record->isEnabled() && !record->isSelected() && !live->isRecordLampShown())
+      key(Qt::Key_Return);
+    return live->isRecordLampShown();
+  }));
+  ASSERT_TRUE(
+      waitUntil([&] { return live->session().recordedLength() >= std::chrono::seconds(2); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The library's delete prompt: Escape keeps the clip, Enter deletes it.
+  key(Qt::Key_2, Qt::ControlModifier);
+  auto* messages = waitFor<events::AlarmLogManagerViewController>();
+  ASSERT_TRUE(messages);
+  auto* segments = window().findChild<ui::SegmentedControl*>();
+  ASSERT_TRUE(tabTo([&] { return segments; }));
+  key(Qt::Key_Right);
+  auto library = std::dynamic_pointer_cast<media_library::LocalVideoManagerViewController>(
+      messages->localVMVC());
+  ASSERT_TRUE(library);
+  const QDir clips(QDir(platform::Paths::documents()).filePath("recVideo"));
+  const auto stored = [&] { return clips.entryList({"*.mp4"}, QDir::Files).size(); };
+  const auto clipsBefore = stored();
+  ASSERT_GT(clipsBefore, 0);
+  auto deleteButton = [&]() -> QWidget* {
+    auto* cell = qobject_cast<media_library::LocalVideoCollectionViewCell*>(
+        library->videoCollectionView()->cellForItem({0, 0}));
+    return cell && cell->deleteButton()->isVisible() ? cell->deleteButton() : nullptr;
+  };
+  for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+    ASSERT_TRUE(tabTo(deleteButton));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+    EXPECT_EQ(alertInFront()->title(), platform::Strings::get("LocalVideoViewLanguage2"));
+    key(answer);
+    ASSERT_TRUE(waitUntil([&] { return !library->presentedViewController(); }));
+    EXPECT_EQ(stored(), answer == Qt::Key_Escape ? clipsBefore : clipsBefore - 1);
+  }
+}
+
+// Lists work by keys: an event row the keys reach shows its ring over its picture and Enter
+// opens its snapshot as a tap on the picture does; the Me tab's header is a stop that opens the
+// user's information; the Menu key opens a device row's menu, as a right click does.
+TEST_F(KeyboardWalk, ListsWorkByKeys) {
+  signIn();
+
+  key(Qt::Key_2, Qt::ControlModifier);
+  auto* messages = waitFor<events::AlarmLogManagerViewController>();
+  ASSERT_TRUE(messages);
+  auto events = messages->eventListVC();
+  ui::IndexPath shot{};
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& event : events->model().allEvents()) {
+      if (event->img.isEmpty() || !event->indexPath) continue;
+      shot = *event->indexPath;
+      return events->cellAt(shot) != nullptr;
+    }
+    return false;
+  }));
+  ASSERT_TRUE(tabTo([&] { return events->cellAt(shot); }));
+  auto* eventRow = events->cellAt(shot);
+  EXPECT_TRUE(ringed(eventRow));
+  // The row itself still shows, its picture (or the picture's placeholder), not a blank card.
+  const QImage seen = window().grab().toImage();
+  const QRect picture(eventRow->thumpImageView()->mapTo(&window(), QPoint()),
+                      eventRow->thumpImageView()->size());
+  int white = 0;
+  for (int x = picture.left(); x < picture.right(); x += 8)
+    white += seen.pixelColor(x, picture.center().y()) == QColor(Qt::white);
+  EXPECT_LT(white, picture.width() / 8 / 2) << "the row went blank under its ring";
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<media_library::QvPhotoBrowseViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
+
+  key(Qt::Key_3, Qt::ControlModifier);
+  auto* me = waitFor<profile::MyViewController>();
+  ASSERT_TRUE(me);
+  ASSERT_TRUE(tabTo([&] { return me->headerBand(); }));
+  EXPECT_TRUE(ringed(me->headerBand()));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<profile::UserInfo1ViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<profile::MyViewController>());
+
+  // The Menu key on the front door's row: its live view and its settings; Escape closes the
+  // menu, Down and Enter take its second entry.
+  key(Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(tabTo([&] { return row(kFrontDoor); }));
+  auto rowMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(waitUntil([&] { return rowMenu() != nullptr; }));
+  ASSERT_EQ(rowMenu()->actions().size(), 2);
+  EXPECT_EQ(rowMenu()->actions()[0]->text(), platform::Strings::get("LiveViewLanguage1"));
+  EXPECT_EQ(rowMenu()->actions()[1]->text(), platform::Strings::get("SetgingViewLanguage1"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !rowMenu(); }));
+  EXPECT_TRUE(inFront<devices::ViewController>());
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(waitUntil([&] { return rowMenu() != nullptr; }));
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->deviceModel()->uuid, kFrontDoor);
+}
+
+// No dead ends: "Don't Allow" on saving a snapshot is asked again at the next one; the QR
+// scanner on a machine without a camera says there is none; Escape in the first step of adding
+// a device goes back to the device chooser.
+TEST_F(KeyboardWalk, NoDeadEnds) {
+  signIn();
+
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  auto* snapshot = live->functionView()->button(live::LiveFuncButtonTypeSnapshot);
+  const QDir album(platform::PhotosManager::albumPath());
+  const auto saved = [&] { return album.entryList(QDir::Files).size(); };
+  const auto savedBefore = saved();
+  for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(answer == Qt::Key_Escape ? "Don't Allow" : "OK");
+    ASSERT_TRUE(tabTo([&] { return snapshot; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+    EXPECT_EQ(alertInFront()->title(), platform::Strings::get("PhotosAccessLanguage1"));
+    key(answer);
+    ASSERT_TRUE(waitUntil([&] { return !live->presentedViewController(); }));
+  }
+  platform::PhotosManager::shareManager().drain();
+  EXPECT_EQ(saved(), savedBefore + 1);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The scanner, on the add-friend screen, without a camera.
+  platform::SimulatedCamera::setOutcome({platform::Camera::Access::None, {}});
+  key(Qt::Key_3, Qt::ControlModifier);
+  auto* me = waitFor<profile::MyViewController>();
+  ASSERT_TRUE(me);
+  ASSERT_TRUE(tabTo([&] {
+    return me->myTableView()->cellForRow({0, profile::MyViewController::Friends});
+  }));
+  key(Qt::Key_Return);
+  auto* friendList = waitFor<friends::FriendManagerViewController>();
+  ASSERT_TRUE(friendList);
+  ASSERT_TRUE(tabTo([&] { return friendList->addFriendButton(); }));
+  key(Qt::Key_Return);
+  auto* addFriend = waitFor<friends::FriendAddViewController>();
+  ASSERT_TRUE(addFriend);
+  ASSERT_TRUE(tabTo([&] { return addFriend->scanButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  EXPECT_EQ(alertInFront()->title(), platform::Strings::get("CameraNoneTitle"));
+  EXPECT_EQ(alertInFront()->message(), platform::Strings::get("CameraNoneMessage"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<friends::FriendAddViewController>());
+  platform::SimulatedCamera::setOutcome({});
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<friends::FriendManagerViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<profile::MyViewController>());
+
+  // Adding a device: Escape in its first step is back at the chooser, the keys on the kind
+  // chosen.
+  key(Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  ASSERT_TRUE(tabTo([&] { return list()->navigationItem()->rightBarButtonItem(); }));
+  key(Qt::Key_Return);
+  auto* chooser = waitFor<onboarding::SelectDeviceViewController>();
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(tabTo([&] { return chooser->selTableView()->cellForRow({1, 0}); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<onboarding::FirstConfigViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_EQ(waitFor<onboarding::SelectDeviceViewController>(), chooser);
+  EXPECT_EQ(focus(), chooser->selTableView()->cellForRow({1, 0}));
 }
 
 }  // namespace

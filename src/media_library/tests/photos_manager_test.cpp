@@ -86,7 +86,6 @@ struct SaverCase {
   std::optional<bool> allow;  // the prompt's answer, when one is asked
   bool blocked;               // a file stands where the album would be made
   std::vector<bool> reports;
-  bool tip;
   int files;
   int accessAfter;
 };
@@ -112,11 +111,7 @@ TEST_P(SaverTable, AccessAlbumAndAnswerGiveReportsTipAndFiles) {
   }
   settle();
   EXPECT_EQ(listener_->reports, c.reports);
-  auto* tip = shownAlert();
-  EXPECT_EQ(tip != nullptr, c.tip);
-  if (tip) {
-    EXPECT_EQ(tip->title(), platform::Strings::get("HistoryViewLanguage48"));
-  }
+  EXPECT_EQ(shownAlert(), nullptr);
   EXPECT_EQ(album().size(), c.blocked ? 0 : c.files);
   EXPECT_EQ(PhotosManager::access(), c.accessAfter);
   // Only a file that could not be written is a fault the caller hears of; a refusal is not.
@@ -126,13 +121,14 @@ TEST_P(SaverTable, AccessAlbumAndAnswerGiveReportsTipAndFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaverTable,
-    ::testing::Values(SaverCase{"Authorized", 3, {}, false, {true}, false, 1, 3},
-                      SaverCase{"AuthorizedUnwritable", 3, {}, true, {false}, false, 0, 3},
-                      SaverCase{"Denied", 2, {}, false, {}, true, 0, 2},
-                      SaverCase{"Restricted", 1, {}, false, {}, false, 0, 1},
-                      SaverCase{"AskedAndAllowed", 0, true, false, {true}, false, 1, 3},
-                      SaverCase{"AskedAndRefused", 0, false, false, {false}, false, 0, 2},
-                      SaverCase{"AllowedUnwritable", 0, true, true, {false}, false, 0, 3}),
+    ::testing::Values(SaverCase{"Authorized", 3, {}, false, {true}, 1, 3},
+                      SaverCase{"AuthorizedUnwritable", 3, {}, true, {false}, 0, 3},
+                      SaverCase{"RefusedAskedAgainAndAllowed", 2, true, false, {true}, 1, 3},
+                      SaverCase{"RefusedAskedAgainAndRefused", 2, false, false, {false}, 0, 2},
+                      SaverCase{"Restricted", 1, {}, false, {}, 0, 1},
+                      SaverCase{"AskedAndAllowed", 0, true, false, {true}, 1, 3},
+                      SaverCase{"AskedAndRefused", 0, false, false, {false}, 0, 2},
+                      SaverCase{"AllowedUnwritable", 0, true, true, {false}, 0, 3}),
     [](const auto& info) { return info.param.name; });
 
 // On a real file system that is full (ENOSPC): a 64 KiB tmpfs as the home, filled up.
@@ -198,16 +194,21 @@ TEST_F(Saver, APromptGoneWithoutAnAnswerIsAskedAgain) {
   EXPECT_EQ(album().size(), 2);
 }
 
-TEST_F(Saver, TheDeniedTipIsNotStackedOnAnAlert) {
-  setAccess(2);
+// "Don't Allow" is no dead end: the next save asks again, and OK then saves it.
+TEST_F(Saver, AfterDontAllowTheNextSaveAsksAgain) {
   PhotosManager::shareManager().saveImage(picture(Qt::red));
-  ASSERT_TRUE(waitUntil([] { return shownAlert() != nullptr; }));
-  auto* first = shownAlert();
-  PhotosManager::shareManager().saveImage(picture(Qt::red));
-  settle();
-  EXPECT_EQ(shownAlert(), first);
-  EXPECT_EQ(first->presentedViewController(), nullptr);
-  EXPECT_TRUE(listener_->reports.empty());
+  auto* prompt = shownAlert();
+  ASSERT_NE(prompt, nullptr);
+  prompt->buttonAt(0)->click();
+  ASSERT_TRUE(waitUntil([&] { return listener_->reports.size() == 1; }));
+  PhotosManager::shareManager().saveImage(picture(Qt::blue));
+  auto* again = shownAlert();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->title(), platform::Strings::get("PhotosAccessLanguage1"));
+  again->buttonAt(1)->click();
+  ASSERT_TRUE(waitUntil([&] { return listener_->reports.size() == 2; }));
+  EXPECT_EQ(listener_->reports, std::vector<bool>({false, true}));
+  EXPECT_EQ(album().size(), 1);
 }
 
 TEST_F(Saver, ClipsAreCopiedWithoutAskingAndNeverOverwritten) {

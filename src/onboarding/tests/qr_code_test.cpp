@@ -122,28 +122,27 @@ TEST_F(Scanner, WithAnAddFriendScreenPostsTheCodeOnceAndReturnsThere) {
 
 TEST_F(Scanner, ACameraThatCannotBeUsedIsToldAndItsAlertLeaves) {
   using Access = platform::Camera::Access;
-  const QString denied = platform::Strings::get("CameraDeniedTitle");
-  const QString busy = platform::Strings::get("CameraBusyTitle");
   struct Case {
     const char* name;
     platform::SimulatedCamera::Outcome outcome;
-    const QString& title;
+    const char* text;  // the alert's title and message keys, without "Title" and "Message"
     bool squareShown;
   };
   const Case cases[] = {
-      {"not allowed or none", {Access::Denied, {}}, denied, false},
-      {"busy", {Access::Busy, {}}, busy, false},
-      {"fails denied once started", {Access::Authorized, Access::Denied}, denied, true},
-      {"fails busy once started", {Access::Authorized, Access::Busy}, busy, true},
+      {"not allowed", {Access::Denied, {}}, "CameraDenied", false},
+      {"no camera", {Access::None, {}}, "CameraNone", false},
+      {"busy", {Access::Busy, {}}, "CameraBusy", false},
+      {"fails denied once started", {Access::Authorized, Access::Denied}, "CameraDenied", true},
+      {"gone once started", {Access::Authorized, Access::None}, "CameraNone", true},
+      {"fails busy once started", {Access::Authorized, Access::Busy}, "CameraBusy", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::SimulatedCamera::setOutcome(c.outcome);
     auto* scanner = show(true);
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
-    EXPECT_EQ(alert()->title(), c.title);
-    EXPECT_EQ(alert()->message(), platform::Strings::get(c.title == busy ? "CameraBusyMessage"
-                                                                         : "CameraDeniedMessage"));
+    EXPECT_EQ(alert()->title(), platform::Strings::get(QString(c.text) + "Title"));
+    EXPECT_EQ(alert()->message(), platform::Strings::get(QString(c.text) + "Message"));
     ASSERT_EQ(alert()->actions().size(), 1u);
     EXPECT_EQ(alert()->actions()[0].title, platform::Strings::get("ConfigViewLanguage31"));
     EXPECT_FALSE(scanner->camera());

@@ -13,16 +13,16 @@ namespace {
 
 using Access = platform::Camera::Access;
 
-TEST(SystemCamera, ANodeThatCannotBeOpenedIsDeniedAndOneThatIsNoCameraIsNotBusy) {
+TEST(SystemCamera, ANodeThatCannotBeOpenedIsDeniedOneNotThereIsNoCameraAndNeitherIsBusy) {
   QTemporaryDir dir;
   struct Case {
     QString node;
     Access access;
   };
   const Case cases[] = {
-      {dir.filePath("video0"), Access::Denied},  // no such node: no camera
-      {dir.path(), Access::Denied},              // a folder cannot be opened for capture
-      {"/dev/null", Access::Authorized},         // opens; knows nothing of capture buffers
+      {dir.filePath("video0"), Access::None},  // no such node: no camera
+      {dir.path(), Access::Denied},            // a folder cannot be opened for capture
+      {"/dev/null", Access::Authorized},       // opens; knows nothing of capture buffers
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::SystemCamera::videoNodeAccess(c.node), c.access) << qPrintable(c.node);

@@ -88,25 +88,37 @@ void AlertController::viewDidLoad() {
 }
 
 int AlertController::defaultAction() const {
+  const int count = static_cast<int>(actions_.size());
+  if (preferred_ >= 0 && preferred_ < count) return preferred_;
   int found = -1;
-  for (int i = 0; i < static_cast<int>(actions_.size()); ++i) {
+  int cancel = -1;
+  for (int i = 0; i < count; ++i) {
+    if (actions_[i].style == AlertAction::Style::Cancel) cancel = i;
     if (actions_[i].style != AlertAction::Style::Default) continue;
     if (found >= 0) return -1;  // a choice between equals: no key makes it
     found = i;
   }
-  if (found < 0 && actions_.size() == 1) found = 0;
-  return found;
+  if (found >= 0) return found;
+  return count == 1 ? 0 : cancel;
 }
 
 bool AlertController::dismissWithKeyboard() {
   if (tapped_) return true;
+  // As the button's own press, which is what the user then sees.
+  auto press = [this](int index) {
+    if (Button* button = buttonAt(index)) {
+      button->click();
+    } else {
+      tapped(index);
+    }
+  };
   for (int i = 0; i < static_cast<int>(actions_.size()); ++i) {
     if (actions_[i].style != AlertAction::Style::Cancel) continue;
-    tapped(i);
+    press(i);
     return true;
   }
   if (actions_.size() == 1) {
-    tapped(0);
+    press(0);
     return true;
   }
   if (!actions_.empty()) return false;

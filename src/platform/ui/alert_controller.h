@@ -33,6 +33,9 @@ class AlertController : public ViewController {
   AlertController(const QString& title, const QString& message);
 
   void addAction(AlertAction action);
+  // The action Enter takes where the actions are a choice between equals (a chooser): by
+  // index, set before the alert is shown.
+  void setPreferredAction(int index) { preferred_ = index; }
   // An empty field under the message, made now so the caller can set it up (its delegate,
   // placeholder) before the alert is shown; it takes the focus when the alert appears.
   TextField* addTextField();
@@ -44,7 +47,9 @@ class AlertController : public ViewController {
   // Escape: the Cancel action, else the only one, else (no action) the alert just goes. An
   // alert with several actions and no Cancel one waits for a choice: false.
   bool dismissWithKeyboard();
-  // The action Enter takes: the one Default action, else the only action; -1 for none.
+  // The action Enter takes: the preferred one, else the one Default action, else the only
+  // action, else, with no Default action, the Cancel one (a destructive answer is never
+  // Enter's); -1 for none.
   int defaultAction() const;
 
  protected:
@@ -63,6 +68,7 @@ class AlertController : public ViewController {
   std::vector<QWidget*> separators_;
   std::vector<TextField*> textFields_;
   QWidget* card_ = nullptr;
+  int preferred_ = -1;
   bool tapped_ = false;
 };
 

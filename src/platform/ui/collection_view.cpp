@@ -8,8 +8,7 @@
 namespace ui {
 namespace {
 
-constexpr int kOverdraw = 88;  // elements made beyond the visible edges, against blank flashes
-constexpr int kTapSlop = 10;   // a press that moves further, or scrolls further, is a drag
+constexpr int kTapSlop = 10;  // a press that moves further, or scrolls further, is a drag
 
 }  // namespace
 
@@ -225,6 +224,22 @@ void CollectionView::itemTapped(CollectionViewCell* cell) {
   if (path == none) return;
   selectItem(path);
   if (delegate_) delegate_->didSelectItem(this, path);
+}
+
+QWidget* CollectionView::makeNextForKeys(bool forward) {
+  if (cells_.isEmpty()) return nullptr;
+  IndexPath beyond = forward ? cells_.lastKey() : cells_.firstKey();
+  beyond.row += forward ? 1 : -1;
+  // Across sections, past empty ones.
+  while (beyond.section >= 0 && beyond.section < numberOfSections() &&
+         (beyond.row < 0 || beyond.row >= numberOfItems(beyond.section))) {
+    beyond.section += forward ? 1 : -1;
+    beyond.row = forward ? 0 : numberOfItems(beyond.section) - 1;
+  }
+  const auto item = layout_->layoutAttributesForItem(beyond.section, beyond.row);
+  if (!item) return nullptr;
+  scrollToMake(item->frame.toAlignedRect());
+  return cellForItem(beyond);
 }
 
 void CollectionView::resizeEvent(QResizeEvent* event) {

@@ -120,6 +120,9 @@ class CollectionView : public ScrollView {
   // A tap that landed on a cell: selects its item and tells the delegate.
   void itemTapped(CollectionViewCell* cell);
 
+  QWidget* makeNextForKeys(bool forward) override;
+  bool scrollToEdgeForKeys(bool forward) override { return scrollToEdge(forward); }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;

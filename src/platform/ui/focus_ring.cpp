@@ -27,6 +27,9 @@ void drawFocusRing(QPainter& painter, const QRectF& box, double radius) {
 
 FocusRingView::FocusRingView(QWidget* owner) : QWidget(owner) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Clear whatever background a screen's style sheet gives the plain views in it: over a row
+  // it would hide the row.
+  setStyleSheet("background: transparent;");
   hide();
   owner->installEventFilter(this);
 }

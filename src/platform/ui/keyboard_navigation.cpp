@@ -14,6 +14,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -62,18 +63,50 @@ AlertController* frontAlert(Window& window) {
 
 bool usable(const QWidget* w) { return w->isVisible() && w->isEnabled(); }
 
-// The shown button of `scope` that `role` presses.
+// Whether the user sees `control` in `scope`: some of it lies inside everything that holds it
+// and nothing else of the scope (a panel, a sheet, a pop-up) lies over it there. A control
+// scrolled out of its list counts as seen where the list shows, as the keys scroll it in.
+bool seenIn(const QWidget& scope, const QWidget& control) {
+  const QWidget* target = &control;
+  QRect place(control.mapTo(&scope, QPoint()), control.size());
+  for (const QWidget* holder = control.parentWidget(); holder && holder != &scope;
+       holder = holder->parentWidget()) {
+    const QRect bounds(holder->mapTo(&scope, QPoint()), holder->size());
+    const auto* list = qobject_cast<const QAbstractScrollArea*>(holder->parentWidget());
+    if (list && list->viewport() == holder && !place.intersects(bounds)) {
+      target = holder;
+      place = bounds;
+    }
+    place &= bounds;
+    if (place.isEmpty()) return false;
+  }
+  // A few points across it: a control is seen where a click on it would reach it.
+  for (const double fy : {0.5, 0.2, 0.8}) {
+    for (const double fx : {0.5, 0.2, 0.8}) {
+      const QPoint at(place.left() + int(place.width() * fx),
+                      place.top() + int(place.height() * fy));
+      const QWidget* hit = scope.childAt(at);
+      if (hit && (hit == target || target->isAncestorOf(hit))) return true;
+    }
+  }
+  return false;
+}
+
+// The button of `scope` the user sees that `role` presses.
 QAbstractButton* buttonWithRole(QWidget& scope, KeyboardNavigation::KeyRole role) {
   for (auto* button : scope.findChildren<QAbstractButton*>()) {
-    if (button->property(kKeyRole).toInt() == int(role) && usable(button)) return button;
+    if (button->property(kKeyRole).toInt() == int(role) && usable(button) && seenIn(scope, *button))
+      return button;
   }
   return nullptr;
 }
 
 // The controls under `parent` Tab stops at, in reading order: each widget's children top to
 // bottom, then left to right, each followed by its own. A list's rows scrolled below the window's
-// foot so come before what follows the list (the tab bar), as the list goes on there.
-void collectStops(const QWidget& parent, QList<QWidget*>& stops) {
+// foot so come before what follows the list (the tab bar), as the list goes on there. `anchor`,
+// when given, is listed in its place too, a stop or not.
+void collectStops(const QWidget& scope, const QWidget& parent, QList<QWidget*>& stops,
+                  const QWidget* anchor) {
   QList<QWidget*> children;
   for (QObject* child : parent.children()) {
     auto* w = qobject_cast<QWidget*>(child);
@@ -83,15 +116,16 @@ void collectStops(const QWidget& parent, QList<QWidget*>& stops) {
     return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
   });
   for (QWidget* w : children) {
-    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isEnabled())
+    if (w == anchor || ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+                        w->isEnabled() && seenIn(scope, *w)))
       stops.append(w);
-    collectStops(*w, stops);
+    collectStops(scope, *w, stops, anchor);
   }
 }
 
-QList<QWidget*> tabStops(QWidget& scope) {
+QList<QWidget*> tabStops(QWidget& scope, const QWidget* anchor = nullptr) {
   QList<QWidget*> stops;
-  collectStops(scope, stops);
+  collectStops(scope, scope, stops, anchor);
   return stops;
 }
 
@@ -101,6 +135,48 @@ void reveal(QWidget& control) {
     if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(&control, 0, 0);
   }
 }
+
+// The innermost list in `scope` that holds `control`.
+ScrollView* listHolding(const QWidget* control, const QWidget& scope) {
+  for (QWidget* w = control ? control->parentWidget() : nullptr; w && w != &scope;
+       w = w->parentWidget()) {
+    if (auto* list = qobject_cast<ScrollView*>(w)) return list;
+  }
+  return nullptr;
+}
+
+// The first (`forward`) or last of `stops` inside `holder`.
+QWidget* endStopIn(const QList<QWidget*>& stops, const QWidget& holder, bool forward) {
+  QWidget* found = nullptr;
+  for (QWidget* stop : stops) {
+    if (stop != &holder && !holder.isAncestorOf(stop)) continue;
+    found = stop;
+    if (forward) break;
+  }
+  return found;
+}
+
+// Gives the focus back to a control that lost it by being disabled while it had it (a button
+// that waits for the answer to its press), once it is enabled again, unless the keys went
+// elsewhere meanwhile.
+class FocusReturn : public QObject {
+ public:
+  explicit FocusReturn(QWidget* control) : QObject(control), control_(control) {
+    control->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::EnabledChange || !control_->isEnabled()) return false;
+    if (!QApplication::focusWidget() && control_->isVisible())
+      control_->setFocus(Qt::OtherFocusReason);
+    deleteLater();
+    return false;
+  }
+
+ private:
+  QWidget* control_;
+};
 
 }  // namespace
 
@@ -125,7 +201,9 @@ QWidget* KeyboardNavigation::front(Window& window) {
 }
 
 bool KeyboardNavigation::escape(Window& window) {
-  const QList<QWidget*> overlays = window.overlays();
+  // The topmost overlay still shown: one fading out has had its answer.
+  QList<QWidget*> overlays = window.overlays();
+  overlays.removeIf([](const QWidget* overlay) { return !overlay->isVisible(); });
   if (!overlays.isEmpty()) {
     if (QAbstractButton* cancel = buttonWithRole(*overlays.last(), KeyRole::Cancel)) {
       cancel->click();
@@ -164,10 +242,13 @@ bool KeyboardNavigation::goBack(Window& window) {
 bool KeyboardNavigation::enter(Window& window) {
   QWidget* scope = front(window);
   if (!scope) return false;
-  QAbstractButton* button = buttonWithRole(*scope, KeyRole::Default);
-  if (!button) return false;
-  button->click();
-  return true;
+  if (QAbstractButton* button = buttonWithRole(*scope, KeyRole::Default)) {
+    button->click();
+    return true;
+  }
+  // An alert without buttons (one that goes by itself) goes as Escape sends it.
+  auto* alert = qobject_cast<AlertController*>(scope);
+  return alert && alert->actions().empty() && alert->dismissWithKeyboard();
 }
 
 bool KeyboardNavigation::fieldReturned(QWidget& field) {
@@ -186,7 +267,7 @@ bool KeyboardNavigation::fieldReturned(QWidget& field) {
 bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
   QWidget* scope = front(window);
   if (!scope) return false;
-  const QList<QWidget*> stops = tabStops(*scope);
+  QList<QWidget*> stops = tabStops(*scope);
   // With nothing to stop at the key is still used up: it must not reach what is behind.
   if (stops.isEmpty()) return true;
   QWidget* focus = QApplication::focusWidget();
@@ -196,13 +277,38 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
     focus->clearFocus();
     return true;
   }
-  const auto at = stops.indexOf(focus);
+  // Called as it is disabled: the focus waits for it rather than move on to another control
+  // that the next Enter would press.
+  if (focus && !focus->isEnabled()) {
+    if (!focus->findChild<FocusReturn*>(QString(), Qt::FindDirectChildrenOnly))
+      new FocusReturn(focus);
+    focus->clearFocus();
+    return true;
+  }
+  // From where the focus stands, also when its control took no keys any more (covered by a
+  // panel, taking no touches while it counts down).
+  const QList<QWidget*> walk = focus ? tabStops(*scope, focus) : stops;
+  const auto at = walk.indexOf(focus);
   QWidget* next;
   if (at < 0) {
-    next = forward ? stops.first() : stops.last();
+    next = forward ? walk.first() : walk.last();
   } else {
-    const auto n = stops.size();
-    next = stops[(at + (forward ? 1 : n - 1)) % n];
+    const auto n = walk.size();
+    next = walk[(at + (forward ? 1 : n - 1)) % n];
+  }
+  // A list makes only the rows near what it shows: the keys walk on through the rest of it
+  // before they leave it, and come into it at its first row, or from behind at its last.
+  if (ScrollView* list = listHolding(focus, *scope); list && !list->isAncestorOf(next)) {
+    while (QWidget* made = list->makeNextForKeys(forward)) {
+      if (QWidget* stop = endStopIn(tabStops(*scope), *made, forward)) {
+        next = stop;
+        break;
+      }
+    }
+  } else if (list = listHolding(next, *scope);
+             list && !list->isAncestorOf(focus) && list->scrollToEdgeForKeys(forward)) {
+    stops = tabStops(*scope);
+    if (QWidget* stop = endStopIn(stops, *list, forward)) next = stop;
   }
   next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   reveal(*next);
@@ -211,13 +317,18 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
 
 void KeyboardNavigation::focusInto(QWidget& scope) {
   QWidget* target = nullptr;
-  for (QWidget* stop : tabStops(scope)) {
+  const QList<QWidget*> stops = tabStops(scope);
+  for (QWidget* stop : stops) {
     if (qobject_cast<QLineEdit*>(stop)) {
       target = stop;
       break;
     }
   }
   if (!target) target = buttonWithRole(scope, KeyRole::Default);
+  // A pop-up of choices without a default (a menu, a sheet of targets): its first choice,
+  // which Enter then takes.
+  auto* window = qobject_cast<Window*>(scope.window());
+  if (!target && !stops.isEmpty() && window && window->hasOverlay(&scope)) target = stops.first();
   if (!target) target = &scope;
   target->setFocus(Qt::OtherFocusReason);
   // A field that opens holding a value (a name to rename) is typed over, not appended to.

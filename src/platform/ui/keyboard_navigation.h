@@ -8,9 +8,10 @@ namespace ui {
 class Window;
 
 // The window's keys, as a desktop user expects them. The keys stay with the thing in front
-// (`front`): Tab and Shift+Tab walk its controls in reading order and wrap round, and nothing
-// behind it takes a key. Escape closes the pop-up in front (its Cancel button, an alert as its
-// Cancel action does, any other overlay as a click beside its card does), else turns a
+// (`front`): Tab and Shift+Tab walk the controls of it the user sees (none covered by a panel
+// or a card over them) in reading order, through every row of a long list, and wrap round;
+// nothing behind it takes a key. Escape closes the pop-up in front (its Cancel button, an alert as
+// its Cancel action does, any other overlay as a click beside its card does), else turns a
 // landscape window back upright, else goes back as the back button does. Alt+Left only goes
 // back. Enter that the focused control leaves presses the default button of the thing in front
 // (a pop-up's, a form's Next). Each returns whether it did something.
@@ -31,8 +32,8 @@ class KeyboardNavigation {
   // last presented screen, else the root screen.
   static QWidget* front(Window& window);
   // The focus for `scope` as it comes to the front: its first text field, else its default
-  // button, else the scope itself, which keeps the keys from what is behind (Tab then goes to
-  // its first control).
+  // button, else, for an overlay of choices, its first control, else the scope itself, which
+  // keeps the keys from what is behind (Tab then goes to its first control).
   static void focusInto(QWidget& scope);
   // Installs Escape and Alt+Left on `window`.
   static void install(Window& window);

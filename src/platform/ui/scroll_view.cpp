@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <typeinfo>
 
 #include "platform/ui/gesture_recognizer.h"
@@ -112,6 +113,25 @@ void ScrollView::setContentOffset(QPoint offset, bool animated) {
     horizontalScrollBar()->setValue(target.x());
     verticalScrollBar()->setValue(target.y());
   }
+}
+
+void ScrollView::scrollToMake(const QRect& frame) {
+  const QPoint offset = contentOffset();
+  const int top = offset.y() - kOverdraw;
+  const int bottom = offset.y() + viewport()->height() + kOverdraw;
+  int y = offset.y();
+  if (frame.top() >= bottom) y += frame.top() - bottom + 1;
+  if (frame.bottom() < top) y -= top - frame.bottom();
+  y = std::clamp(y, 0, verticalScrollBar()->maximum());
+  if (y != offset.y()) setContentOffset({offset.x(), y});
+}
+
+bool ScrollView::scrollToEdge(bool start) {
+  const QPoint offset = contentOffset();
+  const int y = start ? 0 : verticalScrollBar()->maximum();
+  if (y == offset.y()) return false;
+  setContentOffset({offset.x(), y});
+  return true;
 }
 
 void ScrollView::setContentInsetTop(int top) {

@@ -45,6 +45,14 @@ class ScrollView : public QScrollArea {
   // from it. Drags scroll everywhere by default; a subclass keeps them for chosen controls.
   virtual bool touchesShouldCancelInContentView(QWidget* view);
 
+  // The keys' walk through a list that makes only the elements near what it shows (a table, a
+  // grid): the element just past those made, after them (`forward`) or before them, scrolled
+  // to as far as makes it; null where the list ends that way. A plain scroll view makes all.
+  virtual QWidget* makeNextForKeys(bool /*forward*/) { return nullptr; }
+  // Such a list scrolled to its start (`forward`) or its end, for keys coming into it from
+  // outside; whether it moved.
+  virtual bool scrollToEdgeForKeys(bool /*forward*/) { return false; }
+
   // Zoom: the content view shows `zoomView` scaled between the two limits; a pinch on the view
   // zooms it about the pinch. Resizing the zoom view while at 1x gives it a new natural size.
   void setZoomView(QWidget* view);
@@ -77,6 +85,14 @@ class ScrollView : public QScrollArea {
   void overscrolledBottom(qreal distance);
 
  protected:
+  // Elements this far beyond the visible edges are made too, against blank flashes.
+  static constexpr int kOverdraw = 88;
+  // Scrolls up or down as little as brings `frame` (content coordinates) within `kOverdraw`
+  // of the visible part.
+  void scrollToMake(const QRect& frame);
+  // Scrolls to the top (`start`) or the bottom; whether it moved.
+  bool scrollToEdge(bool start);
+
   bool viewportEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

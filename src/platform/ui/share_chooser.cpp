@@ -23,6 +23,7 @@ std::shared_ptr<AlertController> shareChooser(std::function<void(const QString& 
   }
   chooser->addAction({platform::Strings::get("ActionTitleCancel"), AlertAction::Style::Cancel,
                       [answer] { (*answer)(QString()); }});
+  chooser->setPreferredAction(0);
   return chooser;
 }
 

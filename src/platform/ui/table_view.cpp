@@ -18,8 +18,6 @@ constexpr char kSetAsideAt[] = "porchlightSetAsideAt";  // the row a cell in the
 
 QVariant rowKey(IndexPath path) { return QPoint(path.section, path.row); }
 
-constexpr int kOverdraw = 88;  // rows made beyond the visible edges, against blank flashes
-
 }  // namespace
 
 TableView::TableView(TableStyle style, QWidget* parent)
@@ -335,6 +333,25 @@ void TableView::layoutVisible() {
 
 QList<RowAction> TableView::actionsForRow(IndexPath path) {
   return delegate_ ? delegate_->trailingActionsForRow(this, path) : QList<RowAction>();
+}
+
+std::optional<IndexPath> TableView::adjacentRow(IndexPath path, bool forward) const {
+  if (forward && path.row + 1 < numberOfRows(path.section))
+    return IndexPath{path.section, path.row + 1};
+  if (!forward && path.row > 0) return IndexPath{path.section, path.row - 1};
+  for (int s = path.section + (forward ? 1 : -1); s >= 0 && s < numberOfSections();
+       s += forward ? 1 : -1) {
+    if (const int rows = numberOfRows(s); rows > 0) return IndexPath{s, forward ? 0 : rows - 1};
+  }
+  return std::nullopt;
+}
+
+QWidget* TableView::makeNextForKeys(bool forward) {
+  if (visible_.isEmpty()) return nullptr;
+  const auto beyond = adjacentRow(forward ? visible_.lastKey() : visible_.firstKey(), forward);
+  if (!beyond) return nullptr;
+  scrollToMake(rectForRow(*beyond));
+  return cellForRow(*beyond);
 }
 
 std::optional<IndexPath> TableView::indexPathForOpenRow() const { return swipe_->openRow(); }

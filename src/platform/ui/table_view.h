@@ -115,6 +115,9 @@ class TableView : public ScrollView {
   std::optional<IndexPath> indexPathForOpenRow() const;
   void closeRowActions(bool animated = true);
 
+  QWidget* makeNextForKeys(bool forward) override;
+  bool scrollToEdgeForKeys(bool forward) override { return scrollToEdge(forward); }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -128,6 +131,8 @@ class TableView : public ScrollView {
     std::vector<int> rowHeight;
   };
   void layoutVisible();
+  // The row after `path` (`forward`) or before it, across sections.
+  std::optional<IndexPath> adjacentRow(IndexPath path, bool forward) const;
   void enqueue(TableViewCell* cell);
   void clearVisible();
   void dress(TableViewCell* cell, IndexPath path);

@@ -188,6 +188,15 @@ void TableViewCell::contextMenuEvent(QContextMenuEvent* event) {
 
 void TableViewCell::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
+  // The Menu key, also where the platform sends no context menu event of its own for it (one
+  // that it sends first has opened the menu, which then takes this key).
+  if (key == Qt::Key_Menu) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, rect().center(),
+                           mapToGlobal(rect().center()));
+    contextMenuEvent(&menu);
+    event->setAccepted(menu.isAccepted());
+    return;
+  }
   const bool tap = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
   TableView* t = table();
   if (!tap || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !t) {

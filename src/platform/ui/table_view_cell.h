@@ -55,7 +55,7 @@ class TableViewCell : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   // Right-click or the Menu key: the row's actions as a menu.
   void contextMenuEvent(QContextMenuEvent* event) override;
-  // Enter and Space tap a row the keys reached.
+  // Enter and Space tap a row the keys reached; the Menu key opens its context menu.
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;

@@ -211,7 +211,11 @@ ViewController* Window::visibleViewController() const {
 }
 
 void Window::endEditing() {
-  if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
+  // Only a control that takes typing gives the keys up: on a button they stay where they were.
+  if (QWidget* focus = focusWidget();
+      focus && isAncestorOf(focus) && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
+    focus->clearFocus();
+  }
   emit editingEnded();
 }
 

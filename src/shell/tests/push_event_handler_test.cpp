@@ -166,6 +166,32 @@ TEST_F(PushDispatch, EachTypeReachesItsHandlerOrNone) {
   EXPECT_EQ(gotoAlarmLog_, 0);
 }
 
+// A lock's push to the running app may carry no message of its own: its alarm alert then says
+// what the lock's event was; a message it does carry stays the alert's.
+TEST_F(PushDispatch, ALockPushWithoutAMessageShowsItsEventsText) {
+  const struct {
+    const char* name;
+    const char* payload;
+    QString message;
+  } cases[] = {
+      {"type 5, unlocked by fingerprint", R"({"type":5,"uid":"%1","other":"%2"})",
+       DoorLockEventTexts::doorLockType5Message(0x10, 1)},
+      {"type 6, an alarm", R"({"type":6,"uid":"%1","info":"%2"})",
+       DoorLockEventTexts::doorLockType6Message(0x10, 1)},
+      {"type 5 with a message of its own",
+       R"({"type":5,"uid":"%1","other":"%2","aps":{"message":"Opened"}})",
+       QStringLiteral("Opened")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.message.isEmpty());
+    handler_.handlePushEvents(json(QString(c.payload).arg(
+        kUid, base64(R"({"event_type":"10","content":"01","user_id":"3"})"))));
+    EXPECT_EQ(shown(), alarm("Front door", c.message));
+    closeAlert();
+  }
+}
+
 TEST_F(PushDispatch, TheAlarmAlertsRightButtonOpensTheEventsOnceTheLeftOnlyCloses) {
   for (int button : {0, 1}) {
     handler_.handlePushEvents(json(R"({"type":1,"uid":"x","aps":{"message":"Motion"}})"));

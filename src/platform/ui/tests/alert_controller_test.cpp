@@ -75,4 +75,43 @@ TEST_F(Alerts, ThreeActionsStackAndAnActionWithoutHandlerOnlyDismisses) {
   ASSERT_TRUE(waitUntil([&] { return presenter->presentedViewController() == nullptr; }));
 }
 
+// Which action each key takes, by the styles of the actions: Enter the one answer (a chooser's
+// preferred one), never a destructive one; Escape the Cancel one.
+TEST_F(Alerts, EnterTakesTheAnswerAndEscapeTheCancelByTheActionsStyles) {
+  using Style = ui::AlertAction::Style;
+  const struct {
+    const char* name;
+    std::vector<Style> styles;
+    int preferred;
+    int enter;   // -1: none
+    int escape;  // -1: none, the alert waits for a choice
+  } cases[] = {
+      {"one button", {Style::Default}, -1, 0, 0},
+      {"cancel and answer", {Style::Cancel, Style::Default}, -1, 1, 0},
+      {"answer and cancel", {Style::Default, Style::Cancel}, -1, 0, 1},
+      {"cancel and destructive", {Style::Cancel, Style::Destructive}, -1, 0, 0},
+      {"two answers", {Style::Default, Style::Default}, -1, -1, -1},
+      {"a chooser", {Style::Default, Style::Default, Style::Cancel}, 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto alert = ui::AlertController::alertControllerWithTitle("Title", "");
+    for (size_t i = 0; i < c.styles.size(); ++i) {
+      alert->addAction({QString::number(i), c.styles[i], [this, i] { ran << QString::number(i); }});
+    }
+    alert->setPreferredAction(c.preferred);
+    presenter->presentViewController(alert, false);
+    EXPECT_EQ(alert->defaultAction(), c.enter);
+    EXPECT_EQ(alert->dismissWithKeyboard(), c.escape >= 0);
+    if (c.escape >= 0) {
+      ASSERT_TRUE(waitUntil([&] { return !ran.isEmpty(); }));
+      EXPECT_EQ(ran, QStringList{QString::number(c.escape)});
+    } else {
+      alert->buttonAt(0)->click();
+    }
+    ASSERT_TRUE(waitUntil([&] { return presenter->presentedViewController() == nullptr; }));
+    ran.clear();
+  }
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -229,6 +230,98 @@ TEST_F(Keys, TabWalksFieldsThenButtonsInOrderWithARingAndEnterPresses) {
 
 using ui::KeyboardNavigation;
 
+// The stops Tab visits from the screen's start, one full round; the keys are left nowhere.
+QList<QWidget*> tabRound(ui::Window& window, int most = 20) {
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  QList<QWidget*> seen;
+  for (int i = 0; i < most; ++i) {
+    KeyboardNavigation::moveFocus(window, true);
+    QWidget* focus = QApplication::focusWidget();
+    if (seen.contains(focus)) break;
+    seen.append(focus);
+  }
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  return seen;
+}
+
+// A panel over part of a screen (a history panel, a sheet) hides the controls under it from
+// the keys as it does from clicks, the default button among them; they come back with it gone.
+TEST_F(Keys, ControlsUnderAPanelAreNoStopsAndNoDefault) {
+  auto* above = new ui::Button(root.get());
+  auto* under = new ui::Button(root.get());
+  auto* half = new ui::Button(root.get());
+  above->setGeometry(20, 100, 300, 40);
+  under->setGeometry(20, 400, 300, 40);
+  half->setGeometry(20, 300, 300, 40);  // its top half stays in sight
+  KeyboardNavigation::setKeyRole(*under, KeyboardNavigation::KeyRole::Default);
+  int underPresses = 0;
+  QObject::connect(under, &ui::Button::clicked, [&] { ++underPresses; });
+  auto* panel = new ui::View(root.get());
+  panel->setBackgroundColor(Qt::white);
+  panel->setGeometry(0, 320, 375, 347);
+  auto* inPanel = new ui::Button(panel);
+  inPanel->setGeometry(20, 20, 300, 40);
+  for (QWidget* w : std::initializer_list<QWidget*>{above, under, half, panel}) w->show();
+
+  EXPECT_EQ(tabRound(window), (QList<QWidget*>{above, half, inPanel}));
+  QTest::keyClick(&window, Qt::Key_Return);
+  EXPECT_EQ(underPresses, 0) << "Enter pressed a button under the panel";
+
+  panel->hide();
+  EXPECT_EQ(tabRound(window), (QList<QWidget*>{above, half, under}));
+  QTest::keyClick(&window, Qt::Key_Return);
+  EXPECT_EQ(underPresses, 1);
+}
+
+// A button that waits for the answer to its press (disabled meanwhile) keeps the keys: nothing
+// else takes them, so the next Enter presses nothing by mistake, and they are back on it once
+// it is enabled again; unless the user moved them meanwhile.
+TEST_F(Keys, AButtonDisabledWhileItHasTheKeysGetsThemBackWhenEnabled) {
+  auto* back = new ui::Button(root.get());
+  auto* record = new ui::Button(root.get());
+  back->setGeometry(20, 100, 300, 40);
+  record->setGeometry(20, 200, 300, 40);
+  int backs = 0;
+  QObject::connect(back, &ui::Button::clicked, [&] { ++backs; });
+  QObject::connect(record, &ui::Button::clicked, [&] { record->setEnabled(false); });
+  back->show();
+  record->show();
+  record->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return record->hasFocus(); }));
+
+  key(Qt::Key_Return);
+  EXPECT_FALSE(record->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(&window, Qt::Key_Return);
+  EXPECT_EQ(backs, 0);
+  record->setEnabled(true);
+  EXPECT_TRUE(record->hasFocus());
+
+  key(Qt::Key_Return);
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(back->hasFocus());
+  record->setEnabled(true);
+  EXPECT_TRUE(back->hasFocus()) << "the keys stay where the user took them";
+}
+
+// A tip or an alert ends text editing: a field gives up the keys, a button keeps them.
+TEST_F(Keys, EndingTextEditingLeavesTheKeysOnAButton) {
+  auto* field = new ui::TextField(root.get());
+  auto* button = new ui::Button(root.get());
+  field->setGeometry(20, 100, 300, 40);
+  button->setGeometry(20, 200, 300, 40);
+  field->show();
+  button->show();
+  button->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+  window.endEditing();
+  EXPECT_TRUE(button->hasFocus());
+  field->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+  window.endEditing();
+  EXPECT_FALSE(field->hasFocus());
+}
+
 TEST_F(Keys, TabReachesTheSwitchTheSegmentsAndTheWheelAndTheirKeysWorkThem) {
   auto* toggle = new ui::Switch(root.get());
   auto* segments = new ui::SegmentedControl({"Events", "Library"}, root.get());
@@ -384,14 +477,14 @@ TEST_F(Keys, PopUpsHoldTheKeysAndGiveThemBack) {
     window.addOverlay(panel);
     return panel;
   };
+  // The share chooser's default is its first target.
   const struct {
     const char* kind;
     Open open;
-    bool hasDefault;
   } cases[] = {
-      {"alert", alert(false), true},
-      {"alert with a field", alert(true), true},
-      {"overlay with answer buttons", overlay, true},
+      {"alert", alert(false)},
+      {"alert with a field", alert(true)},
+      {"overlay with answer buttons", overlay},
       {"share chooser",
        [this](Answers& answers) -> QWidget* {
          auto chooser = ui::shareChooser([&](const QString& activity) {
@@ -399,8 +492,7 @@ TEST_F(Keys, PopUpsHoldTheKeysAndGiveThemBack) {
          });
          root->presentViewController(chooser, false);
          return chooser.get();
-       },
-       false},
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -419,15 +511,10 @@ TEST_F(Keys, PopUpsHoldTheKeysAndGiveThemBack) {
       KeyboardNavigation::focusInto(*popUp);
       key(answerKey);
       EXPECT_EQ(behindPresses, 0) << "a key reached the screen behind";
-      const bool closes = answerKey == Qt::Key_Escape || c.hasDefault;
-      if (!closes) {
-        EXPECT_TRUE(popUp && popUp->isVisible()) << "no default button: Enter does nothing";
-        key(Qt::Key_Escape);
-      }
       // An alert answers once it has faded.
       ASSERT_TRUE(waitUntil([&] { return answers.ok + answers.cancel == 1; }));
-      EXPECT_EQ(answers.ok, answerKey == Qt::Key_Return && c.hasDefault ? 1 : 0);
-      EXPECT_EQ(answers.cancel, answerKey == Qt::Key_Escape || !c.hasDefault ? 1 : 0);
+      EXPECT_EQ(answers.ok, answerKey == Qt::Key_Return ? 1 : 0);
+      EXPECT_EQ(answers.cancel, answerKey == Qt::Key_Escape ? 1 : 0);
       EXPECT_TRUE(waitUntil([&] { return behind->hasFocus(); })) << "the keys came back";
       ASSERT_TRUE(waitUntil([&] { return !root->presentedViewController(); }));
     }
@@ -461,7 +548,7 @@ class Reach : public ::testing::Test, public ui::TableViewDataSource, public ui:
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     list->reloadData();
   }
-  int numberOfRows(ui::TableView*, int) override { return 3; }
+  int numberOfRows(ui::TableView*, int) override { return rows; }
   ui::TableViewCell* cellForRow(ui::TableView* table, ui::IndexPath path) override {
     auto* cell = table->dequeueReusableCell("row");
     cell->textLabel()->setText(QString("Row %1").arg(path.row));
@@ -487,7 +574,42 @@ class Reach : public ::testing::Test, public ui::TableViewDataSource, public ui:
       std::make_shared<ui::NavigationController>(listScreen);
   std::shared_ptr<ui::TabBarController> tabs = std::make_shared<ui::TabBarController>();
   QList<int> opened;
+  int rows = 3;
 };
+
+// The row the keys are on, -1 for none, -2 for the tab bar.
+int rowWithKeys(ui::TableView* list, ui::TabBarController* tabs) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == tabs->tabBar()) return -2;
+  auto* cell = qobject_cast<ui::TableViewCell*>(focus);
+  const auto path = cell ? list->indexPathForCell(cell) : std::nullopt;
+  return path ? path->row : -1;
+}
+
+// The list makes only the rows near what it shows and sets the others aside for reuse: the
+// keys still walk every row, scrolled to it, forward and back, round after round.
+TEST_F(Reach, TabWalksEveryRowOfALongListRoundAfterRound) {
+  rows = 40;
+  list->reloadData();
+  QList<int> expected;
+  for (int r = 0; r < rows; ++r) expected.append(r);
+  expected.append(-2);
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    QList<int> walked;
+    for (qsizetype i = 0; i < 2 * expected.size(); ++i) {
+      key(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+      walked.append(rowWithKeys(list, tabs.get()));
+      if (const int r = walked.last(); r >= 0) {
+        const QRect shown(list->contentOffset(), list->viewport()->size());
+        EXPECT_TRUE(shown.contains(list->rectForRow({0, r}))) << "row " << r << " out of sight";
+      }
+    }
+    QList<int> round = forward ? expected : QList<int>(expected.rbegin(), expected.rend());
+    if (!forward) round.move(0, round.size() - 1);  // back from the tab bar: the last row first
+    EXPECT_EQ(walked, round + round);
+  }
+}
 
 TEST_F(Reach, TabReachesEveryRowAndTheTabBarAndEnterTapsThem) {
   QList<QWidget*> walked;

@@ -1,0 +1,253 @@
+#pragma once
+
+// The whole app on an X display against the simulated world, used with the keyboard alone:
+// every key goes to the window as the display's own would, no mouse event is sent.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
+
+#include "account/login_tf_view.h"
+#include "account/login_view_controller.h"
+#include "account/user_login_model.h"
+#include "app_root.h"
+#include "clip_server.h"
+#include "cloud_accounts.h"
+#include "cloud_events.h"
+#include "cloud_push_tokens.h"
+#include "devices/device_table_view_cell.h"
+#include "devices/view_controller.h"
+#include "doorbell_press.h"
+#include "events/alarm_log_manager_view_controller.h"
+#include "events/event_list1_view_controller.h"
+#include "events/event_list_table_view_cell.h"
+#include "events/play_rec_video_view_controller.h"
+#include "friends/friend_add_view_controller.h"
+#include "friends/friend_manager_view_controller.h"
+#include "live/live_bottom_view.h"
+#include "live/live_func_view.h"
+#include "live/live_room_view_controller.h"
+#include "live/lvb_button_model.h"
+#include "live/video_play_back_manager_view.h"
+#include "local_world.h"
+#include "lock_keys/add_key_view.h"
+#include "lock_keys/key_rename_view_controller.h"
+#include "lock_keys/keys_manager_controller.h"
+#include "media_library/local_video_collection_view_cell.h"
+#include "media_library/local_video_manager_view_controller.h"
+#include "media_library/qv_photo_browse_view_controller.h"
+#include "onboarding/first_config_view_controller.h"
+#include "onboarding/qr_code_view_controller.h"
+#include "onboarding/select_device_view_controller.h"
+#include "platform/application.h"
+#include "platform/call_screen_desktop.h"
+#include "platform/call_screen_panel.h"
+#include "platform/camera.h"
+#include "platform/paths.h"
+#include "platform/photos_manager.h"
+#include "platform/strings.h"
+#include "platform/testing/wait.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/focus_ring.h"
+#include "platform/ui/keyboard_navigation.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/style.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
+#include "platform/user_notifications.h"
+#include "profile/modify_password_view_controller.h"
+#include "profile/my_view_controller.h"
+#include "profile/user_info1_view_controller.h"
+#include "settings/set_view_controller.h"
+#include "shell/door_lock_event_texts.h"
+#include "shell/root_tab_bar_controller.h"
+#include "ui_foundation/tips_alert_view.h"
+
+namespace app_testing {
+
+using platform::testing::waitUntil;
+
+constexpr const char* kFrontDoor = "PLLANDEV000000000001";
+constexpr const char* kGardenGate = "PLLOCK00000000000001";
+
+class AppAtKeyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
+    // Each walk starts as the app's first start does, whatever the last one left stored.
+    auto& defaults = platform::UserDefaults::standard();
+    QFile::remove(defaults.filePath());
+    defaults.reload();
+    world->clips().seedDemoClips();  // the events' clips, as the demo has them
+    platform::UserNotifications::setShared(notifications);
+    platform::CallScreen::setShared(std::make_shared<platform::DesktopCallScreen>(notifications));
+    root = std::make_unique<AppRoot>(QVariantMap());
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    platform::Application::shared().setApplicationState(platform::Application::State::Active);
+  }
+  void TearDown() override {
+    root.reset();
+    platform::CallScreen::setShared(nullptr);
+    platform::UserNotifications::setShared(nullptr);
+    EXPECT_TRUE(platform::testing::drainMainQueue());
+  }
+
+  ui::Window& window() { return root->window(); }
+  // A key as the display sends it: to the window, which hands it to whatever has the keys.
+  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // The window is made anew when the first picture view comes into it.
+    QTest::keyClick(window().windowHandle(), k, modifiers);
+  }
+  void type(const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(window().windowHandle(), *c);
+  }
+  // Tab until `target` has the keys, as a user watching the ring would; the target is asked
+  // for again each time, as a list may make its rows anew.
+  bool tabTo(const std::function<QWidget*()>& target) {
+    // A control that shows once its screen's data is in: Tab would walk past the place it takes.
+    if (!waitUntil([&] { return target() != nullptr; })) return false;
+    // A Tab at a time with the app's own work done between: a control may become a stop only
+    // once its screen has settled (a panel enabled, a cover gone).
+    const bool reached = waitUntil([&] {
+      if (QWidget* t = target(); t && QApplication::focusWidget() == t) return true;
+      key(Qt::Key_Tab);
+      return false;
+    });
+    if (reached) return true;
+    // What held the keys instead, for the failure's message.
+    QWidget* front = ui::KeyboardNavigation::front(window());
+    QWidget* focus = QApplication::focusWidget();
+    std::fprintf(stderr, "tabTo: the keys are with %s, on %s\n",
+                 front ? front->metaObject()->className() : "nothing",
+                 focus ? focus->metaObject()->className() : "nothing");
+    return false;
+  }
+  template <class Screen>
+  Screen* inFront() {
+    auto* screen = dynamic_cast<Screen*>(window().visibleViewController());
+    return screen && screen->appearance() == ui::ViewController::Appearance::Appeared ? screen
+                                                                                      : nullptr;
+  }
+  template <class Screen>
+  Screen* waitFor(int ms = 20000) {
+    Screen* screen = nullptr;
+    waitUntil([&] { return (screen = inFront<Screen>()) != nullptr; }, ms);
+    return screen;
+  }
+  devices::ViewController* list() {
+    auto* tabs = dynamic_cast<RootTabBarController*>(window().rootViewController());
+    for (const auto& screen : tabs->deviceNVC()->viewControllers()) {
+      if (auto* l = dynamic_cast<devices::ViewController*>(screen.get())) return l;
+    }
+    return nullptr;
+  }
+  // The device list's row of `uid`, made for the list as it now shows.
+  devices::DeviceTableViewCell* row(const char* uid) {
+    devices::ViewController* l = list();
+    if (!l) return nullptr;
+    const auto& models = l->dataSource();
+    for (size_t i = 0; i < models.size(); ++i) {
+      if (models[i]->uuid != uid) continue;
+      return dynamic_cast<devices::DeviceTableViewCell*>(
+          l->deviceTableView()->cellForRow({static_cast<int>(i), 0}));
+    }
+    return nullptr;
+  }
+  live::LiveRoomViewController* livePicture() {
+    live::LiveRoomViewController* live = nullptr;
+    waitUntil(
+        [&] {
+          live = inFront<live::LiveRoomViewController>();
+          return live && live->devModel() && live->devModel()->uuid == kFrontDoor &&
+                 live->isUpdateFrameOnce();
+        },
+        60000);
+    return live;
+  }
+  QWidget* focus() const { return QApplication::focusWidget(); }
+  // Signs in as the demo user, by keys, and waits for the list's two walked rows.
+  void signIn(const char* password = devsim::CloudAccounts::kDemoPassword) {
+    ASSERT_TRUE(waitFor<account::LoginViewController>());
+    type(devsim::CloudAccounts::kDemoUser);
+    key(Qt::Key_Return);
+    type(password);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor<devices::ViewController>());
+    ASSERT_TRUE(waitUntil([&] { return row(kFrontDoor) && row(kGardenGate); }));
+  }
+  // The live view of `uid` from its row, its picture in.
+  live::LiveRoomViewController* openLive(const char* uid) {
+    if (!tabTo([&] { return row(uid); })) return nullptr;
+    key(Qt::Key_Return);
+    live::LiveRoomViewController* live = nullptr;
+    const bool playing = waitUntil(
+        [&] {
+          live = inFront<live::LiveRoomViewController>();
+          return live && live->devModel() && live->devModel()->uuid == uid &&
+                 live->isUpdateFrameOnce();
+        },
+        60000);
+    return playing ? live : nullptr;
+  }
+  // The pop-up in front that holds the keys: a presented alert or an overlay with controls.
+  ui::AlertController* alertInFront() {
+    auto* alert = qobject_cast<ui::AlertController*>(ui::KeyboardNavigation::front(window()));
+    return alert && alert->appearance() == ui::ViewController::Appearance::Appeared ? alert
+                                                                                    : nullptr;
+  }
+  template <class Overlay>
+  Overlay* overlayInFront() {
+    auto* overlay = qobject_cast<Overlay*>(ui::KeyboardNavigation::front(window()));
+    return overlay && overlay->isVisible() ? overlay : nullptr;
+  }
+  // The tip showing `text`, if one is up.
+  bool tipShows(const QString& text) {
+    for (QWidget* overlay : window().overlays()) {
+      auto* tip = qobject_cast<TipsAlertView*>(overlay);
+      if (tip && tip->isShow() && tip->tipsLabel()->text() == text) return true;
+    }
+    return false;
+  }
+  // Every stop of one Tab round from where the keys are.
+  QList<QWidget*> tabRound() {
+    QList<QWidget*> round;
+    for (int i = 0; i < 60; ++i) {
+      key(Qt::Key_Tab);
+      if (round.contains(focus())) break;
+      round.append(focus());
+    }
+    return round;
+  }
+  // Whether the ring shows on `w`'s left edge, half way down, as the window draws it.
+  bool ringed(QWidget* w) {
+    const QPoint at = w->mapTo(&window(), QPoint(1, w->height() / 2));
+    return window().grab().toImage().pixelColor(at) == ui::Style::focusRing();
+  }
+
+  platform::CallScreenPanel* ringPanel() {
+    for (QWidget* overlay : window().overlays()) {
+      if (auto* panel = qobject_cast<platform::CallScreenPanel*>(overlay)) return panel;
+    }
+    return nullptr;
+  }
+
+  devsim::LocalWorld world;
+  std::shared_ptr<platform::FakeUserNotifications> notifications =
+      std::make_shared<platform::FakeUserNotifications>();
+  std::unique_ptr<AppRoot> root;
+};
+
+}  // namespace app_testing
