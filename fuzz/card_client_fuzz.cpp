@@ -10,10 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "link/tcp_client_singleton.h"
-#include "loopback_listener.h"
+#include "loopback_peer.h"
 #include "platform/config.h"
 
 namespace {
@@ -36,14 +35,7 @@ void answer(int server, const uint8_t* reply, size_t size, size_t piece) {
   if (fd < 0) return;
   char request[4096];
   (void)::recv(fd, request, sizeof request, 0);
-  // A few pieces apart, so that the client's reads see them one by one; the rest at once.
-  for (int pieces = 0; size > 0; ++pieces) {
-    const size_t n = pieces < 16 ? std::min(piece, size) : size;
-    if (::send(fd, reply, n, MSG_NOSIGNAL) <= 0) break;
-    reply += n;
-    size -= n;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
+  sendInPieces(fd, reply, size, piece);
   ::close(fd);
 }
 

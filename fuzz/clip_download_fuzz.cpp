@@ -25,7 +25,7 @@
 #include "link/connect_sever_manager.h"
 #include "link/local_connection_manager.h"
 #include "link/p2p_helper.h"
-#include "loopback_listener.h"
+#include "loopback_peer.h"
 #include "wire/command.h"
 
 namespace {

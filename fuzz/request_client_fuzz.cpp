@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "account/my_http_manneger.h"
-#include "loopback_listener.h"
+#include "loopback_peer.h"
 
 namespace {
 
@@ -55,14 +55,7 @@ void answer(int fd, const uint8_t* reply, size_t size, size_t piece,
     if (n <= 0) break;
     request.append(buffer, size_t(n));
   }
-  for (int pieces = 0; size > 0; ++pieces) {
-    // A few pieces apart, so that the client reads them one by one; the rest at once.
-    const size_t n = pieces < 16 ? std::min(piece, size) : size;
-    if (::send(fd, reply, n, MSG_NOSIGNAL) <= 0) break;
-    reply += n;
-    size -= n;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
+  sendInPieces(fd, reply, size, piece);
   ::shutdown(fd, SHUT_WR);
   while (readable(fd, stop) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
   }

@@ -202,6 +202,17 @@ class AppAtKeyboard : public ::testing::Test {
         60000);
     return playing ? live : nullptr;
   }
+  // The garden gate lock's keys, from its row's settings button and the settings' keys row.
+  lock_keys::KeysManagerController* openLockKeys() {
+    if (!tabTo([&] { return row(kGardenGate)->settingButton(); })) return nullptr;
+    key(Qt::Key_Return);
+    auto* settings = waitFor<settings::SetViewController>();
+    if (!settings || settings->deviceModel()->uuid != kGardenGate ||
+        !tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }))
+      return nullptr;
+    key(Qt::Key_Return);
+    return waitFor<lock_keys::KeysManagerController>();
+  }
   // The pop-up in front that holds the keys: a presented alert or an overlay with controls.
   ui::AlertController* alertInFront() {
     auto* alert = qobject_cast<ui::AlertController*>(ui::KeyboardNavigation::front(window()));

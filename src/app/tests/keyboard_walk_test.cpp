@@ -26,7 +26,7 @@ TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRing
   ASSERT_TRUE(livePicture());
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<devices::ViewController>());
-  EXPECT_EQ(QApplication::focusWidget(), row(kFrontDoor));
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row(kFrontDoor); }));
 
   // Its settings from its name bar, and back.
   ASSERT_TRUE(tabTo([&] { return row(kFrontDoor)->settingButton(); }));
@@ -38,14 +38,7 @@ TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRing
   ASSERT_TRUE(waitFor<devices::ViewController>());
 
   // The garden gate lock's settings, and its keys from the lock keys row.
-  ASSERT_TRUE(tabTo([&] { return row(kGardenGate)->settingButton(); }));
-  key(Qt::Key_Return);
-  settings = waitFor<settings::SetViewController>();
-  ASSERT_TRUE(settings);
-  ASSERT_EQ(settings->deviceModel()->uuid, kGardenGate);
-  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }));
-  key(Qt::Key_Return);
-  ASSERT_TRUE(waitFor<lock_keys::KeysManagerController>());
+  ASSERT_TRUE(openLockKeys());
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<settings::SetViewController>());
   key(Qt::Key_Escape);
@@ -216,13 +209,7 @@ TEST_F(KeyboardWalk, TheFocusIsWhereTheNextKeyBelongs) {
   ASSERT_TRUE(waitFor<devices::ViewController>());
 
   // A key's new name: Enter in its field presses OK.
-  ASSERT_TRUE(tabTo([&] { return row(kGardenGate)->settingButton(); }));
-  key(Qt::Key_Return);
-  auto* settings = waitFor<settings::SetViewController>();
-  ASSERT_TRUE(settings);
-  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }));
-  key(Qt::Key_Return);
-  auto* keys = waitFor<lock_keys::KeysManagerController>();
+  auto* keys = openLockKeys();
   ASSERT_TRUE(keys);
   ASSERT_TRUE(waitUntil([&] { return keys->tableView()->cellForRow({0, 0}) != nullptr; }));
   const uint16_t renamed = keys->dataSource().front().userID;
@@ -312,13 +299,7 @@ TEST_F(KeyboardWalk, PopUpsTakeEscapeAsTheirCancelAndEnterAsTheirDefault) {
   ASSERT_TRUE(waitFor<devices::ViewController>());
 
   // The lock's keys: the add-key chooser, Escape and Enter.
-  ASSERT_TRUE(tabTo([&] { return row(kGardenGate)->settingButton(); }));
-  key(Qt::Key_Return);
-  auto* settings = waitFor<settings::SetViewController>();
-  ASSERT_TRUE(settings);
-  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowLockKeys); }));
-  key(Qt::Key_Return);
-  auto* keys = waitFor<lock_keys::KeysManagerController>();
+  auto* keys = openLockKeys();
   ASSERT_TRUE(keys);
   ASSERT_TRUE(waitUntil([&] { return !keys->dataSource().empty(); }));
   const size_t before = keys->dataSource().size();

@@ -255,21 +255,26 @@ qint64 residentKiB() {
   return -1;
 }
 
-// Resident memory as a release build's allocator keeps it. The address sanitizer holds back
-// what is freed, so that every byte a download ever held would count: under it the case runs
-// itself again with nothing held back.
-TEST_F(WebImages, AHostilePictureLeavesMemoryAsItWas) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the thread sanitizer's shadow of every byte touched counts as resident";
-#endif
+// Whether this run counts resident memory as a release build's allocator keeps it. The address
+// sanitizer holds back what is freed, so that every byte a download ever held would count: under
+// it the case runs itself again with nothing held back, and this run counts nothing.
+bool residentMemoryCounts() {
 #if defined(__SANITIZE_ADDRESS__)
   const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
   if (!asan.contains("quarantine_size_mb=0")) {
     platform::testing::rerunCurrentTestWith(
         {{"ASAN_OPTIONS", asan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}});
-    return;
+    return false;
   }
 #endif
+  return true;
+}
+
+TEST_F(WebImages, AHostilePictureLeavesMemoryAsItWas) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow of every byte touched counts as resident";
+#endif
+  if (!residentMemoryCounts()) return;
   // Everything a download makes once (TLS, Qt's HTTP thread) is made before the first count.
   EXPECT_FALSE(loadOnce(*manager_, picture("PLCAM000000000000001")).isNull());
   FloodServer warmUp(1 << 20, false);
@@ -342,14 +347,7 @@ TEST_F(WebImages, SixDevicePicturesDeclaringHugeSizesLeaveMemoryAsItWas) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the thread sanitizer's shadow of every byte touched counts as resident";
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-  const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
-  if (!asan.contains("quarantine_size_mb=0")) {
-    platform::testing::rerunCurrentTestWith(
-        {{"ASAN_OPTIONS", asan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}});
-    return;
-  }
-#endif
+  if (!residentMemoryCounts()) return;
   constexpr int kRows = 6;
   std::map<QString, QByteArray> pictures{{"small.png", pngOf({320, 240})}};
   for (int i = 0; i < kRows; ++i)
