@@ -93,6 +93,8 @@ class HistoryPlaybackMode : public QObject {
   uint64_t plays() const { return plays_; }
   // The second of the day of the last frame played since the last clear; 0: none yet.
   uint64_t playbackLastTime() const { return playbackLastTime_; }
+  // The time of the last timed frame that came while the mode was on; 0: none yet.
+  uint64_t streamTimeUs() const { return streamUs_; }
   void clearPlaybackLastTime() { playbackLastTime_ = 0; }
   // Playback pictures drawn since the session began.
   int64_t picturesShown() const { return picturesShown_; }

@@ -679,7 +679,11 @@ TEST_F(SessionPlayback, LiveFramesStillArrivingAfterAPlayOfTodayAreNotTheRecordi
     wentBack.clear();
     auto& mode = owner.session->historyPlayback();
     devsim::DeviceVideoStream live(resolution(), kDay + 50'000 * kSecondUs);
-    ASSERT_NO_FATAL_FAILURE(sendFrames(live, 2));
+    ASSERT_NO_FATAL_FAILURE(sendFrames(live, 1));
+    const uint64_t lastLiveUs = live.nextTimeUs();
+    ASSERT_NO_FATAL_FAILURE(sendFrames(live, 1));
+    // The live stream has been seen flowing when the play goes out.
+    ASSERT_TRUE(waitUntil([&] { return mode.streamTimeUs() == lastLiveUs; }));
     mode.setPlaybackState(HistoryPlaybackMode::kPlaying);
     mode.play(kDay + 86400 * kSecondUs,
               [](uint64_t timeUs) { return int(timeUs / kSecondUs % 86400); });
