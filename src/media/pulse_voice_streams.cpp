@@ -3,17 +3,14 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace media {
 namespace {
 
-constexpr auto kConnectWait = std::chrono::seconds(1);
-constexpr auto kStatePoll = std::chrono::milliseconds(5);
+constexpr pa_usec_t kConnectWaitUs = PA_USEC_PER_SEC;
 
-// pa_threaded_mainloop's lock as a lockable, for std::lock_guard.
+// pa_threaded_mainloop's lock as a lockable, for std::unique_lock.
 struct LoopLock {
   pa_threaded_mainloop* loop;
   void lock() { pa_threaded_mainloop_lock(loop); }
@@ -26,6 +23,21 @@ bool streamGood(pa_stream* stream) {
   return stream && PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
 }
 
+// On the loop's thread: every change of state wakes whoever waits on the loop.
+void contextChanged(pa_context*, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+void streamChanged(pa_stream*, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+// A server that takes the connection and never answers must not hold the voice thread: a timer
+// on the loop wakes the wait at its deadline. The callbacks touch no memory of ours, as libpulse's
+// own lock is all that orders them with the waiting thread.
+void deadlinePassed(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
 }  // namespace
 
 PulseVoiceStreams::PulseVoiceStreams() = default;
@@ -36,45 +48,39 @@ std::unique_ptr<PulseVoiceStreams> PulseVoiceStreams::open(int bufferBytes) {
   return streams;
 }
 
-// Polls the states rather than waiting on the loop's signal: no callback of ours runs on the
-// loop's thread, and a server that accepts the connection but never answers cannot hold the
-// voice thread past the wait.
 bool PulseVoiceStreams::connect(int bufferBytes) {
   bufferBytes_ = bufferBytes;
   loop_ = pa_threaded_mainloop_new();
   if (!loop_) return false;
   LoopLock lock{loop_};
-  {
-    std::lock_guard guard(lock);
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Porchlight voice");
-    if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      return false;
-    }
-  }
+  std::unique_lock guard(lock);
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Porchlight voice");
+  if (!context_) return false;
+  pa_context_set_state_callback(context_, contextChanged, loop_);
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
   if (pa_threaded_mainloop_start(loop_) < 0) return false;
-  const auto until = std::chrono::steady_clock::now() + kConnectWait;
+  const pa_usec_t deadline = pa_rtclock_now() + kConnectWaitUs;
+  pa_time_event* timer = pa_context_rttime_new(context_, deadline, deadlinePassed, loop_);
+  if (!timer) return false;
+  // Under the loop's lock, which the wait lets go of while it sleeps.
   auto waitFor = [&](auto ready) {
     for (;;) {
-      {
-        std::lock_guard guard(lock);
-        if (ready()) return true;
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return false;
-        if ((playback_ && !streamGood(playback_)) || (record_ && !streamGood(record_))) {
-          return false;
-        }
-      }
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(kStatePoll);
+      if (ready()) return true;
+      if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return false;
+      if ((playback_ && !streamGood(playback_)) || (record_ && !streamGood(record_))) return false;
+      if (pa_rtclock_now() >= deadline) return false;
+      pa_threaded_mainloop_wait(loop_);
     }
   };
-  if (!waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) return false;
-  {
-    std::lock_guard guard(lock);
+  const bool ready = [&] {
+    if (!waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) return false;
     pa_channel_map map;
     pa_channel_map_init_mono(&map);
     playback_ = pa_stream_new(context_, "voice out", &kSpec, &map);
     record_ = pa_stream_new(context_, "voice in", &kSpec, &map);
     if (!playback_ || !record_) return false;
+    pa_stream_set_state_callback(playback_, streamChanged, loop_);
+    pa_stream_set_state_callback(record_, streamChanged, loop_);
     const auto u32 = static_cast<uint32_t>(-1);
     const pa_buffer_attr out{u32, static_cast<uint32_t>(bufferBytes), u32, u32, u32};
     const pa_buffer_attr in{u32, u32, u32, u32, static_cast<uint32_t>(bufferBytes)};
@@ -83,11 +89,13 @@ bool PulseVoiceStreams::connect(int bufferBytes) {
         pa_stream_connect_record(record_, nullptr, &in, flags) < 0) {
       return false;
     }
-  }
-  return waitFor([&] {
-    return pa_stream_get_state(playback_) == PA_STREAM_READY &&
-           pa_stream_get_state(record_) == PA_STREAM_READY;
-  });
+    return waitFor([&] {
+      return pa_stream_get_state(playback_) == PA_STREAM_READY &&
+             pa_stream_get_state(record_) == PA_STREAM_READY;
+    });
+  }();
+  pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+  return ready;
 }
 
 PulseVoiceStreams::~PulseVoiceStreams() {
