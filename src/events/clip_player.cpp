@@ -155,13 +155,18 @@ void ClipPlayer::stopThreads() {
 
 void ClipPlayer::tick() {
   if (!playing_) return;
+  // A sink an error stopped (no sound server, or it went away) plays nothing more: the rest of
+  // the clip goes by the wall clock, its sound dropped as it is decoded.
+  const bool sounding =
+      sink_ && !(sink_->state() == QAudio::StoppedState && sink_->error() != QAudio::NoError);
+  if (sink_ && !sounding) source_->trim(0);
   bool soundLeft = false;
-  if (sink_ && source_) {
+  if (sounding && source_) {
     std::lock_guard lock(mutex_);
     soundLeft = !readerDone_ || source_->queued() > 0;
   }
   // Feeds the sink what it has room for.
-  if (sink_ && pushed_) {
+  if (sounding && pushed_) {
     const auto& format = file_->audioFormat();
     soundSkippedUs_ +=
         format.durationForBytes(qint32(source_->trim(format.bytesForDuration(2 * kAudioAheadUs))));
@@ -169,7 +174,7 @@ void ClipPlayer::tick() {
     if (!pcm.isEmpty()) pushed_->write(pcm);
   }
   const int64_t wall = startUs_ + (nowUs() - wallBaseUs_);
-  if (sink_ && soundLeft && sink_->state() != QAudio::StoppedState) {
+  if (soundLeft && sink_->state() != QAudio::StoppedState) {
     // The sound played is the clock; a sound server falling far behind does not hold the
     // pictures back.
     clockUs_ = std::max<int64_t>(startUs_ + sink_->processedUSecs(), wall - kSoundLagUs);

@@ -83,7 +83,7 @@ class ClipPlayer : public QObject {
   std::unique_ptr<media::H264Decoder> decoder_;
   QAudioSink* sink_ = nullptr;
   PcmSource* source_ = nullptr;
-  QIODevice* pushed_ = nullptr;  // the sink's own, while it plays
+  QPointer<QIODevice> pushed_;  // the sink's own, while it plays; the sink may free it
   QTimer clockTimer_;
 
   std::thread reader_, pictures_;

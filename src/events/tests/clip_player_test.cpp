@@ -23,6 +23,7 @@
 #include "platform/application.h"
 #include "platform/photos_manager.h"
 #include "platform/share_sheet.h"
+#include "platform/testing/own_sound_server.h"
 #include "platform/testing/pipe_in_place.h"
 #include "platform/testing/wait.h"
 #include "platform/testing/window_mouse.h"
@@ -292,6 +293,27 @@ TEST_F(ClipPlayerScreen, TheButtonOffersPauseAndTheTimeStepsWithThePictureAndThe
   button->click();
   EXPECT_TRUE(screen_->playerStatus());
   EXPECT_EQ(button->currentImage(), ui::Image::named("ic_pause"));
+}
+
+// A process of its own: once its sound server has gone, Qt's sound output stays without one.
+class ClipPlayerSoundServer : public ClipPlayerScreen {};
+
+// The sound server going away under a clip: the clip plays on, silent, to its end, where the
+// button offers play again.
+TEST_F(ClipPlayerSoundServer, GoingAwayLetsTheClipPlayOnSilentToItsEnd) {
+  platform::testing::OwnSoundServer server;
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  server.use();
+  open({.seconds = 6, .width = 160, .height = 120, .fps = 10});
+  ClipPlayer* player = screen_->player();
+  bool ended = false;
+  QObject::connect(player, &ClipPlayer::finished, screen_.get(), [&] { ended = true; });
+  ASSERT_TRUE(waitUntil([&] { return player->soundPlayedUs() > 300000; }));
+  server.stop();
+  ASSERT_TRUE(waitUntil([&] { return ended; }, 30000))
+      << "the clip stalled at " << player->lastShownUs() << " us";
+  EXPECT_GE(player->lastShownUs(), 5000000) << "the clip's last second shows";
+  EXPECT_EQ(screen_->playButton()->currentImage(), ui::Image::named("ic_play"));
 }
 
 TEST_F(ClipPlayerScreen, TheBarsFadeOutAndInOverAThirdOfASecond) {
