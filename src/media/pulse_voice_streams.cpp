@@ -10,7 +10,7 @@ namespace {
 
 constexpr pa_usec_t kConnectWaitUs = PA_USEC_PER_SEC;
 
-// pa_threaded_mainloop's lock as a lockable, for std::unique_lock.
+// pa_threaded_mainloop's lock as a lockable, for the standard lock guards.
 struct LoopLock {
   pa_threaded_mainloop* loop;
   void lock() { pa_threaded_mainloop_lock(loop); }
