@@ -127,13 +127,26 @@ class AppAtKeyboard : public ::testing::Test {
       return false;
     });
     if (reached) return true;
-    // What held the keys instead, for the failure's message.
+    // What held the keys instead, and what kept the target from them, for the failure's message.
     QWidget* front = ui::KeyboardNavigation::front(window());
-    QWidget* focus = QApplication::focusWidget();
-    std::fprintf(stderr, "tabTo: the keys are with %s, on %s\n",
-                 front ? front->metaObject()->className() : "nothing",
-                 focus ? focus->metaObject()->className() : "nothing");
+    QWidget* t = target();
+    QWidget* onTop = t ? window().childAt(t->mapTo(&window(), t->rect().center())) : nullptr;
+    std::fprintf(stderr, "tabTo: the keys are with %s, on %s; the target %s; on top of it %s\n",
+                 qPrintable(describe(front)), qPrintable(describe(QApplication::focusWidget())),
+                 qPrintable(describe(t)), qPrintable(describe(onTop)));
     return false;
+  }
+  static QString describe(QWidget* w) {
+    if (!w) return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty()) text += " " + w->objectName();
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+      text += " \"" + button->text() + "\"";
+    if (!w->isVisible()) text += " (hidden)";
+    if (!w->isEnabled()) text += " (disabled)";
+    if (!w->isEnabled() && w->parentWidget() && !w->parentWidget()->isEnabled())
+      text += " in " + describe(w->parentWidget());
+    return text;
   }
   template <class Screen>
   Screen* inFront() {
@@ -187,6 +200,11 @@ class AppAtKeyboard : public ::testing::Test {
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor<devices::ViewController>());
     ASSERT_TRUE(waitUntil([&] { return row(kFrontDoor) && row(kGardenGate); }));
+  }
+  // A button of the live view's panel, looked up at each call: the panel makes its buttons
+  // again once the picture's size is known, which may be after the picture first shows.
+  static std::function<ui::Button*()> liveButton(live::LiveRoomViewController* live, int type) {
+    return [live, type] { return live->functionView()->button(type); };
   }
   // The live view of `uid` from its row, its picture in.
   live::LiveRoomViewController* openLive(const char* uid) {

@@ -147,7 +147,7 @@ TEST_F(KeyboardWalk, TabReachesEveryRowOfTheListAndNothingBehindThePanel) {
   ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return panel->isHidden(); }));
-  EXPECT_TRUE(tabTo([&] { return live->functionView()->button(live::LiveFuncButtonTypeRecord); }));
+  EXPECT_TRUE(tabTo(liveButton(live, live::LiveFuncButtonTypeRecord)));
 }
 
 // The focus is where the next key belongs: on the password, emptied, after a refused sign-in; on
@@ -175,20 +175,19 @@ TEST_F(KeyboardWalk, TheFocusIsWhereTheNextKeyBelongs) {
   // Record, and Record again: the keys stay on it through the recording.
   auto* live = openLive(kFrontDoor);
   ASSERT_TRUE(live);
-  QWidget* record = live->functionView()->button(live::LiveFuncButtonTypeRecord);
-  ASSERT_TRUE(tabTo([&] { return record; }));
+  const auto record = liveButton(live, live::LiveFuncButtonTypeRecord);
+  ASSERT_TRUE(tabTo(record));
   // The recorder opens once it has had a key frame; until then Enter leaves the button off.
-  auto* recordButton = static_cast<ui::Button*>(record);
   ASSERT_TRUE(waitUntil([&] {
-    if (focus() != record) return true;  // lost: seen below
-    if (record->isEnabled() && !recordButton->isSelected() && !live->isRecordLampShown())
+    if (focus() != record()) return true;  // lost: seen below
+    if (record()->isEnabled() && !record()->isSelected() && !live->isRecordLampShown())
       key(Qt::Key_Return);
     return live->isRecordLampShown();
   }));
-  EXPECT_EQ(focus(), record);
+  EXPECT_EQ(focus(), record());
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
-  EXPECT_EQ(focus(), record);
+  EXPECT_EQ(focus(), record());
   EXPECT_TRUE(inFront<live::LiveRoomViewController>()) << "Enter left the live view";
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<devices::ViewController>());
@@ -196,15 +195,15 @@ TEST_F(KeyboardWalk, TheFocusIsWhereTheNextKeyBelongs) {
   // Unlock, OK: the door opens and the keys are back on Unlock.
   auto* gate = openLive(kGardenGate);
   ASSERT_TRUE(gate);
-  QWidget* unlock = gate->functionView()->button(live::LiveFuncButtonTypeUnlock);
-  ASSERT_TRUE(tabTo([&] { return unlock; }));
+  const auto unlock = liveButton(gate, live::LiveFuncButtonTypeUnlock);
+  ASSERT_TRUE(tabTo(unlock));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return tipShows(platform::Strings::get("LiveViewLanguage7")); }));
-  EXPECT_EQ(focus(), unlock);
+  EXPECT_EQ(focus(), unlock());
   ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
-  EXPECT_EQ(focus(), unlock);
+  EXPECT_EQ(focus(), unlock());
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<devices::ViewController>());
 
@@ -349,10 +348,10 @@ TEST_F(KeyboardWalk, PopUpsTakeEscapeAsTheirCancelAndEnterAsTheirDefault) {
   // A clip of the front door for the library, recorded by keys.
   auto* live = openLive(kFrontDoor);
   ASSERT_TRUE(live);
-  auto* record = live->functionView()->button(live::LiveFuncButtonTypeRecord);
-  ASSERT_TRUE(tabTo([&] { return record; }));
+  const auto record = liveButton(live, live::LiveFuncButtonTypeRecord);
+  ASSERT_TRUE(tabTo(record));
   ASSERT_TRUE(waitUntil([&] {
-    if (record->isEnabled() && !record->isSelected() && !live->isRecordLampShown())
+    if (record()->isEnabled() && !record()->isSelected() && !live->isRecordLampShown())
       key(Qt::Key_Return);
     return live->isRecordLampShown();
   }));
@@ -470,13 +469,13 @@ TEST_F(KeyboardWalk, NoDeadEnds) {
 
   auto* live = openLive(kFrontDoor);
   ASSERT_TRUE(live);
-  auto* snapshot = live->functionView()->button(live::LiveFuncButtonTypeSnapshot);
+  const auto snapshot = liveButton(live, live::LiveFuncButtonTypeSnapshot);
   const QDir album(platform::PhotosManager::albumPath());
   const auto saved = [&] { return album.entryList(QDir::Files).size(); };
   const auto savedBefore = saved();
   for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
     SCOPED_TRACE(answer == Qt::Key_Escape ? "Don't Allow" : "OK");
-    ASSERT_TRUE(tabTo([&] { return snapshot; }));
+    ASSERT_TRUE(tabTo(snapshot));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
     EXPECT_EQ(alertInFront()->title(), platform::Strings::get("PhotosAccessLanguage1"));
