@@ -19,6 +19,7 @@
 #include "main_queue.h"
 #include "own_files.h"
 #include "paths.h"
+#include "png_drawing_chunks.h"
 #include "reply_watch.h"
 #include "tls_trust.h"
 
@@ -33,11 +34,11 @@ QSize screenPixels() {
   return screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
 }
 
-// The picture as it will be shown: its size read first, refused past the pixel budget, and
-// decoded only as large as it takes to cover `bound` (when valid).
+// The picture as it will be shown: only what draws it read, its size first, refused past the
+// pixel budget, and decoded only as large as it takes to cover `bound` (when valid).
 QImage decode(const QByteArray& bytes, QSize bound) {
   QBuffer buffer;
-  buffer.setData(bytes);
+  buffer.setData(pngDrawingChunks(bytes));
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize size = reader.size();

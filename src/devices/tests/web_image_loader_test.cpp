@@ -341,6 +341,19 @@ TEST_F(WebImages, APictureIsDecodedNoLargerThanTheScreenAndRefusedPastThePixelBu
   EXPECT_FALSE(QFile::exists(manager_->diskPathFor(server.url("past.png"))));
 }
 
+// A picture with a text chunk after its data that declares 1.2 GB in a few bytes: the text is
+// not read (Qt lifts libpng's limits, and reading it took that much memory to refuse the
+// picture), and the picture shows.
+TEST_F(WebImages, APictureIsReadOnlyAsFarAsItsDrawingChunksAndItsOwnBytesGo) {
+  const QByteArray plain = pngOf({32, 24});
+  const QByteArray end = plain.right(12);
+  ASSERT_EQ(end.mid(4, 4), "IEND");
+  const QByteArray lying =
+      plain.chopped(12) + QByteArray::fromHex("4b000025") + "tEXtComment: a few bytes" + end;
+  PictureServer server({{"lying.png", lying}});
+  EXPECT_EQ(loadOnce(*manager_, server.url("lying.png")).size(), QSize(32, 24));
+}
+
 // Six devices whose pictures are a few kilobytes of PNG declaring 5600 x 5600 pixels: their rows
 // show the placeholder, and what the pictures would have held as the rows live never arrives.
 TEST_F(WebImages, SixDevicePicturesDeclaringHugeSizesLeaveMemoryAsItWas) {
