@@ -38,6 +38,7 @@
 #include "live/lvb_button_model.h"
 #include "live/video_play_back_manager_view.h"
 #include "local_world.h"
+#include "lock_key_store.h"
 #include "lock_keys/add_key_view.h"
 #include "lock_keys/key_rename_view_controller.h"
 #include "lock_keys/keys_manager_controller.h"

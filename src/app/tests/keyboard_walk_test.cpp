@@ -300,8 +300,9 @@ TEST_F(KeyboardWalk, PopUpsTakeEscapeAsTheirCancelAndEnterAsTheirDefault) {
   // The lock's keys: the add-key chooser, Escape and Enter.
   auto* keys = openLockKeys();
   ASSERT_TRUE(keys);
-  ASSERT_TRUE(waitUntil([&] { return !keys->dataSource().empty(); }));
-  const size_t before = keys->dataSource().size();
+  // The lock's keys are read one by one.
+  const size_t before = world->lockKeys().users().size();
+  ASSERT_TRUE(waitUntil([&] { return keys->dataSource().size() == before; }));
   ASSERT_TRUE(tabTo([&] { return keys->addButton(); }));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return overlayInFront<lock_keys::AddKeyView>() != nullptr; }));
