@@ -142,13 +142,19 @@ void LiveRoomViewController::receivedPlaybackVideoList(std::span<const uint8_t> 
   if (!page || !isPlayback()) return;
   auto* panel = historyPlaybackView();
   const QTimeZone& zone = playbackCalendar_.zone;
+  const auto dayStart = DateCustom::dateFromString(panel->selectedDate(), zone);
+  const uint64_t windowStart = dayStart ? microseconds(*dayStart) : 0;
   const uint64_t windowEnd = dayWindowEndUs(panel->selectedDate());
   const auto& records = page->records;
   for (const auto& record : records) {
     if (record.beginTime > windowEnd || record.endTime > windowEnd) continue;
+    // A recording that ran over midnight into the day starts at its midnight: the hour it began
+    // the day before is the end of this day's time line.
+    const int begin = record.beginTime < windowStart ? 0
+                                                     : DateCustom::standardTimeFromTimeInterval(
+                                                           double(record.beginTime), zone);
     panel->dataSource().push_back(
-        {DateCustom::standardTimeFromTimeInterval(double(record.beginTime), zone),
-         DateCustom::standardTimeFromTimeInterval(double(record.endTime), zone), record});
+        {begin, DateCustom::standardTimeFromTimeInterval(double(record.endTime), zone), record});
   }
   if (records.size() == kPageSize) {
     // The next page starts where the last record received ends, kept or not; a page that

@@ -185,14 +185,16 @@ TEST_F(HistoryPlayback, TheDaysListComesInPagesOfFiftyAndLeavesOutWhatEndsAfterT
     std::vector<FH61RecM_RECINFO_t> card;
     std::vector<uint64_t> pageStarts;
     int listed;
+    int opensAt;  // the second of the day the time line shows first
   };
   const std::vector<Case> cases = {
-      {"empty", {}, {kDay}, 0},
-      {"49", every(49), {kDay}, 49},
-      {"50", every(50), {kDay, endOf(50, 49)}, 50},
-      {"120", every(120), {kDay, endOf(120, 49), endOf(120, 99)}, 120},
-      {"across midnight", acrossMidnight, {kDay}, 4},
-      {"past the window", pastTheWindow, {kDay}, 49},
+      {"empty", {}, {kDay}, 0, 43200},
+      {"49", every(49), {kDay}, 49, 60},
+      {"50", every(50), {kDay, endOf(50, 49)}, 50, 60},
+      {"120", every(120), {kDay, endOf(120, 49), endOf(120, 99)}, 120, 60},
+      // Begun the day before: from the day's midnight, not at the day's end.
+      {"across midnight", acrossMidnight, {kDay}, 4, 0},
+      {"past the window", pastTheWindow, {kDay}, 49, 83400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,8 +214,7 @@ TEST_F(HistoryPlayback, TheDaysListComesInPagesOfFiftyAndLeavesOutWhatEndsAfterT
     EXPECT_EQ(int(panel()->dataSource().size()), c.listed);
     EXPECT_EQ(int(timeLine()->dataSource().size()), c.listed);
     EXPECT_EQ(panel()->playBtn()->isEnabled(), c.listed > 0);
-    EXPECT_EQ(timeLine()->selectedTime(),
-              c.listed ? panel()->dataSource().front().startTime : 43200);
+    EXPECT_EQ(timeLine()->selectedTime(), c.opensAt);
     EXPECT_FALSE(screen->indicatorView()->isAnimating());
     close();
     mark();
