@@ -2,13 +2,37 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusPendingCall>
+#include <functional>
+#include <optional>
 
 #include "platform/dlog.h"
 
 namespace platform {
 namespace {
+
+// Hears the service's answer to one Notify. Qt calls its slots in the order the answer and the
+// service's signals came: a QDBusPendingCallWatcher made after its answer had come hears it only
+// after signals that followed it, and a click in between was lost.
+class NotifyAnswer : public QObject {
+  Q_OBJECT
+
+ public:
+  using Done = std::function<void(std::optional<uint> id, const QString& error)>;
+  NotifyAnswer(Done done, QObject* parent) : QObject(parent), done_(std::move(done)) {}
+
+ public slots:
+  void shown(uint id) { finish(id, {}); }
+  void failed(const QDBusError& error) { finish(std::nullopt, error.message()); }
+
+ private:
+  void finish(std::optional<uint> id, const QString& error) {
+    deleteLater();
+    done_(id, error);
+  }
+
+  Done done_;
+};
 
 constexpr const char* kAppName = "Porchlight";
 // The app's only notification sound is the doorbell's ring; the desktop plays its own.
@@ -58,25 +82,26 @@ void FreedesktopNotifications::notify(Handle handle, const QString& title, const
   notify << QString(kAppName) << uint(0) << QString() << title << body << actions << hints
          << expireMs;
   ids_[handle] = 0;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, handle](QDBusPendingCallWatcher* call) {
-            call->deleteLater();
-            const QDBusPendingReply<uint> reply = *call;
-            const auto it = ids_.find(handle);
-            if (reply.isError()) {
-              DLOG("notifications: not shown, %s", qUtf8Printable(reply.error().message()));
-              if (it != ids_.end()) ids_.erase(it);
-              closed(handle);
-              return;
-            }
-            if (it == ids_.end()) {
-              // Withdrawn before the service answered.
-              close(reply.value());
-              return;
-            }
-            it->second = reply.value();
-          });
+  auto* answer = new NotifyAnswer(
+      [this, handle](std::optional<uint> id, const QString& error) {
+        const auto it = ids_.find(handle);
+        if (!id) {
+          DLOG("notifications: not shown, %s", qUtf8Printable(error));
+          if (it != ids_.end()) ids_.erase(it);
+          closed(handle);
+          return;
+        }
+        if (it == ids_.end()) {
+          // Withdrawn before the service answered.
+          close(*id);
+          return;
+        }
+        it->second = *id;
+      },
+      this);
+  if (!bus_.callWithCallback(notify, answer, SLOT(shown(uint)), SLOT(failed(QDBusError)))) {
+    answer->failed(bus_.lastError());
+  }
 }
 
 void FreedesktopNotifications::withdraw(Handle handle) {
@@ -136,3 +161,5 @@ void FreedesktopNotifications::notificationClosed(uint id, uint /*reason*/) {
 }
 
 }  // namespace platform
+
+#include "freedesktop_notifications.moc"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "fake_notification_server.h"
 #include "platform/dlog.h"
@@ -89,6 +91,27 @@ TEST_F(FreedesktopNotificationsTest, ShowsTheTextsAndHandsTheUserInfoBackOnAClic
       << QStringList(recorder->events.begin(), recorder->events.end()).join(", ").toStdString();
   EXPECT_EQ(recorder->events, (std::vector<QString>{"raise", "remote BELL0000000000000001", "raise",
                                                     "local 1765500000"}));
+}
+
+// Clicks sent as soon as the service has answered, while the app's loop has not run: each is
+// heard, however the answers and the app's calls interleaved.
+TEST_F(FreedesktopNotificationsTest, AClickRightAfterTheServicesAnswerIsHeard) {
+  constexpr int kShown = 50;
+  for (int i = 0; i < kShown; ++i) {
+    notifications->presentLocalNotificationNow(
+        {"Front door", "call Comming", "", {{"incomingDate", i}}});
+  }
+  // The service answers from a thread of its own; the app's loop must not run meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server.shown().size() < kShown && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto shown = server.shown();
+  ASSERT_EQ(shown.size(), size_t(kShown));
+  for (const auto& one : shown)
+    sendSignal(service->connection(), "ActionInvoked", {one.id, "default"});
+  EXPECT_TRUE(waitUntil([&] { return recorder->events.size() >= 2 * kShown; }))
+      << "heard " << recorder->events.size() / 2 << " clicks of " << kShown;
 }
 
 TEST_F(FreedesktopNotificationsTest, AWithdrawnOneIsClosedAndAClosedOneIsForgotten) {
