@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "fake_notification_server.h"
 #include "platform/dlog.h"
@@ -18,6 +16,7 @@ using platform::UserNotificationsDelegate;
 using platform::testing::FakeNotificationServer;
 using platform::testing::FakeService;
 using platform::testing::PrivateBus;
+using platform::testing::waitOffMain;
 using platform::testing::waitUntil;
 
 namespace {
@@ -102,12 +101,8 @@ TEST_F(FreedesktopNotificationsTest, AClickRightAfterTheServicesAnswerIsHeard) {
         {"Front door", "call Comming", "", {{"incomingDate", i}}});
   }
   // The service answers from a thread of its own; the app's loop must not run meanwhile.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (server.shown().size() < kShown && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(waitOffMain([&] { return server.shown().size() == kShown; }));
   const auto shown = server.shown();
-  ASSERT_EQ(shown.size(), size_t(kShown));
   for (const auto& one : shown)
     sendSignal(service->connection(), "ActionInvoked", {one.id, "default"});
   EXPECT_TRUE(waitUntil([&] { return recorder->events.size() >= 2 * kShown; }))
