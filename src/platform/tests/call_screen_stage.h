@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -73,8 +74,13 @@ struct Stage {
     screen->setObserver(observer);
   }
 
-  // Reports a call and waits for the answer; returns the error.
+  // Reports a call and waits for the answer and, when it rings, for its faces; returns the error.
   QString report(const QUuid& uuid, const QString& caller = "Front door") {
+    const auto heardOf = [&] {
+      return std::ranges::count_if(observer->changes,
+                                   [&](const Call& call) { return call.uuid == uuid; });
+    };
+    const auto heardBefore = heardOf();
     std::optional<QString> result;
     std::mutex m;
     screen->reportNewIncomingCall(
@@ -88,6 +94,10 @@ struct Stage {
       std::lock_guard lock(m);
       return result.has_value();
     }));
+    // The reporter hears of the ring before the screen shows it.
+    if (result == QString()) {
+      EXPECT_TRUE(waitUntil([&] { return heardOf() > heardBefore; }));
+    }
     EXPECT_TRUE(platform::testing::drainMainQueue());
     return result.value_or("no answer");
   }
