@@ -73,7 +73,8 @@ class EventListCollectionViewCell1 : public ui::CollectionViewCell {
   void showPlaceholder(bool grow);
   void setZoomable(bool zoomable);
   void layoutPage();
-  // A frame of the Part's geometry on whole points, centred as the zoom view centres.
+  // The size of a fitted picture's or placeholder's frame on whole points, centred on the screen
+  // as the zoom view centres its picture.
   QRect onPage(const QRectF& frame) const;
   void placeImage(const QRect& frame);
 
