@@ -1,3 +1,4 @@
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -43,6 +44,40 @@ TEST(QRCodeGenerator, MakesWholeModuleImagesThatReadBack) {
   EXPECT_EQ(QRCodeGenerator::readQRCodeFromImage(tinted), payload);
   EXPECT_EQ(QRCodeGenerator::readQRCodeFromImage(QImage(64, 64, QImage::Format_RGB32)),
             std::nullopt);
+}
+
+// The error correction level a code in the picture was written at (transparent parts read as
+// white); empty when none reads.
+std::wstring levelOf(const QImage& picture) {
+  QImage flat(picture.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  QPainter(&flat).drawImage(0, 0, picture);
+  const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
+  const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
+                              ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+  return result.isValid() ? result.ecLevel() : std::wstring();
+}
+
+// Nothing covers these codes: level M, and the width a level gives is no proof of it.
+TEST(QRCodeGenerator, CodesAreWrittenAtLevelM) {
+  const QString uid = "PLBELL00000000000001";
+  const QImage units = QRCodeGenerator::createQRWithQRString(uid);
+  const struct {
+    const char* what;
+    QImage picture;
+  } codes[] = {
+      {"units", units.scaled(units.size() * 8)},
+      {"plain", QRCodeGenerator::generateQRCoreImageWithQRCoreString(uid, 200)},
+      {"tinted",
+       QRCodeGenerator::generateQRCoreImageWithQRCoreString(uid, 200, QColor(18, 150, 219))},
+  };
+  for (const auto& c : codes) EXPECT_EQ(levelOf(c.picture), L"M") << c.what;
+  const QImage atQ =
+      QRCodeGenerator::createQRWithQRString(uid, QRCodeGenerator::CorrectionLevel::Q);
+  EXPECT_EQ(levelOf(atQ.scaled(atQ.size() * 8)), L"Q") << "the level is read, not assumed";
 }
 
 class AddFriendStandIn : public ui::ViewController, public AddFriendScreen {};
