@@ -129,11 +129,10 @@ void UserLoginModel::markSignedOut() {
 
 QString UserLoginModel::description() const {
   std::lock_guard lock(mutex_);
+  // One pass: a "%1" in a user name is not a place for the next argument.
   return QStringLiteral("\nusername = %1\nuser_id = %2\nloginType = %3\nsigned in = %4\n")
-      .arg(username_)
-      .arg(userId_)
-      .arg(loginType_)
-      .arg(token_.isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"));
+      .arg(username_, QString::number(userId_), QString::number(loginType_),
+           token_.isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"));
 }
 
 }  // namespace account

@@ -32,10 +32,9 @@ std::optional<QString> DeviceEventModel::clipName() const {
 }
 
 QString DeviceEventModel::description() const {
+  // One pass: a "%1" in a peer's text is not a place for the next argument.
   return QString("\nimg:%1\ntype:%2\ntime_hour:%3\nname:%4\n")
-      .arg(img)
-      .arg(static_cast<int64_t>(type))
-      .arg(time_hour, name);
+      .arg(img, QString::number(static_cast<int64_t>(type)), time_hour, name);
 }
 
 std::optional<int64_t> parseEventTime(const QString& value) {

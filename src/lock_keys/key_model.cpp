@@ -15,9 +15,9 @@ QString fourDigits(uint16_t id) { return QStringLiteral("%1").arg(id, 4, 10, QCh
 }  // namespace
 
 QString KeyModel::description() const {
+  // One pass: a "%1" in a name is not a place for the next argument.
   return QStringLiteral("userName = %1\nkeyType = %2\nuserID = %3\n")
-      .arg(userName, keyType)
-      .arg(userID, 4, 16, QChar('0'));
+      .arg(userName, keyType, QStringLiteral("%1").arg(userID, 4, 16, QChar('0')));
 }
 
 QString KeyModel::kindTextForKeyType(uint8_t keyType) {

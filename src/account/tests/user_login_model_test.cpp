@@ -49,6 +49,21 @@ TEST(UserLoginModel, TextFormKeepsSecretsOut) {
   EXPECT_FALSE(text.contains("tok-secret-9"));
 }
 
+// A user name holding "%1" is not a place for the user's number.
+TEST(UserLoginModel, PercentSignsInTheUserNameStayAsTheyCame) {
+  auto& model = UserLoginModel::shareManager();
+  const QString username = model.username();
+  const int64_t userId = model.user_id();
+  model.setUser_id(42);
+  for (const QString name : {"50%1 off", "%2%3", "%L1", "%%4", "100%"}) {
+    model.setUsername(name);
+    EXPECT_TRUE(model.description().startsWith("\nusername = " + name + "\nuser_id = 42\n"))
+        << model.description().toStdString();
+  }
+  model.setUsername(username);
+  model.setUser_id(userId);
+}
+
 // On a desktop with a keyring an older version's secrets leave the settings file at the first
 // start, which still restores them, and a sign-in writes none there.
 TEST(SessionKeyring, SecretsLeaveTheSettingsFileAndTheSessionStillRestores) {

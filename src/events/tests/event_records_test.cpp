@@ -143,6 +143,31 @@ TEST(DeviceAlarm, DescribesTheAlarmWithItsDevice) {
             "url:https://clips.example/1797067210.mp4\n, uuid:PLBELL00000000000001\n");
 }
 
+// Texts from the cloud and the devices go into the text forms as they are: a "%1" in one is not a
+// place for the next field.
+TEST(EventTextForms, PercentSignsInEveryFieldStayAsTheyCame) {
+  for (const QString percent : {"50%1 off", "%2%3", "%L1", "%%4", "100%"}) {
+    SCOPED_TRACE(percent.toStdString());
+    DeviceEventModel event;
+    event.img = percent + "img";
+    event.time_hour = percent + "hour";
+    event.name = percent + "name";
+    event.type = devices::DeviceEventType::LowBattery;
+    EXPECT_EQ(event.description(), "\nimg:" + event.img + "\ntype:4\ntime_hour:" + event.time_hour +
+                                       "\nname:" + event.name + "\n");
+    DeviceAlarmModel alarm;
+    alarm.img = percent + "img";
+    alarm.name = percent + "name";
+    alarm.time = percent + "time";
+    alarm.type = 7;
+    alarm.url = percent + "url";
+    alarm.uuid = percent + "uuid";
+    EXPECT_EQ(alarm.description(), "img:" + alarm.img + "\n, name:" + alarm.name +
+                                       "\n, time:" + alarm.time + "\n, type:7\n, url:" + alarm.url +
+                                       "\n, uuid:" + alarm.uuid + "\n");
+  }
+}
+
 // Pages of records for the paging tests: `count` events of one device, ids from `firstId`,
 // one minute apart going back from 09:00 UTC on `day`.
 QByteArray page(int firstId, int count, const char* day = "2026-12-12") {

@@ -75,6 +75,19 @@ TEST_F(KeyModelTest, NamesAndLines) {
             "userName = " + full.userName + "\nkeyType = " + full.keyType + "\nuserID = 000c\n");
 }
 
+// A name or kind text holding "%1" is not a place for the user's number.
+TEST_F(KeyModelTest, PercentSignsInEveryTextStayAsTheyCame) {
+  for (const QString percent : {"50%1 off", "%2%3", "%L1", "%%4", "100%"}) {
+    KeyModel model;
+    model.userName = percent + "name";
+    model.keyType = percent + "kind";
+    model.userID = 0x2a;
+    EXPECT_EQ(model.description(),
+              "userName = " + model.userName + "\nkeyType = " + model.keyType + "\nuserID = 002a\n")
+        << percent.toStdString();
+  }
+}
+
 // Names kept before they were kept per lock belong to no lock in particular: each lock shows
 // them until it changes its own names, which then start from them; a removed name is gone for
 // that lock only.
