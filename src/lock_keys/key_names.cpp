@@ -20,15 +20,19 @@ QVariantMap namesOf(const platform::UserDefaults& defaults, const QString& lockU
   return shared;
 }
 
-void change(const QString& lockUid, uint16_t userID, const std::optional<QString>& name) {
+void write(const QString& lockUid, const QVariantMap& names) {
   auto& defaults = platform::UserDefaults::standard();
-  QVariantMap names = namesOf(defaults, lockUid);
+  defaults.setDictionary(KeyNames::lockNamesKey(lockUid), names);
+  defaults.synchronize();
+}
+
+void change(const QString& lockUid, uint16_t userID, const std::optional<QString>& name) {
+  QVariantMap names = namesOf(platform::UserDefaults::standard(), lockUid);
   if (name)
     names.insert(KeyNames::storedNameKey(userID), *name);
   else
     names.remove(KeyNames::storedNameKey(userID));
-  defaults.setDictionary(KeyNames::lockNamesKey(lockUid), names);
-  defaults.synchronize();
+  write(lockUid, names);
 }
 
 }  // namespace
@@ -45,13 +49,11 @@ std::optional<QString> KeyNames::name(const QString& lockUid, uint16_t userID) {
   const auto& defaults = platform::UserDefaults::standard();
   const QString key = storedNameKey(userID);
   const QString own = lockNamesKey(lockUid);
-  if (defaults.contains(own)) {
-    const QVariantMap names = defaults.dictionary(own);
-    const auto it = names.constFind(key);
-    return it == names.constEnd() ? std::nullopt : std::optional<QString>(it->toString());
-  }
-  if (defaults.contains(key)) return defaults.string(key);
-  return std::nullopt;
+  // Before the lock's first full read nothing says a shared name's user is still there.
+  if (!defaults.contains(own)) return std::nullopt;
+  const QVariantMap names = defaults.dictionary(own);
+  const auto it = names.constFind(key);
+  return it == names.constEnd() ? std::nullopt : std::optional<QString>(it->toString());
 }
 
 void KeyNames::store(const QString& lockUid, uint16_t userID, const QString& name) {
@@ -60,6 +62,16 @@ void KeyNames::store(const QString& lockUid, uint16_t userID, const QString& nam
 
 void KeyNames::remove(const QString& lockUid, uint16_t userID) {
   change(lockUid, userID, std::nullopt);
+}
+
+void KeyNames::keepOnly(const QString& lockUid, std::span<const uint16_t> userIDs) {
+  const QVariantMap names = namesOf(platform::UserDefaults::standard(), lockUid);
+  QVariantMap kept;
+  for (uint16_t id : userIDs) {
+    const auto it = names.constFind(storedNameKey(id));
+    if (it != names.constEnd()) kept.insert(it.key(), it.value());
+  }
+  write(lockUid, kept);
 }
 
 }  // namespace lock_keys

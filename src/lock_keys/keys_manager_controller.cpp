@@ -415,6 +415,9 @@ void KeysManagerController::applyKeysList(const KeysListAnswer& answer) {
   if (!answer.userIDs) return;
   const auto& ids = *answer.userIDs;
   userIDList_.assign(ids.begin(), ids.end());
+  // A key deleted at the lock while this screen was closed takes its name with it, so a new key
+  // under its number starts without one.
+  KeyNames::keepOnly(lockUid(), ids);
   // Users the lock no longer has go now; the others are replaced in place as they are read.
   std::erase_if(dataSource_, [&](const KeyModel& m) {
     return !std::binary_search(ids.begin(), ids.end(), m.userID);

@@ -88,10 +88,10 @@ TEST_F(KeyModelTest, PercentSignsInEveryTextStayAsTheyCame) {
   }
 }
 
-// Names kept before they were kept per lock belong to no lock in particular: each lock shows
-// them until it changes its own names, which then start from them; a removed name is gone for
-// that lock only.
-TEST_F(KeyModelTest, NamesAreKeptPerLockAndEarlierSharedNamesStillShow) {
+// Names kept before they were kept per lock belong to no lock in particular: a lock shows those
+// of the users a full read finds on it, never one of a user it does not have; a removed name is
+// gone for that lock only.
+TEST_F(KeyModelTest, EarlierSharedNamesShowOnlyForUsersTheLockHas) {
   const QString user = t("KeyManagerViewLanguage14");
   auto& defaults = platform::UserDefaults::standard();
   defaults.setString(KeyNames::storedNameKey(1), "Front");
@@ -99,9 +99,12 @@ TEST_F(KeyModelTest, NamesAreKeptPerLockAndEarlierSharedNamesStillShow) {
   const auto nameOf = [](const char* lock, uint16_t id) {
     return KeyModel::make(lock, id, "").userName;
   };
-  EXPECT_EQ(nameOf(kLock, 5), "Back_gate_key");
-  EXPECT_EQ(nameOf(kOtherLock, 5), "Back_gate_key");
+  EXPECT_EQ(nameOf(kLock, 5), user + "0005") << "before a read nothing says 5 is at the lock";
 
+  const uint16_t lockUsers[] = {1, 5}, otherLockUsers[] = {1, 2};
+  KeyNames::keepOnly(kLock, lockUsers);
+  KeyNames::keepOnly(kOtherLock, otherLockUsers);
+  EXPECT_EQ(nameOf(kLock, 5), "Back_gate_key");
   KeyNames::remove(kLock, 5);
   KeyNames::store(kOtherLock, 1, "Garage side");
   defaults.reload();
@@ -110,14 +113,29 @@ TEST_F(KeyModelTest, NamesAreKeptPerLockAndEarlierSharedNamesStillShow) {
     uint16_t id;
     QString name;
   } cases[] = {
-      {kLock, 5, user + "0005"},         // removed: its next key starts without a name
-      {kLock, 1, "Front"},               // the lock's other earlier names stay
-      {kOtherLock, 5, "Back_gate_key"},  // the other lock's key 5 is another key
+      {kLock, 5, user + "0005"},       // removed: its next key starts without a name
+      {kLock, 1, "Front"},             // the lock's other earlier names stay
+      {kOtherLock, 5, user + "0005"},  // not at the other lock: its next key 5 is another key
       {kOtherLock, 1, "Garage side"},
-      {kLock, 2, user + "0002"},
+      {kOtherLock, 2, user + "0002"},
   };
   for (const auto& c : cases) EXPECT_EQ(nameOf(c.lock, c.id), c.name) << c.lock << " " << c.id;
   EXPECT_EQ(KeyNames::name(kLock, 2), std::nullopt);
+}
+
+// A full read is all the lock has: the names of the users it lacks go, the others stay.
+TEST_F(KeyModelTest, AFullReadDropsTheNamesOfUsersTheLockLacks) {
+  KeyNames::store(kLock, 1, "Front");
+  KeyNames::store(kLock, 10, "Back_gate_key");
+  KeyNames::store(kOtherLock, 10, "Shed");
+  const uint16_t users[] = {1, 2};
+  KeyNames::keepOnly(kLock, users);
+  platform::UserDefaults::standard().reload();
+  EXPECT_EQ(KeyNames::name(kLock, 1), "Front");
+  EXPECT_EQ(KeyNames::name(kLock, 10), std::nullopt);
+  EXPECT_EQ(KeyNames::name(kOtherLock, 10), "Shed");
+  KeyNames::keepOnly(kLock, {});
+  EXPECT_EQ(KeyNames::name(kLock, 1), std::nullopt) << "a lock without users";
 }
 
 }  // namespace

@@ -563,6 +563,48 @@ TEST_F(KeysManagerByHand, AKeyEnrolledAfterADeleteDoesNotTakeTheDeletedKeysName)
   }
 }
 
+// Where the name of key 3, deleted at the lock while its screen was closed, was kept: under this
+// lock, or as every lock shared its names before they were kept per lock.
+struct KeptName {
+  const char* where;
+  void (*keep)(uint16_t userID, const QString& name);
+};
+
+class NamesOfKeysGoneWhileClosed : public KeysManagerScreen,
+                                   public ::testing::WithParamInterface<KeptName> {};
+
+// The read on opening finds the user gone: a new key under its number starts without the old
+// name, and the users still there keep theirs.
+TEST_P(NamesOfKeysGoneWhileClosed, ANewKeyUnderTheNumberStartsWithoutTheOldName) {
+  GetParam().keep(1, "Front");
+  GetParam().keep(3, "Back_gate_key");
+  ASSERT_EQ(world().lockKeys().enrol(), 2);  // so the new key below takes 3 again
+  ASSERT_TRUE(world().lockKeys().removeUser(3));
+  open();
+  ASSERT_EQ(rows(), (std::vector<uint16_t>{1, 2, 16}));
+  EXPECT_EQ(screen_->dataSource()[0].userName, "Front");
+  ASSERT_EQ(world().lockKeys().enrol(), 3);
+  push(kUid, "12", "00", 3);  // the lock's word of the new key
+  ASSERT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));
+  const QString fresh = t("KeyManagerViewLanguage10") + t("KeyManagerViewLanguage14") + "0003";
+  EXPECT_EQ(screen_->dataSource()[2].userName, fresh);
+  platform::UserDefaults::standard().reload();
+  EXPECT_EQ(KeyNames::name(kUid, 3), std::nullopt);
+  EXPECT_EQ(KeyNames::name(kUid, 1), "Front");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysManagerScreen, NamesOfKeysGoneWhileClosed,
+                         ::testing::Values(KeptName{"ForThisLock",
+                                                    [](uint16_t id, const QString& name) {
+                                                      KeyNames::store(kUid, id, name);
+                                                    }},
+                                           KeptName{"SharedByAllLocks",
+                                                    [](uint16_t id, const QString& name) {
+                                                      platform::UserDefaults::standard().setString(
+                                                          KeyNames::storedNameKey(id), name);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.where); });
+
 // Key 1 of one lock and key 1 of another are two keys, each with its own name.
 TEST_F(KeysManagerByHand, TwoLocksKeepTheirOwnNameForKeyOne) {
   keepSideGateAnswering();
