@@ -161,9 +161,7 @@ void DeviceListRefresh::sharedListArrived(ListReply shared) {
   }
   dataSource_ = own_.rows;
   dataSource_.insert(dataSource_.end(), shared_.rows.begin(), shared_.rows.end());
-  auto& registry = GlobalDeviceModelsManager::shareManager();
-  registry.deleteAllDeviceModel();
-  for (const auto& model : dataSource_) registry.addDeviceModel(model);
+  GlobalDeviceModelsManager::shareManager().replaceAllDeviceModels(dataSource_);
   for (const auto& model : fresh) {
     DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(model);
     if (!model->isShare) requests_.getDeviceStateWithModel(model);

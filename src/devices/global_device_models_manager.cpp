@@ -25,6 +25,7 @@ std::vector<DeviceModelPtr>::const_iterator GlobalDeviceModelsManager::find(
 void GlobalDeviceModelsManager::addDeviceModel(const DeviceModelPtr& model) {
   if (!model || isExistWithUid(model->uuid)) return;
   deviceModels_.push_back(model);
+  emit devicesChanged();
 }
 
 DeviceModelPtr GlobalDeviceModelsManager::getDeviceModelWithUID(const QString& uid) const {
@@ -34,7 +35,9 @@ DeviceModelPtr GlobalDeviceModelsManager::getDeviceModelWithUID(const QString& u
 
 void GlobalDeviceModelsManager::deleteDeviceModelWithUid(const QString& uid) {
   auto it = find(uid);
-  if (it != deviceModels_.end()) deviceModels_.erase(it);
+  if (it == deviceModels_.end()) return;
+  deviceModels_.erase(it);
+  emit devicesChanged();
 }
 
 void GlobalDeviceModelsManager::updateDeviceModel(const DeviceModelPtr& model) {
@@ -43,9 +46,22 @@ void GlobalDeviceModelsManager::updateDeviceModel(const DeviceModelPtr& model) {
   if (it == deviceModels_.end()) return;
   deviceModels_.erase(it);
   deviceModels_.push_back(model);
+  emit devicesChanged();
 }
 
-void GlobalDeviceModelsManager::deleteAllDeviceModel() { deviceModels_.clear(); }
+void GlobalDeviceModelsManager::deleteAllDeviceModel() {
+  if (deviceModels_.empty()) return;
+  deviceModels_.clear();
+  emit devicesChanged();
+}
+
+void GlobalDeviceModelsManager::replaceAllDeviceModels(const std::vector<DeviceModelPtr>& models) {
+  deviceModels_.clear();
+  for (const auto& model : models) {
+    if (model && !isExistWithUid(model->uuid)) deviceModels_.push_back(model);
+  }
+  emit devicesChanged();
+}
 
 bool GlobalDeviceModelsManager::isExistWithUid(const QString& uid) const {
   return find(uid) != deviceModels_.end();

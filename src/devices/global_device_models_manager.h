@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -11,9 +12,12 @@
 namespace devices {
 
 // The process-wide registry of device records, unique by uid (exact text). Only the device list
-// adds, removes or empties it; everyone else looks records up by uid. The list of records is
-// owned by the main thread; the chosen onboarding type may be read from any thread.
-class GlobalDeviceModelsManager {
+// adds, removes or empties it; everyone else looks records up by uid, and who shows what a record
+// names hears of each change. The list of records is owned by the main thread; the chosen
+// onboarding type may be read from any thread.
+class GlobalDeviceModelsManager : public QObject {
+  Q_OBJECT
+
  public:
   static GlobalDeviceModelsManager& shareManager();
 
@@ -25,6 +29,8 @@ class GlobalDeviceModelsManager {
   // not added.
   void updateDeviceModel(const DeviceModelPtr& model);
   void deleteAllDeviceModel();
+  // The registry holds `models` instead, the first record of each uid; one change.
+  void replaceAllDeviceModels(const std::vector<DeviceModelPtr>& models);
   bool isExistWithUid(const QString& uid) const;
   const std::vector<DeviceModelPtr>& deviceModels() const { return deviceModels_; }
 
@@ -35,8 +41,10 @@ class GlobalDeviceModelsManager {
   int64_t deviceCount = 0;
 
   GlobalDeviceModelsManager() = default;
-  GlobalDeviceModelsManager(const GlobalDeviceModelsManager&) = delete;
-  GlobalDeviceModelsManager& operator=(const GlobalDeviceModelsManager&) = delete;
+
+ signals:
+  // Records were added, removed or replaced.
+  void devicesChanged();
 
  private:
   std::vector<DeviceModelPtr>::const_iterator find(const QString& uid) const;

@@ -162,6 +162,10 @@ void EventList1ViewController::viewDidLoad() {
     loadNewData();
   }
   observeNewEvents();
+  // After a start signed in the first page often comes before the device list filled the
+  // registry: the rows are judged again once it changes, shown or not.
+  connect(&devices::GlobalDeviceModelsManager::shareManager(),
+          &devices::GlobalDeviceModelsManager::devicesChanged, this, [this] { refillRows(); });
 }
 
 void EventList1ViewController::observeNewEvents() {
@@ -233,7 +237,11 @@ void EventList1ViewController::viewWillAppear(bool) {
   // Shown for another account than its rows are, or for the first time after a sign-in: the
   // rows of before go at once.
   const auto owner = sessionOwner();
-  if (!owner || owner == listOwner_) return;
+  if (!owner || owner == listOwner_) {
+    // A device renamed meanwhile shows under its new name.
+    refillRows();
+    return;
+  }
   if (listOwner_) {
     model_.clear();
     eventTableView_->reloadData();
@@ -244,6 +252,8 @@ void EventList1ViewController::viewWillAppear(bool) {
 
 void EventList1ViewController::viewDidAppear(bool) {
   if (auto* tabs = tabBarController()) tabs->setTabBarHidden(false);
+  if (auto* first = cellAt({0, 0}))
+    DLOG("event list shown: first row of %s", qPrintable(first->deviceLabel()->text()));
 }
 
 void EventList1ViewController::viewWillDisappear(bool) {
@@ -430,6 +440,15 @@ QWidget* EventList1ViewController::viewForHeader(ui::TableView*, int section) {
 
 EventListTableViewCell* EventList1ViewController::cellAt(ui::IndexPath path) const {
   return static_cast<EventListTableViewCell*>(eventTableView_->cellForRow(path));
+}
+
+void EventList1ViewController::refillRows() {
+  const auto& days = model_.dataSource();
+  for (size_t s = 0; s < days.size(); ++s) {
+    for (size_t r = 0; r < days[s].eventLists.size(); ++r) {
+      if (auto* cell = cellAt({int(s), int(r)})) cell->refreshUIWithModel(days[s].eventLists[r]);
+    }
+  }
 }
 
 void EventList1ViewController::refill(const DeviceEventModelPtr& event) {

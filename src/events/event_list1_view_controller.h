@@ -115,6 +115,8 @@ class EventList1ViewController : public BaseViewController,
   void retry();
   void observeNewEvents();
   void refill(const DeviceEventModelPtr& event);
+  // Every row made fills again from its event.
+  void refillRows();
   std::weak_ptr<EventList1ViewController> weakSelf();
 
   std::shared_ptr<DownloadFileManager> downloads_;

@@ -98,8 +98,9 @@ void EventListTableViewCell::refreshUIWithModel(const DeviceEventModelPtr& event
   ++fill_;
   const auto clipName = event->clipName();
   const bool stored = clipName && ClipFiles::getLocalVideoPathWithFileName(*clipName);
-  const bool known = devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(
-                         event->uid) != nullptr;
+  const auto device =
+      devices::GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(event->uid);
+  const bool known = device != nullptr;
   if (!event->video_status) {
     playButton_->hide();
     progressView_->hide();
@@ -125,9 +126,11 @@ void EventListTableViewCell::refreshUIWithModel(const DeviceEventModelPtr& event
   }
   timeLabel_->setText(event->time_hour);
   eventLabel_->setText(EventTexts::eventText(*event));
-  // A uid says nothing to the user: a device gone from the account is named as such.
-  deviceLabel_->setText(known ? platform::Strings::get("HistoryViewLanguage2") + ": " + event->name
-                              : platform::Strings::get("EventDeviceGone"));
+  // A uid says nothing to the user: a device gone from the account is named as such. The
+  // record's own name, so a rename shows at the next fill.
+  deviceLabel_->setText(device
+                            ? platform::Strings::get("HistoryViewLanguage2") + ": " + device->name
+                            : platform::Strings::get("EventDeviceGone"));
   layoutSubviews();
 }
 

@@ -179,6 +179,38 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
                                               platform::Strings::get("HistoryViewLanguage37"));
 }
 
+// Signed in at start, the first page comes before the device list has filled the registry:
+// once it fills, the rows name their devices and offer play, shown at the time or not, and take a
+// renamed device's new name from the next fill.
+TEST_F(EventListScreen, RowsNameTheirDeviceOnceTheRegistryFills) {
+  SystemZone zone("UTC");
+  auto& registry = devices::GlobalDeviceModelsManager::shareManager();
+  const QString device = platform::Strings::get("HistoryViewLanguage2") + ": ";
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "on screen" : "behind another tab");
+    registry.deleteAllDeviceModel();
+    openList();
+    const auto* first = screen_->cellAt({0, 0});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->deviceLabel()->text(), platform::Strings::get("EventDeviceGone"));
+    ASSERT_FALSE(first->playButton()->isVisible());
+    if (!shown) hideList();
+    signInDemoWithDevices();
+    if (!shown) showList();
+    first = screen_->cellAt({0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->deviceLabel()->text(), device + "Front door");
+    EXPECT_TRUE(first->playButton()->isVisible());
+    EXPECT_EQ(first->eventLabel()->text(), platform::Strings::get("HistoryViewLanguage4"));
+
+    const auto renamed =
+        std::make_shared<devices::DeviceModel>(*registry.getDeviceModelWithUID(kDoorbell));
+    renamed->name = "Porch";
+    registry.replaceAllDeviceModels({renamed});
+    EXPECT_EQ(screen_->cellAt({0, 0})->deviceLabel()->text(), device + "Porch");
+  }
+}
+
 TEST_F(EventListScreen, PlayFetchesTheClipThenTheRowShowsItStored) {
   SystemZone zone("UTC");
   openList();
