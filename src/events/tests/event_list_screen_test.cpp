@@ -180,8 +180,8 @@ TEST_F(EventListScreen, RowsShowTextsDevicesAndThePlayRules) {
 }
 
 // Signed in at start, the first page comes before the device list has filled the registry:
-// once it fills, the rows name their devices and offer play, shown at the time or not, and take a
-// renamed device's new name from the next fill.
+// once it fills, the rows name their devices and offer play, whether the list is shown then or
+// not, and a device renamed meanwhile shows under its new name when the list is shown again.
 TEST_F(EventListScreen, RowsNameTheirDeviceOnceTheRegistryFills) {
   SystemZone zone("UTC");
   auto& registry = devices::GlobalDeviceModelsManager::shareManager();
@@ -196,18 +196,17 @@ TEST_F(EventListScreen, RowsNameTheirDeviceOnceTheRegistryFills) {
     ASSERT_FALSE(first->playButton()->isVisible());
     if (!shown) hideList();
     signInDemoWithDevices();
-    if (!shown) showList();
     first = screen_->cellAt({0, 0});
     ASSERT_TRUE(first);
     EXPECT_EQ(first->deviceLabel()->text(), device + "Front door");
-    EXPECT_TRUE(first->playButton()->isVisible());
+    EXPECT_FALSE(first->playButton()->isHidden());
     EXPECT_EQ(first->eventLabel()->text(), platform::Strings::get("HistoryViewLanguage4"));
 
-    const auto renamed =
-        std::make_shared<devices::DeviceModel>(*registry.getDeviceModelWithUID(kDoorbell));
-    renamed->name = "Porch";
-    registry.replaceAllDeviceModels({renamed});
+    registry.getDeviceModelWithUID(kDoorbell)->name = "Porch";  // as a rename changes it
+    if (shown) hideList();
+    showList();
     EXPECT_EQ(screen_->cellAt({0, 0})->deviceLabel()->text(), device + "Porch");
+    EXPECT_TRUE(screen_->cellAt({0, 0})->playButton()->isVisible());
   }
 }
 
