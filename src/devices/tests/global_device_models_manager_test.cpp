@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 namespace devices {
 namespace {
 
@@ -39,6 +41,28 @@ TEST(GlobalDeviceModelsManager, UniqueByExactUid) {
   registry.deleteAllDeviceModel();
   EXPECT_TRUE(registry.deviceModels().empty());
   EXPECT_EQ(registry.getDeviceModelWithUID("PLDEV1"), nullptr);
+}
+
+// Who shows what a record names hears of every change once, and of nothing that changed nothing.
+TEST(GlobalDeviceModelsManager, TellsOfEachChange) {
+  GlobalDeviceModelsManager registry;
+  QSignalSpy changes(&registry, &GlobalDeviceModelsManager::devicesChanged);
+  const auto first = device("PLDEV1", "first");
+  registry.replaceAllDeviceModels({first, device("PLDEV1", "again"), device("PLDEV2"), nullptr});
+  EXPECT_EQ(changes.size(), 1);
+  ASSERT_EQ(registry.deviceModels().size(), 2u);
+  EXPECT_EQ(registry.getDeviceModelWithUID("PLDEV1"), first);
+  registry.addDeviceModel(device("PLDEV1"));
+  registry.deleteDeviceModelWithUid("PLDEV9");
+  registry.updateDeviceModel(device("PLDEV9"));
+  EXPECT_EQ(changes.size(), 1) << "nothing changed";
+  registry.addDeviceModel(device("PLDEV3"));
+  registry.updateDeviceModel(device("PLDEV3", "renamed"));
+  registry.deleteDeviceModelWithUid("PLDEV2");
+  registry.deleteAllDeviceModel();
+  EXPECT_EQ(changes.size(), 5);
+  registry.deleteAllDeviceModel();
+  EXPECT_EQ(changes.size(), 5);
 }
 
 }  // namespace

@@ -71,21 +71,30 @@ void keepSideGateAnswering() {
 class KeysManagerScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    // No names from another case, kept per lock or shared as earlier versions kept them.
-    auto& defaults = platform::UserDefaults::standard();
-    for (const char* lock : {kUid, devsim::CloudDevices::kSharedLock})
-      defaults.remove(KeyNames::lockNamesKey(lock));
-    for (uint16_t id = 1; id <= LockMaxUserID; ++id) defaults.remove(KeyNames::storedNameKey(id));
+    forgetNames();
     world().lockKeys().seed();
     world().lockKeys().setSwitches({});
     device_ = std::make_shared<devices::DeviceModel>();
     device_->uuid = kUid;
     device_->deviceAccessToken = QString::fromStdString(world().devices().find(kUid)->token());
+    connectToLock();
+    sentBefore_ = sentFrames().size();
+  }
+
+  // No names from another case, kept per lock or shared as earlier versions kept them.
+  static void forgetNames() {
+    auto& defaults = platform::UserDefaults::standard();
+    for (const char* lock : {kUid, devsim::CloudDevices::kSharedLock})
+      defaults.remove(KeyNames::lockNamesKey(lock));
+    for (uint16_t id = 1; id <= LockMaxUserID; ++id) defaults.remove(KeyNames::storedNameKey(id));
+  }
+
+  // A session to the device's lock, as the device settings open one before the key list.
+  void connectToLock() {
     auto link = devlink::ConnectSeverManager::shareManager();
     ASSERT_EQ(link->connectSeverWithDevUid(kUid, device_->deviceAccessToken.toStdString(), false),
               0);
     ASSERT_TRUE(waitUntil([&] { return link->isconnected(); }));
-    sentBefore_ = sentFrames().size();
   }
 
   void TearDown() override {
@@ -563,47 +572,47 @@ TEST_F(KeysManagerByHand, AKeyEnrolledAfterADeleteDoesNotTakeTheDeletedKeysName)
   }
 }
 
-// Where the name of key 3, deleted at the lock while its screen was closed, was kept: under this
-// lock, or as every lock shared its names before they were kept per lock.
-struct KeptName {
-  const char* where;
-  void (*keep)(uint16_t userID, const QString& name);
-};
-
-class NamesOfKeysGoneWhileClosed : public KeysManagerScreen,
-                                   public ::testing::WithParamInterface<KeptName> {};
-
-// The read on opening finds the user gone: a new key under its number starts without the old
-// name, and the users still there keep theirs.
-TEST_P(NamesOfKeysGoneWhileClosed, ANewKeyUnderTheNumberStartsWithoutTheOldName) {
-  GetParam().keep(1, "Front");
-  GetParam().keep(3, "Back_gate_key");
-  ASSERT_EQ(world().lockKeys().enrol(), 2);  // so the new key below takes 3 again
-  ASSERT_TRUE(world().lockKeys().removeUser(3));
-  open();
-  ASSERT_EQ(rows(), (std::vector<uint16_t>{1, 2, 16}));
-  EXPECT_EQ(screen_->dataSource()[0].userName, "Front");
-  ASSERT_EQ(world().lockKeys().enrol(), 3);
-  push(kUid, "12", "00", 3);  // the lock's word of the new key
-  ASSERT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));
+// A key deleted at the lock while its screen was closed, its name kept under this lock or as
+// every lock shared its names before they were kept per lock: the read on opening finds the user
+// gone, a new key under its number starts without the old name, and the users still there keep
+// theirs.
+TEST_F(KeysManagerScreen, ANewKeyDoesNotTakeTheNameOfAKeyGoneWhileTheScreenWasClosed) {
+  const struct {
+    const char* where;
+    std::function<void(uint16_t, const QString&)> keep;
+  } kept[] = {
+      {"for this lock", [](uint16_t id, const QString& name) { KeyNames::store(kUid, id, name); }},
+      {"shared by all locks",
+       [](uint16_t id, const QString& name) {
+         platform::UserDefaults::standard().setString(KeyNames::storedNameKey(id), name);
+       }},
+  };
   const QString fresh = t("KeyManagerViewLanguage10") + t("KeyManagerViewLanguage14") + "0003";
-  EXPECT_EQ(screen_->dataSource()[2].userName, fresh);
-  platform::UserDefaults::standard().reload();
-  EXPECT_EQ(KeyNames::name(kUid, 3), std::nullopt);
-  EXPECT_EQ(KeyNames::name(kUid, 1), "Front");
+  auto link = devlink::ConnectSeverManager::shareManager();
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.where);
+    forgetNames();
+    world().lockKeys().seed();
+    if (!link->isconnected()) connectToLock();
+    k.keep(1, "Front");
+    k.keep(3, "Back_gate_key");
+    ASSERT_EQ(world().lockKeys().enrol(), 2);  // so the new key below takes 3 again
+    ASSERT_TRUE(world().lockKeys().removeUser(3));
+    open();
+    ASSERT_EQ(rows(), (std::vector<uint16_t>{1, 2, 16}));
+    EXPECT_EQ(screen_->dataSource()[0].userName, "Front");
+    ASSERT_EQ(world().lockKeys().enrol(), 3);
+    push(kUid, "12", "00", 3);  // the lock's word of the new key
+    ASSERT_EQ(rows(), (std::vector<uint16_t>{1, 2, 3, 16}));
+    EXPECT_EQ(screen_->dataSource()[2].userName, fresh);
+    platform::UserDefaults::standard().reload();
+    EXPECT_EQ(KeyNames::name(kUid, 3), std::nullopt);
+    EXPECT_EQ(KeyNames::name(kUid, 1), "Front");
+    screen_->clickBaseBackButton();
+    ASSERT_TRUE(waitUntil([&] { return !link->isconnected(); }));
+    ASSERT_TRUE(waitUntil([] { return world().relay().openConnections() == 0; }));
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(KeysManagerScreen, NamesOfKeysGoneWhileClosed,
-                         ::testing::Values(KeptName{"ForThisLock",
-                                                    [](uint16_t id, const QString& name) {
-                                                      KeyNames::store(kUid, id, name);
-                                                    }},
-                                           KeptName{"SharedByAllLocks",
-                                                    [](uint16_t id, const QString& name) {
-                                                      platform::UserDefaults::standard().setString(
-                                                          KeyNames::storedNameKey(id), name);
-                                                    }}),
-                         [](const auto& info) { return std::string(info.param.where); });
 
 // Key 1 of one lock and key 1 of another are two keys, each with its own name.
 TEST_F(KeysManagerByHand, TwoLocksKeepTheirOwnNameForKeyOne) {
