@@ -395,14 +395,14 @@ shot 2 list-after-lock
 
 # The Messages tab: the first event's snapshot opens the snapshot browser, a tap closes it; the
 # library lists the walk's recording.
-shown=$(logged '^event list shown: ')
+first_rows=$(logged '^event list: first row of ')
 click 187 645 # Messages
-await_log '^event list shown: ' "$shown" || fail "the Messages tab did not show its list"
+await_log '^event list: first row of ' "$first_rows" || fail "the Messages tab showed no event"
 shot 3 events
 # Its list came before the device list at the start: the newest event, the front door's ring,
 # still names the front door, under the name the walk gave it.
-first_row=$(sed -n 's/^event list shown: first row of //p' build/demo/app.log | tail -n1)
-[ "$first_row" = "Device: Porch_door" ] || fail "the first event names no device: ${first_row:-no row}"
+first_row=$(sed -n 's/^event list: first row of \(.*\), function:.*/\1/p' build/demo/app.log | tail -n1)
+[ "$first_row" = "Device: Porch_door" ] || fail "the first event names no device: ${first_row:-none}"
 opened=$(logged '^snapshot browser: picture 1 of')
 click 167 233 # the first event's snapshot
 await_log '^snapshot browser: picture 1 of' "$opened" || fail "no snapshot browser"

@@ -252,8 +252,6 @@ void EventList1ViewController::viewWillAppear(bool) {
 
 void EventList1ViewController::viewDidAppear(bool) {
   if (auto* tabs = tabBarController()) tabs->setTabBarHidden(false);
-  if (auto* first = cellAt({0, 0}))
-    DLOG("event list shown: first row of %s", qPrintable(first->deviceLabel()->text()));
 }
 
 void EventList1ViewController::viewWillDisappear(bool) {
@@ -406,7 +404,7 @@ ui::TableViewCell* EventList1ViewController::cellForRow(ui::TableView* table, ui
   cell->setDelegate(rowActions_);
   if (auto event = model_.eventAt(path.section, path.row)) {
     event->indexPath = path;
-    cell->refreshUIWithModel(event);
+    fillRow(cell, event, path);
     int index = path.row;
     for (int s = 0; s < path.section; ++s) index += table->numberOfRows(s);
     cell->index = index;
@@ -442,11 +440,20 @@ EventListTableViewCell* EventList1ViewController::cellAt(ui::IndexPath path) con
   return static_cast<EventListTableViewCell*>(eventTableView_->cellForRow(path));
 }
 
+void EventList1ViewController::fillRow(EventListTableViewCell* cell,
+                                       const DeviceEventModelPtr& event, ui::IndexPath path) {
+  cell->refreshUIWithModel(event);
+  // What the newest event says of its device, for the demo walk to check.
+  if (path == ui::IndexPath{0, 0})
+    DLOG("event list: first row of %s", qPrintable(cell->deviceLabel()->text()));
+}
+
 void EventList1ViewController::refillRows() {
   const auto& days = model_.dataSource();
   for (size_t s = 0; s < days.size(); ++s) {
     for (size_t r = 0; r < days[s].eventLists.size(); ++r) {
-      if (auto* cell = cellAt({int(s), int(r)})) cell->refreshUIWithModel(days[s].eventLists[r]);
+      const ui::IndexPath path{int(s), int(r)};
+      if (auto* cell = cellAt(path)) fillRow(cell, days[s].eventLists[r], path);
     }
   }
 }

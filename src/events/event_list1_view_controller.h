@@ -115,6 +115,7 @@ class EventList1ViewController : public BaseViewController,
   void retry();
   void observeNewEvents();
   void refill(const DeviceEventModelPtr& event);
+  void fillRow(EventListTableViewCell* cell, const DeviceEventModelPtr& event, ui::IndexPath path);
   // Every row made fills again from its event.
   void refillRows();
   std::weak_ptr<EventList1ViewController> weakSelf();
