@@ -109,7 +109,15 @@ uint64_t WebImageManager::loadImage(const QUrl& url, unsigned options, Completio
     return 0;
   }
   const uint64_t id = nextId_++;
-  if (!url.isValid() || url.isEmpty() || (failed_.contains(url) && !(options & RetryFailed))) {
+  // Addresses come from the cloud and from pushes: any other scheme could name a local file, a
+  // FIFO whose open blocks for good among them.
+  const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+  if (!web && !url.isEmpty() && !failed_.contains(url)) {
+    DLOG("picture address refused: only http and https are fetched, not \"%s\"",
+         qPrintable(url.scheme().left(16)));
+    failed_.insert(url);
+  }
+  if (!web || !url.isValid() || (failed_.contains(url) && !(options & RetryFailed))) {
     knownFailures_.insert(id, std::move(completion));
     MainQueue::async([alive = alive_, id] {
       WebImageManager* self = *alive;

@@ -21,7 +21,8 @@ namespace platform {
 // has the request client's bounds: it is read in pieces and given up past its size, after the
 // silence or the total time allowed. A picture is decoded no larger than the screen it is shown
 // on, and one that declares more pixels than the budget is refused. A URL that failed is not
-// asked again unless the caller says so. Used on the main thread only; completions run there too.
+// asked again unless the caller says so. Only http and https addresses are fetched: any other
+// fails at once, logged once. Used on the main thread only; completions run there too.
 class WebImageManager {
  public:
   using Completion = std::function<void(const QImage& image)>;  // null on failure

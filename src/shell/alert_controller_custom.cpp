@@ -1,5 +1,8 @@
 #include "shell/alert_controller_custom.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
 #include "platform/strings.h"
@@ -49,6 +52,22 @@ void present(std::shared_ptr<ui::AlertController> alert) {
   }
 }
 
+// The alert asked for and not presented yet; main only. Never let go: a screen its actions
+// hold would otherwise go after the application object at exit.
+struct Waiting {
+  QString title;
+  QString message;
+  QString leftActionTitle;
+  QString rightActionTitle;
+  std::function<void()> leftActionBlock;
+  std::function<void()> rightActionBlock;
+};
+
+std::optional<Waiting>& waiting() {
+  static auto* slot = new std::optional<Waiting>;
+  return *slot;
+}
+
 }  // namespace
 
 void AlertControllerCustom::showTips(const QString& title, const QString& message) {
@@ -61,12 +80,26 @@ void AlertControllerCustom::showAlertVCTitle(const QString& title, const QString
                                              const QString& rightActionTitle,
                                              std::function<void()> leftActionBlock,
                                              std::function<void()> rightActionBlock) {
-  // Made in the queued step too: a screen must not die with a call still queued at exit.
-  platform::MainQueue::async(
-      [=, left = std::move(leftActionBlock), right = std::move(rightActionBlock)]() mutable {
-        present(baseAlert(title, message, leftActionTitle, rightActionTitle, std::move(left),
-                          std::move(right)));
-      });
+  std::optional<Waiting>& slot = waiting();
+  const bool queued = slot.has_value();
+  // It would be replaced as soon as it showed: a burst costs one alert, not one each.
+  if (queued) DLOG("alert of %s dropped: a newer one came", qUtf8Printable(slot->title.left(64)));
+  slot = Waiting{title,
+                 message,
+                 leftActionTitle,
+                 rightActionTitle,
+                 std::move(leftActionBlock),
+                 std::move(rightActionBlock)};
+  if (queued) return;
+  // Made in the queued step: a screen must not die with a call still queued at exit.
+  platform::MainQueue::async([] {
+    std::optional<Waiting> next = std::exchange(waiting(), std::nullopt);
+    if (!next) return;
+    present(baseAlert(next->title, next->message, next->leftActionTitle, next->rightActionTitle,
+                      std::move(next->leftActionBlock), std::move(next->rightActionBlock)));
+  });
 }
+
+int AlertControllerCustom::waitingCount() { return waiting() ? 1 : 0; }
 
 }  // namespace shell

@@ -6,7 +6,8 @@
 namespace shell {
 
 // The app's alerts for pushes, presented over the key window's root. A newer alert replaces
-// one the root presents, so of several in quick succession the newest is the one on screen.
+// one the root presents, so of several in quick succession the newest is the one on screen;
+// one asked for while another still waits to be presented takes its place. Main thread.
 class AlertControllerCustom {
  public:
   // One button, "ConfigViewLanguage31", that only closes the alert.
@@ -18,6 +19,8 @@ class AlertControllerCustom {
                                const QString& leftActionTitle, const QString& rightActionTitle,
                                std::function<void()> leftActionBlock,
                                std::function<void()> rightActionBlock);
+  // Alerts asked for and not presented yet: at most one.
+  static int waitingCount();
 };
 
 }  // namespace shell

@@ -70,6 +70,11 @@ platform::CallScreen& CallKitManager::provider() {
 
 void CallKitManager::handleIncomingCall(const QVariantMap& payload) {
   taskArr_.push_back(payload);
+  if (taskArr_.size() > kWaitingKept) {
+    DLOG("call %s dropped unrung: newer calls wait",
+         qUtf8Printable(PushPayload(taskArr_.front()).guid().left(36)));
+    taskArr_.pop_front();
+  }
   performSerialListNextTask(TaskStep::Start, "-----");
 }
 

@@ -32,6 +32,9 @@ class CallKitManager : public QObject,
  public:
   static constexpr int kRingTicks = 30;
   static constexpr int kRequeueMs = 250;
+  // Calls waiting behind the one being reported. Each rings one after the other and ends the one
+  // before it, so a burst keeps only its newest; the older are dropped unrung.
+  static constexpr size_t kWaitingKept = 3;
 
   // The process-wide one on the desktop's call screen, made on first use; main thread.
   static std::shared_ptr<CallKitManager> instance();
@@ -58,6 +61,7 @@ class CallKitManager : public QObject,
   bool isCodeHangUp() const { return isCodeHangUp_; }
   // Whether no task is running or waiting.
   bool isIdle() const { return !currentTask_ && taskArr_.empty(); }
+  size_t waiting() const { return taskArr_.size(); }
 
   // The call screen's provider, on "call".
   void performAnswerCallAction(const platform::CallAction& action) override;

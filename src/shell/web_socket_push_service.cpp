@@ -94,7 +94,10 @@ void WebSocketPushService::connectNow() {
 void WebSocketPushService::onConnected() {
   connected_ = true;
   awaitingPong_ = false;
-  retryMs_ = kFirstRetryMs;
+  cancelSteady_ = clock_->after(kSteadyMs, [this] {
+    cancelSteady_ = nullptr;
+    retryMs_ = kFirstRetryMs;
+  });
   const QJsonObject hello{{"voip", tokenText(voipToken_)}, {"remote", tokenText(remoteToken_)}};
   socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(hello).toJson(QJsonDocument::Compact)));
   cancelPing_ = clock_->after(kPingIntervalMs, [this] { tick(); });
@@ -113,6 +116,8 @@ void WebSocketPushService::tick() {
 }
 
 void WebSocketPushService::onClosed() {
+  if (connected_ && socket_.closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+    DLOG("push channel: a message over %lld bytes refused", kMaxMessageBytes);
   connected_ = false;
   if (running_ && !cancelRetry_) scheduleReconnect();
 }
@@ -127,6 +132,7 @@ void WebSocketPushService::scheduleReconnect() {
 void WebSocketPushService::cancelTimers() {
   if (cancelPing_) std::exchange(cancelPing_, nullptr)();
   if (cancelRetry_) std::exchange(cancelRetry_, nullptr)();
+  if (cancelSteady_) std::exchange(cancelSteady_, nullptr)();
 }
 
 std::optional<WebSocketPushService::Frame> WebSocketPushService::readFrame(const QString& text) {

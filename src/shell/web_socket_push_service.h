@@ -14,14 +14,19 @@
 // The push channel over a TLS WebSocket to the push service. It keeps one connection up: on
 // connect it names its two tokens, each push frame {"id","kind","payload"} is acknowledged and
 // handed over once, a ping goes out every 30 s, and a drop or a ping without pong brings a
-// reconnect after 1 s, doubling to 60 s, or at once when the network comes back.
+// reconnect after 1 s, doubling to 60 s, or at once when the network comes back. The wait
+// starts again at 1 s only once a connection has lasted: one ended within seconds of opening,
+// by either side, keeps doubling it.
 class WebSocketPushService : public QObject, public PushService {
  public:
   static constexpr int kPingIntervalMs = 30000;
   static constexpr int kFirstRetryMs = 1000;
   static constexpr int kLastRetryMs = 60000;
+  // How long a connection lasts before the retry wait starts again at its first.
+  static constexpr int kSteadyMs = 10000;
   // The largest message the service may send: a push frame is a few hundred bytes. A larger one
-  // closes the channel, which then reconnects as after a drop.
+  // closes the channel as too big (close code 1009), which the service takes as the push's
+  // refusal and drops it; the channel reconnects as after a drop.
   static constexpr qint64 kMaxMessageBytes = 64 * 1024;
   // The user-defaults keys of the tokens, made once per install.
   static constexpr const char* kVoipTokenKey = "PushServiceVoipToken";
@@ -71,6 +76,7 @@ class WebSocketPushService : public QObject, public PushService {
   std::unique_ptr<platform::Reachability> reachability_;
   std::function<void()> cancelPing_;
   std::function<void()> cancelRetry_;
+  std::function<void()> cancelSteady_;
   // The ids already handed over, newest last; a repeat of one is acknowledged and dropped.
   std::set<QString> seen_;
   std::deque<QString> seenOrder_;

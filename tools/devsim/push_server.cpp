@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -37,7 +38,10 @@ class PushServer::Network : public TlsListener {
 class PushServer::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(PushServer& server, tcp::socket socket, uint64_t serial)
-      : serial(serial), server_(server), ws_(std::move(socket), server.network_->tls) {}
+      : serial(serial), server_(server), ws_(std::move(socket), server.network_->tls) {
+    // Each push is one frame: a client that bounds its frames refuses one by its header alone.
+    ws_.auto_fragment(false);
+  }
 
   const uint64_t serial;  // never reused, unlike the address
 
@@ -51,7 +55,9 @@ class PushServer::Session : public std::enable_shared_from_this<Session> {
                                      });
   }
 
-  void write(std::string frame) {
+  // `id` names the push the frame carries, if it carries one.
+  void write(std::string frame, const std::string& id = {}) {
+    if (!id.empty()) unanswered_.push_back(id);
     outbox_.push_back(std::move(frame));
     if (outbox_.size() == 1) writeNext();
   }
@@ -64,7 +70,14 @@ class PushServer::Session : public std::enable_shared_from_this<Session> {
  private:
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) return self->server_.closed(self.get());
+      if (ec) {
+        // The client reads in order and acknowledges each push it takes, so a push it closes on
+        // as too big is the first this connection sent that it has not acknowledged. Its close
+        // ends the read as a close or, over TLS, as what follows it.
+        if (self->ws_.reason().code == websocket::close_code::too_big && !self->unanswered_.empty())
+          self->server_.refusedPush(self->unanswered_.front());
+        return self->server_.closed(self.get());
+      }
       const std::string text = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       self->handle(text);
@@ -75,7 +88,10 @@ class PushServer::Session : public std::enable_shared_from_this<Session> {
   void handle(const std::string& text) {
     const QJsonObject frame = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
     if (frame.value("ack").isString()) {
-      server_.acked(frame.value("ack").toString().toStdString());
+      const std::string id = frame.value("ack").toString().toStdString();
+      if (auto it = std::find(unanswered_.begin(), unanswered_.end(), id); it != unanswered_.end())
+        unanswered_.erase(it);
+      server_.acked(id);
     } else if (frame.contains("echo")) {
       write(text);
     } else if (frame.contains("voip") || frame.contains("remote")) {
@@ -98,6 +114,7 @@ class PushServer::Session : public std::enable_shared_from_this<Session> {
   websocket::stream<asio::ssl::stream<tcp::socket>> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::string> outbox_;
+  std::deque<std::string> unanswered_;  // ids of the pushes sent, not acknowledged yet
 };
 
 PushServer::PushServer(std::string certPem, std::string keyPem)
@@ -108,6 +125,10 @@ PushServer::~PushServer() { stop(); }
 uint16_t PushServer::start(const std::string& host, uint16_t port) {
   port_ = network_->loop.start(host, port, [this](tcp::socket socket) {
     auto session = std::make_shared<Session>(*this, std::move(socket), ++network_->sessionSerial);
+    {
+      std::lock_guard lock(mutex_);
+      ++connections_;
+    }
     std::erase_if(network_->sessions, [](const auto& weak) { return weak.expired(); });
     network_->sessions.push_back(session);
     session->start();
@@ -153,6 +174,10 @@ void PushServer::named(const std::shared_ptr<Session>& session, const std::strin
                        const std::string& remote) {
   {
     std::lock_guard lock(mutex_);
+    if (closeAtOnce_) {
+      session->drop();
+      return;
+    }
     for (const auto& token : {voip, remote}) {
       if (token.empty()) continue;
       byToken_[token] = session;
@@ -189,16 +214,22 @@ void PushServer::send(const std::shared_ptr<Session>& session, const Push& push)
   auto timer =
       std::make_shared<asio::steady_timer>(network_->loop.io(), std::chrono::milliseconds(delayMs));
   timer->async_wait([timer, weak = std::weak_ptr<Session>(session), frame = push.frame,
-                     copies](beast::error_code ec) {
+                     id = push.id, copies](beast::error_code ec) {
     auto session = weak.lock();
     if (ec || !session) return;
-    for (int i = 0; i < copies; ++i) session->write(frame);
+    for (int i = 0; i < copies; ++i) session->write(frame, id);
   });
 }
 
 void PushServer::acked(const std::string& id) {
   std::lock_guard lock(mutex_);
   acks_.push_back(id);
+  std::erase_if(pending_, [&](const Push& p) { return p.id == id; });
+}
+
+void PushServer::refusedPush(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  refused_.push_back(id);
   std::erase_if(pending_, [&](const Push& p) { return p.id == id; });
 }
 
@@ -231,6 +262,16 @@ size_t PushServer::pending() const {
 std::vector<std::string> PushServer::acks() const {
   std::lock_guard lock(mutex_);
   return acks_;
+}
+
+std::vector<std::string> PushServer::refused() const {
+  std::lock_guard lock(mutex_);
+  return refused_;
+}
+
+size_t PushServer::connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
 }
 
 void PushServer::dropConnections() {
@@ -280,6 +321,11 @@ void PushServer::advanceClock(std::chrono::milliseconds by) {
 void PushServer::setDelay(int ms) {
   std::lock_guard lock(mutex_);
   delayMs_ = ms;
+}
+
+void PushServer::setCloseAtOnce(bool close) {
+  std::lock_guard lock(mutex_);
+  closeAtOnce_ = close;
 }
 
 void PushServer::setDeliverTwice(bool twice) {

@@ -15,8 +15,9 @@ namespace devsim {
 // The phone platform's push service: a WebSocket over TLS. A client names its VoIP and remote
 // tokens in its first frame ({"voip","remote"}); each push goes out as {"id","kind","payload"}
 // and is acknowledged with {"ack": id}. Remote pushes are held until acknowledged, across
-// reconnects; VoIP ones for at most 30 s. A frame {"echo"} comes straight back as it is: the
-// bare round trip that benchmarks compare against.
+// reconnects; VoIP ones for at most 30 s. A client that closes as a push is too big for it
+// (close code 1009) refuses that push, which is then dropped for good. A frame {"echo"} comes
+// straight back as it is: the bare round trip that benchmarks compare against.
 class PushServer {
  public:
   static constexpr std::chrono::seconds kVoipLifetime{30};
@@ -44,12 +45,18 @@ class PushServer {
   size_t pending() const;
   // The ids acknowledged, in order (a repeat acknowledged again shows twice).
   std::vector<std::string> acks() const;
+  // The ids refused as too big, in order.
+  std::vector<std::string> refused() const;
+  // Connections accepted since the start.
+  size_t connections() const;
 
   // Switches: closes every connection now (no closing handshake); frames leave `ms` later;
   // each frame goes out twice.
   void dropConnections();
   void setDelay(int ms);
   void setDeliverTwice(bool twice);
+  // Closes each connection as soon as its client has named its tokens, sending nothing.
+  void setCloseAtOnce(bool close);
   // A stalled service: it reads, answers and sends nothing (no pong either) until released.
   void stall();
   void release();
@@ -72,6 +79,7 @@ class PushServer {
   void named(const std::shared_ptr<Session>& session, const std::string& voip,
              const std::string& remote);
   void acked(const std::string& id);
+  void refusedPush(const std::string& id);
   std::chrono::steady_clock::time_point now() const;  // under mutex_
   void closed(const Session* session);
   void send(const std::shared_ptr<Session>& session, const Push& push);
@@ -87,8 +95,11 @@ class PushServer {
   std::map<std::string, std::weak_ptr<Session>> byToken_;
   std::set<std::string> tokens_;
   std::vector<std::string> acks_;
+  std::vector<std::string> refused_;
+  size_t connections_ = 0;
   int delayMs_ = 0;
   bool twice_ = false;
+  bool closeAtOnce_ = false;
   bool stalled_ = false;
   std::chrono::milliseconds skew_{0};  // added to the steady clock
 

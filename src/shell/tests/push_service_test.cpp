@@ -251,6 +251,91 @@ TEST_F(PushChannel, AMessagePastTheBoundClosesTheChannel) {
   EXPECT_EQ(pushesSeen(), 1);
 }
 
+// A push past the bound is refused once and dropped for good by the service: the pushes after
+// it arrive in order within a few seconds, whichever kind it was.
+TEST_F(PushChannel, APushPastTheBoundIsDroppedOnceAndThoseAfterItArriveInOrder) {
+  const std::string pad(size_t(WebSocketPushService::kMaxMessageBytes) + 1, 'a');
+  const struct {
+    const char* kind;
+    std::string oversized;
+  } cases[] = {
+      {"remote", R"({"type":20,"aps":{"message":")" + pad + R"("}})"},
+      {"voip", R"({"guid":"g0","aps":{"name":")" + std::string(1 << 20, 'n') + R"("}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    recorder_->pushes.clear();
+    start();
+    ASSERT_TRUE(connected());
+    const size_t connectsBefore = server().connections();
+    const size_t refusedBefore = server().refused().size();
+    const std::string token =
+        recorder_->tokens[std::string(c.kind) == "voip" ? PushKind::Voip : PushKind::Remote]
+            .toStdString();
+    const std::string refused = server().deliver(c.kind, token, c.oversized);
+    server().deliver(c.kind, token, R"({"type":20,"guid":"g1","aps":{"message":"first"}})");
+    server().deliver(c.kind, token, R"({"type":20,"guid":"g2","aps":{"message":"second"}})");
+    const auto done = [&] { return pushesSeen() == 2 && server().pending() == 0; };
+    int64_t waited = 0;
+    while (!done() && waited <= 3000) {
+      ASSERT_TRUE(
+          waitUntil([&] { return done() || (!service_->connected() && clock_->nextIn() > 0); }));
+      if (done()) break;
+      waited += clock_->nextIn();
+      clock_->advance(clock_->nextIn());
+    }
+    EXPECT_TRUE(done()) << "after " << waited << " ms: " << pushesSeen() << " pushes, "
+                        << server().pending() << " pending";
+    EXPECT_LE(waited, 3000);
+    ASSERT_EQ(pushesSeen(), 2);
+    EXPECT_EQ(recorder_->pushes[0].second.value("guid"), "g1");
+    EXPECT_EQ(recorder_->pushes[1].second.value("guid"), "g2");
+    const auto refusedNow = server().refused();
+    EXPECT_EQ(std::vector<std::string>(refusedNow.begin() + refusedBefore, refusedNow.end()),
+              std::vector<std::string>{refused});
+    EXPECT_LE(server().connections() - connectsBefore, 1u) << "one reconnect at most";
+    service_.reset();
+    server().dropConnections();
+  }
+}
+
+// A connection ended within seconds of opening, by the app or by the service, does not start
+// the retry wait again at one second: over 100 s the channel connects a handful of times.
+TEST_F(PushChannel, ConnectionsEndedRightAfterOpeningBackOff) {
+  const struct {
+    const char* name;
+    bool serviceCloses;
+  } cases[] = {{"every push too big", false}, {"the service closes at once", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    ASSERT_TRUE(connected());
+    const std::string token = remoteToken();
+    if (c.serviceCloses) {
+      server().setCloseAtOnce(true);
+      server().dropConnections();
+    } else {
+      const std::string pad(size_t(WebSocketPushService::kMaxMessageBytes) + 1, 'a');
+      for (int i = 0; i < 20; ++i)
+        server().deliver("remote", token, R"({"type":20,"pad":")" + pad + R"("})");
+    }
+    const size_t connectsBefore = server().connections();
+    int64_t elapsed = 0;
+    while (elapsed < 100000) {
+      ASSERT_TRUE(waitUntil([&] { return !service_->connected() && clock_->nextIn() > 0; }))
+          << "after " << elapsed << " ms";
+      const int64_t step = clock_->nextIn();
+      if (elapsed + step > 100000) break;
+      elapsed += step;
+      clock_->advance(step);
+    }
+    EXPECT_LE(server().connections() - connectsBefore, 8u);
+    service_.reset();
+    server().setCloseAtOnce(false);
+    server().dropConnections();
+  }
+}
+
 TEST_F(PushChannel, RetriesWaitOneSecondDoublingToAMinute) {
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
