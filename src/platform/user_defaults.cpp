@@ -64,7 +64,7 @@ void UserDefaults::setAside(const QString& damage) {
   const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString aside = QStringLiteral("%1.damaged-%2").arg(path_, stamp);
   for (int n = 2; QFileInfo::exists(aside); ++n)
-    aside = QStringLiteral("%1.damaged-%2-%3").arg(path_, stamp).arg(n);
+    aside = QStringLiteral("%1.damaged-%2-%3").arg(path_, stamp, QString::number(n));
   QFile file(path_);
   if (!file.rename(aside)) {
     DLOG("user defaults %s damaged (%s), cannot move it aside: %s", qPrintable(path_),
