@@ -1,13 +1,11 @@
 #include "clip_player.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
 #include <QElapsedTimer>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <algorithm>
 #include <chrono>
 
 #include "media/h264_decoder.h"
+#include "media/pulse_playback.h"
 #include "media/view/eagl_view.h"
 #include "media/yuv_picture_buffer.h"
 #include "platform/dlog.h"
@@ -19,6 +17,11 @@ namespace {
 constexpr int64_t kAudioAheadUs = 2000000;  // decoded sound kept ahead of the clock
 constexpr size_t kVideoQueued = 240;        // packets read ahead of the pictures
 constexpr int64_t kSoundLagUs = 250000;     // the most the pictures wait for the sound
+constexpr int64_t kSoundBufferUs = 200000;  // what the sound server holds of the sound
+// Between looks for a sound server that went away: a second, then twice as long each time none
+// answers.
+constexpr int64_t kFirstSoundLookWaitUs = 1000000;
+constexpr int64_t kLongestSoundLookWaitUs = 4000000;
 
 int64_t nowUs() {
   static QElapsedTimer clock = [] {
@@ -39,16 +42,26 @@ std::shared_ptr<media::YuvPictureBuffer> pictureFor(media::EAGLView* view) {
 
 }  // namespace
 
-// The decoded sound, pulled by the sink.
+// The decoded sound, waiting for the sound server to take it.
 class ClipPlayer::PcmSource {
  public:
-  void append(const char* data, qint64 size) {
+  PcmSource(const QAudioFormat& format, int64_t fromUs) : format_(format), endUs_(fromUs) {}
+  // Sound of the clip up to `endUs`.
+  void append(int64_t endUs, const char* data, qint64 size) {
     std::lock_guard lock(mutex_);
     bytes_.append(data, size);
+    endUs_ = endUs;
   }
   qint64 queued() const {
     std::lock_guard lock(mutex_);
     return bytes_.size();
+  }
+  // Drops the sound queued for times before `us`: it would play late.
+  void dropBefore(int64_t us) {
+    std::lock_guard lock(mutex_);
+    const int64_t headUs = endUs_ - format_.durationForBytes(qint32(bytes_.size()));
+    if (us <= headUs) return;
+    bytes_.remove(0, std::min<qint64>(bytes_.size(), format_.bytesForDuration(us - headUs)));
   }
   // Keeps at most `maxSize` bytes, the newest: a sound server that falls behind skips. Returns
   // the bytes skipped.
@@ -66,8 +79,10 @@ class ClipPlayer::PcmSource {
   }
 
  private:
+  const QAudioFormat format_;
   mutable std::mutex mutex_;
   QByteArray bytes_;
+  int64_t endUs_;  // the clip's time where the queued sound ends
 };
 
 ClipPlayer::ClipPlayer(media::EAGLView* view, QObject* parent)
@@ -76,12 +91,7 @@ ClipPlayer::ClipPlayer(media::EAGLView* view, QObject* parent)
   connect(&clockTimer_, &QTimer::timeout, this, &ClipPlayer::tick);
 }
 
-ClipPlayer::~ClipPlayer() {
-  stopThreads();
-  if (sink_) sink_->stop();
-  delete sink_;
-  delete source_;
-}
+ClipPlayer::~ClipPlayer() { stopThreads(); }
 
 bool ClipPlayer::open(const QString& path) {
   auto file = std::make_unique<ClipFile>();
@@ -105,18 +115,14 @@ void ClipPlayer::play(double second) {
     videoQueue_.clear();
     readerDone_ = picturesDone_ = endReported_ = false;
   }
-  if (sink_) {
-    sink_->stop();
-    delete sink_;
-    sink_ = nullptr;
-  }
-  pushed_ = nullptr;
-  delete source_;
-  source_ = nullptr;
+  closeSound();
+  soundPlayedBeforeUs_ = 0;
+  source_.reset();
+  waitingForSound_ = hasAudio();
   if (hasAudio()) {
-    source_ = new PcmSource;
-    sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), file_->audioFormat());
-    sink_->setBufferSize(file_->audioFormat().bytesForDuration(200000));
+    source_ = std::make_unique<PcmSource>(file_->audioFormat(), startUs_);
+    nextSoundLookUs_ = nowUs();
+    soundLookWaitUs_ = kFirstSoundLookWaitUs;
   }
   clockUs_ = startUs_;
   audioEndUs_ = startUs_;
@@ -129,21 +135,17 @@ void ClipPlayer::play(double second) {
   playing_ = true;
   reader_ = std::thread([this] { readLoop(); });
   pictures_ = std::thread([this] { pictureLoop(); });
-  if (sink_) pushed_ = sink_->start();
-  // The sound server may take a while to start: the wall clock counts from when it has.
+  followSound();
   wallBaseUs_ = nowUs();
   clockTimer_.start();
 }
-
-int64_t ClipPlayer::soundPlayedUs() const { return sink_ ? sink_->processedUSecs() : 0; }
 
 void ClipPlayer::pause() {
   if (!playing_) return;
   playing_ = false;
   clockTimer_.stop();
   stopThreads();
-  if (sink_) sink_->stop();
-  pushed_ = nullptr;
+  closeSound();
 }
 
 void ClipPlayer::stopThreads() {
@@ -153,33 +155,70 @@ void ClipPlayer::stopThreads() {
   if (pictures_.joinable()) pictures_.join();
 }
 
+void ClipPlayer::followSound() {
+  if (!source_) return;
+  const int64_t now = nowUs();
+  if (!sound_) {
+    if (now < nextSoundLookUs_) return;
+    const auto& format = file_->audioFormat();
+    sound_ = media::PulsePlayback::open(format.sampleRate(), format.channelCount(),
+                                        format.bytesForDuration(kSoundBufferUs));
+  }
+  const auto state = sound_ ? sound_->state() : media::PulsePlayback::State::Failed;
+  if (state == media::PulsePlayback::State::Connecting) return;
+  // The sound server may take a while to answer: the wall clock counts from when it has.
+  if (waitingForSound_) wallBaseUs_ = now;
+  waitingForSound_ = false;
+  if (state == media::PulsePlayback::State::Failed) {
+    if (soundOnServer_)
+      DLOG("the sound server went away: the clip plays on silent until it is back");
+    closeSound();
+    nextSoundLookUs_ = now + soundLookWaitUs_;
+    soundLookWaitUs_ = std::min(2 * soundLookWaitUs_, kLongestSoundLookWaitUs);
+    return;
+  }
+  if (!soundOnServer_) {
+    // The sound goes on from the picture's time: what was decoded for the time gone by is late.
+    if (clockUs_ > startUs_) DLOG("the clip's sound is on the sound server again");
+    source_->dropBefore(clockUs_);
+    soundBaseUs_ = clockUs_;
+    soundOnServer_ = true;
+    soundLookWaitUs_ = kFirstSoundLookWaitUs;
+  }
+  soundPlayedUs_ = sound_->playedUs();
+  const auto& format = file_->audioFormat();
+  soundSkippedUs_ +=
+      format.durationForBytes(qint32(source_->trim(format.bytesForDuration(2 * kAudioAheadUs))));
+  const QByteArray pcm = source_->take(sound_->writable());
+  if (!pcm.isEmpty()) sound_->write(pcm.constData(), int(pcm.size()));
+}
+
+void ClipPlayer::closeSound() {
+  sound_.reset();
+  soundOnServer_ = false;
+  soundPlayedBeforeUs_ += soundPlayedUs_;
+  soundPlayedUs_ = 0;
+}
+
 void ClipPlayer::tick() {
   if (!playing_) return;
-  // A sink an error stopped (no sound server, or it went away) plays nothing more: the rest of
-  // the clip goes by the wall clock, its sound dropped as it is decoded.
-  const bool sounding =
-      sink_ && !(sink_->state() == QAudio::StoppedState && sink_->error() != QAudio::NoError);
-  if (sink_ && !sounding) source_->trim(0);
+  followSound();
   bool soundLeft = false;
-  if (sounding && source_) {
+  if (soundOnServer_) {
     std::lock_guard lock(mutex_);
     soundLeft = !readerDone_ || source_->queued() > 0;
-  }
-  // Feeds the sink what it has room for.
-  if (sounding && pushed_) {
-    const auto& format = file_->audioFormat();
-    soundSkippedUs_ +=
-        format.durationForBytes(qint32(source_->trim(format.bytesForDuration(2 * kAudioAheadUs))));
-    const QByteArray pcm = source_->take(sink_->bytesFree());
-    if (!pcm.isEmpty()) pushed_->write(pcm);
+  } else if (source_) {
+    source_->dropBefore(clockUs_);  // no server takes it: the rest of the clip goes silent
   }
   const int64_t wall = startUs_ + (nowUs() - wallBaseUs_);
-  if (soundLeft && sink_->state() != QAudio::StoppedState) {
+  if (waitingForSound_) {
+    clockUs_ = startUs_;
+  } else if (soundLeft) {
     // The sound played is the clock; a sound server falling far behind does not hold the
     // pictures back.
-    clockUs_ = std::max<int64_t>(startUs_ + sink_->processedUSecs(), wall - kSoundLagUs);
+    clockUs_ = std::max({clockUs_.load(), soundBaseUs_ + soundPlayedUs_, wall - kSoundLagUs});
   } else {
-    clockUs_ = wall;
+    clockUs_ = std::max(clockUs_.load(), wall);
   }
   wake_.notify_all();
   const int64_t shown = lastShownUs_;
@@ -210,7 +249,7 @@ void ClipPlayer::readLoop() {
     audioEndUs_ = endUs;
     soundAheadUs_ = std::max(soundAheadUs_.load(), endUs - clockUs_.load());
     if (!pcm.empty())
-      source_->append(reinterpret_cast<const char*>(pcm.data()), qint64(pcm.size()));
+      source_->append(endUs, reinterpret_cast<const char*>(pcm.data()), qint64(pcm.size()));
   };
   while (running_ && file_->read(video, sound, startUs_)) {
     // Sound far ahead of the clock: let the clock catch up first.

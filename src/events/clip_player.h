@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -15,22 +14,21 @@
 
 #include "events/clip_file.h"
 
-class QAudioSink;
-class QIODevice;
-
 namespace media {
 class EAGLView;
 class H264Decoder;
+class PulsePlayback;
 class YuvPictureBuffer;
 }  // namespace media
 
 namespace events {
 
 // Plays a clip file into a video view and the sound server: the file's H.264 stream goes into
-// our decoder and view, its sound into a QAudioSink whose played position is the clock the
-// pictures follow (a clip without sound follows the wall clock). Seeks go to whole seconds:
-// decoding starts at the key frame before and pictures show from the second on. Main thread, but
-// for its own reader and picture threads.
+// our decoder and view, its sound into a stream on the sound server whose played position is the
+// clock the pictures follow (a clip without sound follows the wall clock). When the server goes
+// away the clip plays on by the wall clock, silent, and its sound comes back with the server.
+// Seeks go to whole seconds: decoding starts at the key frame before and pictures show from the
+// second on. Main thread, but for its own reader and picture threads.
 class ClipPlayer : public QObject {
   Q_OBJECT
 
@@ -55,8 +53,8 @@ class ClipPlayer : public QObject {
   // The time in the clip of the picture last shown since the last play, in microseconds; -1
   // before the first.
   int64_t lastShownUs() const { return lastShownUs_.load(); }
-  // Sound the sink has played since the last play, in microseconds.
-  int64_t soundPlayedUs() const;
+  // Sound the server has played since the last play, in microseconds.
+  int64_t soundPlayedUs() const { return soundPlayedBeforeUs_ + soundPlayedUs_; }
   // Sound skipped since the last play because the sound server fell behind, in microseconds.
   int64_t soundSkippedUs() const { return soundSkippedUs_; }
   // The most sound decoded ahead of the clock since the last play, in microseconds.
@@ -73,6 +71,9 @@ class ClipPlayer : public QObject {
   using VideoPacket = ClipFile::VideoPacket;
 
   void stopThreads();
+  // Opens the sound's stream when a look for the server is due, and follows where it stands.
+  void followSound();
+  void closeSound();
   void readLoop();
   void pictureLoop();
   void tick();
@@ -81,9 +82,16 @@ class ClipPlayer : public QObject {
   std::shared_ptr<media::YuvPictureBuffer> picture_;
   std::unique_ptr<ClipFile> file_;  // once open
   std::unique_ptr<media::H264Decoder> decoder_;
-  QAudioSink* sink_ = nullptr;
-  PcmSource* source_ = nullptr;
-  QPointer<QIODevice> pushed_;  // the sink's own, while it plays; the sink may free it
+  std::unique_ptr<PcmSource> source_;  // with sound
+  // The sound's stream, while it plays or is being opened; main thread, as all below.
+  std::unique_ptr<media::PulsePlayback> sound_;
+  bool soundOnServer_ = false;
+  bool waitingForSound_ = false;     // the play's first stream is being opened: the clock waits
+  int64_t soundBaseUs_ = 0;          // the clip's time where the stream's sound begins
+  int64_t soundPlayedUs_ = 0;        // on the stream
+  int64_t soundPlayedBeforeUs_ = 0;  // on the play's earlier streams
+  int64_t nextSoundLookUs_ = 0;
+  int64_t soundLookWaitUs_ = 0;
   QTimer clockTimer_;
 
   std::thread reader_, pictures_;

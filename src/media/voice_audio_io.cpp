@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #include "media/pulse_voice_streams.h"
@@ -15,7 +16,9 @@ namespace {
 constexpr int kBufferBytes = 5 * VoiceAudioIO::kPeriodBytes;
 constexpr int kPrerollBytes = 4 * VoiceAudioIO::kPeriodBytes;
 constexpr int kTickMs = 20;
-constexpr int64_t kLookForServerMs = 1000;
+// Between looks for a server: a second, then twice as long each time none answers.
+constexpr int64_t kFirstLookWaitMs = 1000;
+constexpr int64_t kLongestLookWaitMs = 4000;
 
 int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -45,24 +48,40 @@ void VoiceAudioIO::stop() {
 void VoiceAudioIO::open() {
   close();
   if (!running_) return;  // stopped before it could start
-  openStreams();
-  DLOG(usesServer_ ? "voice audio on the sound server" : "voice audio on silence");
-  restartPace();
+  starting_ = true;
+  nextLookMs_ = nowMs();
+  lookWaitMs_ = kFirstLookWaitMs;
+  lookForServer();
   timer_ = new QTimer(thread_.context());
   timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_, &QTimer::timeout, thread_.context(), [this] { tick(); });
   timer_->start(kTickMs);
 }
 
-void VoiceAudioIO::openStreams() {
-  lookedForServerMs_ = nowMs();
-  streams_ = PulseVoiceStreams::open(kBufferBytes);
-  if (streams_) {
+void VoiceAudioIO::lookForServer() {
+  if (!opening_) {
+    if (nowMs() < nextLookMs_) return;
+    opening_ = PulseVoiceStreams::open(kBufferBytes);
+  }
+  const auto state = opening_ ? opening_->state() : PulseVoiceStreams::State::Failed;
+  if (state == PulseVoiceStreams::State::Connecting) return;
+  if (state == PulseVoiceStreams::State::Ready) {
+    streams_ = std::move(opening_);
     const QByteArray preroll(kPrerollBytes, '\0');
     streams_->write(preroll.constData(), kPrerollBytes);
+    DLOG(starting_ ? "voice audio on the sound server" : "voice audio on the sound server again");
+    usesServer_ = true;
     serverLost_ = false;
+    lookWaitMs_ = kFirstLookWaitMs;
+  } else {
+    opening_.reset();
+    if (starting_) DLOG("voice audio on silence");
+    nextLookMs_ = nowMs() + lookWaitMs_;
+    lookWaitMs_ = std::min(2 * lookWaitMs_, kLongestLookWaitMs);
+    if (!starting_) return;  // the pace on silence goes on
   }
-  usesServer_ = streams_ != nullptr;
+  starting_ = false;
+  restartPace();
 }
 
 void VoiceAudioIO::restartPace() {
@@ -79,24 +98,24 @@ void VoiceAudioIO::close() {
   }
   timer_ = nullptr;
   streams_.reset();
+  opening_.reset();
+  starting_ = false;
   usesServer_ = false;
   serverLost_ = false;
 }
 
 void VoiceAudioIO::tick() {
-  if (streams_ && streams_->failed()) {
+  if (streams_ && streams_->state() != PulseVoiceStreams::State::Ready) {
     DLOG("the sound server went away: voice audio on silence until it is back");
     streams_.reset();
     usesServer_ = false;
     serverLost_ = true;
     restartPace();
-  } else if (!streams_ && nowMs() - lookedForServerMs_ >= kLookForServerMs) {
-    openStreams();
-    if (streams_) {
-      DLOG("voice audio on the sound server again");
-      restartPace();
-    }
+    nextLookMs_ = nowMs();
+    lookWaitMs_ = kFirstLookWaitMs;
   }
+  if (!streams_) lookForServer();
+  if (starting_) return;
   // Playback first: the canceller must see what is played before the capture holding its echo.
   playDue();
   // A stop from the render callback has closed the streams (no timer then), and a start that

@@ -20,8 +20,8 @@ class PulseVoiceStreams;
 // microphone captured to the input callback, one 20 ms period per call, with the echo of the
 // played sound taken out. A fixed period keeps the callers' counting rules steady, whatever
 // sizes the server would pull. Where no sound server runs it keeps the same pace on silence,
-// and while it runs it looks for one once a second: a desktop's sound server may go away under
-// it and come back.
+// and while it runs it looks for one, less often the longer none answers: a desktop's sound
+// server may go away under it and come back. No look waits on the server.
 class VoiceAudioIO {
  public:
   static constexpr int kSampleRate = 8000;
@@ -50,8 +50,9 @@ class VoiceAudioIO {
 
  private:
   void open();
-  // On the server if one takes the streams, else on silence.
-  void openStreams();
+  // Begins a look when one is due and takes the streams once the server has opened them. The
+  // pace starts once the first look has settled: on the server, or on silence.
+  void lookForServer();
   // The silent pace and the capture start over from now.
   void restartPace();
   void close();
@@ -64,11 +65,14 @@ class VoiceAudioIO {
   RenderCallback render_;
   platform::LoopThread thread_{QStringLiteral("voice audio"), QThread::TimeCriticalPriority};
   QTimer* timer_ = nullptr;
-  std::unique_ptr<PulseVoiceStreams> streams_;
+  std::unique_ptr<PulseVoiceStreams> streams_;  // on the server
+  std::unique_ptr<PulseVoiceStreams> opening_;  // being connected
+  bool starting_ = false;                       // no pace yet: the first look is on
   std::vector<int16_t> captured_;
   EchoCanceller echo_;
   int64_t startedMs_ = 0;
-  int64_t lookedForServerMs_ = 0;
+  int64_t nextLookMs_ = 0;
+  int64_t lookWaitMs_ = 0;
   int64_t nullPlayed_ = 0, nullCaptured_ = 0;  // frames, on the silent fallback
   std::atomic<bool> running_{false};
   std::atomic<bool> usesServer_{false};

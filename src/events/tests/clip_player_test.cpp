@@ -1,8 +1,10 @@
 #include "events/clip_player.h"
 
 #include <gtest/gtest.h>
+#include <pulse/pulseaudio.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -295,8 +297,52 @@ TEST_F(ClipPlayerScreen, TheButtonOffersPauseAndTheTimeStepsWithThePictureAndThe
   EXPECT_EQ(button->currentImage(), ui::Image::named("ic_pause"));
 }
 
-// A process of its own: once its sound server has gone, Qt's sound output stays without one.
-class ClipPlayerSoundServer : public ClipPlayerScreen {};
+// A process of its own: each case points the process at a sound server of its own, gone after it.
+class ClipPlayerSoundServer : public ClipPlayerScreen {
+ protected:
+  // The streams playing on the server, as it lists them: its sink inputs that are not corked;
+  // -1 when it does not list them.
+  static int playingStreamsOn(const platform::testing::OwnSoundServer& server) {
+    struct Listing {
+      int playing = 0;
+      int end = 0;  // 1 listed, -1 refused
+    } listing;
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "clip player test");
+    pa_operation* asked = nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    if (pa_context_connect(context, server.address().toUtf8().constData(), PA_CONTEXT_NOAUTOSPAWN,
+                           nullptr) >= 0) {
+      while (listing.end == 0 && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
+             clock.elapsed() < 10000) {
+        if (!asked && pa_context_get_state(context) == PA_CONTEXT_READY) {
+          const auto listed = [](pa_context*, const pa_sink_input_info* input, int end, void* to) {
+            auto* listing = static_cast<Listing*>(to);
+            if (end) {
+              listing->end = end > 0 ? 1 : -1;
+            } else if (!input->corked) {
+              ++listing->playing;
+            }
+          };
+          asked = pa_context_get_sink_input_info_list(context, listed, &listing);
+        }
+        pa_mainloop_prepare(loop, 100000);  // a guard: the server answers at once
+        pa_mainloop_poll(loop);
+        pa_mainloop_dispatch(loop);
+      }
+    }
+    if (asked) pa_operation_unref(asked);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return listing.end == 1 ? listing.playing : -1;
+  }
+  void close() {
+    window_.reset();
+    screen_.reset();
+  }
+};
 
 // The sound server going away under a clip: the clip plays on, silent, to its end, where the
 // button offers play again.
@@ -314,6 +360,45 @@ TEST_F(ClipPlayerSoundServer, GoingAwayLetsTheClipPlayOnSilentToItsEnd) {
       << "the clip stalled at " << player->lastShownUs() << " us";
   EXPECT_GE(player->lastShownUs(), 5000000) << "the clip's last second shows";
   EXPECT_EQ(screen_->playButton()->currentImage(), ui::Image::named("ic_play"));
+}
+
+// The sound server stopping and starting again between two clips: the next clip plays on it.
+TEST_F(ClipPlayerSoundServer, TheNextClipAfterTheServerCameBackPlaysOnIt) {
+  platform::testing::OwnSoundServer server;
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  server.use();
+  open({.seconds = 3, .width = 160, .height = 120, .fps = 10});
+  ASSERT_TRUE(waitUntil([&] { return playingStreamsOn(server) == 1; }));
+  server.stop();
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  close();
+
+  open({.seconds = 3, .width = 160, .height = 120, .fps = 10});
+  EXPECT_TRUE(waitUntil([&] { return playingStreamsOn(server) == 1; }))
+      << "no stream of the clip on the server";
+  EXPECT_TRUE(waitUntil([&] { return screen_->player()->soundPlayedUs() > 300000; }));
+}
+
+// The sound server stopping and starting again under a long clip: the clip plays on silent, and
+// its sound comes back on the server before the clip ends.
+TEST_F(ClipPlayerSoundServer, ComingBackUnderAPlayingClipBringsItsSoundBack) {
+  platform::testing::OwnSoundServer server;
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  server.use();
+  open({.seconds = 30, .width = 160, .height = 120, .fps = 10});
+  ClipPlayer* player = screen_->player();
+  ASSERT_TRUE(waitUntil([&] { return player->soundPlayedUs() > 300000; }));
+  server.stop();
+  const int shownWhenGone = player->picturesShown();
+  EXPECT_TRUE(waitUntil([&] { return player->picturesShown() > shownWhenGone + 10; }))
+      << "the pictures stopped with the sound";
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+
+  EXPECT_TRUE(waitUntil([&] { return playingStreamsOn(server) == 1; }))
+      << "no stream of the clip on the server";
+  const int64_t playedWhenBack = player->soundPlayedUs();
+  EXPECT_TRUE(waitUntil([&] { return player->soundPlayedUs() > playedWhenBack + 500000; }));
+  EXPECT_TRUE(player->isPlaying()) << "the sound came back after the clip's end";
 }
 
 TEST_F(ClipPlayerScreen, TheBarsFadeOutAndInOverAThirdOfASecond) {

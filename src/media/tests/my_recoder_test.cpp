@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "media/tests/audio_test_support.h"
 #include "media/tests/echo_measurement.h"
+#include "media/tests/silent_sound_server.h"
 #include "platform/testing/own_sound_server.h"
 #include "platform/testing/quiet_sound_server.h"
 #include "platform/testing/wait.h"
@@ -264,6 +266,42 @@ TEST(VoiceAudioIO, KeepsItsPaceWhileTheSoundServerIsGoneAndGoesBackToIt) {
   const int capturedWhenBack = captures;
   EXPECT_TRUE(waitUntil([&] { return captures > capturedWhenBack + 25; }));
   io.stop();
+}
+
+// Beside a server that takes the connection and never answers, the unit plays on silence at its
+// 20 ms pace, each look for the server on the side: a look used to hold the voice thread for a
+// second, and the periods of that second then came all at once.
+TEST(VoiceAudioIO, KeepsItsPaceBesideASoundServerThatNeverAnswers) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  testing::SilentServer silent(dir.filePath("silent"));
+  ASSERT_TRUE(silent.listening());
+  testing::ServerAddress address("unix:" + dir.filePath("silent"));
+  // Three seconds of periods: the unit looks again a second after the first look gave up.
+  constexpr size_t kRenders = 150;
+  QElapsedTimer clock;
+  clock.start();
+  std::mutex mutex;
+  std::vector<int64_t> renderedMs;
+  VoiceAudioIO io([](const int16_t*, int) {},
+                  [&](int16_t*, int) {
+                    std::lock_guard lock(mutex);
+                    renderedMs.push_back(clock.elapsed());
+                    return false;
+                  });
+  io.start();
+  ASSERT_TRUE(waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return renderedMs.size() >= kRenders;
+  }));
+  io.stop();
+  EXPECT_FALSE(io.usesSoundServer());
+  std::lock_guard lock(mutex);
+  int64_t longestGapMs = 0;
+  for (size_t i = 1; i < renderedMs.size(); ++i)
+    longestGapMs = std::max(longestGapMs, renderedMs[i] - renderedMs[i - 1]);
+  // A hang guard, far above a loaded machine's late tick and far below a held second.
+  EXPECT_LT(longestGapMs, 500) << "the voice thread was held";
 }
 
 // Speech played to the sink comes back through the microphone; the canceller takes it out.
