@@ -25,16 +25,18 @@ std::vector<DeviceModelPtr>::const_iterator GlobalDeviceModelsManager::find(
 void GlobalDeviceModelsManager::addDeviceModel(const DeviceModelPtr& model) {
   if (!model || isExistWithUid(model->uuid)) return;
   deviceModels_.push_back(model);
+  if (!model->uuid.isNull()) byUid_.insert(model->uuid, model);
 }
 
 DeviceModelPtr GlobalDeviceModelsManager::getDeviceModelWithUID(const QString& uid) const {
-  auto it = find(uid);
-  return it == deviceModels_.end() ? nullptr : *it;
+  return uid.isNull() ? nullptr : byUid_.value(uid);
 }
 
 void GlobalDeviceModelsManager::deleteDeviceModelWithUid(const QString& uid) {
   auto it = find(uid);
-  if (it != deviceModels_.end()) deviceModels_.erase(it);
+  if (it == deviceModels_.end()) return;
+  deviceModels_.erase(it);
+  byUid_.remove(uid);
 }
 
 void GlobalDeviceModelsManager::updateDeviceModel(const DeviceModelPtr& model) {
@@ -43,12 +45,16 @@ void GlobalDeviceModelsManager::updateDeviceModel(const DeviceModelPtr& model) {
   if (it == deviceModels_.end()) return;
   deviceModels_.erase(it);
   deviceModels_.push_back(model);
+  byUid_.insert(model->uuid, model);
 }
 
-void GlobalDeviceModelsManager::deleteAllDeviceModel() { deviceModels_.clear(); }
+void GlobalDeviceModelsManager::deleteAllDeviceModel() {
+  deviceModels_.clear();
+  byUid_.clear();
+}
 
 bool GlobalDeviceModelsManager::isExistWithUid(const QString& uid) const {
-  return find(uid) != deviceModels_.end();
+  return !uid.isNull() && byUid_.contains(uid);
 }
 
 QString GlobalDeviceModelsManager::selectedDeviceTypeName() const {

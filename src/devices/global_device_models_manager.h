@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -42,6 +43,8 @@ class GlobalDeviceModelsManager {
   std::vector<DeviceModelPtr>::const_iterator find(const QString& uid) const;
 
   std::vector<DeviceModelPtr> deviceModels_;
+  // The same records by uid: a list of thousands was added in quadratic time.
+  QHash<QString, DeviceModelPtr> byUid_;
   std::atomic<uint64_t> selectedDeviceType_{0};
   mutable std::mutex nameMutex_;
   QString selectedDeviceTypeName_;
