@@ -179,7 +179,7 @@ void DeviceListRefresh::sharedListArrived(ListReply shared) {
     deviceRequests_.add(model, [weak = weak_from_this(), model](std::function<void()> done) {
       auto self = weak.lock();
       if (!self) return done();
-      self->requests_.getDeviceStateWithModel(model, {}, std::move(done));
+      self->requests_.getDeviceStateWithModel(model, {}, std::move(done), false);
     });
   }
   if (ownWasList && ownListArrived_) ownListArrived_();

@@ -48,7 +48,7 @@ DeviceListRequests::DeviceListRequests() : writes_(std::make_shared<Writes>()) {
 
 void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
                                                  std::function<void()> changed,
-                                                 std::function<void()> ended) {
+                                                 std::function<void()> ended, bool noteNoLock) {
   const QString key = lockStateKey(model->uuid);
   const auto end = [ended] {
     if (ended) ended();
@@ -67,11 +67,11 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
       account::CloudAPIBaseURL() + "/app/door/lock", {{"uid", model->uuid}});
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       url, token,
-      [model, key, changed = std::move(changed), end](
+      [model, key, changed = std::move(changed), end, noteNoLock](
           const std::optional<QByteArray>& data,
           const std::optional<account::HttpUrlResponse>& response,
           const std::optional<account::HttpError>& error) {
-        platform::MainQueue::async([model, key, changed, end, data, response, error] {
+        platform::MainQueue::async([model, key, changed, end, noteNoLock, data, response, error] {
           end();
           if (error) {
             DLOG("lock state error %s", qPrintable(error->text));
@@ -82,9 +82,7 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
           if (list.isEmpty()) return;
           model->isLock = jsonBoolean(list.first().toObject().value("code"));
           auto& defaults = platform::UserDefaults::standard();
-          // No entry reads as "noLock": one per device of a list of thousands would fill the
-          // settings file past its bound, and the sign-in kept there with it.
-          if (model->isLock || defaults.contains(key)) {
+          if (model->isLock || noteNoLock || defaults.contains(key)) {
             defaults.setString(key, model->isLock ? "isLock" : "noLock");
             defaults.synchronize();
           }
