@@ -2,14 +2,19 @@
 // the first frame, and every frame of a scroll through all rows (pictures loading meanwhile).
 // Baseline: the same table and scroll with plain one-line rows. Frames are painted through the
 // window's backing store on the offscreen platform, as the app's main thread paints them.
+// And the list of 15,000 short rows left alone: when it shows, the longest the main thread is
+// busy, the memory it takes meanwhile and the most requests under way.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
+#include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
@@ -19,6 +24,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 
@@ -111,5 +117,66 @@ void PlainTableScrollBaseline(benchmark::State& state) {
   }
 }
 BENCHMARK(PlainTableScrollBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The process's resident memory in MB.
+double residentMb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+  }
+  return 0;
+}
+
+// 15,000 own devices as short rows (979 KB, under the 1 MiB list bound), the screen shown and
+// then left alone for `kRestS`: no scroll, no tap. A 5 ms timer on the main thread measures the
+// longest stretch it waited (less its own period), until the rows show and at rest after.
+void DeviceListOf15000AtRest(benchmark::State& state) {
+  constexpr int kRestS = 30;
+  devsim::LocalWorld world;
+  const auto demo = *world->accounts().userNamed(devsim::CloudAccounts::kDemoUser);
+  world->cloudDevices().addMany(demo.id, 15000);
+  account::UserLoginModel::shareManager().setToken(QString::fromStdString(demo.token));
+  for (auto _ : state) {
+    QElapsedTimer since;
+    QElapsedTimer tick;
+    double longest = 0;
+    int mostUnderWay = 0;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      longest = std::max(longest, tick.nsecsElapsed() / 1e6 - 5);
+      tick.restart();
+      mostUnderWay =
+          std::max(mostUnderWay, account::MyHttpManneger::shareManneger().requestsUnderWay());
+    });
+    ui::Window window;
+    auto list = std::make_shared<devices::ViewController>();
+    window.setRootViewController(std::make_shared<ui::NavigationController>(list));
+    since.start();
+    tick.start();
+    watch.start(5);
+    window.show();
+    while (list->deviceTableView()->indexPathsForVisibleRows().isEmpty() &&
+           since.elapsed() < 600000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    state.counters["shown_ms"] = static_cast<double>(since.elapsed());
+    state.counters["rows"] = static_cast<double>(list->dataSource().size());
+    const double rssShown = residentMb();
+    state.counters["longest_main_until_shown_ms"] = longest;
+    longest = 0;
+    spin(kRestS * 1000);
+    const double rssEnd = residentMb();
+    state.counters["rss_shown_mb"] = rssShown;
+    state.counters["rss_after_rest_mb"] = rssEnd;
+    state.counters["rss_growth_mb"] = rssEnd - rssShown;
+    state.counters["longest_main_at_rest_ms"] = longest;
+    state.counters["most_requests_under_way"] = mostUnderWay;
+    state.counters["device_requests_seen"] = world->cloudDevices().deviceRequests();
+  }
+  account::UserLoginModel::shareManager().setToken({});
+}
+BENCHMARK(DeviceListOf15000AtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -91,11 +92,20 @@ class MyHttpManneger::Session {
     std::lock_guard lock(mutex_);
     // After shut-down a request is dropped, as it would be by a thread that no longer runs.
     if (!thread_) return;
-    thread_->async(
-        [this, request = std::move(request), completion = std::move(completion)]() mutable {
-          run(std::move(request), std::move(completion));
-        });
+    ++underWay_;
+    thread_->async([this, request = std::move(request),
+                    completion = std::move(completion)]() mutable {
+      run(std::move(request),
+          [this, completion = std::move(completion)](const std::optional<QByteArray>& data,
+                                                     const std::optional<HttpUrlResponse>& response,
+                                                     const std::optional<HttpError>& error) {
+            --underWay_;
+            if (completion) completion(data, response, error);
+          });
+    });
   }
+
+  int underWay() const { return underWay_; }
 
  private:
   // A request in flight: its block, the body read so far, and why we gave it up, if we did.
@@ -228,6 +238,7 @@ class MyHttpManneger::Session {
   }
 
   std::mutex mutex_;
+  std::atomic<int> underWay_{0};
   std::unique_ptr<platform::LoopThread> thread_;
   // Live on the session's thread.
   QNetworkAccessManager* manager_ = nullptr;
@@ -356,6 +367,8 @@ void MyHttpManneger::startURLSessionDataTaskWithRequest(UrlRequest request,
                                                         HttpCompletionHandler completion) {
   session_->start(std::move(request), std::move(completion));
 }
+
+int MyHttpManneger::requestsUnderWay() const { return session_->underWay(); }
 
 QString MyHttpManneger::addDeviceBody(const QString& uid, const QString& name) {
   // Written by hand to keep the members' order; each text goes through the JSON writer.

@@ -103,6 +103,8 @@ class MyHttpManneger {
   void deleteHttpsRequestWithUrl(const QString& url, const std::optional<QString>& token,
                                  HttpCompletionHandler completion);
   void startURLSessionDataTaskWithRequest(UrlRequest request, HttpCompletionHandler completion);
+  // Requests started whose block has not run yet: waiting for the client's thread, or sent.
+  int requestsUnderWay() const;
 
   // Adds a device to the signed-in account with the session token.
   void addDeviceWithUID(const QString& uid, const QString& name,

@@ -38,13 +38,16 @@ bool DeviceListCache::save(int64_t userId, const QByteArray& ownList,
   }
   // Device names and the cloud's ids are the user's own business.
   file.setPermissions(platform::OwnFiles::kFileMode);
-  const QJsonObject list{
+  // The lists go in as the cloud sent them, which were read as JSON arrays already: reading and
+  // writing a list of thousands again held the main thread for a second.
+  const QJsonObject head{
       {"user_id", QString::number(userId)},
       {"saved", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-      {"own", QJsonDocument::fromJson(ownList).array()},
-      {"shared", QJsonDocument::fromJson(sharedList).array()},
   };
-  file.write(QJsonDocument(list).toJson(QJsonDocument::Compact));
+  QByteArray text = QJsonDocument(head).toJson(QJsonDocument::Compact);
+  text.chop(1);
+  text += ",\"own\":" + ownList + ",\"shared\":" + sharedList + "}";
+  file.write(text);
   if (!file.commit()) {
     DLOG("device list not kept: %s", qPrintable(file.errorString()));
     return false;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <unordered_set>
 
 #include "account/cloud_reply.h"
 #include "account/my_http_manneger.h"
@@ -64,6 +65,7 @@ void DeviceListRefresh::reset() {
   shared_ = {};
   dataSource_.clear();
   failure_.reset();
+  deviceRequests_.retain([](const DeviceModelPtr&) { return false; });
   GlobalDeviceModelsManager::shareManager().deleteAllDeviceModel();
 }
 
@@ -162,9 +164,21 @@ void DeviceListRefresh::sharedListArrived(ListReply shared) {
   dataSource_ = own_.rows;
   dataSource_.insert(dataSource_.end(), shared_.rows.begin(), shared_.rows.end());
   GlobalDeviceModelsManager::shareManager().replaceAllDeviceModels(dataSource_);
+  // What the list no longer shows is not asked for.
+  std::unordered_set<const DeviceModel*> listed;
+  for (const auto& model : dataSource_) listed.insert(model.get());
+  deviceRequests_.retain([&](const DeviceModelPtr& model) { return listed.count(model.get()); });
   for (const auto& model : fresh) {
-    DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(model);
-    if (!model->isShare) requests_.getDeviceStateWithModel(model);
+    deviceRequests_.add(model, [model](std::function<void()> done) {
+      DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(
+          model, [done = std::move(done)](const QString&) { done(); });
+    });
+    if (model->isShare) continue;
+    deviceRequests_.add(model, [weak = weak_from_this(), model](std::function<void()> done) {
+      auto self = weak.lock();
+      if (!self) return done();
+      self->requests_.getDeviceStateWithModel(model, {}, std::move(done), false);
+    });
   }
   if (ownWasList && ownListArrived_) ownListArrived_();
   finish();

@@ -10,6 +10,7 @@
 #include "account/http_failure.h"
 #include "device_list_requests.h"
 #include "device_model.h"
+#include "device_request_queue.h"
 
 namespace devices {
 
@@ -40,6 +41,8 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
   QDateTime listTime() const;
   bool isRefreshing() const { return running_; }
   DeviceListRequests& requests() { return requests_; }
+  // Each device's token and lock requests, a few at a time.
+  DeviceRequestQueue& deviceRequests() { return deviceRequests_; }
 
  private:
   explicit DeviceListRefresh(Finished finished) : finished_(std::move(finished)) {}
@@ -70,6 +73,7 @@ class DeviceListRefresh : public std::enable_shared_from_this<DeviceListRefresh>
   Finished finished_;
   std::function<void()> ownListArrived_;
   DeviceListRequests requests_;
+  DeviceRequestQueue deviceRequests_;
   Part own_;
   Part shared_;
   std::vector<DeviceModelPtr> dataSource_;

@@ -47,23 +47,32 @@ struct DeviceListRequests::Writes {
 DeviceListRequests::DeviceListRequests() : writes_(std::make_shared<Writes>()) {}
 
 void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
-                                                 std::function<void()> changed) {
+                                                 std::function<void()> changed,
+                                                 std::function<void()> ended, bool noteNoLock) {
   const QString key = lockStateKey(model->uuid);
+  const auto end = [ended] {
+    if (ended) ended();
+  };
   if (platform::UserDefaults::standard().string(key) == "isLock") {
     model->isLock = true;
+    end();
     return;
   }
   const auto token = userToken();
-  if (!token) return;
+  if (!token) {
+    end();
+    return;
+  }
   const QString url = account::MyHttpManneger::urlWithQuery(
       account::CloudAPIBaseURL() + "/app/door/lock", {{"uid", model->uuid}});
   account::MyHttpManneger::shareManneger().getHttpsRequestWithUrl(
       url, token,
-      [model, key, changed = std::move(changed)](
+      [model, key, changed = std::move(changed), end, noteNoLock](
           const std::optional<QByteArray>& data,
           const std::optional<account::HttpUrlResponse>& response,
           const std::optional<account::HttpError>& error) {
-        platform::MainQueue::async([model, key, changed, data, response, error] {
+        platform::MainQueue::async([model, key, changed, end, noteNoLock, data, response, error] {
+          end();
           if (error) {
             DLOG("lock state error %s", qPrintable(error->text));
             return;
@@ -73,8 +82,10 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
           if (list.isEmpty()) return;
           model->isLock = jsonBoolean(list.first().toObject().value("code"));
           auto& defaults = platform::UserDefaults::standard();
-          defaults.setString(key, model->isLock ? "isLock" : "noLock");
-          defaults.synchronize();
+          if (model->isLock || noteNoLock || defaults.contains(key)) {
+            defaults.setString(key, model->isLock ? "isLock" : "noLock");
+            defaults.synchronize();
+          }
           if (changed) changed();
         });
       });

@@ -20,8 +20,12 @@ class DeviceListRequests {
   DeviceListRequests();
 
   // Sets `isLock` from the "lockState<uid>" cache or from the cloud; `changed` runs on main
-  // once the cloud's answer has been stored.
-  void getDeviceStateWithModel(const DeviceModelPtr& model, std::function<void()> changed = {});
+  // once the cloud's answer has been stored, `ended` once the request has ended however (at
+  // once when none is sent). Without `noteNoLock` a device that is no lock and has no entry gets
+  // none (no entry reads as "noLock"): the list asks for thousands of devices, whose entries
+  // would fill the settings file, and the sign-in kept there, past its bound.
+  void getDeviceStateWithModel(const DeviceModelPtr& model, std::function<void()> changed = {},
+                               std::function<void()> ended = {}, bool noteNoLock = true);
   // Writes the own device's alarm push. Only the reply to the latest write of a device moves
   // the switch: to the requested state on "success", else to the state the cloud last stored.
   void setalarmPushWithSwithButton(bool on, const DeviceModelPtr& model, ShowSwitch show);

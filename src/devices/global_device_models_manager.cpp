@@ -25,18 +25,19 @@ std::vector<DeviceModelPtr>::const_iterator GlobalDeviceModelsManager::find(
 void GlobalDeviceModelsManager::addDeviceModel(const DeviceModelPtr& model) {
   if (!model || isExistWithUid(model->uuid)) return;
   deviceModels_.push_back(model);
+  if (!model->uuid.isNull()) byUid_.insert(model->uuid, model);
   emit devicesChanged();
 }
 
 DeviceModelPtr GlobalDeviceModelsManager::getDeviceModelWithUID(const QString& uid) const {
-  auto it = find(uid);
-  return it == deviceModels_.end() ? nullptr : *it;
+  return uid.isNull() ? nullptr : byUid_.value(uid);
 }
 
 void GlobalDeviceModelsManager::deleteDeviceModelWithUid(const QString& uid) {
   auto it = find(uid);
   if (it == deviceModels_.end()) return;
   deviceModels_.erase(it);
+  byUid_.remove(uid);
   emit devicesChanged();
 }
 
@@ -46,25 +47,30 @@ void GlobalDeviceModelsManager::updateDeviceModel(const DeviceModelPtr& model) {
   if (it == deviceModels_.end()) return;
   deviceModels_.erase(it);
   deviceModels_.push_back(model);
+  byUid_.insert(model->uuid, model);
   emit devicesChanged();
 }
 
 void GlobalDeviceModelsManager::deleteAllDeviceModel() {
   if (deviceModels_.empty()) return;
   deviceModels_.clear();
+  byUid_.clear();
   emit devicesChanged();
 }
 
 void GlobalDeviceModelsManager::replaceAllDeviceModels(const std::vector<DeviceModelPtr>& models) {
   deviceModels_.clear();
+  byUid_.clear();
   for (const auto& model : models) {
-    if (model && !isExistWithUid(model->uuid)) deviceModels_.push_back(model);
+    if (!model || isExistWithUid(model->uuid)) continue;
+    deviceModels_.push_back(model);
+    if (!model->uuid.isNull()) byUid_.insert(model->uuid, model);
   }
   emit devicesChanged();
 }
 
 bool GlobalDeviceModelsManager::isExistWithUid(const QString& uid) const {
-  return find(uid) != deviceModels_.end();
+  return !uid.isNull() && byUid_.contains(uid);
 }
 
 QString GlobalDeviceModelsManager::selectedDeviceTypeName() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -50,6 +51,7 @@ class GlobalDeviceModelsManager : public QObject {
   std::vector<DeviceModelPtr>::const_iterator find(const QString& uid) const;
 
   std::vector<DeviceModelPtr> deviceModels_;
+  QHash<QString, DeviceModelPtr> byUid_;
   std::atomic<uint64_t> selectedDeviceType_{0};
   mutable std::mutex nameMutex_;
   QString selectedDeviceTypeName_;

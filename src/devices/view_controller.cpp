@@ -282,6 +282,8 @@ ui::TableViewCell* ViewController::cellForRow(ui::TableView* table, ui::IndexPat
   const auto model =
       path.section < static_cast<int>(dataSource_.size()) ? dataSource_[path.section] : nullptr;
   cell->refreshUIWithModel(model, path.section);
+  // What the user sees is asked for before the thousands of rows further down.
+  if (model) refresh_->deviceRequests().prefer(model);
   return cell;
 }
 

@@ -127,6 +127,21 @@ CloudDevice CloudDevices::add(CloudDevice device) {
   return device;
 }
 
+void CloudDevices::addMany(int64_t ownerId, int count) {
+  std::lock_guard lock(mutex_);
+  devices_.reserve(devices_.size() + size_t(std::max(0, count)));
+  for (int i = 0; i < count; ++i) {
+    CloudDevice device;
+    device.id = nextId_++;
+    device.ownerId = ownerId;
+    device.uid = QStringLiteral("PLMANY%1").arg(i, 14, 10, QLatin1Char('0')).toStdString();
+    device.name = "D" + std::to_string(i);
+    device.hasPicture = false;
+    device.brief = true;
+    devices_.push_back(std::move(device));
+  }
+}
+
 void CloudDevices::share(CloudShare share) {
   std::lock_guard lock(mutex_);
   if (share.id == 0) share.id = nextShareId_++;
@@ -178,6 +193,12 @@ HttpResponse CloudDevices::ownList(const HttpRequest& request) {
   QJsonArray rows;
   for (const auto& d : devices_) {
     if (d.ownerId != user->id) continue;
+    if (d.brief) {
+      rows.append(QJsonObject{{"id", static_cast<qint64>(d.id)},
+                              {"uid", QString::fromStdString(d.uid)},
+                              {"name", QString::fromStdString(d.name)}});
+      continue;
+    }
     QJsonObject row{{"id", static_cast<qint64>(d.id)},
                     {"uid", QString::fromStdString(d.uid)},
                     {"name", QString::fromStdString(d.name)},
@@ -218,6 +239,7 @@ HttpResponse CloudDevices::sharedList(const HttpRequest& request) {
 HttpResponse CloudDevices::accessToken(const HttpRequest& request) {
   const auto user = accounts_.userForToken(request.header("token"));
   if (!user) return CloudAccounts::invalidToken();
+  ++deviceRequests_;
   const std::string uid = request.params.at("uid");
   std::string per, asc;
   {
@@ -235,7 +257,11 @@ HttpResponse CloudDevices::accessToken(const HttpRequest& request) {
     }
   }
   const auto simulated = directory_.find(uid);
-  if (asc.empty() || !simulated) return messageReply("device not found");
+  if (asc.empty() || !simulated) {
+    HttpResponse reply = messageReply("device not found");
+    reply.delayMs = deviceRequestDelayMs_;
+    return reply;
+  }
   return tokenReply(uid, {{"message", "success"},
                           {"token", QString::fromStdString(simulated->token())},
                           {"per", QString::fromStdString(per)},
@@ -259,7 +285,7 @@ HttpResponse CloudDevices::tokenReply(const std::string& uid, const QJsonObject&
                                : QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
   HttpResponse reply =
       kind == TokenReply::WrongMime ? HttpResponse::html(text) : HttpResponse::json(text);
-  reply.delayMs = delayMs;
+  reply.delayMs = std::max(delayMs, deviceRequestDelayMs_.load());
   return reply;
 }
 
@@ -292,12 +318,16 @@ HttpResponse CloudDevices::shareFriends(const HttpRequest& request) {
 }
 
 HttpResponse CloudDevices::lockCapability(const HttpRequest& request) {
+  ++deviceRequests_;
   if (!accounts_.userForToken(request.header("token"))) return CloudAccounts::invalidToken();
   auto it = request.query.find("uid");
   std::lock_guard lock(mutex_);
   const CloudDevice* d = it == request.query.end() ? nullptr : find(it->second);
-  if (!d) return HttpResponse::html("[]");
-  return HttpResponse::html(d->device == "2" ? R"([{"code":1}])" : R"([{"code":0}])");
+  HttpResponse reply = HttpResponse::html(!d                 ? "[]"
+                                          : d->device == "2" ? R"([{"code":1}])"
+                                                             : R"([{"code":0}])");
+  reply.delayMs = deviceRequestDelayMs_;
+  return reply;
 }
 
 HttpResponse CloudDevices::changeOwnDevice(const HttpRequest& request, const DevicePick& picks,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@ struct CloudDevice {
   bool synchro = true;
   int64_t timeZone = 480;
   bool hasPicture = true;  // a picture is served under /images/<uid>.png
+  bool brief = false;      // listed with its id, uid and name alone, as a short row
 };
 
 // A device another user shares with `userId`.
@@ -92,9 +94,16 @@ class CloudDevices {
   void clear(int64_t userId);
   std::vector<CloudDevice> devices() const;
   std::vector<CloudShare> shares() const;
+  // `count` brief devices of the user, uids "PLMANY" and 14 digits from 0, names "D<n>", not
+  // in the relay's directory (their token requests are answered "device not found").
+  void addMany(int64_t ownerId, int count);
   // How the token request for `uid` is answered, and how much later.
   void setTokenReply(const std::string& uid, TokenReply reply);
   void setTokenDelay(const std::string& uid, int ms);
+  // Every token and door-lock request is answered this much later.
+  void setDeviceRequestDelay(int ms) { deviceRequestDelayMs_ = ms; }
+  // How many token and door-lock requests have arrived.
+  int deviceRequests() const { return deviceRequests_; }
 
  private:
   HttpResponse ownList(const HttpRequest& request);
@@ -132,6 +141,8 @@ class CloudDevices {
   int64_t nextShareId_ = 501;
   std::map<std::string, TokenReply> tokenReplies_;
   std::map<std::string, int> tokenDelays_;
+  std::atomic<int> deviceRequestDelayMs_{0};
+  std::atomic<int> deviceRequests_{0};
 };
 
 }  // namespace devsim

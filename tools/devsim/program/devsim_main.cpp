@@ -263,6 +263,7 @@ void printHelp() {
                "                   VoIP push to its owner and everyone it is shared with\n"
                "  --press-every S  the demo doorbell is pressed every S seconds\n"
                "  --press-twice    every press is pushed twice (the same call id)\n"
+               "  --many-devices N the demo user owns N more devices, listed as short rows\n"
                "  ctl lock-enrol UID | lock-add UID KIND | lock-remove UID ID   (to a running\n"
                "                   devsim) a key user enrolled, added or removed at the lock\n"
                "Switches, for every device of the cloud (each streams its picture and sound\n"
@@ -339,6 +340,7 @@ int main(int argc, char** argv) {
   DeviceSwitches switches;
   int pressEverySeconds = 0;
   bool pressTwice = false;
+  int manyDevices = 0;
   BleSwitches ble;
   options.bleRadioPort = static_cast<uint16_t>(
       QString::fromStdString(config.text("ble.radio", "127.0.0.1:15290")).section(':', 1).toUInt());
@@ -382,6 +384,8 @@ int main(int argc, char** argv) {
       pressEverySeconds = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--press-twice")) {
       pressTwice = true;
+    } else if (!std::strcmp(argv[i], "--many-devices") && hasValue) {
+      manyDevices = std::max(0, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--low-power")) {
       switches.lowPower = true;
     } else if (!std::strcmp(argv[i], "--charging")) {
@@ -433,6 +437,8 @@ int main(int argc, char** argv) {
       }
     }
     world.clips().seedDemoClips();
+    world.cloudDevices().addMany(world.accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id,
+                                 manyDevices);
   } catch (const std::exception& e) {
     std::cerr << "devsim: cannot start: " << e.what() << "\n";
     return 1;
