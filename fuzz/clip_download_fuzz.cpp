@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -31,13 +32,22 @@
 namespace {
 
 constexpr const char* kUid = "PLDEVFUZZ00000000001";
-constexpr int kWaitMs = 3000;
+// All of an input's waits end within this, below libFuzzer's -timeout in scripts/run-fuzzers.sh:
+// an input that hangs is this program's finding, with its own message.
+constexpr auto kInputTime = std::chrono::milliseconds(4000);
+std::chrono::steady_clock::time_point inputDeadline;
 
-// Exactly n bytes, each read waiting at most kWaitMs; false at the end, an error or the wait.
+int msLeft() {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      inputDeadline - std::chrono::steady_clock::now());
+  return int(std::max<int64_t>(0, left.count()));
+}
+
+// Exactly n bytes; false at the end, an error or the input's deadline.
 bool readExactly(int fd, uint8_t* to, size_t n) {
   while (n > 0) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kWaitMs) != 1) return false;
+    if (::poll(&p, 1, msLeft()) != 1) return false;
     const ssize_t got = ::recv(fd, to, n, 0);
     if (got <= 0) return false;
     to += got;
@@ -88,7 +98,7 @@ class Relay {
  private:
   bool accept() {
     pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, kWaitMs) != 1) return false;
+    if (::poll(&p, 1, msLeft()) != 1) return false;
     client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client_ < 0 || readMessage(client_) != devlink::CommandCodeRegister) __builtin_trap();
     writeAll(client_, devlink::encodeMessage(devlink::CommandCodeRegister));
@@ -124,8 +134,7 @@ struct Reports : events::DownloadFileManagerDelegate {
   }
   bool waitFor(int count) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                            [&] { return successes + failures >= count; });
+    return changed.wait_until(lock, inputDeadline, [&] { return successes + failures >= count; });
   }
 
  private:
@@ -182,6 +191,7 @@ Download& download() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* download = &::download();
+  inputDeadline = std::chrono::steady_clock::now() + kInputTime;
   auto& reports = *download->reports;
   events::ClipFiles::removeDownloadFile(download->clip);
   events::ClipFiles::deleteRecVideoFileWithFileName(download->clip);

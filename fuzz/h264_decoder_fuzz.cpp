@@ -18,25 +18,18 @@ void checkStored(const media::YuvPictureBuffer& buffer, int width, int height) {
   if (!buffer.fits(width, height) || layout.totalSize() > buffer.capacity()) __builtin_trap();
 }
 
-// Made once: a decoder's scaler is kept from one input to the next, as from one frame to the
-// next in a stream. Each input starts the decoders afresh, as a new stream does.
+// Made and opened once, as the app's are: one stream follows another through the same decoder,
+// with its pictures, sizes and scaler kept from the one before.
 struct Decoders {
   media::QvH264Decoder live;
   media::QvH264Decoder scaled;
   media::H264Decoder playback;
-
-  void reset() {
-    live.reInitDecoder(0, 0);
-    scaled.reInitDecoder(0, 0);
-    playback.reInitDecoder(0, 0);
-  }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Decoders* decoders = new Decoders;
-  decoders->reset();
   int width = 0, height = 0, keyFrame = 0;
   // The input cut into frames as the device sends them: each ends with its picture's slice.
   const uint8_t* frame = data;

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// Each of an input's two waits; together below libFuzzer's -timeout in scripts/run-fuzzers.sh.
+constexpr int kWaitMs = 2000;
 
 struct Running {
   std::vector<QUrl> opened;

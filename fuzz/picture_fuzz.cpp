@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// Below libFuzzer's -timeout in scripts/run-fuzzers.sh: a load that never ends is this
+// program's finding, with its own message.
+constexpr int kWaitMs = 3000;
 
 // Answers every GET with the picture, whatever it asks for.
 class PictureServer {

@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// Past the request's own 2 s and below libFuzzer's -timeout in scripts/run-fuzzers.sh: a
+// completion that never comes is this program's finding, with its own message.
+constexpr int kWaitMs = 3000;
 
 // A listening socket on loopback, and the application whose main queue the client posts to.
 uint16_t serverPort(int& fd) {

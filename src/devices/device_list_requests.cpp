@@ -77,10 +77,9 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
             DLOG("lock state error %s", qPrintable(error->text));
             return;
           }
-          if (!data || !account::CloudListReply::is(response)) return;
-          const QJsonArray list = QJsonDocument::fromJson(*data).array();
-          if (list.isEmpty()) return;
-          model->isLock = jsonBoolean(list.first().toObject().value("code"));
+          const auto isLock = lockStateOf(data, response);
+          if (!isLock) return;
+          model->isLock = *isLock;
           auto& defaults = platform::UserDefaults::standard();
           if (model->isLock || noteNoLock || defaults.contains(key)) {
             defaults.setString(key, model->isLock ? "isLock" : "noLock");
@@ -89,6 +88,15 @@ void DeviceListRequests::getDeviceStateWithModel(const DeviceModelPtr& model,
           if (changed) changed();
         });
       });
+}
+
+std::optional<bool> DeviceListRequests::lockStateOf(
+    const std::optional<QByteArray>& data,
+    const std::optional<account::HttpUrlResponse>& response) {
+  if (!data || !account::CloudListReply::is(response)) return std::nullopt;
+  const QJsonArray list = QJsonDocument::fromJson(*data).array();
+  if (list.isEmpty()) return std::nullopt;
+  return jsonBoolean(list.first().toObject().value("code"));
 }
 
 void DeviceListRequests::setalarmPushWithSwithButton(bool on, const DeviceModelPtr& model,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "account/my_http_manneger.h"
 #include "device_model.h"
 
 namespace devices {
@@ -35,6 +37,10 @@ class DeviceListRequests {
   void setOfflinePushWithSwithButton(bool on, const DeviceModelPtr& model, ShowSwitch show);
 
   static QString lockStateKey(const QString& uid) { return QStringLiteral("lockState") + uid; }
+  // Whether the cloud's answer to the door-lock question says the device is a lock: nothing
+  // when it answers neither way.
+  static std::optional<bool> lockStateOf(const std::optional<QByteArray>& data,
+                                         const std::optional<account::HttpUrlResponse>& response);
 
  private:
   struct Writes;

@@ -8,6 +8,7 @@
 #include "platform/image_file.h"
 #include "platform/own_files.h"
 #include "platform/paths.h"
+#include "platform/picture_reading.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ QImage PokImageCache::imageFromDiskCacheForKey(const QString& key) {
       DLOG("cache: %s not read: %s", qPrintable(path), qPrintable(file.reason));
     return {};
   }
-  const QImage image = QImage::fromData(file.bytes, "PNG");
+  // Read as downloads are: a few bytes on disk may declare gigabytes.
+  const QImage image = platform::readPicture(file.bytes);
   if (image.isNull()) return {};
   // A store that landed in memory while the file was read is newer than the file.
   return remember(key, image, true);

@@ -28,6 +28,7 @@ void DeviceProcessDoorBellData::clear() {
   held_ = 0;
   gathered_ = 0;
   frameDropped_ = false;
+  inDamagedRun_ = false;
 }
 
 bool DeviceProcessDoorBellData::isGoodHead(const FHNP_61_FrameHead_t& head) {
@@ -55,6 +56,9 @@ int DeviceProcessDoorBellData::handleFrameStream(const unsigned char* payload, s
     payload += n;
     len -= n;
     const size_t taken = takeBlocks(0, damaged);
+    // Bytes only move when a block went: a large block arriving in small pieces is not moved
+    // again with each piece.
+    if (taken == 0) continue;
     std::memmove(assembly_.get(), assembly_.get() + taken, held_ - taken);
     held_ -= taken;
   }
@@ -66,11 +70,12 @@ size_t DeviceProcessDoorBellData::takeBlocks(size_t start, bool& damaged) {
   while (held_ - start >= kHeadSize) {
     const FHNP_61_FrameHead_t head = readFrameHead(assembly_.get() + start);
     if (!isGoodHead(head)) {
-      if (!damaged) {
-        DLOG("head数据出错 head->block_flag %d", head.block_flag);
-        DLOG("head数据出错 head->flag %x %x %x %x", head.flag[0], head.flag[1], head.flag[2],
-             head.flag[3]);
+      // Once per damaged run, however many pieces it comes in.
+      if (!inDamagedRun_) {
+        DLOG("head数据出错 head->block_flag %d head->flag %x %x %x %x", head.block_flag,
+             head.flag[0], head.flag[1], head.flag[2], head.flag[3]);
       }
+      inDamagedRun_ = true;
       damaged = true;
       start = resynchronise(start);
       continue;
@@ -78,6 +83,7 @@ size_t DeviceProcessDoorBellData::takeBlocks(size_t start, bool& damaged) {
     const size_t size = blockSize(head);
     if (held_ - start < size) break;
     handleFHWFrame(head, assembly_.get() + start + kHeadSize);
+    inDamagedRun_ = false;
     start += size;
   }
   return start;

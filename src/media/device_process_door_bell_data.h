@@ -26,7 +26,8 @@ inline uint64_t frameTimeAfter(const unsigned char* data, int length) {
 // Cuts the device frame stream into blocks, joins the blocks of each video frame and hands
 // frames and audio on, video only from the first key frame on. A damaged stream is skipped up
 // to the next good block head, dropping the frame in progress; video then waits for the next
-// key frame. No lock: the owner serialises every call.
+// key frame. A damaged run logs one line, however many payloads it spans. No lock: the owner
+// serialises every call.
 class DeviceProcessDoorBellData {
  public:
   static constexpr size_t kAssemblySize = 2'000'000;
@@ -66,6 +67,7 @@ class DeviceProcessDoorBellData {
   std::unique_ptr<unsigned char[]> frame_;
   size_t gathered_ = 0;
   bool frameDropped_ = false;  // the frame in progress overflowed; wait for its end
+  bool inDamagedRun_ = false;  // no good block taken since the last bad head
 };
 
 }  // namespace media

@@ -18,6 +18,9 @@ namespace media {
 // a time.
 class H264DecoderBase {
  public:
+  // Above any camera's picture (4K); a stream declaring more is not decoded.
+  static constexpr int64_t kMaxPixels = 4096 * 2160;
+
   H264DecoderBase(const H264DecoderBase&) = delete;
   H264DecoderBase& operator=(const H264DecoderBase&) = delete;
 

@@ -1,12 +1,10 @@
 #include "web_image_manager.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,7 +17,7 @@
 #include "main_queue.h"
 #include "own_files.h"
 #include "paths.h"
-#include "png_drawing_chunks.h"
+#include "picture_reading.h"
 #include "reply_watch.h"
 #include "tls_trust.h"
 
@@ -32,27 +30,6 @@ constexpr int kMemoryCost = 64 * 1024 * 1024;
 QSize screenPixels() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
-}
-
-// The picture as it will be shown: only what draws it read, its size first, refused past the
-// pixel budget, and decoded only as large as it takes to cover `bound` (when valid).
-QImage decode(const QByteArray& bytes, QSize bound) {
-  QBuffer buffer;
-  buffer.setData(pngDrawingChunks(bytes));
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QSize size = reader.size();
-  if (!size.isValid()) return QImage();
-  if (qint64(size.width()) * size.height() > WebImageManager::kPixelBudget) {
-    DLOG("picture of %dx%d pixels refused", size.width(), size.height());
-    return QImage();
-  }
-  if (bound.isValid() && size.width() > bound.width() && size.height() > bound.height())
-    reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatioByExpanding));
-  QImage image = reader.read();
-  // Converted here so the view's first paint does no format work on the main thread.
-  if (!image.isNull()) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  return image;
 }
 
 int costOf(const QImage& image) { return std::max<int>(1, static_cast<int>(image.sizeInBytes())); }
@@ -159,7 +136,7 @@ void WebImageManager::readDisk(const QUrl& url) {
         QImage image;
         if (const auto kept = OwnFiles::read(path, kPictureLimit);
             kept.fault == OwnFiles::Read::Fault::None)
-          image = decode(kept.bytes, bound);
+          image = readPicture(kept.bytes, bound);
         MainQueue::async([alive, url = std::move(url), image = std::move(image)] {
           WebImageManager* self = *alive;
           if (!self || !self->loads_.contains(url)) return;
@@ -239,7 +216,7 @@ void WebImageManager::downloaded(const QUrl& url, QNetworkReply* reply) {
 void WebImageManager::decodeDownload(const QUrl& url, QByteArray bytes) {
   BackgroundPool::global().async([alive = alive_, url, bytes = std::move(bytes),
                                   path = diskPathFor(url), bound = screenPixels()]() mutable {
-    QImage image = decode(bytes, bound);
+    QImage image = readPicture(bytes, bound);
     if (!image.isNull()) {
       QSaveFile file(path);
       if (file.open(QIODevice::WriteOnly) && file.setPermissions(OwnFiles::kFileMode) &&

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/picture_reading.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -29,9 +31,7 @@ class WebImageManager {
   enum Option : unsigned { RetryFailed = 1 };
   // A device's or an event's picture: a JPEG or PNG of a few hundred KiB.
   static constexpr qint64 kPictureLimit = 4 << 20;
-  // A few kilobytes can declare a picture of any size; decoding one past this would hold 64 MiB
-  // and more whatever it is shown at. Cameras' pictures are a quarter of it.
-  static constexpr qint64 kPixelBudget = 4096 * 4096;
+  static constexpr qint64 kPixelBudget = kPicturePixelBudget;
 
   static WebImageManager& shared();
   explicit WebImageManager(const QString& diskFolder);

@@ -218,18 +218,26 @@ void TimeZoneSettingViewController::clickRightButton() {
           }));
 }
 
+TimeZoneSettingViewController::SaveAnswer TimeZoneSettingViewController::saveAnswerOf(
+    const account::CloudReply& reply) {
+  const QJsonDocument doc = reply.data ? QJsonDocument::fromJson(*reply.data) : QJsonDocument();
+  if (!reply.error && doc.isObject() && doc.object().value("message").toString() == "success")
+    return SaveAnswer::Stored;
+  return reply.error || doc.isObject() || doc.isArray() ? SaveAnswer::Refused
+                                                        : SaveAnswer::Unreadable;
+}
+
 void TimeZoneSettingViewController::cloudReplied(const account::CloudReply& reply,
                                                  std::optional<bool> switchOn) {
-  const QJsonDocument doc = reply.data ? QJsonDocument::fromJson(*reply.data) : QJsonDocument();
-  if (!reply.error && doc.isObject() && doc.object().value("message").toString() == "success") {
+  const SaveAnswer answer = saveAnswerOf(reply);
+  if (answer == SaveAnswer::Stored) {
     if (switchOn) tempModel_->synchro = *switchOn;
     commitZone();
     setDeviceTimeZone();
   } else {
     indicatorView_->stopAnimating();
     saveButton_->setEnabled(true);
-    if (reply.error || doc.isObject() || doc.isArray())
-      showTipsWithTips(Strings::get("HistoryViewLanguage43"), {});
+    if (answer == SaveAnswer::Refused) showTipsWithTips(Strings::get("HistoryViewLanguage43"), {});
   }
   tableView_->reloadData();
 }

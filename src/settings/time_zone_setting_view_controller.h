@@ -56,6 +56,10 @@ class TimeZoneSettingViewController : public BaseViewController,
   static std::optional<QString> zoneText(const devices::DeviceModel& device, const QString& local);
   // The abbreviation of the phone's zone now.
   static QString localAbbreviation();
+  // The cloud's answer to a save: the zone stored; refused or not had (the user is told); or
+  // an answer that says nothing readable (a page, an empty body).
+  enum class SaveAnswer { Stored, Refused, Unreadable };
+  static SaveAnswer saveAnswerOf(const account::CloudReply& reply);
 
   const QString& localTimeZoneString() const { return localTimeZoneString_; }
   qint64 loaclTimeZone() const { return loaclTimeZone_; }

@@ -1,10 +1,16 @@
 #include "image_cache/pok_image_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -144,6 +150,71 @@ TEST_F(ImageCacheTest, ThreadsStoreAndReadAtOnce) {
       EXPECT_EQ(colourOf(restarted.imageFromCacheForKey(QString("/t%1/clip%2.mp4").arg(t).arg(i))),
                 QColor(t * 60, i * 10, 0));
     }
+  }
+}
+
+// A PNG of one colour: a few kilobytes, whatever its size.
+QByteArray pngOf(QSize size) {
+  QImage image(size, QImage::Format_Mono);
+  image.fill(0);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return buffer.data();
+}
+
+// The size of the picture the cache reads back for `key`, read in a child process whose address
+// space may grow by no more than `room` bytes; nothing when the child did not live to tell.
+std::optional<QSize> readWithin(PokImageCache& cache, const QString& key, rlim_t room) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlimit limit{pages * rlim_t(::sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    const QImage image = cache.imageFromDiskCacheForKey(key);
+    const int sides[2] = {image.width(), image.height()};
+    ::_exit(::write(pipeEnds[1], sides, sizeof sides) == sizeof sides ? 0 : 3);
+  }
+  ::close(pipeEnds[1]);
+  int sides[2] = {};
+  const ssize_t got = child > 0 ? ::read(pipeEnds[0], sides, sizeof sides) : 0;
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0 || got != sizeof sides)
+    return std::nullopt;
+  return QSize(sides[0], sides[1]);
+}
+
+// A cached file is read as a download is: a few hundred bytes declaring a 1.2 GB text chunk or
+// 31 million pixels cost what they hold, not what they declare.
+TEST_F(ImageCacheTest, AFileIsReadOnlyAsFarAsWhatItHoldsAndThePixelBudget) {
+  const QByteArray plain = pngOf({32, 24});
+  const QByteArray end = plain.right(12);
+  ASSERT_EQ(end.mid(4, 4), "IEND");
+  const struct {
+    const char* what;
+    QByteArray file;
+    QSize read;
+  } cases[] = {
+      {"a text chunk past the end",
+       plain.chopped(12) + QByteArray::fromHex("4b000025") + "tEXtComment: a few bytes" + end,
+       QSize(32, 24)},
+      {"5600 x 5600 pixels", pngOf({5600, 5600}), QSize(0, 0)},
+  };
+  PokImageCache cache(folder());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile file(cache.diskCachePathWithKey(c.what));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(c.file), c.file.size());
+    file.close();
+    EXPECT_EQ(readWithin(cache, c.what, 200 << 20), std::optional(c.read));
   }
 }
 

@@ -179,6 +179,32 @@ TEST_F(FrameStreamParserTest, DamagedHeadsAreSkipped) {
   EXPECT_FALSE(logLines.empty());
 }
 
+// A damaged stream cut into many payloads writes one log line per run of damage, not one per
+// payload: a hostile peer's small pieces cost no more than its large ones.
+TEST_F(FrameStreamParserTest, ADamagedRunLogsOnceHoweverItIsCut) {
+  const Bytes damage(5000, 0xEE);
+  for (const size_t piece : {size_t(1), size_t(8), size_t(1400)}) {
+    SCOPED_TRACE(piece);
+    std::vector<std::string> logLines;
+    platform::setLogSink([&](const std::string& line) { logLines.push_back(line); });
+    deliveries.clear();
+    parser.clear();
+    const auto feedInPieces = [&](const Bytes& bytes) {
+      for (size_t at = 0; at < bytes.size(); at += piece)
+        feed(Bytes(bytes.begin() + long(at),
+                   bytes.begin() + long(std::min(bytes.size(), at + piece))));
+    };
+    for (const char* frame : {"k0", "k1"}) {
+      feed(video(frame, true));
+      feedInPieces(damage);
+    }
+    EXPECT_EQ(feed(video("k2", true)), -1) << "the last bytes of the damage were skipped";
+    platform::setLogSink(nullptr);
+    EXPECT_EQ(videoTexts(), (std::vector<std::string>{"k0", "k1", "k2"}));
+    EXPECT_EQ(logLines.size(), 2u);
+  }
+}
+
 TEST_F(FrameStreamParserTest, ClearKeepsTheKeyFrameFlag) {
   feed(video("k", true));
   Bytes partial = video("abcdefgh", false);

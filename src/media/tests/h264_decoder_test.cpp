@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -60,6 +63,143 @@ std::vector<std::vector<uint8_t>> referencePictures(const std::vector<devsim::En
   av_packet_free(&packet);
   avcodec_free_context(&context);
   return out;
+}
+
+// The bits of a parameter set, read and copied, with the picture's size changed on the way.
+class SpsRewriter {
+ public:
+  explicit SpsRewriter(const std::vector<uint8_t>& nal) {
+    // Without the emulation-prevention bytes.
+    for (size_t i = 0; i < nal.size(); ++i) {
+      if (i >= 2 && nal[i] == 3 && nal[i - 1] == 0 && nal[i - 2] == 0) continue;
+      for (int b = 7; b >= 0; --b) in_.push_back((nal[i] >> b) & 1);
+    }
+    while (!in_.empty() && !in_.back()) in_.pop_back();
+    in_.pop_back();  // the stop bit
+  }
+
+  std::vector<uint8_t> withSize(int widthMbs, int heightMbs) {
+    copy(8);  // NAL header
+    const unsigned profile = copy(8);
+    copy(16);  // constraint flags, level
+    copyUe();
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244) {
+      if (copyUe() == 3) copy(1);
+      copyUe();
+      copyUe();
+      copy(1);
+      EXPECT_EQ(copy(1), 0u) << "no scaling matrix";
+    }
+    copyUe();
+    const unsigned pocType = copyUe();
+    if (pocType == 0) copyUe();
+    if (pocType == 1) {
+      copy(1);
+      copyUe();
+      copyUe();
+      for (unsigned n = copyUe(); n > 0; --n) copyUe();
+    }
+    copyUe();
+    copy(1);
+    readUe();
+    readUe();
+    writeUe(unsigned(widthMbs - 1));
+    writeUe(unsigned(heightMbs - 1));
+    while (at_ < in_.size()) copy(1);
+    out_.push_back(1);
+    while (out_.size() % 8) out_.push_back(0);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < out_.size(); i += 8) {
+      uint8_t byte = 0;
+      for (size_t b = 0; b < 8; ++b) byte = uint8_t(byte << 1 | out_[i + b]);
+      if (bytes.size() >= 2 && bytes[bytes.size() - 1] == 0 && bytes[bytes.size() - 2] == 0 &&
+          byte <= 3)
+        bytes.push_back(3);
+      bytes.push_back(byte);
+    }
+    return bytes;
+  }
+
+ private:
+  unsigned read(int n) {
+    unsigned value = 0;
+    for (int i = 0; i < n; ++i) value = value << 1 | in_.at(at_++);
+    return value;
+  }
+  unsigned readUe() {
+    int zeros = 0;
+    while (!in_.at(at_)) ++zeros, ++at_;
+    ++at_;
+    return (1u << zeros) - 1 + read(zeros);
+  }
+  void write(unsigned value, int n) {
+    for (int i = n - 1; i >= 0; --i) out_.push_back((value >> i) & 1);
+  }
+  void writeUe(unsigned value) {
+    int length = 0;
+    while ((value + 1) >> (length + 1)) ++length;
+    write(0, length);
+    write(value + 1, length + 1);
+  }
+  unsigned copy(int n) {
+    const unsigned value = read(n);
+    write(value, n);
+    return value;
+  }
+  unsigned copyUe() {
+    const unsigned value = readUe();
+    writeUe(value);
+    return value;
+  }
+
+  std::vector<uint8_t> in_;
+  size_t at_ = 0;
+  std::vector<uint8_t> out_;
+};
+
+// A key frame whose parameter set declares widthMbs x heightMbs macroblocks, its slices those
+// of a small picture.
+std::vector<uint8_t> keyFrameDeclaring(int widthMbs, int heightMbs) {
+  const auto bytes = encodedFrames(64, 64, 1)[0].bytes;
+  const auto offsets = testing::nalUnitOffsets(bytes);
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const size_t end = i + 1 < offsets.size() ? offsets[i + 1] - 3 : bytes.size();
+    std::vector<uint8_t> nal(bytes.begin() + long(offsets[i]), bytes.begin() + long(end));
+    while (!nal.empty() && nal.back() == 0) nal.pop_back();
+    if ((nal[0] & 0x1f) == 7) nal = SpsRewriter(nal).withSize(widthMbs, heightMbs);
+    out.insert(out.end(), {0, 0, 0, 1});
+    out.insert(out.end(), nal.begin(), nal.end());
+  }
+  return out;
+}
+
+// A stream that declares 8192 x 8192 pixels (FFmpeg's own limit lets that pass; it refuses
+// 16384 x 16384) is refused before pictures of that size are made, 100 MB each; the decoder then
+// takes a stream of an ordinary size.
+TEST(H264DecoderTest, AStreamDeclaringAHugePictureIsRefused) {
+  const auto declared = [](int widthMbs, int heightMbs) {
+    const auto frame = keyFrameDeclaring(widthMbs, heightMbs);
+    QvH264Decoder decoder;
+    auto buffer = YuvPictureBuffer::make();
+    int width = 0, height = 0, key = 0;
+    const bool shown = decoder.decodeH264Data(frame.data(), buffer.get(), width, height,
+                                              int(frame.size()), 1, key);
+    return shown ? std::optional(std::pair(width, height)) : std::nullopt;
+  };
+  EXPECT_EQ(declared(4, 4), std::optional(std::pair(64, 64))) << "the rewritten set holds";
+  EXPECT_EQ(declared(512, 512), std::nullopt);
+
+  QvH264Decoder decoder;
+  auto buffer = YuvPictureBuffer::make();
+  int width = 0, height = 0, key = 0;
+  const auto huge = keyFrameDeclaring(512, 512);
+  EXPECT_FALSE(
+      decoder.decodeH264Data(huge.data(), buffer.get(), width, height, int(huge.size()), 1, key));
+  const auto frames = encodedFrames(640, 360, 1);
+  EXPECT_TRUE(decoder.decodeH264Data(frames[0].bytes.data(), buffer.get(), width, height,
+                                     int(frames[0].bytes.size()), 1, key));
+  EXPECT_EQ(std::pair(width, height), std::pair(640, 360));
 }
 
 TEST(H264DecoderTest, KeyFrameThenPredictedFrame) {
