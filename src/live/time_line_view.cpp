@@ -94,7 +94,8 @@ void TimeLineView::drawVideoTimeWithDataSource(std::vector<devices::VideoModel> 
 void TimeLineView::drawVideoTimeWithTime(int time) {
   DLOG("time line to %d", time);
   platform::MainQueue::async([view = QPointer<TimeLineView>(this), time] {
-    if (!view || time == view->tmpDrawTime_) return;
+    // While an arrow moves the day, the seek goes where the keys put it, not where playing got.
+    if (!view || view->arrowDown_ || time == view->tmpDrawTime_) return;
     view->tmpDrawTime_ = time;
     view->centreOn(time);
   });
@@ -155,7 +156,7 @@ void TimeLineView::updatePinch(ui::GestureRecognizer& gesture) {
       const double wanted = tmpXScale_ * f;
       setScale(wanted / kCoarsestStep);
       // Past a limit the pinch goes on from the limit, so turned back it scales at once.
-      if (wanted != xScale_) tmpXScale_ = xScale_ / f;
+      if (wanted < xScale0_ || wanted > maxSecTimeScale_ * kCoarsestStep) tmpXScale_ = xScale_ / f;
       return;
     }
     default:
@@ -287,6 +288,7 @@ void TimeLineView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: {
       const int sign = event->key() == Qt::Key_Left ? -1 : 1;
       centreOn(std::clamp(secTime_ + sign * markStep(), 0.0, kDay));
+      arrowDown_ = true;
       return;
     }
     case Qt::Key_Plus:
@@ -305,7 +307,9 @@ void TimeLineView::keyPressEvent(QKeyEvent* event) {
 
 void TimeLineView::keyReleaseEvent(QKeyEvent* event) {
   // A held arrow moves the day as a drag does and seeks once, when let go.
-  if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !event->isAutoRepeat()) {
+  if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && arrowDown_ &&
+      !event->isAutoRepeat()) {
+    arrowDown_ = false;
     stopped();
     return;
   }

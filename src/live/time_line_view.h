@@ -133,6 +133,7 @@ class TimeLineView : public ui::View {
   double rightOffetX_ = 0;
   double secTime_ = kReferTime;
   int tmpDrawTime_ = 0;
+  bool arrowDown_ = false;  // an arrow moved the day and is not let go yet
   platform::WeakDelegate<TimeLineViewDelegate> delegate_;
   ui::Label* timeLabel_;
   std::vector<devices::VideoModel> dataSource_;

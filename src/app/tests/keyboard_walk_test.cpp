@@ -1,6 +1,11 @@
 // The whole app on the X display against the simulated world, used with the keyboard alone:
 // every key goes to the window as the display's own would, no mouse event is sent.
+#include <cmath>
+
 #include "app_at_keyboard.h"
+#include "lan_device.h"
+#include "live/time_line_view.h"
+#include "wire/command.h"
 
 namespace {
 
@@ -148,6 +153,55 @@ TEST_F(KeyboardWalk, TabReachesEveryRowOfTheListAndNothingBehindThePanel) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return panel->isHidden(); }));
   EXPECT_TRUE(tabTo(liveButton(live, live::LiveFuncButtonTypeRecord)));
+}
+
+// The history time line by keys: Tab reaches it with its ring, - scales it as a pinch does, and
+// Right moves the selected second a mark step on and seeks there, as a drag's end does.
+TEST_F(KeyboardWalk, TheHistoryTimeLineScalesAndSeeksByKeys) {
+  signIn();
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(tabTo([&] { return live->bottomView()->button(); }));
+  key(Qt::Key_Return);
+  auto* panel = live->historyPlaybackView();
+  // The day before always has recordings; the play button plays from the time line's cursor.
+  ASSERT_TRUE(tabTo([&] { return panel->previousDayButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    return panel->selectedDate() != panel->getCurrentTime() && panel->playBtn()->isEnabled();
+  }));
+  ASSERT_TRUE(tabTo([&] { return panel->playBtn(); }));
+  key(Qt::Key_Return);
+  // The play windows asked of the front door, their starts in microseconds since 1970.
+  auto playStarts = [&] {
+    std::vector<uint64_t> starts;
+    for (const auto& m : world->lanDevice().received()) {
+      if (m.cmd != devlink::CommandCodeStartPlayback || m.payload.size() < 8) continue;
+      uint64_t start = 0;
+      for (int i = 7; i >= 0; --i) start = start << 8 | m.payload[size_t(i)];
+      starts.push_back(start);
+    }
+    return starts;
+  };
+  ASSERT_TRUE(waitUntil([&] { return playStarts().size() == 1 && panel->isPlaySelected(); }));
+
+  live::TimeLineView* line = panel->timeLineView();
+  ASSERT_TRUE(tabTo([&] { return line; }));
+  EXPECT_TRUE(ringed(line));
+  const double finest = line->secTimeScale();
+  key(Qt::Key_Minus);
+  EXPECT_NEAR(line->secTimeScale(), finest * std::pow(1.0015, -120), finest * 1e-9);
+  for (int i = 0; i < 20 && line->markStep() != 600; ++i) key(Qt::Key_Minus);
+  ASSERT_EQ(line->markStep(), 600);
+
+  key(Qt::Key_Right);
+  ASSERT_TRUE(waitUntil([&] { return playStarts().size() == 2; }));
+  // From where the play had got to in the first recording, ten minutes on.
+  const auto starts = playStarts();
+  EXPECT_GE(starts[1], starts[0] + 600'000'000);
+  EXPECT_LE(starts[1], starts[0] + 690'000'000);
+  EXPECT_TRUE(waitUntil([&] { return panel->isPlaySelected(); }));
+  EXPECT_EQ(focus(), line);
 }
 
 // The focus is where the next key belongs: on the password, emptied, after a refused sign-in; on
