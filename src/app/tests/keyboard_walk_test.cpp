@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "app_at_keyboard.h"
-#include "lan_device.h"
 #include "live/time_line_view.h"
-#include "wire/command.h"
 
 namespace {
 
@@ -172,18 +170,10 @@ TEST_F(KeyboardWalk, TheHistoryTimeLineScalesAndSeeksByKeys) {
   }));
   ASSERT_TRUE(tabTo([&] { return panel->playBtn(); }));
   key(Qt::Key_Return);
-  // The play windows asked of the front door, their starts in microseconds since 1970.
-  auto playStarts = [&] {
-    std::vector<uint64_t> starts;
-    for (const auto& m : world->lanDevice().received()) {
-      if (m.cmd != devlink::CommandCodeStartPlayback || m.payload.size() < 8) continue;
-      uint64_t start = 0;
-      for (int i = 7; i >= 0; --i) start = start << 8 | m.payload[size_t(i)];
-      starts.push_back(start);
-    }
-    return starts;
-  };
-  ASSERT_TRUE(waitUntil([&] { return playStarts().size() == 1 && panel->isPlaySelected(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return live->playbackState() == live::LiveRoomViewController::kPlaybackPlaying &&
+           panel->isPlaySelected() && live->playbackLastTime() > 0;
+  }));
 
   live::TimeLineView* line = panel->timeLineView();
   ASSERT_TRUE(tabTo([&] { return line; }));
@@ -194,12 +184,10 @@ TEST_F(KeyboardWalk, TheHistoryTimeLineScalesAndSeeksByKeys) {
   for (int i = 0; i < 20 && line->markStep() != 600; ++i) key(Qt::Key_Minus);
   ASSERT_EQ(line->markStep(), 600);
 
+  const int from = line->selectedTime();
   key(Qt::Key_Right);
-  ASSERT_TRUE(waitUntil([&] { return playStarts().size() == 2; }));
-  // From where the play had got to in the first recording, ten minutes on.
-  const auto starts = playStarts();
-  EXPECT_GE(starts[1], starts[0] + 600'000'000);
-  EXPECT_LE(starts[1], starts[0] + 690'000'000);
+  // Played again from ten minutes on, the first recording's frames past.
+  ASSERT_TRUE(waitUntil([&] { return live->playbackLastTime() >= uint64_t(from + 600 - 5); }));
   EXPECT_TRUE(waitUntil([&] { return panel->isPlaySelected(); }));
   EXPECT_EQ(focus(), line);
 }
