@@ -169,14 +169,18 @@ yesterday=$(list_starts | tail -n1)
   fail "the day arrow asked for $yesterday after $today"
 await_log '^dealRevData len:[0-9]* type:117 ' "$lists_done" || fail "no list came for yesterday"
 [ "$(changed playback yesterday 375x40+0+325)" -gt 0 ] || fail "the date did not change"
+# Ctrl + wheel: the time line pinched in to the whole day, which 22 notches reach from the
+# finest scale. The time line logs the scale each pinch left.
+whole_days=$(logged '^time line scale: 86400 s across the screen')
 xdotool mousemove --window "$(window)" 187 500 keydown ctrl
-for _ in $(seq 20); do
-  xdotool click 5 # Ctrl + wheel: the time line pinched in to the whole day
+for _ in $(seq 25); do
+  xdotool click 5
   sleep 0.02
 done
 xdotool keyup ctrl
+await_log '^time line scale: 86400 s across the screen' "$whole_days" ||
+  fail "the time line did not scale to the whole day: $(grep '^time line scale: ' build/demo/app.log | tail -n1)"
 shot 1 whole-day
-[ "$(changed yesterday whole-day 375x220+0+390)" -gt 200 ] || fail "the time line did not scale"
 
 # What a play shows is told by the recorded instant of its first picture, which the app logs:
 # the pictures themselves differ only in their clock digits (the device's test pattern is the

@@ -1,6 +1,7 @@
 #include "live/time_line_view.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 #include "platform/dlog.h"
 #include "platform/main_queue.h"
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/style.h"
@@ -23,6 +25,8 @@ constexpr double kBandTop = TimeLineView::kTimeLabelH + 2;
 constexpr double kFontSize = 13;
 constexpr double kLabelHeight = 15;
 constexpr double kLabelAir = 2;
+// What + and - scale by: as much as one notch of the wheel with Ctrl.
+const double kKeyZoom = std::pow(1.0015, 120);
 
 double keyWindowWidth() {
   const ui::Window* key = ui::Window::keyWindow();
@@ -53,6 +57,7 @@ TimeLineView::TimeLineView(QWidget* parent, double screenWidth)
       timeLabel_(new ui::Label(this)) {
   new ui::PanGestureRecognizer(this, [this](ui::GestureRecognizer& g) { updatePan(g); });
   new ui::PinchGestureRecognizer(this, [this](ui::GestureRecognizer& g) { updatePinch(g); });
+  setFocusPolicy(Qt::TabFocus);
   // The label's rounded grey box is painted by the view under it.
   timeLabel_->setTextColor(Qt::white);
   timeLabel_->setAlignment(Qt::AlignHCenter);
@@ -89,7 +94,8 @@ void TimeLineView::drawVideoTimeWithDataSource(std::vector<devices::VideoModel> 
 void TimeLineView::drawVideoTimeWithTime(int time) {
   DLOG("time line to %d", time);
   platform::MainQueue::async([view = QPointer<TimeLineView>(this), time] {
-    if (!view || time == view->tmpDrawTime_) return;
+    // While an arrow moves the day, the seek goes where the keys put it, not where playing got.
+    if (!view || view->arrowDown_ || time == view->tmpDrawTime_) return;
     view->tmpDrawTime_ = time;
     view->centreOn(time);
   });
@@ -121,11 +127,7 @@ void TimeLineView::updatePan(ui::GestureRecognizer& gesture) {
       }
       timeLabel_->setText(timeText(secTime_));
       update();
-      if (gesture.state() == ui::GestureRecognizer::State::Ended) {
-        const int selected = selectedTime();
-        delegate_.call(
-            [selected](TimeLineViewDelegate& d) { d.didStopDragViewWithSelectedTime(selected); });
-      }
+      if (gesture.state() == ui::GestureRecognizer::State::Ended) stopped();
       return;
     }
     default:
@@ -133,21 +135,40 @@ void TimeLineView::updatePan(ui::GestureRecognizer& gesture) {
   }
 }
 
+void TimeLineView::stopped() {
+  const int selected = selectedTime();
+  delegate_.call(
+      [selected](TimeLineViewDelegate& d) { d.didStopDragViewWithSelectedTime(selected); });
+}
+
 void TimeLineView::updatePinch(ui::GestureRecognizer& gesture) {
   switch (gesture.state()) {
     case ui::GestureRecognizer::State::Began:
-    case ui::GestureRecognizer::State::Ended:
       tmpXScale_ = xScale_;
       break;
-    case ui::GestureRecognizer::State::Changed:
-      setScale(tmpXScale_ * static_cast<ui::PinchGestureRecognizer&>(gesture).scale() /
-               kCoarsestStep);
+    case ui::GestureRecognizer::State::Ended:
+      tmpXScale_ = xScale_;
+      logScale();
+      break;
+    case ui::GestureRecognizer::State::Changed: {
+      const double f = static_cast<ui::PinchGestureRecognizer&>(gesture).scale();
+      if (f <= 0) return;
+      const double wanted = tmpXScale_ * f;
+      setScale(wanted / kCoarsestStep);
+      // Past a limit the pinch goes on from the limit, so turned back it scales at once.
+      if (wanted < xScale0_ || wanted > maxSecTimeScale_ * kCoarsestStep) tmpXScale_ = xScale_ / f;
       return;
+    }
     default:
       break;
   }
   offetX_ = -(secTime_ - kReferTime) * secTimeScale_;
   update();
+}
+
+void TimeLineView::logScale() const {
+  DLOG("time line scale: %.0f s across the screen, %.6f points a second",
+       screenWidth_ / secTimeScale_, secTimeScale_);
 }
 
 void TimeLineView::setScale(double secTimeScale) {
@@ -254,6 +275,47 @@ void TimeLineView::resizeEvent(QResizeEvent* event) {
                           static_cast<int>(kTimeLabelH));
 }
 
+void TimeLineView::keyPressEvent(QKeyEvent* event) {
+  // Shift may be what types a +; with other modifiers the keys are the window's.
+  const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+  const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+  if (others & ~Qt::ShiftModifier || (arrow && others)) {
+    ui::View::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int sign = event->key() == Qt::Key_Left ? -1 : 1;
+      centreOn(std::clamp(secTime_ + sign * markStep(), 0.0, kDay));
+      arrowDown_ = true;
+      return;
+    }
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      setScale(secTimeScale_ * kKeyZoom);
+      logScale();
+      return;
+    case Qt::Key_Minus:
+      setScale(secTimeScale_ / kKeyZoom);
+      logScale();
+      return;
+    default:
+      ui::View::keyPressEvent(event);
+  }
+}
+
+void TimeLineView::keyReleaseEvent(QKeyEvent* event) {
+  // A held arrow moves the day as a drag does and seeks once, when let go.
+  if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && arrowDown_ &&
+      !event->isAutoRepeat()) {
+    arrowDown_ = false;
+    stopped();
+    return;
+  }
+  ui::View::keyReleaseEvent(event);
+}
+
 void TimeLineView::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void TimeLineView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void TimeLineView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
@@ -270,6 +332,9 @@ void TimeLineView::paintEvent(QPaintEvent* event) {
   drawVideoTimeWithRect(p, rect);
   drawScaleAndTimeLabelWithRect(p, rect);
   drawAxisWithRect(p, rect);
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    ui::drawFocusRing(p, rect);
+  }
 }
 
 void TimeLineView::drawVideoTimeWithRect(QPainter& p, const QRectF& rect) const {

@@ -28,7 +28,8 @@ class TimeLineViewDelegate {
 // The 24-hour axis of one local day. The selected second sits under a fixed cursor in the
 // middle; a drag moves the day under it, a pinch (or Ctrl + wheel) scales around it. The day's
 // recordings are drawn as bands, with marks and hour-and-minute labels whose density follows
-// the scale. Times are seconds since the day's start, 0 … 86400; the axis is anchored at noon.
+// the scale; by keys, the arrows drag and + and - pinch. Times are seconds since the day's
+// start, 0 … 86400; the axis is anchored at noon.
 class TimeLineView : public ui::View {
   Q_OBJECT
 
@@ -91,6 +92,9 @@ class TimeLineView : public ui::View {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // A drag that starts on the time line is the time line's alone, not the panel's under it.
+  // Left and Right move the selected second a mark step and seek when let go; + and - scale.
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -102,6 +106,10 @@ class TimeLineView : public ui::View {
 
   void updatePan(ui::GestureRecognizer& gesture);
   void updatePinch(ui::GestureRecognizer& gesture);
+  // Tells the delegate the selected second, as a drag's end does.
+  void stopped();
+  // The scale a pinch or a key left, in the log.
+  void logScale() const;
   void centreOn(double time);
   void drawVideoTimeWithRect(QPainter& p, const QRectF& rect) const;
   void drawScaleAndTimeLabelWithRect(QPainter& p, const QRectF& rect) const;
@@ -125,6 +133,7 @@ class TimeLineView : public ui::View {
   double rightOffetX_ = 0;
   double secTime_ = kReferTime;
   int tmpDrawTime_ = 0;
+  bool arrowDown_ = false;  // an arrow moved the day and is not let go yet
   platform::WeakDelegate<TimeLineViewDelegate> delegate_;
   ui::Label* timeLabel_;
   std::vector<devices::VideoModel> dataSource_;

@@ -1,6 +1,9 @@
 // The whole app on the X display against the simulated world, used with the keyboard alone:
 // every key goes to the window as the display's own would, no mouse event is sent.
+#include <cmath>
+
 #include "app_at_keyboard.h"
+#include "live/time_line_view.h"
 
 namespace {
 
@@ -148,6 +151,45 @@ TEST_F(KeyboardWalk, TabReachesEveryRowOfTheListAndNothingBehindThePanel) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return panel->isHidden(); }));
   EXPECT_TRUE(tabTo(liveButton(live, live::LiveFuncButtonTypeRecord)));
+}
+
+// The history time line by keys: Tab reaches it with its ring, - scales it as a pinch does, and
+// Right moves the selected second a mark step on and seeks there, as a drag's end does.
+TEST_F(KeyboardWalk, TheHistoryTimeLineScalesAndSeeksByKeys) {
+  signIn();
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(tabTo([&] { return live->bottomView()->button(); }));
+  key(Qt::Key_Return);
+  auto* panel = live->historyPlaybackView();
+  // The day before always has recordings; the play button plays from the time line's cursor.
+  ASSERT_TRUE(tabTo([&] { return panel->previousDayButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    return panel->selectedDate() != panel->getCurrentTime() && panel->playBtn()->isEnabled();
+  }));
+  ASSERT_TRUE(tabTo([&] { return panel->playBtn(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    return live->playbackState() == live::LiveRoomViewController::kPlaybackPlaying &&
+           panel->isPlaySelected() && live->playbackLastTime() > 0;
+  }));
+
+  live::TimeLineView* line = panel->timeLineView();
+  ASSERT_TRUE(tabTo([&] { return line; }));
+  EXPECT_TRUE(ringed(line));
+  const double finest = line->secTimeScale();
+  key(Qt::Key_Minus);
+  EXPECT_NEAR(line->secTimeScale(), finest * std::pow(1.0015, -120), finest * 1e-9);
+  for (int i = 0; i < 20 && line->markStep() != 600; ++i) key(Qt::Key_Minus);
+  ASSERT_EQ(line->markStep(), 600);
+
+  const int from = line->selectedTime();
+  key(Qt::Key_Right);
+  // Played again from ten minutes on, the first recording's frames past.
+  ASSERT_TRUE(waitUntil([&] { return live->playbackLastTime() >= uint64_t(from + 600 - 5); }));
+  EXPECT_TRUE(waitUntil([&] { return panel->isPlaySelected(); }));
+  EXPECT_EQ(focus(), line);
 }
 
 // The focus is where the next key belongs: on the password, emptied, after a refused sign-in; on

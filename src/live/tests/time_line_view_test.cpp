@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <thread>
 
+#include "platform/dlog.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/label.h"
 
@@ -15,6 +19,7 @@ namespace {
 
 using platform::testing::drainMainQueue;
 using platform::testing::fingerPause;
+using platform::testing::waitUntil;
 
 constexpr double kWs = 375;
 constexpr double kR = kWs / 24;  // the margin beyond each edge still drawn
@@ -30,7 +35,11 @@ struct TimeLine : ::testing::Test {
     line.resize(375, 120);
     line.setDelegate(recorder);
     line.show();
+    platform::setLogSink([this](const std::string& l) {
+      if (l.starts_with("time line scale: ")) scales.push_back(l);
+    });
   }
+  ~TimeLine() override { platform::setLogSink(nullptr); }
   void drag(int dx) {
     const QPoint from(187, 60);
     QTest::mousePress(&line, Qt::LeftButton, {}, from);
@@ -42,9 +51,19 @@ struct TimeLine : ::testing::Test {
     }
     QTest::mouseRelease(&line, Qt::LeftButton, {}, from + QPoint(dx, 0), 16);
   }
-  void wheel(int delta) {
+  // One notch of Ctrl + wheel; `atMs` is its event's time.
+  void wheel(int delta, ulong atMs = 0) {
     QWheelEvent event({187, 60}, line.mapToGlobal(QPointF(187, 60)), {}, {0, delta}, Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
+    event.setTimestamp(atMs);
+    QCoreApplication::sendEvent(&line, &event);
+  }
+  void keyPress(Qt::Key k, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier, {}, repeat);
+    QCoreApplication::sendEvent(&line, &event);
+  }
+  void keyRelease(Qt::Key k, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyRelease, k, Qt::NoModifier, {}, repeat);
     QCoreApplication::sendEvent(&line, &event);
   }
   void goTo(int time) {
@@ -61,7 +80,15 @@ struct TimeLine : ::testing::Test {
   }
   std::shared_ptr<StopRecorder> recorder = std::make_shared<StopRecorder>();
   TimeLineView line{nullptr, kWs};
+  std::vector<std::string> scales;  // the time line's log of the scales pinches left
 };
+
+std::vector<int> notches(int count, int delta) { return std::vector<int>(count, delta); }
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 TEST_F(TimeLine, ANewLineShowsNoonAtTheFinestScale) {
   EXPECT_EQ(line.selectedTime(), 43200);
@@ -205,6 +232,99 @@ TEST_F(TimeLine, APinchKeepsTheSelectedSecond) {
   for (int i = 0; i < 40; ++i) wheel(480);
   EXPECT_DOUBLE_EQ(line.secTimeScale(), line.maxSecTimeScale());
   EXPECT_EQ(line.selectedTime(), 30000);
+}
+
+// Each notch of Ctrl + wheel scales by its own factor within the limits: alone, in a burst, or
+// apart from the last one, which its event's time tells however late the program gets to it (a
+// pinch of its own then); past a limit a notch back scales at once.
+TEST_F(TimeLine, EveryWheelNotchScalesByItsOwnFactor) {
+  struct Case {
+    const char* name;
+    bool fromWholeDay;
+    std::vector<int> deltas;
+    int gapMs;
+    size_t pinchesEnded;  // by the last notch, counted from the first
+  };
+  const Case cases[] = {
+      {"one notch out", false, {-120}, 0, 0},
+      {"one notch in", true, {120}, 0, 0},
+      {"25 notches half a second apart", true, notches(25, 60), 500, 24},
+      {"20 in a burst", false, notches(20, -120), 16, 0},
+      {"past the whole day and back", false, notches(25, -120) + notches(3, 120), 16, 0},
+  };
+  ulong now = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.setScale(c.fromWholeDay ? 0 : line.maxSecTimeScale());
+    now += 1000;  // well after the last case's notches
+    double expected = line.secTimeScale();
+    for (size_t i = 0; i < c.deltas.size(); ++i) {
+      wheel(c.deltas[i], now += c.gapMs);
+      if (i == 0) scales.clear();
+      expected = std::clamp(expected * std::pow(1.0015, c.deltas[i]), line.minSecTimeScale(),
+                            line.maxSecTimeScale());
+      const bool reached = std::abs(line.secTimeScale() - expected) <= expected * 1e-9;
+      EXPECT_TRUE(reached) << "notch " << i + 1 << ": " << line.secTimeScale() << " for "
+                           << expected;
+      if (!reached) break;
+    }
+    EXPECT_EQ(scales.size(), c.pinchesEnded);
+    EXPECT_EQ(line.selectedTime(), 43200);
+  }
+}
+
+// The demo walk reads the scale a wheel pinch left in the log, once the notches stopped.
+TEST_F(TimeLine, AWheelPinchLogsTheScaleItLeft) {
+  for (int i = 0; i < 25; ++i) wheel(-120);
+  ASSERT_TRUE(waitUntil([&] { return !scales.empty(); }));
+  EXPECT_EQ(scales.size(), 1u);
+  EXPECT_TRUE(scales.back().starts_with("time line scale: 86400 s across the screen"))
+      << scales.back();
+}
+
+// By keys: Left and Right move the selected second a mark step of the scale, within the day, and
+// seek when let go, a held arrow once; + and - scale as a notch of the wheel does.
+TEST_F(TimeLine, KeysMoveTheDayAndScaleIt) {
+  EXPECT_TRUE(line.focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(&line, Qt::Key_Right);
+  EXPECT_EQ(line.selectedTime(), 43200 + 120);
+  EXPECT_EQ(line.timeLabel()->text(), "12:02:00");
+  QTest::keyClick(&line, Qt::Key_Left);
+  QTest::keyClick(&line, Qt::Key_Left);
+  EXPECT_EQ(line.selectedTime(), 43200 - 120);
+  EXPECT_EQ(recorder->stops, (std::vector<int>{43320, 43200, 43080}));
+
+  const double finest = line.secTimeScale();
+  QTest::keyClick(&line, Qt::Key_Minus);
+  EXPECT_DOUBLE_EQ(line.secTimeScale(), finest * std::pow(1.0015, -120));
+  EXPECT_EQ(scales.size(), 1u);
+  QTest::keyClick(&line, Qt::Key_Plus, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(line.secTimeScale(), finest);
+  EXPECT_EQ(line.selectedTime(), 43080);
+
+  line.setScale(0);  // marks every two hours
+  recorder->stops.clear();
+  keyPress(Qt::Key_Right);
+  keyRelease(Qt::Key_Right, true);
+  keyPress(Qt::Key_Right, true);
+  keyRelease(Qt::Key_Right, true);
+  keyPress(Qt::Key_Right, true);
+  EXPECT_EQ(line.selectedTime(), 43080 + 3 * 7200);
+  EXPECT_TRUE(recorder->stops.empty()) << "a seek while the arrow is held";
+  keyRelease(Qt::Key_Right);
+  EXPECT_EQ(recorder->stops, (std::vector<int>{64680}));
+  for (int i = 0; i < 4; ++i) QTest::keyClick(&line, Qt::Key_Right);
+  EXPECT_EQ(line.selectedTime(), 86400);
+  EXPECT_EQ(line.timeLabel()->text(), "24:00:00");
+  for (int i = 0; i < 14; ++i) QTest::keyClick(&line, Qt::Key_Left);
+  EXPECT_EQ(line.selectedTime(), 0);
+  EXPECT_EQ(recorder->stops.back(), 0);
+
+  // With another modifier the keys are the window's.
+  const size_t seeks = recorder->stops.size();
+  QTest::keyClick(&line, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(line.selectedTime(), 0);
+  EXPECT_EQ(recorder->stops.size(), seeks);
 }
 
 TEST_F(TimeLine, DrawsTheRecordedStretchesOfTheDayOnly) {

@@ -12,10 +12,11 @@
 namespace ui {
 namespace {
 
-constexpr qreal kSlop = 10;           // points a tap or long press may wander
-constexpr int kTapIntervalMs = 300;   // the most time between the taps of a multi-tap
-constexpr qreal kSwipeDistance = 30;  // points a swipe travels before it counts
-constexpr int kSwipeMaxMs = 500;      // a slower stroke is a drag, not a swipe
+constexpr qreal kSlop = 10;              // points a tap or long press may wander
+constexpr int kTapIntervalMs = 300;      // the most time between the taps of a multi-tap
+constexpr qreal kSwipeDistance = 30;     // points a swipe travels before it counts
+constexpr int kSwipeMaxMs = 500;         // a slower stroke is a drag, not a swipe
+constexpr int kWheelGestureEndMs = 200;  // a wheel pinch ends this long after its last notch
 
 }  // namespace
 
@@ -58,14 +59,14 @@ bool GestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
   // Recognisers only watch mouse and wheel events, so every recogniser of the view sees them
   // all; touches a pinch uses are taken, or no more would come.
   if (watched != view_ || !enabled_) return false;
+  if (event->isInputEvent())
+    eventTime_ = static_cast<qint64>(static_cast<QInputEvent*>(event)->timestamp());
   const bool used = observe(event);
   return used && (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate ||
                   event->type() == QEvent::TouchEnd);
 }
 
 bool GestureRecognizer::observe(QEvent* event) {
-  if (event->isInputEvent())
-    eventTime_ = static_cast<qint64>(static_cast<QInputEvent*>(event)->timestamp());
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
@@ -282,17 +283,27 @@ PinchGestureRecognizer::PinchGestureRecognizer(QWidget* view, Action action)
     : GestureRecognizer(view, std::move(action)) {
   view->setAttribute(Qt::WA_AcceptTouchEvents);
   wheelEnd_.setSingleShot(true);
-  wheelEnd_.setInterval(200);
+  wheelEnd_.setInterval(kWheelGestureEndMs);
   connect(&wheelEnd_, &QTimer::timeout, this, [this] { fire(State::Ended); });
 }
 
 bool PinchGestureRecognizer::wheelZoom(qreal factor, QPointF p) {
-  const bool first = !wheelEnd_.isActive();
-  if (first) scale_ = 1;
-  scale_ *= factor;
   setLocation(p);
+  // Notches are grouped by their events' times: a loaded program may get to a burst late, or
+  // to spaced notches all at once.
+  if (wheelEnd_.isActive() && eventTime() - lastWheelTime_ >= kWheelGestureEndMs) {
+    wheelEnd_.stop();
+    fire(State::Ended);
+  }
+  lastWheelTime_ = eventTime();
+  if (!wheelEnd_.isActive()) {
+    // Began carries no scale, as a touch pinch's: the notch itself is the first change.
+    scale_ = 1;
+    fire(State::Began);
+  }
+  scale_ *= factor;
   wheelEnd_.start();
-  fire(first ? State::Began : State::Changed);
+  fire(State::Changed);
   return true;
 }
 

@@ -173,6 +173,7 @@ class PinchGestureRecognizer : public GestureRecognizer {
   qreal scale_ = 1;
   qreal startDistance_ = 0;
   QTimer wheelEnd_;
+  qint64 lastWheelTime_ = 0;
 };
 
 }  // namespace ui
