@@ -1,7 +1,12 @@
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -32,6 +37,7 @@
 #include "platform/photos_manager.h"
 #include "platform/strings.h"
 #include "platform/testing/own_sound_server.h"
+#include "platform/testing/rerun_in_child.h"
 #include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
@@ -583,6 +589,58 @@ TEST_F(LiveScreen, AFullDiskStopsTheRecordingKeepsItAndSaysSoAsASnapshotDoes) {
   tap(LiveFuncButtonTypeSnapshot);
   ASSERT_TRUE(waitUntil([&] { return tips.size() == 2; }));
   EXPECT_EQ(tips.back(), platform::Strings::get("LiveViewLanguage52"));
+  leave();
+}
+
+// With every descriptor of the usual 1,024 in use (as held connections once took them) the live
+// view cannot make its relay session's event loop: it says it cannot connect and the app runs
+// on; once descriptors are free again, its play button opens the live picture. In a child: a
+// failure here ends the whole process.
+TEST_F(LiveScreen, WithNoDescriptorLeftItSaysItCannotConnectAndPlaysOnceSomeAreFree) {
+  constexpr char kChild[] = "PORCHLIGHT_NO_DESCRIPTOR_LEFT";
+  // The undefined-behaviour checks look at an object's type through a pipe the first time they
+  // meet the type: with no descriptor left that look fails, and they end the program for a bad
+  // object. The thread checks' build and a plain one run this case.
+  if (::dlsym(RTLD_DEFAULT, "__ubsan_vptr_type_cache"))
+    GTEST_SKIP() << "the type checks need descriptors of their own";
+  if (qEnvironmentVariableIsEmpty(kChild)) {
+    platform::testing::rerunCurrentTestWith({{kChild, "1"}});
+    return;
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit usual = saved;
+  usual.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+  std::vector<int> taken;
+  const auto giveBack = [&] {
+    for (int fd : taken) ::close(fd);
+    taken.clear();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+  };
+  const auto atTheEnd = qScopeGuard(giveBack);
+  // The last descriptors go once the token is in, right before the relay session is made.
+  QObject::connect(
+      &screen->session(), &LiveSession::roadStep, screen.get(),
+      [&](RoadStep step) {
+        if (step != RoadStep::TokenArrived || !taken.empty()) return;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+        EXPECT_EQ(errno, EMFILE);
+      },
+      Qt::DirectConnection);
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }));
+  EXPECT_FALSE(taken.empty());
+  EXPECT_EQ(screen->reports[0].title, platform::Strings::get("LiveViewLanguage14"));
+  auto* overlay = screen->playBtnView();
+  ASSERT_TRUE(waitUntil([&] { return overlay->parentWidget() != nullptr; }));
+  EXPECT_EQ(overlay->titleLabel()->text(), platform::Strings::get("LiveViewLanguage14"));
+
+  giveBack();
+  overlay->clickPlayBtn();
+  ASSERT_TRUE(waitForPicture(3));
+  EXPECT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
+  EXPECT_EQ(screen->reports.size(), 1u);
   leave();
 }
 
