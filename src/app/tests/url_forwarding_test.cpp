@@ -26,6 +26,7 @@
 
 namespace {
 
+using platform::testing::drainMainQueue;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
 
@@ -116,25 +117,17 @@ TEST(UrlForwarding, ALineLongerThanTheLimitDropsItsConnection) {
 }
 
 // Programs that connect and send nothing, or a byte at a time, do not keep the app's connections:
-// a few are held, each for the line wait at most, the rest refused at once, and a second start
-// is heard again once those go.
-TEST(UrlForwarding, HeldConnectionsAreCappedAndDroppedAfterTheLineWait) {
+// each is held for the line wait at most, no more than a few at a time, the rest refused at once,
+// and a second start is heard again once those go.
+TEST(UrlForwarding, HeldConnectionsAreDroppedAfterTheLineWaitAndCapped) {
   std::vector<QUrl> opened;
   UrlForwarding forwarding([&](const QUrl& url) { opened.push_back(url); });
-  forwarding.setLineWaitMs(600000);
-  std::vector<std::unique_ptr<QLocalSocket>> held;
   const auto connectOne = [&] {
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(forwarding.path());
     EXPECT_TRUE(socket->waitForConnected());
     return socket;
   };
-  for (int i = 0; i < UrlForwarding::kMaxHeld; ++i) held.push_back(connectOne());
-  const auto refused = connectOne();
-  EXPECT_TRUE(waitUntil([&] { return refused->state() == QLocalSocket::UnconnectedState; }))
-      << "a connection past the " << UrlForwarding::kMaxHeld << " held is kept";
-  for (const auto& socket : held) EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState);
-  held.clear();
 
   forwarding.setLineWaitMs(300);
   const auto silent = connectOne();
@@ -148,10 +141,23 @@ TEST(UrlForwarding, HeldConnectionsAreCappedAndDroppedAfterTheLineWait) {
     EXPECT_TRUE(waitUntil([&] { return socket->state() == QLocalSocket::UnconnectedState; }))
         << (socket == silent.get() ? "a silent connection" : "a byte at a time") << " is kept";
   }
+  drip.stop();
+  ASSERT_TRUE(drainMainQueue());
+
+  forwarding.setLineWaitMs(600000);
+  std::vector<std::unique_ptr<QLocalSocket>> held;
+  for (int i = 0; i < UrlForwarding::kMaxHeld; ++i) held.push_back(connectOne());
+  const auto refused = connectOne();
+  EXPECT_TRUE(waitUntil([&] { return refused->state() == QLocalSocket::UnconnectedState; }))
+      << "a connection past the " << UrlForwarding::kMaxHeld << " held is kept";
+  for (const auto& socket : held) EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState);
+  held.clear();
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(UrlForwarding::handOver(QUrl("porchlight://fb/authorize")),
-            UrlForwarding::HandOver::Taken);
-  EXPECT_TRUE(waitUntil([&] { return !opened.empty(); }));
+  // Heard once the held ones have gone.
+  EXPECT_TRUE(waitUntil([&] {
+    UrlForwarding::handOver(QUrl("porchlight://fb/authorize"));
+    return !opened.empty();
+  }));
 }
 
 int openDescriptors(qint64 pid) {
