@@ -1,9 +1,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -11,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "account/app_messages.h"
 #include "cloud_accounts.h"
@@ -37,7 +43,6 @@
 #include "platform/photos_manager.h"
 #include "platform/strings.h"
 #include "platform/testing/own_sound_server.h"
-#include "platform/testing/rerun_in_child.h"
 #include "platform/testing/small_disk.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/activity_indicator_view.h"
@@ -604,7 +609,29 @@ TEST_F(LiveScreen, WithNoDescriptorLeftItSaysItCannotConnectAndPlaysOnceSomeAreF
   if (::dlsym(RTLD_DEFAULT, "__ubsan_vptr_type_cache"))
     GTEST_SKIP() << "the type checks need descriptors of their own";
   if (qEnvironmentVariableIsEmpty(kChild)) {
-    platform::testing::rerunCurrentTestWith({{kChild, "1"}});
+    // Started with posix_spawn: once QProcess has started a child, the thread checks misread
+    // this thread's earlier work.
+    std::vector<std::string> environment = {std::string(kChild) + "=1"};
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string program = QCoreApplication::applicationFilePath().toStdString();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    const bool ended = platform::testing::waitOffMain(
+        [&] { return ::waitpid(child, &status, WNOHANG) == child; }, 240000);
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child ended with status " << status;
     return;
   }
   rlimit saved{};
@@ -613,30 +640,40 @@ TEST_F(LiveScreen, WithNoDescriptorLeftItSaysItCannotConnectAndPlaysOnceSomeAreF
   usual.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
   std::vector<int> taken;
+  size_t takenAtTheFailure = 0;
   const auto giveBack = [&] {
     for (int fd : taken) ::close(fd);
     taken.clear();
     ::setrlimit(RLIMIT_NOFILE, &saved);
   };
   const auto atTheEnd = qScopeGuard(giveBack);
-  // The last descriptors go once the token is in, right before the relay session is made.
+  // The last descriptors go once the token is in, right before the relay session is made, and
+  // come back as soon as the try has failed: a thread that Qt starts meanwhile would end the
+  // program for want of one (GLib's wake-up pipe).
   QObject::connect(
       &screen->session(), &LiveSession::roadStep, screen.get(),
       [&](RoadStep step) {
-        if (step != RoadStep::TokenArrived || !taken.empty()) return;
+        if (step != RoadStep::TokenArrived || takenAtTheFailure) return;
         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
         EXPECT_EQ(errno, EMFILE);
       },
       Qt::DirectConnection);
+  QObject::connect(
+      &screen->session(), &LiveSession::phaseChanged, screen.get(),
+      [&](LiveSessionPosition position) {
+        if (position != LiveSessionPositionFailed || taken.empty()) return;
+        takenAtTheFailure = taken.size();
+        giveBack();
+      },
+      Qt::DirectConnection);
   open(doorbell());
   ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }));
-  EXPECT_FALSE(taken.empty());
+  EXPECT_GT(takenAtTheFailure, 0u) << "the try failed before the descriptors were gone";
   EXPECT_EQ(screen->reports[0].title, platform::Strings::get("LiveViewLanguage14"));
   auto* overlay = screen->playBtnView();
   ASSERT_TRUE(waitUntil([&] { return overlay->parentWidget() != nullptr; }));
   EXPECT_EQ(overlay->titleLabel()->text(), platform::Strings::get("LiveViewLanguage14"));
 
-  giveBack();
   overlay->clickPlayBtn();
   ASSERT_TRUE(waitForPicture(3));
   EXPECT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
