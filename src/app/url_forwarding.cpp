@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include "platform/dlog.h"
 #include "platform/paths.h"
@@ -86,23 +87,41 @@ UrlForwarding::UrlForwarding(std::function<void(const QUrl&)> open, QObject* par
     return;
   }
   connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      if (!peerIsThisUser(socket->socketDescriptor())) {
-        DLOG("hand-over from another user refused");
-        socket->abort();
-        socket->deleteLater();
-        continue;
-      }
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      // A line is held until its end comes, and never more than one line's worth.
-      socket->setReadBufferSize(kLineLimit);
-      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        while (socket->canReadLine()) open_(QUrl::fromEncoded(socket->readLine().trimmed()));
-        if (socket->bytesAvailable() >= kLineLimit) {
-          DLOG("hand-over refused: a line longer than %lld bytes", kLineLimit);
-          socket->abort();
-        }
-      });
+    while (QLocalSocket* socket = server_->nextPendingConnection()) take(socket);
+  });
+}
+
+void UrlForwarding::take(QLocalSocket* socket) {
+  const auto drop = [socket] {
+    socket->abort();
+    socket->deleteLater();
+  };
+  if (!peerIsThisUser(socket->socketDescriptor())) {
+    DLOG("hand-over from another user refused");
+    return drop();
+  }
+  if (held_ >= kMaxHeld) {
+    if (!refusing_) DLOG("hand-over refused: %d connections are held already", held_);
+    refusing_ = true;
+    return drop();
+  }
+  ++held_;
+  connect(socket, &QObject::destroyed, this, [this] {
+    --held_;
+    refusing_ = false;
+  });
+  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  QTimer::singleShot(lineWaitMs_, socket, [drop, ms = lineWaitMs_] {
+    DLOG("hand-over connection dropped: held for %d ms", ms);
+    drop();
+  });
+  // A line is held until its end comes, and never more than one line's worth.
+  socket->setReadBufferSize(kLineLimit);
+  connect(socket, &QLocalSocket::readyRead, this, [this, socket, drop] {
+    while (socket->canReadLine()) open_(QUrl::fromEncoded(socket->readLine().trimmed()));
+    if (socket->bytesAvailable() >= kLineLimit) {
+      DLOG("hand-over refused: a line longer than %lld bytes", kLineLimit);
+      drop();
     }
   });
 }

@@ -1,5 +1,7 @@
 #include "link/access_data.h"
 
+#include <stdexcept>
+
 #include "platform/app_exit.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
@@ -52,10 +54,19 @@ int64_t AccessData::start() {
   if (!initialised_ || ended_) return -1;
   if (current_) current_->stop();
   reapFinishedWorkers();
-  auto session = RelaySession::create(server_.value_or(platform::Config::get().relay), uid_, token_,
-                                      callback_);
+  std::shared_ptr<RelaySession> session;
+  try {
+    session = RelaySession::create(server_.value_or(platform::Config::get().relay), uid_, token_,
+                                   callback_);
+    workers_.push_back(Worker{session, std::thread([session] { session->run(); })});
+  } catch (const std::runtime_error& e) {
+    // No descriptor (or thread) left for a session's event loop: this start fails, a later one
+    // may find them free again.
+    DLOG("relay session for %s not started: %s", uid_.c_str(), e.what());
+    current_.reset();
+    return -1;
+  }
   current_ = session;
-  workers_.push_back(Worker{session, std::thread([session] { session->run(); })});
   DLOG("relay session %lld for %s", static_cast<long long>(session->id()), uid_.c_str());
   return static_cast<int64_t>(session->id());
 }

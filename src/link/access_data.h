@@ -33,7 +33,8 @@ class AccessData {
   // holding a zero byte.
   int init(std::string uid, std::string token, AccessDataCallback callback);
   // Ends the current session and opens a new one to the configured relay with the values of
-  // the last init. Returns the new session's id, or -1 without a valid init.
+  // the last init. Returns the new session's id, or -1 without a valid init or when the system
+  // has no descriptor or thread left for a session.
   int64_t start();
   // Ends the current session in whatever phase it is.
   int stop();

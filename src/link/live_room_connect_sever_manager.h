@@ -34,7 +34,8 @@ class LiveRoomConnectSeverManager
  public:
   explicit LiveRoomConnectSeverManager(AccessData& relay = AccessData::getInstance());
 
-  // Main thread. 0, or -1 for an over-long uid or token. isVideo has no effect. Sends and
+  // Main thread. 0, or -1 for an over-long uid or token or a session that could not start (no
+  // descriptor left), which then makes no report. isVideo has no effect. Sends and
   // disconnects reach only this session: once another screen's connect has replaced it, they
   // do nothing.
   int connectSever(const std::string& uid, const std::string& token, bool isVideo);

@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/system/system_error.hpp>
 #include <deque>
 #include <vector>
 
@@ -160,7 +161,14 @@ int LocalConnectionManager::connectToDeviceWithDesIP(const std::string& ip) {
     DLOG("lan connect to %s not started: %s", ip.c_str(), ec.message().c_str());
     return -1;
   }
-  auto link = std::make_shared<Link>(io_->context, *this);
+  std::shared_ptr<Link> link;
+  try {
+    link = std::make_shared<Link>(io_->context, *this);
+  } catch (const boost::system::system_error& e) {
+    // The first socket makes the event loop's poller, which needs descriptors of its own.
+    DLOG("lan connect to %s not started: %s", ip.c_str(), e.what());
+    return -1;
+  }
   {
     std::lock_guard lock(mutex_);
     if (link_) link_->end(false);

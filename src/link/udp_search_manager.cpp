@@ -17,6 +17,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/background_pool.h"
 #include "platform/config.h"
@@ -325,7 +326,14 @@ std::shared_ptr<UDPSearchManagerDelegate> UDPSearchManager::delegate() const {
 
 bool UDPSearchManager::startRevConfigSuccessInfo() {
   stopRevConfigSuccessInfo();
-  auto listener = std::make_shared<Listener>(this);
+  std::shared_ptr<Listener> listener;
+  try {
+    listener = std::make_shared<Listener>(this);
+  } catch (const std::runtime_error& e) {
+    // No descriptor for the shared event loop's poller, or no thread for the loop.
+    DLOG("no listener for the set-up's answers: %s", e.what());
+    return false;
+  }
   if (!listener->open(platform::Config::get().configReplyPort)) {
     listener->close();
     return false;

@@ -68,9 +68,10 @@ TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRing
   };
   ASSERT_TRUE(tabTo(play));
   key(Qt::Key_Return);
-  // Downloaded, the row shows play again, marked as stored.
+  // Downloaded, the row shows play again, marked as stored. The clip comes over the relay and
+  // P2P as the live picture does: the same guard against a hang.
   ASSERT_TRUE(
-      waitUntil([&] { return play() && events->cellAt(clip)->playButton()->isSelected(); }));
+      waitUntil([&] { return play() && events->cellAt(clip)->playButton()->isSelected(); }, 60000));
   ASSERT_TRUE(tabTo(play));
   key(Qt::Key_Return);
   auto* player = waitFor<events::PlayRecVideoViewController>();

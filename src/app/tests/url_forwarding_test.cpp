@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,16 +14,29 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/paths.h"
 #include "platform/testing/wait.h"
 
 namespace {
 
+using platform::testing::drainMainQueue;
 using platform::testing::quietFor;
 using platform::testing::waitUntil;
+
+int localSocket(const QString& path, sockaddr_un* address) {
+  *address = {};
+  address->sun_family = AF_UNIX;
+  std::strncpy(address->sun_path, QFile::encodeName(path).constData(),
+               sizeof address->sun_path - 1);
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
 
 TEST(UrlForwarding, WithNoAppRunningNothingTakesTheUrl) {
   EXPECT_EQ(UrlForwarding::handOver(QUrl("porchlight://wechat/oauth?code=1")),
@@ -102,6 +116,128 @@ TEST(UrlForwarding, ALineLongerThanTheLimitDropsItsConnection) {
   EXPECT_EQ(opened[0], QUrl("porchlight://wechat/oauth?code=1"));
 }
 
+// Programs that connect and send nothing, or a byte at a time, do not keep the app's connections:
+// each is held for the line wait at most, no more than a few at a time, the rest refused at once,
+// and a second start is heard again once those go.
+TEST(UrlForwarding, HeldConnectionsAreDroppedAfterTheLineWaitAndCapped) {
+  std::vector<QUrl> opened;
+  UrlForwarding forwarding([&](const QUrl& url) { opened.push_back(url); });
+  const auto connectOne = [&] {
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(forwarding.path());
+    EXPECT_TRUE(socket->waitForConnected());
+    return socket;
+  };
+
+  forwarding.setLineWaitMs(300);
+  const auto silent = connectOne();
+  const auto slow = connectOne();
+  QTimer drip;
+  QObject::connect(&drip, &QTimer::timeout, [&] {
+    if (slow->state() == QLocalSocket::ConnectedState) slow->write("p");
+  });
+  drip.start(20);
+  for (QLocalSocket* socket : {silent.get(), slow.get()}) {
+    EXPECT_TRUE(waitUntil([&] { return socket->state() == QLocalSocket::UnconnectedState; }))
+        << (socket == silent.get() ? "a silent connection" : "a byte at a time") << " is kept";
+  }
+  drip.stop();
+  ASSERT_TRUE(drainMainQueue());
+
+  forwarding.setLineWaitMs(600000);
+  std::vector<std::unique_ptr<QLocalSocket>> held;
+  for (int i = 0; i < UrlForwarding::kMaxHeld; ++i) held.push_back(connectOne());
+  const auto refused = connectOne();
+  EXPECT_TRUE(waitUntil([&] { return refused->state() == QLocalSocket::UnconnectedState; }))
+      << "a connection past the " << UrlForwarding::kMaxHeld << " held is kept";
+  for (const auto& socket : held) EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState);
+  held.clear();
+  EXPECT_TRUE(opened.empty());
+  // Heard once the held ones have gone.
+  EXPECT_TRUE(waitUntil([&] {
+    UrlForwarding::handOver(QUrl("porchlight://fb/authorize"));
+    return !opened.empty();
+  }));
+}
+
+int openDescriptors(qint64 pid) {
+  return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                 .size());
+}
+
+// The app with the usual 1,024 open files, and a thousand connections to its hand-over socket
+// that send nothing: the app keeps its descriptors for its own work (a live view opened then
+// once aborted it for want of one), and a second start is still heard once they go.
+TEST(UrlForwarding, AThousandHeldConnectionsLeaveTheAppItsDescriptors) {
+  constexpr int kConnections = 1000;
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max < kConnections + 1024) GTEST_SKIP() << "too few open files for the test";
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+  QProcess app;
+  app.setProcessChannelMode(QProcess::ForwardedChannels);
+  app.setChildProcessModifier([] {
+    const rlimit usual{1024, 1024};
+    ::setrlimit(RLIMIT_NOFILE, &usual);
+  });
+  app.start(PORCHLIGHT_PROGRAM, {});
+  ASSERT_TRUE(app.waitForStarted());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return app.state() != QProcess::Running ||
+               UrlForwarding::handOver(QUrl()) == UrlForwarding::HandOver::Taken;
+      },
+      60000));
+  ASSERT_EQ(app.state(), QProcess::Running);
+  const int before = openDescriptors(app.processId());
+
+  const QString path = UrlForwarding::serverPath();
+  std::vector<int> connections;
+  const auto closeAll = [&] {
+    for (int fd : connections) ::close(fd);
+    connections.clear();
+  };
+  const auto atTheEnd = qScopeGuard(closeAll);
+  for (int i = 0; i < kConnections; ++i) {
+    sockaddr_un address{};
+    const int fd = localSocket(path, &address);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    connections.push_back(fd);
+    // A hang guard: a full queue of connections waits for the app to take one.
+    const timeval guard{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << "connection " << i << ": " << std::strerror(errno) << "; the app holds "
+        << openDescriptors(app.processId()) << " descriptors";
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
+  // Each connection is either held or closed by the app.
+  const auto closedByTheApp = [&] {
+    int closed = 0;
+    for (int fd : connections) {
+      char byte;
+      const ssize_t n = ::recv(fd, &byte, 1, 0);
+      closed += n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    return closed;
+  };
+  EXPECT_TRUE(waitUntil([&] { return closedByTheApp() >= kConnections - UrlForwarding::kMaxHeld; }))
+      << closedByTheApp() << " of " << kConnections << " closed";
+  const int after = openDescriptors(app.processId());
+  EXPECT_LT(after, before + 100) << "before the connections " << before;
+  std::printf("the app's open descriptors: %d, with %d connections held %d\n", before, kConnections,
+              after);
+
+  for (int fd : connections) ::close(fd);
+  EXPECT_TRUE(
+      waitUntil([&] { return UrlForwarding::handOver(QUrl()) == UrlForwarding::HandOver::Taken; }));
+  app.terminate();
+  EXPECT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60000));
+}
+
 struct Environment {
   explicit Environment(const char* name) : name_(name), saved_(qgetenv(name)) {}
   ~Environment() { saved_.isNull() ? qunsetenv(name_) : qputenv(name_, saved_); }
@@ -177,14 +313,6 @@ class AsAnotherUser {
  private:
   bool active_ = false;
 };
-
-int localSocket(const QString& path, sockaddr_un* address) {
-  *address = {};
-  address->sun_family = AF_UNIX;
-  std::strncpy(address->sun_path, QFile::encodeName(path).constData(),
-               sizeof address->sun_path - 1);
-  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-}
 
 class AnotherUser : public ::testing::Test {
  protected:

@@ -172,7 +172,12 @@ void LiveSession::connectSever() {
   const QString uid = device_.deviceUid();
   if (leaving() || uid.isEmpty()) return;
   passStep(RoadStep::RelayConnecting);
-  severManager()->connectSever(uid.toStdString(), device_.deviceAccessToken().toStdString(), true);
+  if (severManager()->connectSever(uid.toStdString(), device_.deviceAccessToken().toStdString(),
+                                   true) < 0) {
+    // Nothing was started, so no report follows: the screen offers the next try.
+    fail("LiveViewLanguage14");
+    return;
+  }
   setPosition(LiveSessionPositionRelayConnecting);
   // Whoever hears of a phase may leave at once: nothing is started after the teardown.
   if (leaving()) return;

@@ -1,11 +1,22 @@
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "account/app_messages.h"
 #include "cloud_accounts.h"
@@ -583,6 +594,90 @@ TEST_F(LiveScreen, AFullDiskStopsTheRecordingKeepsItAndSaysSoAsASnapshotDoes) {
   tap(LiveFuncButtonTypeSnapshot);
   ASSERT_TRUE(waitUntil([&] { return tips.size() == 2; }));
   EXPECT_EQ(tips.back(), platform::Strings::get("LiveViewLanguage52"));
+  leave();
+}
+
+// With every descriptor of the usual 1,024 in use (as held connections once took them) the live
+// view cannot make its relay session's event loop: it says it cannot connect and the app runs
+// on; once descriptors are free again, its play button opens the live picture. In a child: a
+// failure here ends the whole process.
+TEST_F(LiveScreen, WithNoDescriptorLeftItSaysItCannotConnectAndPlaysOnceSomeAreFree) {
+  constexpr char kChild[] = "PORCHLIGHT_NO_DESCRIPTOR_LEFT";
+  // The undefined-behaviour checks look at an object's type through a pipe the first time they
+  // meet the type: with no descriptor left that look fails, and they end the program for a bad
+  // object. The thread checks' build and a plain one run this case.
+  if (::dlsym(RTLD_DEFAULT, "__ubsan_vptr_type_cache"))
+    GTEST_SKIP() << "the type checks need descriptors of their own";
+  if (qEnvironmentVariableIsEmpty(kChild)) {
+    // Started with posix_spawn: once QProcess has started a child, the thread checks misread
+    // this thread's earlier work.
+    std::vector<std::string> environment = {std::string(kChild) + "=1"};
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string program = QCoreApplication::applicationFilePath().toStdString();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    const bool ended = platform::testing::waitOffMain(
+        [&] { return ::waitpid(child, &status, WNOHANG) == child; }, 240000);
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child ended with status " << status;
+    return;
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit usual = saved;
+  usual.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+  std::vector<int> taken;
+  size_t takenAtTheFailure = 0;
+  const auto giveBack = [&] {
+    for (int fd : taken) ::close(fd);
+    taken.clear();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+  };
+  const auto atTheEnd = qScopeGuard(giveBack);
+  // The last descriptors go once the token is in, right before the relay session is made, and
+  // come back as soon as the try has failed: a thread that Qt starts meanwhile would end the
+  // program for want of one (GLib's wake-up pipe).
+  QObject::connect(
+      &screen->session(), &LiveSession::roadStep, screen.get(),
+      [&](RoadStep step) {
+        if (step != RoadStep::TokenArrived || takenAtTheFailure) return;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+        EXPECT_EQ(errno, EMFILE);
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      &screen->session(), &LiveSession::phaseChanged, screen.get(),
+      [&](LiveSessionPosition position) {
+        if (position != LiveSessionPositionFailed || taken.empty()) return;
+        takenAtTheFailure = taken.size();
+        giveBack();
+      },
+      Qt::DirectConnection);
+  open(doorbell());
+  ASSERT_TRUE(waitUntil([&] { return !screen->reports.empty(); }));
+  EXPECT_GT(takenAtTheFailure, 0u) << "the try failed before the descriptors were gone";
+  EXPECT_EQ(screen->reports[0].title, platform::Strings::get("LiveViewLanguage14"));
+  auto* overlay = screen->playBtnView();
+  ASSERT_TRUE(waitUntil([&] { return overlay->parentWidget() != nullptr; }));
+  EXPECT_EQ(overlay->titleLabel()->text(), platform::Strings::get("LiveViewLanguage14"));
+
+  overlay->clickPlayBtn();
+  ASSERT_TRUE(waitForPicture(3));
+  EXPECT_TRUE(waitUntil([&] { return !screen->indicatorView()->isAnimating(); }));
+  EXPECT_EQ(screen->reports.size(), 1u);
   leave();
 }
 

@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <optional>
 
 #include "ble_radio.h"
@@ -230,6 +231,10 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
       {"on the Wi-Fi list request", DropAt::OnListRequest, false, false, nullptr},
       {"on the credentials", DropAt::OnConfigure, false, true, "ConfigViewLanguage26"},
   };
+  // Step 3's countdown, 60 ticks of its clock, far longer than the credentials' way to the camera
+  // and its drop's way back on a loaded machine: the drop is heard while step 3 still waits (with
+  // 20 ms ticks a loaded machine's countdown ended first).
+  setConfig("onboarding.tickMs", "100");
   showList();
   addCamera();
   ZbSecondBleConfigViewController* step2 = nullptr;
@@ -248,6 +253,12 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
                              atDrop = Seen{top(), step2->nextButton()->isEnabled()};
                          });
                        });
+  // The observer and what it queued use this body's locals: both go before them, also when an
+  // assertion ends the body early.
+  const auto stopObserving = qScopeGuard([&] {
+    center().removeObserver(this, names::EVENT_DISCONNECTED_PERIPHERAL_NOTIFY);
+    EXPECT_TRUE(platform::testing::drainMainQueue());
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     radio().setDropAt(c.at);
