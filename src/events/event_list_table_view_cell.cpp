@@ -105,13 +105,13 @@ void EventListTableViewCell::refreshUIWithModel(const DeviceEventModelPtr& event
     playButton_->hide();
     progressView_->hide();
   } else if (known && event->isDownload) {
-    playButton_->hide();
     progressView_->show();
+    playButton_->hide();
   } else {
     // A device gone from the registry can only play what is stored.
-    progressView_->hide();
     playButton_->setVisible(known || stored);
     playButton_->setSelected(stored);
+    progressView_->hide();
   }
   if (event->type == devices::DeviceEventType::LowBattery) {
     snapshot_.cancel();
@@ -169,8 +169,11 @@ void EventListTableViewCell::updateThumpImageViewFrameWithImage(const QImage& im
 }
 
 void EventListTableViewCell::updateProgressViewWithProgress(double progress, bool hidden) {
-  progressView_->setVisible(!hidden);
-  playButton_->setVisible(hidden);
+  // The one coming shows before the other hides: the keys pass to it, standing in its place.
+  QWidget* coming = hidden ? static_cast<QWidget*>(playButton_) : progressView_;
+  QWidget* going = hidden ? static_cast<QWidget*>(progressView_) : playButton_;
+  coming->show();
+  going->hide();
   progressView_->setProgress(progress);
   playButton_->setSelected(hidden && progress == 1.0);
 }

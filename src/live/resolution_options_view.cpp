@@ -1,6 +1,7 @@
 #include "live/resolution_options_view.h"
 
 #include "platform/ui/button.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/style.h"
 #include "platform/ui/view.h"
 
@@ -35,6 +36,8 @@ QWidget* ResolutionOptionsView::optionsBgView() {
   if (!optionsBgView_) {
     optionsBgView_ = new QWidget(this);
     optionsBgView_->hide();
+    // The open column holds the keys; Escape closes it alone, the live view stays.
+    ui::KeyboardNavigation::holdKeysWhileShown(*optionsBgView_, [this] { optionsBgView_->hide(); });
   }
   return optionsBgView_;
 }

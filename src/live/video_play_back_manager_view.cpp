@@ -9,6 +9,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/style.h"
 #include "platform/ui/window.h"
@@ -78,6 +79,8 @@ VideoPlayBackManagerView::VideoPlayBackManagerView(QWidget* parent, Calendar cal
   ui::View::setBackgroundColor(Qt::transparent);
   backView_->setBackgroundColor(Qt::white);
   new ui::PanGestureRecognizer(this, [this](ui::GestureRecognizer& g) { updatePan(g); });
+  // Closed, it gives the keys back to the button that opened it.
+  ui::KeyboardNavigation::returnKeysWhenHidden(*this);
 
   const auto arrow = [this](ui::Button* button, int tag, const char* normal, const char* pressed) {
     button->setProperty("tag", tag);

@@ -3,6 +3,7 @@
 #include "onboarding/config_screen_parts.h"
 #include "platform/strings.h"
 #include "platform/ui/keyboard_navigation.h"
+#include "platform/ui/style.h"
 
 namespace onboarding {
 namespace {
@@ -42,10 +43,8 @@ ConfigExplainView::ConfigExplainView() {
   nextButton_ = new ui::Button(this);
   nextButton_->setTitle(platform::Strings::get("ConfigViewLanguage32"));
   ui::KeyboardNavigation::setKeyRole(*nextButton_, ui::KeyboardNavigation::KeyRole::Default);
-  QFont bold = font();
-  bold.setBold(true);
-  bold.setPixelSize(17);
-  nextButton_->setTitleFont(bold);
+  // The app's own face, as its neighbours' texts, not the desktop's.
+  nextButton_->setTitleFont(ui::Style::boldSystemFont(17));
   styleConfigButton(nextButton_);
   connect(nextButton_, &ui::Button::clicked, this, [this] { clickNextButton(); });
 }

@@ -3,6 +3,7 @@
 #include "platform/strings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/date_picker.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/picker_wheel.h"
 #include "ui_foundation/time_of_day.h"
 
@@ -30,6 +31,11 @@ DataPickerView::DataPickerView(QWidget* parent)
   setPalette(p);
   connect(cancel_, &ui::Button::clicked, this, [this] { clickButton(kCancelTag); });
   connect(confirm_, &ui::Button::clicked, this, [this] { clickButton(kConfirmTag); });
+  // Over the screen's own fields while it shows: the keys are its own until it goes.
+  using Keys = ui::KeyboardNavigation;
+  Keys::setKeyRole(*cancel_, Keys::KeyRole::Cancel);
+  Keys::setKeyRole(*confirm_, Keys::KeyRole::Default);
+  Keys::holdKeysWhileShown(*this, [this] { cancel_->click(); });
 }
 
 QTime DataPickerView::time() const {

@@ -12,6 +12,7 @@
 #include "platform/strings.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
+#include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
@@ -56,6 +57,8 @@ void DeviceNameViewController::viewDidLoad() {
   saveButton_->setTitleColor(Qt::white);
   saveButton_->setFixedSize(60, 44);
   connect(saveButton_, &ui::Button::clicked, this, [this] { clickSaveButton(); });
+  // Enter in the name presses Save, as in every form.
+  ui::KeyboardNavigation::setKeyRole(*saveButton_, ui::KeyboardNavigation::KeyRole::Default);
   navigationItem()->setRightBarButtonItem(saveButton_);
 
   nameTF_ = field(view(), Qt::black);
@@ -108,10 +111,7 @@ bool DeviceNameViewController::shouldChangeCharactersInRange(ui::TextField* tf, 
          account::TextVerification::isWordCharacter(replacement);
 }
 
-bool DeviceNameViewController::textFieldShouldReturn(ui::TextField* tf) {
-  tf->resignFirstResponder();
-  return true;
-}
+bool DeviceNameViewController::textFieldShouldReturn(ui::TextField*) { return true; }
 
 void DeviceNameViewController::clickSaveButton() {
   const QString name = nameTF_->text();

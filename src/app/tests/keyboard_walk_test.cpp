@@ -575,4 +575,195 @@ TEST_F(KeyboardWalk, NoDeadEnds) {
   EXPECT_EQ(focus(), chooser->selTableView()->cellForRow({1, 0}));
 }
 
+// The live view's pop-ups hold the keys and give them back: the HD/SD list takes them from its
+// toggle, keeps Tab inside and closes alone on Escape, the picture playing on; the history
+// panel, closed by Escape, leaves them on the button that opened it.
+TEST_F(KeyboardWalk, TheLiveViewsQualityListAndHistoryPanelHoldAndReturnTheKeys) {
+  signIn();
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  auto* quality = live->resolutionView();
+  ASSERT_TRUE(
+      tabTo([&]() -> QWidget* { return quality->isVisible() ? quality->titleButton() : nullptr; }));
+  key(Qt::Key_Return);
+  QWidget* options = quality->optionsBgView();
+  ASSERT_TRUE(waitUntil([&] { return options->isVisible(); }));
+  EXPECT_TRUE(focus() && options->isAncestorOf(focus())) << "the keys stayed behind the list";
+  for (QWidget* stop : tabRound())
+    EXPECT_TRUE(stop && options->isAncestorOf(stop))
+        << "Tab left the list for " << qPrintable(describe(stop));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return options->isHidden(); }));
+  EXPECT_EQ(inFront<live::LiveRoomViewController>(), live) << "Escape left the live view";
+  EXPECT_TRUE(live->isUpdateFrameOnce());
+  EXPECT_EQ(focus(), quality->titleButton());
+
+  ASSERT_TRUE(tabTo([&] { return live->bottomView()->button(); }));
+  key(Qt::Key_Return);
+  auto* panel = live->historyPlaybackView();
+  ASSERT_TRUE(
+      waitUntil([&] { return live->title() == platform::Strings::get("LiveViewLanguage4"); }));
+  ASSERT_TRUE(tabTo([&] { return panel->previousDayButton(); }));
+  ASSERT_TRUE(waitUntil([&] { return window().overlays().isEmpty(); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return panel->isHidden(); }));
+  EXPECT_EQ(focus(), live->bottomView()->button())
+      << "the keys fell to " << qPrintable(describe(focus()));
+}
+
+// When a pop-up goes, the keys go to what opened it, and a control keeps them through its own
+// change: the lock's push alert cancelled, the alert that there is no camera answered, the time
+// zone's switch turned.
+TEST_F(KeyboardWalk, TheKeysGoBackToWhatOpenedAPopUpOrAScreen) {
+  signIn();
+  // The lock's push alert, cancelled: the keys are on the row they were on.
+  ASSERT_TRUE(waitUntil([&] {
+    return !world->pushTokens().bindingOf(devsim::CloudAccounts::kDemoUser).remote.empty();
+  }));
+  ASSERT_TRUE(tabTo([&] { return row(kGardenGate); }));
+  const QJsonObject push{
+      {"type", 5},
+      {"uid", kGardenGate},
+      {"other", QString::fromStdString(devsim::CloudEvents::lockRecord("10", "01", 3))}};
+  ASSERT_TRUE(world->push(devsim::CloudAccounts::kDemoUser, "remote",
+                          QJsonDocument(push).toJson(QJsonDocument::Compact).toStdString()));
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  EXPECT_TRUE(waitUntil([&] { return focus() == row(kGardenGate); }))
+      << "the keys fell to " << qPrintable(describe(focus()));
+
+  // The time zone's switch turned by Space keeps the keys.
+  ASSERT_TRUE(tabTo([&]() -> QWidget* {
+    auto* door = row(kFrontDoor);
+    return door ? door->settingButton() : nullptr;
+  }));
+  key(Qt::Key_Return);
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowTimeZone); }));
+  key(Qt::Key_Return);
+  auto* zone = waitFor<settings::TimeZoneSettingViewController>();
+  ASSERT_TRUE(zone);
+  auto zoneSwitch = [&]() -> QWidget* {
+    auto* cell = dynamic_cast<settings::TZSettingSwitchTableviewCell*>(
+        zone->tableView()->cellForRow({0, 0}));
+    return cell ? cell->switchButton() : nullptr;
+  };
+  ASSERT_TRUE(tabTo(zoneSwitch));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(platform::testing::drainMainQueue());
+  EXPECT_EQ(focus(), zoneSwitch()) << "the keys went to " << qPrintable(describe(focus()));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<settings::SetViewController>());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  // The alert that there is no camera, answered: the keys are on the scan button again.
+  platform::SimulatedCamera::setOutcome({platform::Camera::Access::None, {}});
+  key(Qt::Key_3, Qt::ControlModifier);
+  auto* me = waitFor<profile::MyViewController>();
+  ASSERT_TRUE(me);
+  ASSERT_TRUE(tabTo([&] {
+    return me->myTableView()->cellForRow({0, profile::MyViewController::Friends});
+  }));
+  key(Qt::Key_Return);
+  auto* friendList = waitFor<friends::FriendManagerViewController>();
+  ASSERT_TRUE(friendList);
+  ASSERT_TRUE(tabTo([&] { return friendList->addFriendButton(); }));
+  key(Qt::Key_Return);
+  auto* addFriend = waitFor<friends::FriendAddViewController>();
+  ASSERT_TRUE(addFriend);
+  ASSERT_TRUE(tabTo([&] { return addFriend->scanButton(); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor<friends::FriendAddViewController>());
+  EXPECT_TRUE(waitUntil([&] { return focus() == addFriend->scanButton(); }))
+      << "the keys fell to " << qPrintable(describe(focus()));
+  platform::SimulatedCamera::setOutcome({});
+}
+
+// A clip's row keeps the keys through its download, so the next Enter plays it; a deleted
+// library clip leaves them in the clips.
+TEST_F(KeyboardWalk, TheKeysStayOnAClipThroughItsDownloadAndGoToItsNeighbourOnDelete) {
+  signIn();
+  key(Qt::Key_2, Qt::ControlModifier);
+  auto* messages = waitFor<events::AlarmLogManagerViewController>();
+  ASSERT_TRUE(messages);
+  auto events = messages->eventListVC();
+  ui::IndexPath clip{};
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& event : events->model().allEvents()) {
+      if (!event->video_status || !event->clipName() || !event->indexPath) continue;
+      clip = *event->indexPath;
+      return events->cellAt(clip) != nullptr;
+    }
+    return false;
+  }));
+  auto play = [&]() -> QWidget* {
+    auto* cell = events->cellAt(clip);
+    return cell && cell->playButton()->isVisible() ? cell->playButton() : nullptr;
+  };
+  ASSERT_TRUE(tabTo(play));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitUntil([&] { return play() && events->cellAt(clip)->playButton()->isSelected(); }));
+  EXPECT_EQ(focus(), play()) << "the keys fell to " << qPrintable(describe(focus()));
+  key(Qt::Key_Return);
+  auto* player = waitFor<events::PlayRecVideoViewController>();
+  ASSERT_TRUE(player) << "the second Enter did not play the clip";
+  ASSERT_TRUE(waitUntil([&] { return player->playerStatus(); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
+
+  // Two clips recorded for the library; the first deleted by keys.
+  key(Qt::Key_1, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+  auto* live = openLive(kFrontDoor);
+  ASSERT_TRUE(live);
+  const auto record = liveButton(live, live::LiveFuncButtonTypeRecord);
+  ASSERT_TRUE(tabTo(record));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(waitUntil([&] {
+      if (focus() == record() && record()->isEnabled() && !record()->isSelected() &&
+          !live->isRecordLampShown())
+        key(Qt::Key_Return);
+      return live->isRecordLampShown();
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return live->session().recordedLength() >= std::chrono::seconds(2); }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
+  }
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitFor<devices::ViewController>());
+
+  key(Qt::Key_2, Qt::ControlModifier);
+  messages = waitFor<events::AlarmLogManagerViewController>();
+  ASSERT_TRUE(messages);
+  auto* segments = window().findChild<ui::SegmentedControl*>();
+  ASSERT_TRUE(tabTo([&] { return segments; }));
+  key(Qt::Key_Right);
+  auto library = std::dynamic_pointer_cast<media_library::LocalVideoManagerViewController>(
+      messages->localVMVC());
+  ASSERT_TRUE(library);
+  auto deleteButton = [&]() -> QWidget* {
+    auto* cell = qobject_cast<media_library::LocalVideoCollectionViewCell*>(
+        library->videoCollectionView()->cellForItem({0, 0}));
+    return cell && cell->deleteButton()->isVisible() ? cell->deleteButton() : nullptr;
+  };
+  ASSERT_TRUE(tabTo(deleteButton));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !library->presentedViewController(); }));
+  // The keys stay in the clips, on the list or a clip in the deleted one's place.
+  QWidget* clips = library->videoCollectionView();
+  EXPECT_TRUE(waitUntil([&] {
+    return focus() && (focus() == clips || clips->isAncestorOf(focus()));
+  })) << "the keys fell to "
+      << qPrintable(describe(focus()));
+}
+
 }  // namespace

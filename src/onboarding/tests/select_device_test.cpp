@@ -1,10 +1,15 @@
+#include <QFontInfo>
+
 #include "onboarding/ble_first_config_view_controller.h"
+#include "onboarding/config_explain_view.h"
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/second_ap_config_view_controller.h"
 #include "onboarding/select_device_view_controller.h"
 #include "onboarding_stage.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 
 namespace onboarding::testing {
 namespace {
@@ -50,6 +55,13 @@ TEST_F(SelectDevice, EachRowStoresItsKindAndTitleAndOpensItsFlow) {
     navigation_->popViewController(false);
     ASSERT_EQ(top(), choice);
   }
+}
+
+// "The light blinks blue" is in the face of the texts round it.
+TEST_F(SelectDevice, TheExplainButtonIsInTheFaceOfItsTexts) {
+  std::unique_ptr<ConfigExplainView> explain(ConfigExplainView::loadXIBWithBlock({}));
+  EXPECT_EQ(QFontInfo(explain->nextButton()->font()).family(),
+            QFontInfo(explain->subview3()->displayFont()).family());
 }
 
 TEST_F(SelectDevice, FirstScreenHandsItsValuesOnUnchanged) {

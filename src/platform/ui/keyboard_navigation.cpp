@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 #include <algorithm>
@@ -178,7 +179,101 @@ class FocusReturn : public QObject {
   QWidget* control_;
 };
 
+// Gives the keys back as a part of a screen hides (returnKeysWhenHidden), and holds them while
+// it shows when it has a cancel (holdKeysWhileShown).
+class PanelKeys : public QObject {
+  static constexpr char kName[] = "porchlightPanelKeys";
+
+ public:
+  PanelKeys(QWidget& panel, std::function<void()> cancel)
+      : QObject(&panel), panel_(panel), cancel_(std::move(cancel)) {
+    setObjectName(kName);
+    panel.installEventFilter(this);
+  }
+  static PanelKeys* of(QWidget* panel) {
+    return panel ? dynamic_cast<PanelKeys*>(
+                       panel->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+                 : nullptr;
+  }
+  // The pop-up holding the keys in `screen`: the last shown that has a control to stop at.
+  static QWidget* holding(QWidget& screen) {
+    QWidget* found = nullptr;
+    for (QObject* child : screen.findChildren<QObject*>(kName)) {
+      auto* keys = dynamic_cast<PanelKeys*>(child);
+      if (keys && keys->holds() && keys->panel_.isVisible() && !tabStops(keys->panel_).isEmpty())
+        found = &keys->panel_;
+    }
+    return found;
+  }
+  bool holds() const { return bool(cancel_); }
+  void cancel() const { cancel_(); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) shown();
+    if (event->type() == QEvent::Hide) hidden();
+    return false;
+  }
+
+ private:
+  void shown() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == &panel_ || panel_.isAncestorOf(focus))) return;
+    opener_ = focus;
+    auto* window = qobject_cast<Window*>(panel_.window());
+    if (!holds() || !window || KeyboardNavigation::front(*window) != &panel_) return;
+    const QList<QWidget*> stops = tabStops(panel_);
+    stops.first()->setFocus(Qt::OtherFocusReason);
+  }
+  void hidden() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != &panel_ && !panel_.isAncestorOf(focus))) return;
+    auto* window = qobject_cast<Window*>(panel_.window());
+    QWidget* next = opener_;
+    if (!next || !usable(next)) {
+      next = window ? KeyboardNavigation::nearestStop(
+                          *window, QRect(focus->mapTo(window, QPoint()), focus->size()))
+                    : nullptr;
+    }
+    focus->clearFocus();
+    if (next) next->setFocus(Qt::OtherFocusReason);
+  }
+
+  QWidget& panel_;
+  std::function<void()> cancel_;
+  QPointer<QWidget> opener_;
+};
+
 }  // namespace
+
+void KeyboardNavigation::returnKeysWhenHidden(QWidget& panel) { new PanelKeys(panel, {}); }
+
+void KeyboardNavigation::holdKeysWhileShown(QWidget& popUp, std::function<void()> cancel) {
+  new PanelKeys(popUp, std::move(cancel));
+}
+
+QWidget* KeyboardNavigation::nearestStop(Window& window, const QRect& place) {
+  QWidget* scope = front(window);
+  if (!scope) return nullptr;
+  const QPoint centre = place.center();
+  QWidget* nearest = nullptr;
+  qint64 best = 0;
+  qint64 bestArea = 0;
+  for (QWidget* stop : tabStops(*scope)) {
+    const QRect r(stop->mapTo(&window, QPoint()), stop->size());
+    const qint64 dx = std::max({r.left() - centre.x(), 0, centre.x() - r.right()});
+    const qint64 dy = std::max({r.top() - centre.y(), 0, centre.y() - r.bottom()});
+    const qint64 distance = dx * dx + dy * dy;
+    const qint64 area = qint64(r.width()) * r.height();
+    // Of two standing there, the one that fills its place: a row's button, not the row.
+    if (!nearest || distance < best || (distance == best && area < bestArea)) {
+      nearest = stop;
+      best = distance;
+      bestArea = area;
+    }
+  }
+  return nearest;
+}
 
 void KeyboardNavigation::setKeyRole(QAbstractButton& button, KeyRole role) {
   button.setProperty(kKeyRole, int(role));
@@ -197,6 +292,7 @@ QWidget* KeyboardNavigation::front(Window& window) {
          !screen->presentedViewController()->isHidden()) {
     screen = screen->presentedViewController();
   }
+  if (QWidget* popUp = screen ? PanelKeys::holding(*screen) : nullptr) return popUp;
   return screen;
 }
 
@@ -211,6 +307,10 @@ bool KeyboardNavigation::escape(Window& window) {
     }
     return clickBeside(*overlays.last());
   }
+  if (PanelKeys* popUp = PanelKeys::of(front(window)); popUp && popUp->holds()) {
+    popUp->cancel();
+    return true;
+  }
   if (AlertController* alert = frontAlert(window)) return alert->dismissWithKeyboard();
   if (isLandscape(DeviceOrientation::statusBarOrientation())) {
     DeviceOrientation::setOrientation(InterfaceOrientationPortrait);
@@ -222,6 +322,7 @@ bool KeyboardNavigation::escape(Window& window) {
 bool KeyboardNavigation::goBack(Window& window) {
   // Nothing is left from under a pop-up.
   if (!window.overlays().isEmpty() || frontAlert(window)) return false;
+  if (PanelKeys* popUp = PanelKeys::of(front(window)); popUp && popUp->holds()) return false;
   ViewController* screen = window.visibleViewController();
   if (!screen) return false;
   if (screen->keyboardBack()) return true;
@@ -271,10 +372,21 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
   // With nothing to stop at the key is still used up: it must not reach what is behind.
   if (stops.isEmpty()) return true;
   QWidget* focus = QApplication::focusWidget();
-  // Called as the control with the focus is hidden: the focus goes with it, not on to another,
-  // and the next Tab starts afresh rather than stay with a control no one sees.
+  // Called as the control with the focus is hidden (a row deleted, a button swapped for its
+  // progress): the focus goes to what stands in its place now, else to its nearest neighbour.
   if (focus && !focus->isVisible()) {
+    const QRect place(focus->mapTo(&window, QPoint()), focus->size());
+    // What went: the control itself, or the row or panel holding it. A screen that went is the
+    // navigation's to hand the keys on from.
+    const QWidget* gone = focus;
+    for (const QWidget* w = focus; w && w != scope; w = w->parentWidget()) {
+      if (w->isHidden()) gone = w;
+    }
+    const bool inFront = scope->isVisible() && scope->isAncestorOf(focus) &&
+                         !qobject_cast<const ViewController*>(gone);
     focus->clearFocus();
+    if (QWidget* near = inFront ? nearestStop(window, place) : nullptr)
+      near->setFocus(Qt::OtherFocusReason);
     return true;
   }
   // Called as it is disabled: the focus waits for it rather than move on to another control

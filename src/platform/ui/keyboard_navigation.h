@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 class QAbstractButton;
+class QRect;
 class QWidget;
 
 namespace ui {
@@ -35,6 +38,16 @@ class KeyboardNavigation {
   // button, else, for an overlay of choices, its first control, else the scope itself, which
   // keeps the keys from what is behind (Tab then goes to its first control).
   static void focusInto(QWidget& scope);
+  // `panel`, a part of a screen that comes up over the rest of it, gives the keys back as it
+  // hides: to the control that had them as it showed, else to the control nearest to it.
+  static void returnKeysWhenHidden(QWidget& panel);
+  // `popUp` (a time picker, a list of choices) further holds the keys while it shows, as an
+  // overlay does: the focus goes to its first control, Tab stays inside it, Escape calls
+  // `cancel`, Enter presses its default button.
+  static void holdKeysWhileShown(QWidget& popUp, std::function<void()> cancel);
+  // The control of the thing in front nearest to `place` (window coordinates), where a control
+  // that went stood: the one standing there now, else the closest.
+  static QWidget* nearestStop(Window& window, const QRect& place);
   // Installs Escape and Alt+Left on `window`.
   static void install(Window& window);
 };

@@ -104,6 +104,8 @@ void TableView::enqueue(TableViewCell* cell) {
   if (QWidget* focus = QApplication::focusWidget();
       focus && (focus == cell || cell->isAncestorOf(focus))) {
     focusedRow_ = indexPathForCell(cell);
+    // A control of the row (its switch) keeps the keys across the reload its own change made.
+    focusedPart_ = cell->findChildren<QWidget*>().indexOf(focus);
     focus->clearFocus();
   }
   cell->hide();
@@ -322,7 +324,13 @@ void TableView::layoutVisible() {
       cell->show();
       if (focusedRow_ == path) {
         focusedRow_.reset();
-        if (!QApplication::focusWidget()) cell->setFocus(Qt::OtherFocusReason);
+        const QList<QWidget*> parts = cell->findChildren<QWidget*>();
+        QWidget* target = focusedPart_ >= 0 && focusedPart_ < parts.size() &&
+                                  parts[focusedPart_]->isVisibleTo(cell) &&
+                                  parts[focusedPart_]->focusPolicy() != Qt::NoFocus
+                              ? parts[focusedPart_]
+                              : cell;
+        if (!QApplication::focusWidget()) target->setFocus(Qt::OtherFocusReason);
       }
     }
     place(footers_, false, section.footerY, section.footerHeight);

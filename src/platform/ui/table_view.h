@@ -155,6 +155,7 @@ class TableView : public ScrollView {
   QPointer<QWidget> tableHeader_, tableFooter_;
   std::optional<IndexPath> selected_;
   std::optional<IndexPath> focusedRow_;  // the row that had the focus as it was set aside
+  qsizetype focusedPart_ = -1;           // which of its controls had it; -1 the row itself
   bool separators_ = true;
   QColor separatorColor_;
   int separatorInset_ = 15;

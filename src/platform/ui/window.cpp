@@ -25,6 +25,14 @@ QPointer<Window>& keyWindowSlot() {
   return key;
 }
 
+// Whether `control` is out of sight with a screen that left (popped, dismissed).
+bool wentWithItsScreen(const QWidget& control) {
+  for (const QWidget* w = &control; w; w = w->parentWidget()) {
+    if (w->isHidden() && qobject_cast<const ViewController*>(w)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Window::Window(QWidget* parent)
@@ -48,6 +56,21 @@ Window::Window(QWidget* parent)
             [o = orientation] { DeviceOrientation::setOrientation(o); });
   }
   KeyboardNavigation::install(*this);
+  // A control deleted while it had the keys (a row's button, its row gone) leaves them on its
+  // nearest neighbour, once what deleted it has put the rest in place, unless they went
+  // elsewhere meanwhile.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (now || !old || !isAncestorOf(old)) return;
+    const QRect place(old->mapTo(this, QPoint()), old->size());
+    QMetaObject::invokeMethod(
+        this,
+        [this, was = QPointer<QWidget>(old), place] {
+          if (was || QApplication::focusWidget()) return;
+          if (QWidget* near = KeyboardNavigation::nearestStop(*this, place))
+            near->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 Window::~Window() {
@@ -244,7 +267,10 @@ void Window::takeKeys(QWidget* scope) {
   if (focus && !isAncestorOf(focus)) focus = nullptr;
   const bool known = std::any_of(keyHolders_.begin(), keyHolders_.end(),
                                  [scope](const KeyHolder& h) { return h.scope == scope; });
-  if (!known) keyHolders_.append(KeyHolder{scope, focus});
+  if (!known) {
+    const QRect place = focus ? QRect(focus->mapTo(this, QPoint()), focus->size()) : QRect();
+    keyHolders_.append(KeyHolder{scope, focus, place});
+  }
   if (!focus || !scope->isAncestorOf(focus)) KeyboardNavigation::focusInto(*scope);
 }
 
@@ -256,16 +282,26 @@ void Window::dropKeys(QWidget* scope) {
 
 void Window::returnKeys(QWidget* scope) {
   QPointer<QWidget> before;
+  QRect place;
   for (const KeyHolder& h : std::as_const(keyHolders_)) {
-    if (h.scope == scope) before = h.before;
+    if (h.scope == scope) {
+      before = h.before;
+      place = h.place;
+    }
   }
   keyHolders_.removeIf([scope](const KeyHolder& h) { return !h.scope || h.scope == scope; });
   // The keys went elsewhere meanwhile (the pop-up's handler, a control clicked).
   if (QApplication::focusWidget()) return;
   QWidget* front = KeyboardNavigation::front(*this);
   if (!front) return;
+  // What had the keys went meanwhile (a deleted row): its neighbour takes them. A screen that
+  // went is the navigation's to hand them on from.
+  const bool wentAlone =
+      !place.isNull() && (!before || (!before->isVisible() && !wentWithItsScreen(*before)));
   if (before && before->isVisible() && (before == front || front->isAncestorOf(before))) {
     before->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* near = wentAlone ? KeyboardNavigation::nearestStop(*this, place) : nullptr) {
+    near->setFocus(Qt::OtherFocusReason);
   } else {
     KeyboardNavigation::focusInto(*front);
   }

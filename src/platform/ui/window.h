@@ -103,6 +103,7 @@ class Window : public QWidget {
   struct KeyHolder {
     QPointer<QWidget> scope;
     QPointer<QWidget> before;  // what had the keys when the scope came
+    QRect place;               // where it stood then, in the window
   };
   QList<KeyHolder> keyHolders_;
   StatusBar* statusBar_;

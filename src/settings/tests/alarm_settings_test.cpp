@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include "platform/strings.h"
+#include "platform/testing/keyboard.h"
 #include "platform/testing/stepped_animation_driver.h"
 #include "platform/ui/button.h"
 #include "platform/ui/date_picker.h"
@@ -163,6 +166,48 @@ TEST_F(AlarmSettings, ThePickerGrowsInAndShrinksAwayInHalfASecond) {
   ASSERT_TRUE(waitUntil([&] { return !screen->pickerAnimating(); }));
   EXPECT_GE(real.elapsed(), 250);
   EXPECT_TRUE(picker->isVisible());
+}
+
+// The picker holds the keys while it is up: they go into it from the time that opened it,
+// Tab stays in it, Enter on a wheel confirms and Escape cancels it alone, the screen and its
+// unsaved change staying; then the keys are back on that time.
+TEST_F(AlarmSettings, ThePickerHoldsTheKeysAndGivesThemBackToItsTime) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  const platform::testing::Keyboard keys(window_.get());
+  auto screen = openAlone({.startTime = 480, .endTime = 1200});
+  DataPickerView* picker = screen->pickView();
+  ui::Button* start = screen->timeButton(SetAlarm1ViewController::kStartTag);
+  const auto focus = [] { return QApplication::focusWidget(); };
+  const auto pickerUp = [&] { return !screen->pickerAnimating() && picker->isVisible(); };
+  const auto pickerGone = [&] { return !screen->pickerAnimating() && picker->isHidden(); };
+  ASSERT_TRUE(keys.tabTo(start));
+
+  keys.press(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil(pickerUp));
+  ASSERT_TRUE(focus() && picker->isAncestorOf(focus())) << "the keys stayed behind the picker";
+  for (int i = 0; i < 8; ++i) {
+    keys.press(Qt::Key_Tab);
+    EXPECT_TRUE(focus() && picker->isAncestorOf(focus())) << "Tab " << i << " left the picker";
+  }
+  ASSERT_TRUE(keys.tabTo(picker->datePicker()->hourWheel()));
+  const int hour = picker->datePicker()->hourWheel()->selectedRow();
+  keys.press(Qt::Key_Down);
+  ASSERT_TRUE(
+      waitUntil([&] { return picker->datePicker()->hourWheel()->selectedRow() == hour + 1; }));
+  const QString chosen = picker->time().toString("HH:mm");
+  keys.press(Qt::Key_Return);  // on the wheel
+  ASSERT_TRUE(waitUntil(pickerGone)) << "Enter on the wheel left the picker up";
+  EXPECT_EQ(start->title(), chosen);
+  EXPECT_EQ(focus(), start);
+
+  keys.press(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil(pickerUp));
+  keys.press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil(pickerGone));
+  EXPECT_EQ(nav_->topViewController(), screen.get()) << "Escape left the screen";
+  EXPECT_EQ(start->title(), chosen) << "the unsaved change stays";
+  EXPECT_EQ(focus(), start);
 }
 
 TEST_F(AlarmSettings, StoredTimesOutsideTheDayShowAndSaveAsMidnight) {

@@ -162,6 +162,25 @@ TEST_F(DeviceName, KeyboardAloneRenamesAndEscapeLeavesWithoutSaving) {
   EXPECT_EQ(own->name, "Shed_3");
 }
 
+// Enter in the name presses Save, as in every form: the name is sent and the screen goes.
+TEST_F(DeviceName, EnterInTheNameSaves) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  const platform::testing::Keyboard keys(window_.get());
+  auto own = ownDevice();
+  auto screen = open(own);
+  ASSERT_TRUE(keys.tabTo(screen->nameTF()));
+  keys.press(Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(screen->nameTF(), "Shed_4");
+  const size_t before = requestCount();
+  keys.press(Qt::Key_Return);
+  const auto body = lastPut("/v1/api/user/device/3000000000", before);
+  ASSERT_TRUE(body) << "Enter sent nothing";
+  EXPECT_NE(body->find("\"Shed_4\""), std::string::npos);
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == list_.get(); }));
+  EXPECT_EQ(own->name, "Shed_4");
+}
+
 TEST_F(DeviceName, OwnAndSharedRenamesSendTheirExactBodies) {
   // Own: the record update with the push switches as they stand, "push" as a JSON literal.
   auto own = ownDevice();

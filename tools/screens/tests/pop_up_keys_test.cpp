@@ -17,6 +17,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/keyboard_navigation.h"
 #include "platform/ui/share_chooser.h"
+#include "platform/ui/view_controller.h"
 #include "screen_registry.h"
 #include "ui_foundation/select_mask_view.h"
 #include "ui_foundation/select_mask_view_table_view_cell.h"
@@ -27,13 +28,15 @@ using platform::testing::waitUntil;
 
 QString text(const char* key) { return platform::Strings::get(key); }
 
-// The pop-up that holds the keys in `window`: an alert presented, an overlay with controls, or
-// an action list risen over its screen.
+// The pop-up that holds the keys in `window`: an alert presented, an overlay with controls, a
+// pop-up open inside its screen (a picker, a list of choices), or an action list risen over its
+// screen.
 QWidget* popUpIn(ui::Window& window) {
   QWidget* front = ui::KeyboardNavigation::front(window);
   if (auto* alert = qobject_cast<ui::AlertController*>(front))
     return alert->appearance() == ui::ViewController::Appearance::Appeared ? alert : nullptr;
   if (front && window.hasOverlay(front) && front->isVisible()) return front;
+  if (front && !qobject_cast<ui::ViewController*>(front) && front->isVisible()) return front;
   for (auto* sheet : window.findChildren<SelectMaskView*>()) {
     if (sheet->isMenuShown() && sheet->isVisible()) return sheet;
   }
@@ -129,6 +132,8 @@ TEST(PopUpKeys, EveryAlertAndActionSheetTakesEscapeAsItsCancelAndEnterAsItsAnswe
       {"onboarding_ble_step3_no_password", text("ConfigViewLanguage18"),
        text("ConfigViewLanguage17")},
       {"onboarding_ble_step3_success", text("ConfigViewLanguage31"), text("ConfigViewLanguage31")},
+      {"settings_alarm_picker", text("ConfigViewLanguage12"), text("ConfigViewLanguage1")},
+      {"live_bars_resolution_open", QString(), text("LiveViewLanguage31")},
   };
   const auto& catalogue = screens::registry();
   for (const auto& c : cases) {

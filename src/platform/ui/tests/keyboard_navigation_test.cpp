@@ -521,6 +521,99 @@ TEST_F(Keys, PopUpsHoldTheKeysAndGiveThemBack) {
   }
 }
 
+// A pop-up that is part of a screen (a time picker over its fields, a list of choices) holds the
+// keys as an overlay does while it shows: they go into it, Tab stays in it, Enter presses its
+// default and Escape its cancel (the screen stays), and they go back to the control that opened
+// it as it hides.
+TEST_F(Keys, APopUpInAScreenHoldsTheKeysAndGivesThemBackToItsOpener) {
+  auto screen = std::make_shared<ui::ViewController>();
+  push(screen);
+  auto* opener = new ui::Button(screen.get());
+  auto* other = new ui::Button(screen.get());
+  opener->setGeometry(20, 300, 300, 40);
+  other->setGeometry(20, 360, 300, 40);
+  auto* popUp = new QWidget(screen.get());
+  popUp->setGeometry(0, 100, 375, 180);
+  auto* wheel = new ui::PickerWheel({"1", "2", "3"}, popUp);
+  auto* cancel = new ui::Button(popUp);
+  auto* ok = new ui::Button(popUp);
+  wheel->setGeometry(20, 10, 335, 100);
+  cancel->setGeometry(20, 120, 100, 40);
+  ok->setGeometry(255, 120, 100, 40);
+  KeyboardNavigation::setKeyRole(*ok, KeyboardNavigation::KeyRole::Default);
+  int oks = 0;
+  QObject::connect(ok, &ui::Button::clicked, [&] {
+    ++oks;
+    popUp->hide();
+  });
+  QObject::connect(cancel, &ui::Button::clicked, [&] { popUp->hide(); });
+  QObject::connect(opener, &ui::Button::clicked, [&] { popUp->show(); });
+  KeyboardNavigation::holdKeysWhileShown(*popUp, [&] { cancel->click(); });
+  for (QWidget* w : std::initializer_list<QWidget*>{opener, other}) w->show();
+  const auto depthBefore = depth();
+
+  opener->setFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(popUp->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), wheel) << "its first control has the keys";
+  for (int i = 0; i < 6; ++i) {
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(popUp->isAncestorOf(QApplication::focusWidget())) << "Tab " << i;
+  }
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(popUp->isHidden());
+  EXPECT_EQ(depth(), depthBefore) << "Escape left the screen";
+  EXPECT_EQ(QApplication::focusWidget(), opener);
+
+  key(Qt::Key_Return);
+  ASSERT_TRUE(popUp->isVisible());
+  key(Qt::Key_Return);  // on the wheel
+  EXPECT_EQ(oks, 1);
+  EXPECT_TRUE(popUp->isHidden());
+  EXPECT_EQ(QApplication::focusWidget(), opener);
+}
+
+// A control that goes while it has the keys passes them on rather than drop them: to the one
+// now standing in its place (a button swapped for its progress), else to its nearest neighbour
+// (a deleted row's next); a pop-up that goes gives them back to what had them before it.
+TEST_F(Keys, AControlThatGoesPassesTheKeysToWhatStandsInItsPlaceOrItsNeighbour) {
+  auto* top = new ui::Button(root.get());
+  auto* play = new ui::Button(root.get());
+  auto* progress = new ui::Button(root.get());
+  auto* bottom = new ui::Button(root.get());
+  top->setGeometry(20, 100, 300, 40);
+  play->setGeometry(20, 300, 40, 40);
+  progress->setGeometry(20, 300, 40, 40);
+  bottom->setGeometry(20, 520, 300, 40);
+  for (QWidget* w : std::initializer_list<QWidget*>{top, play, bottom}) w->show();
+  play->setFocus(Qt::TabFocusReason);
+
+  progress->show();
+  play->hide();
+  EXPECT_EQ(QApplication::focusWidget(), progress);
+  play->show();
+  progress->hide();
+  EXPECT_EQ(QApplication::focusWidget(), play);
+  play->hide();
+  EXPECT_EQ(QApplication::focusWidget(), top) << "the nearest one";
+
+  // An alert whose answer deleted what had the keys: they go to the nearest one left.
+  auto* row = new ui::Button(root.get());
+  row->setGeometry(20, 460, 300, 40);
+  row->show();
+  row->setFocus(Qt::TabFocusReason);
+  auto alert = ui::AlertController::alertControllerWithTitle("Delete?", "");
+  alert->addAction({"OK", ui::AlertAction::Style::Default, [row] { delete row; }});
+  root->presentViewController(alert, false);
+  ASSERT_TRUE(
+      waitUntil([&] { return alert->appearance() == ui::ViewController::Appearance::Appeared; }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !root->presentedViewController(); }));
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == bottom; }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                      : "nothing");
+}
+
 }  // namespace
 
 namespace {
