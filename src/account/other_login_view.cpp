@@ -66,6 +66,8 @@ void OtherLoginView::myInit() {
   rightRule_ = rule(this);
 
   collectionView_ = new QScrollArea(this);
+  // Its buttons are the stops, not the strip that holds them.
+  collectionView_->setFocusPolicy(Qt::NoFocus);
   collectionView_->setFrameShape(QFrame::NoFrame);
   collectionView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   collectionView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

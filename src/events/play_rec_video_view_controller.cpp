@@ -1,6 +1,8 @@
 #include "play_rec_video_view_controller.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include "clip_player.h"
@@ -168,6 +170,29 @@ void PlayRecVideoViewController::viewDidAppear(bool) {
   hiddenNavBarAndStatusBar();
 }
 
+void PlayRecVideoViewController::keyPressEvent(QKeyEvent* event) {
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_Menu ||
+      (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+    selectMaskView_->showMenuView();
+    return;
+  }
+  BaseViewController::keyPressEvent(event);
+}
+
+bool PlayRecVideoViewController::focusNextPrevChild(bool next) {
+  if (!barsShown_) {
+    showNavBarAndStatusBar();
+    ui::finishAnimations(playerControlView_);
+    if (auto* nav = navigationController()) ui::finishAnimations(nav->navigationBar());
+  }
+  return BaseViewController::focusNextPrevChild(next);
+}
+
+void PlayRecVideoViewController::contextMenuEvent(QContextMenuEvent*) {
+  selectMaskView_->showMenuView();
+}
+
 bool PlayRecVideoViewController::keyboardBack() {
   if (selectMaskView_ && selectMaskView_->isMenuShown()) {
     selectMaskView_->hideMenuView();
@@ -255,6 +280,10 @@ void PlayRecVideoViewController::hiddenNavBarAndStatusBar() {
                     });
   }
   ui::animateLook(playerControlView_, {1, 1}, {0, 1}, kBarsFadeMs);
+  // The player keeps the keys while its bars are gone: the Menu key raises the menu, Tab brings
+  // the bars back.
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || playerControlView_->isAncestorOf(focus)) setFocus(Qt::OtherFocusReason);
 }
 
 void PlayRecVideoViewController::showNavBarAndStatusBar() {

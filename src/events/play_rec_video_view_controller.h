@@ -27,8 +27,8 @@ namespace events {
 class ClipPlayer;
 
 // One stored clip full screen, on our own playback: a control bar (play, slider, elapsed and
-// total time) and the navigation bar, both fading out 3 s after play; a long press offers
-// sharing and saving. Turns with the device while shown.
+// total time) and the navigation bar, both fading out 3 s after play; a long press (or the Menu
+// key, Shift+F10) offers sharing and saving. Turns with the device while shown.
 class PlayRecVideoViewController : public BaseViewController {
   Q_OBJECT
 
@@ -76,6 +76,10 @@ class PlayRecVideoViewController : public BaseViewController {
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // Tab while the bars are gone brings them back first.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   class Menus;

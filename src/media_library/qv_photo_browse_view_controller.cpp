@@ -1,7 +1,5 @@
 #include "qv_photo_browse_view_controller.h"
 
-#include <QKeyEvent>
-
 #include "platform/dlog.h"
 #include "platform/notification_center.h"
 #include "platform/ui/device_orientation.h"
@@ -86,6 +84,8 @@ ShowEventImageView* QvPhotoBrowseViewController::eventImageView() {
     eventImageView_->QWidget::hide();
     eventImageView_->setDelegate(this);
     eventImageView_->setCurViewController(shared_from_this());
+    // The focus given to the browser as it comes up is the pages'.
+    setFocusProxy(eventImageView_);
   }
   return eventImageView_;
 }
@@ -115,16 +115,6 @@ bool QvPhotoBrowseViewController::keyboardBack() {
     hidePhotoBrowseViewController();
   }
   return true;
-}
-
-void QvPhotoBrowseViewController::keyPressEvent(QKeyEvent* event) {
-  const int key = event->key();
-  if (eventImageView_ && event->modifiers() == Qt::NoModifier &&
-      (key == Qt::Key_Left || key == Qt::Key_Right)) {
-    eventImageView_->turnPage(key == Qt::Key_Left ? -1 : 1);
-    return;
-  }
-  BaseViewController::keyPressEvent(event);
 }
 
 void QvPhotoBrowseViewController::dealShowPhotoBrowseViewController() {

@@ -59,8 +59,6 @@ class QvPhotoBrowseViewController : public BaseViewController, public ShowEventI
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
   void resizeEvent(QResizeEvent* event) override;
-  // Left and Right page through the snapshots.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void setBackdrop(const QColor& color);

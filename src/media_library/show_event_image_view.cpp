@@ -3,6 +3,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <cmath>
 
@@ -12,6 +13,7 @@
 #include "platform/share_sheet.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
@@ -60,8 +62,13 @@ ShowEventImageView::ShowEventImageView()
       graphicsView_(new QGraphicsView(this)),
       scene_(new QGraphicsScene(this)),
       subBackView_(new QWidget),
-      tips_(new TipsAlertView) {
+      tips_(new TipsAlertView),
+      ring_(new ui::FocusRingView(this)) {
   resize(ui::Screen::size());
+  // The keys come here, not into the pages: a page is a scroll area that would move a few
+  // points for an arrow, and Tab would walk the pages one by one.
+  setFocusPolicy(Qt::StrongFocus);
+  graphicsView_->setFocusPolicy(Qt::NoFocus);
   fillBlack(backView_);
   graphicsView_->setScene(scene_);
   graphicsView_->setFrameShape(QFrame::NoFrame);
@@ -107,9 +114,10 @@ ShowEventImageView::ShowEventImageView()
   new ui::LongPressGestureRecognizer(
       graphicsView_->viewport(),
       [this](ui::GestureRecognizer& press) {
-        if (press.state() == ui::GestureRecognizer::State::Began) menu_->showMenuView();
+        if (press.state() == ui::GestureRecognizer::State::Began) showMenu();
       },
       1000);
+  menu_->installEventFilter(this);
   layoutContent();
   strip_->QWidget::hide();
   countLabel_->QWidget::hide();
@@ -210,6 +218,46 @@ void ShowEventImageView::turnPage(int step) {
   const qint64 page = std::clamp(selectedIndex_ + step, qint64(0), last);
   strip_->setContentOffset(QPoint(int(itemWidth_ * page), 0));
   updateCounter();
+}
+
+void ShowEventImageView::showMenu() {
+  if (!isShowing_ || isHiddening_) return;
+  menu_->showMenuView();
+  // The menu's rows lie in the graphics scene: they have the keys while its view has them.
+  if (hasFocus()) graphicsView_->setFocus(Qt::OtherFocusReason);
+}
+
+void ShowEventImageView::keyPressEvent(QKeyEvent* event) {
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+    showMenu();
+  } else if (modifiers == Qt::NoModifier && (key == Qt::Key_Left || key == Qt::Key_PageUp)) {
+    turnPage(-1);
+  } else if (modifiers == Qt::NoModifier && (key == Qt::Key_Right || key == Qt::Key_PageDown)) {
+    turnPage(1);
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void ShowEventImageView::contextMenuEvent(QContextMenuEvent*) { showMenu(); }
+
+void ShowEventImageView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  ring_->follow(true);
+}
+
+void ShowEventImageView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  ring_->follow(false);
+}
+
+bool ShowEventImageView::eventFilter(QObject* watched, QEvent* event) {
+  // The menu gone, the keys come back to the pages.
+  if (watched == menu_ && event->type() == QEvent::Hide && graphicsView_->hasFocus())
+    setFocus(Qt::OtherFocusReason);
+  return QWidget::eventFilter(watched, event);
 }
 
 void ShowEventImageView::updateCounter() {

@@ -18,6 +18,7 @@ class SelectMaskView;
 class TipsAlertView;
 
 namespace ui {
+class FocusRingView;
 class Label;
 class LongPressGestureRecognizer;
 class ViewController;
@@ -38,7 +39,9 @@ class ShowEventImageViewDelegate {
 };
 
 // The snapshots full screen: a black backdrop under a strip that pages through the events, a
-// position counter and a long-press menu to share or save the page's picture.
+// position counter and a long-press menu to share or save the page's picture. It is one stop for
+// the keys: Left and Right (Page Up and Page Down) turn a page, the Menu key and Shift+F10 raise
+// the menu.
 //
 // The window stays portrait; for landscape the content layer turns. Widgets cannot turn, so the
 // layer is one proxy in a graphics view filling this view, and the proxy's rotation animates.
@@ -66,6 +69,8 @@ class ShowEventImageView : public QWidget,
   void hide();
   // The page `step` pages on from the one shown (the arrow keys), within the first and last.
   void turnPage(int step);
+  // The share and save menu, as a long press raises it.
+  void showMenu();
   void updateViewWithDeviceOrientation(qint64 orientation);
   void updateViewFrame(const QRect& frame);
   void didSelectedMenuItem(qint64 item);
@@ -100,6 +105,11 @@ class ShowEventImageView : public QWidget,
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Listeners;
@@ -133,6 +143,7 @@ class ShowEventImageView : public QWidget,
   ui::Label* countLabel_;
   SelectMaskView* menu_;
   TipsAlertView* tips_;
+  ui::FocusRingView* ring_;
   QPointer<QPropertyAnimation> turn_;
 };
 

@@ -422,7 +422,18 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
     stops = tabStops(*scope);
     if (QWidget* stop = endStopIn(stops, *list, forward)) next = stop;
   }
-  next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+  if (next == focus) {
+    // The only stop, given the focus as the window came up: Qt moves nothing and so marks no
+    // move of the keys, and the ring would not show where they are.
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    if (!qobject_cast<QLineEdit*>(next)) {
+      QFocusEvent again(QEvent::FocusIn, reason);
+      QApplication::sendEvent(next, &again);
+    }
+    next->update();
+  }
+  next->setFocus(reason);
   reveal(*next);
   return true;
 }

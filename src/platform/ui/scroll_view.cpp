@@ -45,6 +45,9 @@ class ScrollView::TouchFollower : public QObject {
 };
 
 ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent) {
+  // No stop for the keys: its rows and controls are, and reach scrolls them into view. As a
+  // stop of its own it drew no ring and Enter did nothing there.
+  setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

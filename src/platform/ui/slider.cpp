@@ -1,12 +1,18 @@
 #include "platform/ui/slider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/ui/focus_ring.h"
+
 namespace ui {
 
-Slider::Slider(QWidget* parent) : QWidget(parent) { setMinimumHeight(int(kThumb) + 4); }
+Slider::Slider(QWidget* parent) : QWidget(parent) {
+  setMinimumHeight(int(kThumb) + 4);
+  setFocusPolicy(Qt::TabFocus);
+}
 
 float Slider::clamp(float value) const {
   return std::clamp(value, minimum_, std::max(minimum_, maximum_));
@@ -60,6 +66,8 @@ void Slider::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(kThumb / 2, y - 1.5, x - kThumb / 2, 3), 1.5, 1.5);
   p.setBrush(thumb_);
   p.drawEllipse(QPointF(x, y), kThumb / 2, kThumb / 2);
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    drawFocusRing(p, QRectF(rect()), 6);
 }
 
 void Slider::mousePressEvent(QMouseEvent* event) {
@@ -82,6 +90,48 @@ void Slider::mouseReleaseEvent(QMouseEvent* event) {
   tracking_ = false;
   value_ = valueAt(event->position().x());
   update();
+  emit touchUpInside();
+}
+
+void Slider::keyPressEvent(QKeyEvent* event) {
+  const float range = std::max(0.0f, maximum_ - minimum_);
+  // A step of one unit (a second, a level) where the range has units to step, else a hundredth.
+  const float step = range >= 10 ? 1 : range / 100;
+  const float page = std::max(step, range / 10);
+  float to;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+      to = value_ - step;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+      to = value_ + step;
+      break;
+    case Qt::Key_PageDown:
+      to = value_ - page;
+      break;
+    case Qt::Key_PageUp:
+      to = value_ + page;
+      break;
+    case Qt::Key_Home:
+      to = minimum_;
+      break;
+    case Qt::Key_End:
+      to = maximum_;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  if (event->modifiers() & ~Qt::KeypadModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  emit touchDown();
+  value_ = clamp(to);
+  update();
+  emit valueChanged();
   emit touchUpInside();
 }
 

@@ -7,7 +7,8 @@ namespace ui {
 
 // A horizontal slider over a range of floats. Touching it sends `touchDown` (and moves the
 // thumb to the touch), dragging sends `valueChanged`, letting go sends `touchUpInside`. Values
-// set in code send nothing.
+// set in code send nothing. It is a Tab stop: Left and Right (Down and Up) move it a step, Page Up
+// and Page Down a tenth of its range, Home and End to its ends, each as a touch and a drag there.
 class Slider : public QWidget {
   Q_OBJECT
 
@@ -36,6 +37,7 @@ class Slider : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   static constexpr qreal kThumb = 16;

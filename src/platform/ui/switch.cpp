@@ -76,9 +76,10 @@ void Switch::paintEvent(QPaintEvent*) {
   p.drawEllipse(knob.translated(0, 1.5));
   p.setBrush(Qt::white);
   p.drawEllipse(knob);
-  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-    drawFocusRing(p, track.adjusted(-2, -2, 2, 2), 17.5);
-  }
+  // On the track's own edge: a ring outside it fell beyond the switch's bounds, all but its
+  // corners cut off.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    drawFocusRing(p, track.intersected(QRectF(rect())), 15.5);
 }
 
 }  // namespace ui
