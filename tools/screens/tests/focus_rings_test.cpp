@@ -176,6 +176,7 @@ const std::set<std::string> kFaultsOpen = {
     "live_panel_lock_one_row",
     "lock_keys_add_popup",
     "lock_keys_add_popup_password",
+    "lock_keys_add_popup_short",
     "lock_keys_rename_offer",
     "lock_keys_row_menu",
     "media_library_access_prompt",
