@@ -283,7 +283,8 @@ void PlayRecVideoViewController::hiddenNavBarAndStatusBar() {
   // The player keeps the keys while its bars are gone: the Menu key raises the menu, Tab brings
   // the bars back.
   QWidget* focus = QApplication::focusWidget();
-  if (!presentedViewController() && (!focus || playerControlView_->isAncestorOf(focus)))
+  if (!presentedViewController() && !selectMaskView_->isMenuShown() &&
+      (!focus || playerControlView_->isAncestorOf(focus)))
     setFocus(Qt::OtherFocusReason);
 }
 
