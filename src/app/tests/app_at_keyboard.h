@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "account/login_tf_view.h"
 #include "account/login_view_controller.h"
@@ -235,6 +236,20 @@ class AppAtKeyboard : public ::testing::Test {
       return nullptr;
     key(Qt::Key_Return);
     return waitFor<lock_keys::KeysManagerController>();
+  }
+  // The play button of the Messages tab's first event with a clip, looked up at each call as the
+  // list makes its rows anew; nullptr while that row is not on screen.
+  static std::function<ui::Button*()> firstClipPlay(
+      std::shared_ptr<events::EventList1ViewController> events) {
+    auto clip = std::make_shared<std::optional<ui::IndexPath>>();
+    return [events, clip]() -> ui::Button* {
+      for (const auto& event : events->model().allEvents()) {
+        if (*clip) break;
+        if (event->video_status && event->clipName() && event->indexPath) *clip = *event->indexPath;
+      }
+      auto* cell = *clip ? events->cellAt(**clip) : nullptr;
+      return cell && cell->playButton()->isVisible() ? cell->playButton() : nullptr;
+    };
   }
   // The pop-up in front that holds the keys: a presented alert or an overlay with controls.
   ui::AlertController* alertInFront() {

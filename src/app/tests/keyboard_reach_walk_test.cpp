@@ -93,23 +93,10 @@ TEST_F(KeyboardReach, SlidersStepAndTheSnapshotBrowserTurnsPages) {
   ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
 
   // A clip in the player: the menu keys, and the seek slider by keys while it is paused.
-  ui::IndexPath clip{};
-  ASSERT_TRUE(waitUntil([&] {
-    for (const auto& event : events->model().allEvents()) {
-      if (!event->video_status || !event->clipName() || !event->indexPath) continue;
-      clip = *event->indexPath;
-      return events->cellAt(clip) != nullptr;
-    }
-    return false;
-  }));
-  auto play = [&]() -> QWidget* {
-    auto* cell = events->cellAt(clip);
-    return cell && cell->playButton()->isVisible() ? cell->playButton() : nullptr;
-  };
+  const auto play = firstClipPlay(events);
   ASSERT_TRUE(tabTo(play));
   key(Qt::Key_Return);
-  ASSERT_TRUE(
-      waitUntil([&] { return play() && events->cellAt(clip)->playButton()->isSelected(); }));
+  ASSERT_TRUE(waitUntil([&] { return play() && play()->isSelected(); }));
   ASSERT_TRUE(tabTo(play));
   key(Qt::Key_Return);
   auto* player = waitFor<events::PlayRecVideoViewController>();
