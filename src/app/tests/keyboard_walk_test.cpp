@@ -53,25 +53,12 @@ TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRing
   auto* messages = waitFor<events::AlarmLogManagerViewController>();
   ASSERT_TRUE(messages);
   auto events = messages->eventListVC();
-  ui::IndexPath clip{};
-  ASSERT_TRUE(waitUntil([&] {
-    for (const auto& event : events->model().allEvents()) {
-      if (!event->video_status || !event->clipName() || !event->indexPath) continue;
-      clip = *event->indexPath;
-      return events->cellAt(clip) != nullptr;
-    }
-    return false;
-  }));
-  auto play = [&]() -> QWidget* {
-    auto* cell = events->cellAt(clip);
-    return cell && cell->playButton()->isVisible() ? cell->playButton() : nullptr;
-  };
+  const auto play = firstClipPlay(events);
   ASSERT_TRUE(tabTo(play));
   key(Qt::Key_Return);
   // Downloaded, the row shows play again, marked as stored. The clip comes over the relay and
   // P2P as the live picture does: the same guard against a hang.
-  ASSERT_TRUE(
-      waitUntil([&] { return play() && events->cellAt(clip)->playButton()->isSelected(); }, 60000));
+  ASSERT_TRUE(waitUntil([&] { return play() && play()->isSelected(); }, 60000));
   ASSERT_TRUE(tabTo(play));
   key(Qt::Key_Return);
   auto* player = waitFor<events::PlayRecVideoViewController>();
