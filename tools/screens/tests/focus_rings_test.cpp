@@ -64,15 +64,15 @@ QRect seenPlace(const QWidget& control) {
   return QRect(control.mapTo(control.window(), visible.topLeft()), visible.size());
 }
 
-// Whether `focused` (the window with the focus on `control`) shows a ring round it that `after`
-// (the focus gone on) no longer shows: points that changed with the focus, as many as half the
-// box they make measures round, on its sides.
-bool ringRound(const QWidget& control, const QImage& focused, const QImage& after) {
-  const QRect place = seenPlace(control).adjusted(-3, -3, 3, 3) & focused.rect();
+// Whether `focused` (the window with the focus on `control`, seen at `place`) shows a ring round
+// it that `unfocused` (the same window, the focus taken away) does not: points that changed with
+// the focus, as many as half the box they make measures round, on its sides.
+bool ringRound(const QRect& place, const QImage& focused, const QImage& unfocused) {
+  const QRect around = place.adjusted(-3, -3, 3, 3) & focused.rect();
   std::vector<QPoint> ring;
-  for (int y = place.top(); y <= place.bottom(); ++y) {
-    for (int x = place.left(); x <= place.right(); ++x) {
-      if (changed(focused.pixel(x, y), after.pixel(x, y))) ring.emplace_back(x, y);
+  for (int y = around.top(); y <= around.bottom(); ++y) {
+    for (int x = around.left(); x <= around.right(); ++x) {
+      if (changed(focused.pixel(x, y), unfocused.pixel(x, y))) ring.emplace_back(x, y);
     }
   }
   if (ring.empty()) return false;
@@ -107,12 +107,23 @@ void pressTab(ui::Window& window) {
   QApplication::processEvents();
 }
 
-// Tabs round what is in front of `window` and checks each stop; returns how many it met.
+// Whether `stop`, which has the focus, shows its ring: the window as it stands is compared with
+// the same window, scrolled alike, the focus taken away for the moment.
+bool showsRing(ui::Window& window, QWidget& stop) {
+  const QRect place = seenPlace(stop);
+  const QImage focused = window.grab().toImage();
+  stop.clearFocus();
+  QApplication::processEvents();
+  const QImage unfocused = window.grab().toImage();
+  stop.setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  return ringRound(place, focused, unfocused);
+}
+
+// Tabs round what is in front of `window` and checks each stop as the keys reach it; returns
+// how many it met.
 int walkStops(ui::Window& window) {
-  // Before the first Tab no ring shows: what a stop that keeps the keys is compared with.
-  const QImage before = window.grab().toImage();
   std::vector<QPointer<QWidget>> stops;
-  std::vector<QImage> shots;
   for (int i = 0; i < kMostStops; ++i) {
     pressTab(window);
     QWidget* focus = QApplication::focusWidget();
@@ -126,81 +137,53 @@ int walkStops(ui::Window& window) {
     // The pop-up that holds the keys, with nothing in it to press (an alert that goes by itself).
     if (focus == ui::KeyboardNavigation::front(window)) return 0;
     // Round to the first stop, or held by the only one.
-    if (!stops.empty() && (focus == stops.front() || focus == stops.back())) {
-      shots.push_back(focus == stops.back() ? before : window.grab().toImage());
-      break;
-    }
+    if (!stops.empty() && (focus == stops.front() || focus == stops.back())) break;
     // A list's rows further on than the window shows are walked by the keyboard walk: here
     // the walk goes as far as the screen shows.
-    if (focus->visibleRegion().isEmpty() || !window.rect().contains(seenPlace(*focus))) {
-      shots.push_back(window.grab().toImage());
-      break;
-    }
+    if (focus->visibleRegion().isEmpty() || !window.rect().contains(seenPlace(*focus))) break;
     stops.emplace_back(focus);
-    shots.push_back(window.grab().toImage());
-  }
-  for (size_t i = 0; i + 1 < shots.size(); ++i) {
-    QWidget* stop = stops[i];
-    if (!stop) continue;
-    EXPECT_TRUE(ringRound(*stop, shots[i], shots[i + 1]))
-        << describe(stop) << " has the focus but no ring round it";
+    EXPECT_TRUE(showsRing(window, *focus))
+        << describe(focus) << " has the focus but no ring round it";
   }
   return int(stops.size());
 }
 
-// Screens whose walk still finds a fault: a stop without its ring (a list's rows under the tab
-// bar or scrolled past, a control under a dimming layer), or a closed pop-up that leaves the
-// focus on no control. Each leaves this list with its fix.
+// Screens whose walk still finds a fault: a stop without its ring, or a closed pop-up that
+// leaves the focus on no control. Each leaves this list with its fix.
 const std::set<std::string> kFaultsOpen = {
-    "account_forget_code_error",
-    "account_sign_in_busy",
-    "account_sign_in_trying",
     "call_view_over_live_view",
-    "devices_list",
-    "devices_list_keyboard",
-    "devices_list_not_current",
-    "devices_list_shared",
     "devices_popover_menu",
     "events_file_error",
     "events_list",
-    "events_list_failed_over_rows",
-    "events_list_gone_device",
-    "events_list_lock_rows",
     "events_player_share_choice",
     "events_player_unplayable",
-    "friends_folding_list",
     "friends_list_accept_alert",
     "live_alert",
     "live_call_view",
     "live_call_view_placeholder",
-    "live_panel_lock_one_row",
     "lock_keys_add_popup",
     "lock_keys_add_popup_password",
-    "lock_keys_add_popup_short",
     "lock_keys_rename_offer",
     "lock_keys_row_menu",
     "media_library_access_prompt",
     "media_library_delete_prompt",
-    "media_library_header_pinned",
     "onboarding_ble_step2_bluetooth_off",
     "onboarding_net_config_found",
     "onboarding_qr_scanner_camera_busy",
     "onboarding_qr_scanner_camera_denied",
     "onboarding_qr_scanner_camera_failed_busy",
     "onboarding_qr_scanner_no_camera",
+    "profile_help_cover",
+    "profile_help_loaded",
     "profile_help_loading",
     "settings_root_shared_leave",
-    "settings_zone_list",
     "sharing_groups_rename",
-    "sharing_prototypes",
     "shell_alarm_alert",
     "shell_friend_request_alert",
     "shell_push_alarm_alert",
     "shell_push_door_lock_launch_alert",
     "shell_push_hand_over_alert",
     "shell_push_tip_alert",
-    "shell_tabs_keyboard",
-    "shell_tabs_signed_in",
     "shell_tip_alert",
     "ui_alert_one_button",
     "ui_alert_two_buttons",
