@@ -170,7 +170,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   const bool fromLeaves = std::find(stack_.begin(), stack_.end(), from) == stack_.end();
   // Keys used on this navigation stay on it: they go to the new top screen once it is in place.
   QWidget* focus = QApplication::focusWidget();
-  const bool keysHere = live && (!focus || isAncestorOf(focus));
+  // Keys resting on a frame around this navigation are on no control (a pop-up that came up
+  // while a screen slid in had nothing to give them back to): they are this navigation's too.
+  const bool keysHere = live && (!focus || isAncestorOf(focus) || focus->isAncestorOf(this));
   if (keysHere && focus) {
     if (from && !fromLeaves && from->isAncestorOf(focus)) coveredFocus_.insert(from.get(), focus);
     focus->clearFocus();  // else hiding it passes the focus on to whatever comes next

@@ -743,6 +743,33 @@ TEST_F(Reach, BackFromARowTheListReloadedMeanwhileTheKeysAreOnThatRow) {
   EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row(0); }));
 }
 
+// A screen that asks something as it opens (a camera that is not there): its alert comes up
+// while the screen still slides in, is answered once the screen is in place, and the screen
+// goes back. The keys are on the row that opened it again, not on the tabs' frame around it all.
+TEST_F(Reach, AScreenThatAsksAsItOpensGivesTheKeysBackToItsRowWhenItGoes) {
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), row(0));
+  auto asking = std::make_shared<ui::ViewController>();
+  nav->pushViewController(asking, true);
+  auto alert = ui::AlertController::alertControllerWithTitle("No camera", "");
+  alert->addAction({"OK", ui::AlertAction::Style::Default, [&] { nav->popViewController(true); }});
+  asking->presentViewController(alert, true);
+  ASSERT_TRUE(waitUntil([&] {
+    return alert->appearance() == ui::ViewController::Appearance::Appeared &&
+           alert->isAncestorOf(QApplication::focusWidget()) &&
+           asking->appearance() == ui::ViewController::Appearance::Appeared;
+  }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    return nav->viewControllers().size() == 1 &&
+           asking->appearance() == ui::ViewController::Appearance::Disappeared;
+  }));
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row(0); }))
+      << "the keys are on "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                      : "nothing");
+}
+
 TEST_F(Reach, KeysOnARowGoIntoTheTabChosenByCtrlDigit) {
   key(Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), row(0));
