@@ -44,7 +44,13 @@ void AudioPlayer::play() {
   thread_.async([this] {
     if (!queue_) return;
     if (output_) {
+      // Qt's PulseAudio sink marks itself suspended before it corks the stream, and an
+      // underflow the server reports meanwhile (the feeding has stopped) marks it idle on
+      // PulseAudio's thread: resume() then does nothing and the stream stays corked, silent.
+      // Suspending it again, the stream corked already, lets resume() uncork it.
+      if (paused_ && queue_->state() != QAudio::SuspendedState) queue_->suspend();
       queue_->resume();
+      paused_ = false;
     } else if ((output_ = startQtOnly(*queue_))) {
       // Three short primed buffers, as the queue starts with them.
       const QByteArray prime(kBuffers * kPrimeBytes, '\0');
@@ -58,7 +64,10 @@ void AudioPlayer::pause() {
   DLOG("pause");
   thread_.async([this] {
     thread_.stopTicking();
-    if (queue_ && output_) queue_->suspend();
+    if (queue_ && output_) {
+      queue_->suspend();
+      paused_ = true;
+    }
   });
 }
 
@@ -69,6 +78,7 @@ void AudioPlayer::dispose() {
     delete queue_;
     queue_ = nullptr;
     output_ = nullptr;
+    paused_ = false;
     pending_.clear();
   });
 }

@@ -45,7 +45,8 @@ class AudioPlayer {
   ThreadSafeDelegate<AudioPlayerGetBuffer> delegate_;
   QAudioSink* queue_ = nullptr;  // on thread_
   QIODevice* output_ = nullptr;
-  QByteArray pending_;  // on thread_: the rest of a buffer the queue had no room for yet
+  QByteArray pending_;   // on thread_: the rest of a buffer the queue had no room for yet
+  bool paused_ = false;  // on thread_
   AudioPollThread thread_{QStringLiteral("audio player"), 20};
 };
 

@@ -45,13 +45,11 @@ void SelectMaskView::showMenuView() {
   menuShown_ = true;
   QWidget::show();
   ui::animateLook(maskView_, {0, 1}, {1, 1}, kAnimationMs);
-  const int generation = generation_;
-  // Risen, its first title has the keys: Enter takes it, Escape (the host's) cancels.
-  ui::animateFrame(tableView_, tableFrame(true), kAnimationMs, [this, generation](bool) {
-    if (generation != generation_ || !menuShown_) return;
-    if (ui::TableViewCell* first = tableView_->cellForRow({0, 0}))
-      first->setFocus(Qt::OtherFocusReason);
-  });
+  ui::animateFrame(tableView_, tableFrame(true), kAnimationMs);
+  // Its first title has the keys from the start, as it rises: Enter takes it, Escape (the
+  // host's) cancels, and no key reaches the screen behind.
+  if (ui::TableViewCell* first = tableView_->cellForRow({0, 0}))
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 void SelectMaskView::hideMenuView() {

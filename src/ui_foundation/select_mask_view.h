@@ -18,8 +18,8 @@ class SelectMaskViewDelegate {
 // An action list that rises from the lower edge of its host over a dimmed mask: one row per
 // title, a gap, and a cancel row. A title reports its index and hides the list; the cancel row
 // and a tap on the mask only hide it. The host adds it over the area the list should rise over;
-// it stays hidden, letting touches through, while no list is up. Risen, its first title has the
-// keys; the host's Escape hides it.
+// it stays hidden, letting touches through, while no list is up. From the moment it shows, as it
+// rises, its first title has the keys; the host's Escape hides it.
 class SelectMaskView : public QWidget,
                        public ui::TableViewDataSource,
                        public ui::TableViewDelegate {

@@ -107,6 +107,8 @@ screens::Registrar groupList("sharing_groups", [](screens::Stage& stage) { group
 
 screens::Registrar renameGroup("sharing_groups_rename", [](screens::Stage& stage) {
   auto list = groups(stage);
+  // A loaded machine can take longer than the settle to load the groups.
+  for (int i = 0; i < 200 && list->dataSource().empty(); ++i) screens::spin(50);
   if (list->dataSource().empty()) return;
   list->showRenameAlert(list->dataSource().front());
   stage.settle();

@@ -104,6 +104,26 @@ TEST_F(PopUp, ATitleReportsItsIndexAndCancelOrTheMaskReportNone) {
   }
 }
 
+// A key pressed as the list rises is the list's: Enter right after the Menu key takes the first
+// title, on a loaded machine too, where the rise can outlast a quick hand.
+TEST_F(PopUp, TheFirstTitleHasTheKeysWhileTheListRises) {
+  // Shown and hidden once: the list lies below its host, where it rises from, and the host has
+  // the keys again.
+  show();
+  menu->hideMenuView();
+  ui::finishAnimations(menu->tableView());
+  ASSERT_TRUE(hidden());
+  host->setFocus(Qt::OtherFocusReason);
+  menu->showMenuView();
+  ASSERT_GT(menu->tableView()->y(), host->height() - 160) << "the list is still rising";
+  auto* first = menu->tableView()->cellForRow({0, 0});
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(window.focusWidget(), first);
+  QTest::keyClick(first, Qt::Key_Return);
+  EXPECT_TRUE(hidden());
+  EXPECT_EQ(choices->picked, std::vector<qint64>{0});
+}
+
 TEST_F(PopUp, ATapOnTheGapStaysOnTheList) {
   show();
   const QRect list = menu->tableView()->geometry();

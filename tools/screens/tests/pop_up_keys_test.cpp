@@ -77,7 +77,9 @@ std::optional<QString> answer(const screens::Entry& entry, Qt::Key key) {
     }
   }
   QTest::keyClick(stage.window().windowHandle(), key);
-  if (!waitUntil([&] { return popUpIn(stage.window()) != popUp; })) {
+  // Gone, or no longer in front: on a loaded machine an alert can have faded out and been
+  // deleted before the first look.
+  if (!waitUntil([&] { return !popUp || popUpIn(stage.window()) != popUp; })) {
     ADD_FAILURE() << "the pop-up stayed up";
     return std::nullopt;
   }
