@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/picture_size_limit.h"
 #include "platform/dlog.h"
 
 namespace media {
@@ -48,8 +49,7 @@ bool H264DecoderBase::open(int width, int height) {
   context_->codec_id = AV_CODEC_ID_H264;
   context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
   context_->thread_count = 1;  // frame threads would hold pictures back
-  // A few bytes of parameter set can declare any size: refused before its pictures are made.
-  context_->max_pixels = kMaxPixels;
+  limitPictureSize(*context_);
   if (avcodec_open2(context_, codec, nullptr) < 0) {
     close();
     return false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "media/yuv_picture_buffer.h"
 
 struct AVCodecContext;
@@ -18,9 +16,6 @@ namespace media {
 // a time.
 class H264DecoderBase {
  public:
-  // Above any camera's picture (4K); a stream declaring more is not decoded.
-  static constexpr int64_t kMaxPixels = 4096 * 2160;
-
   H264DecoderBase(const H264DecoderBase&) = delete;
   H264DecoderBase& operator=(const H264DecoderBase&) = delete;
 

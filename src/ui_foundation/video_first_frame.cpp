@@ -11,6 +11,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/picture_size_limit.h"
+
 namespace {
 
 struct InputCloser {
@@ -92,10 +94,9 @@ QImage videoFirstFrame(const QString& path) {
   if (index < 0 || !decoder) return {};
   const AVStream* stream = input->streams[index];
   Codec codec(avcodec_alloc_context3(decoder));
-  if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
-      avcodec_open2(codec.get(), decoder, nullptr) < 0) {
-    return {};
-  }
+  if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return {};
+  media::limitPictureSize(*codec);
+  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return {};
   const Frame frame = decodeFirstFrame(input.get(), index, codec.get());
   if (!frame) return {};
   QImage image = toImage(frame.get());

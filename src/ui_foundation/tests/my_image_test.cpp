@@ -131,6 +131,23 @@ TEST_F(ThumbnailTest, AFileWithoutVideoGivesNoneAndIsTriedAgain) {
   EXPECT_EQ(MyImage::getImageFilePath(path, cache_).size(), QSize(100, 56));
 }
 
+// A clip's header can declare any picture size: above 4K nothing is decoded, so no picture of
+// that size is ever made.
+TEST_F(ThumbnailTest, AClipAbove4KGivesNone) {
+  struct Case {
+    int width, height;
+    bool shown;
+  };
+  const Case cases[] = {{4096, 2160, true}, {4112, 2160, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1 x %2").arg(c.width).arg(c.height).toStdString());
+    const QString path = file(QString("clip%1x%2.mp4").arg(c.width).arg(c.height));
+    ASSERT_TRUE(writeTestClip(path, c.width, c.height, 0));
+    const QImage thumbnail = MyImage::getImageFilePath(path, cache_);
+    EXPECT_EQ(thumbnail.size(), c.shown ? QSize(100, 53) : QSize(0, 0));
+  }
+}
+
 TEST_F(ThumbnailTest, TheSharedCacheServesTheOneArgumentForm) {
   const QString path = file("shared.mp4");
   ASSERT_TRUE(writeTestClip(path, 320, 180, 0));
