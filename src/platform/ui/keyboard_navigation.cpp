@@ -117,8 +117,7 @@ void collectStops(const QWidget& scope, const QWidget& parent, QList<QWidget*>& 
     return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
   });
   for (QWidget* w : children) {
-    if (w == anchor || ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
-                        w->isEnabled() && seenIn(scope, *w)))
+    if (w == anchor || (KeyboardNavigation::isStop(*w) && w->isEnabled() && seenIn(scope, *w)))
       stops.append(w);
     collectStops(scope, *w, stops, anchor);
   }
@@ -230,7 +229,7 @@ class PanelKeys : public QObject {
     if (!focus || (focus != &panel_ && !panel_.isAncestorOf(focus))) return;
     auto* window = qobject_cast<Window*>(panel_.window());
     QWidget* next = opener_;
-    if (!next || !usable(next)) {
+    if (!next || !usable(next) || !KeyboardNavigation::isStop(*next)) {
       next = window ? KeyboardNavigation::nearestStop(
                           *window, QRect(focus->mapTo(window, QPoint()), focus->size()))
                     : nullptr;
@@ -436,6 +435,17 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
   next->setFocus(reason);
   reveal(*next);
   return true;
+}
+
+bool KeyboardNavigation::isStop(const QWidget& w) {
+  return (w.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w.focusProxy();
+}
+
+void KeyboardNavigation::focusBackInto(QWidget& scope) {
+  focusInto(scope);
+  if (QApplication::focusWidget() != &scope) return;
+  if (const QList<QWidget*> stops = tabStops(scope); !stops.isEmpty())
+    stops.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void KeyboardNavigation::focusInto(QWidget& scope) {

@@ -38,6 +38,12 @@ class KeyboardNavigation {
   // button, else, for an overlay of choices, its first control, else the scope itself, which
   // keeps the keys from what is behind (Tab then goes to its first control).
   static void focusInto(QWidget& scope);
+  // The focus for `scope` back at the front as what covered it goes, where nothing of it had the
+  // keys before (a pop-up no key opened: a push, a screen's own prompt): as focusInto, but on
+  // its first control rather than the scope itself, so the keys stay on something to press.
+  static void focusBackInto(QWidget& scope);
+  // Whether Tab stops at `w`.
+  static bool isStop(const QWidget& w);
   // `panel`, a part of a screen that comes up over the rest of it, gives the keys back as it
   // hides: to the control that had them as it showed, else to the control nearest to it.
   static void returnKeysWhenHidden(QWidget& panel);

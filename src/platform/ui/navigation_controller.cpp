@@ -244,8 +244,10 @@ void NavigationController::giveKeysTo(ViewController& screen, bool back) {
   QWidget* front = window ? KeyboardNavigation::front(*window) : nullptr;
   if (!front || (front != this && !front->isAncestorOf(this))) return;
   const QPointer<QWidget> before = coveredFocus_.take(&screen);
-  if (back && before && before->isVisible()) {
+  if (back && before && before->isVisible() && KeyboardNavigation::isStop(*before)) {
     before->setFocus(Qt::OtherFocusReason);
+  } else if (back) {
+    KeyboardNavigation::focusBackInto(screen);
   } else {
     KeyboardNavigation::focusInto(screen);
   }

@@ -50,7 +50,7 @@ class NavigationController : public ViewController {
  private:
   enum class Direction { Push, Pop, Replace };
   // A screen just shown takes the keys: on the way back where they were on it, else its first
-  // text field, else the screen itself.
+  // control; on the way in its first text field, else the screen itself.
   void giveKeysTo(ViewController& screen, bool back);
   void transition(const std::shared_ptr<ViewController>& from, Direction direction, bool animated,
                   Screens released);

@@ -298,12 +298,13 @@ void Window::returnKeys(QWidget* scope) {
   // went is the navigation's to hand them on from.
   const bool wentAlone =
       !place.isNull() && (!before || (!before->isVisible() && !wentWithItsScreen(*before)));
-  if (before && before->isVisible() && (before == front || front->isAncestorOf(before))) {
+  if (before && before->isVisible() && KeyboardNavigation::isStop(*before) &&
+      front->isAncestorOf(before)) {
     before->setFocus(Qt::OtherFocusReason);
   } else if (QWidget* near = wentAlone ? KeyboardNavigation::nearestStop(*this, place) : nullptr) {
     near->setFocus(Qt::OtherFocusReason);
   } else {
-    KeyboardNavigation::focusInto(*front);
+    KeyboardNavigation::focusBackInto(*front);
   }
 }
 

@@ -151,45 +151,8 @@ int walkStops(ui::Window& window) {
 // Screens whose walk still finds a fault: a stop without its ring, or a closed pop-up that
 // leaves the focus on no control. Each leaves this list with its fix.
 const std::set<std::string> kFaultsOpen = {
-    "call_view_over_live_view",
-    "devices_popover_menu",
-    "events_file_error",
-    "events_list",
-    "events_player_share_choice",
-    "events_player_unplayable",
-    "friends_list_accept_alert",
-    "live_alert",
-    "live_call_view",
-    "live_call_view_placeholder",
-    "lock_keys_add_popup",
-    "lock_keys_add_popup_password",
-    "lock_keys_rename_offer",
-    "lock_keys_row_menu",
-    "media_library_access_prompt",
-    "media_library_delete_prompt",
-    "onboarding_ble_step2_bluetooth_off",
-    "onboarding_net_config_found",
-    "onboarding_qr_scanner_camera_busy",
-    "onboarding_qr_scanner_camera_denied",
-    "onboarding_qr_scanner_camera_failed_busy",
-    "onboarding_qr_scanner_no_camera",
-    "profile_help_cover",
-    "profile_help_loaded",
-    "profile_help_loading",
-    "settings_root_shared_leave",
-    "sharing_groups_rename",
-    "shell_alarm_alert",
-    "shell_friend_request_alert",
-    "shell_push_alarm_alert",
-    "shell_push_door_lock_launch_alert",
-    "shell_push_hand_over_alert",
-    "shell_push_tip_alert",
-    "shell_tip_alert",
-    "ui_alert_one_button",
-    "ui_alert_two_buttons",
-    "ui_detection_time_wheel",
-    "ui_image_manager",
-    "ui_progress_ring",
+    "events_list",          "lock_keys_row_menu",      "profile_help_cover", "profile_help_loaded",
+    "profile_help_loading", "ui_detection_time_wheel", "ui_image_manager",   "ui_progress_ring",
 };
 
 class FocusRings : public ::testing::TestWithParam<const screens::Entry*> {};
@@ -226,8 +189,14 @@ TEST_P(FocusRings, EveryStopShowsItsRingAndAClosedPopUpLeavesTheFocusOnAControl)
   QWidget* focus = QApplication::focusWidget();
   ASSERT_TRUE(focus && focus->isVisible())
       << "closing the pop-up left the focus on " << describe(focus);
-  EXPECT_TRUE((focus->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
-      << "closing the pop-up left the focus on " << describe(focus) << ", which Tab never stops at";
+  if (ui::KeyboardNavigation::isStop(*focus)) return;
+  // Only a screen with nothing to stop at (a picture) keeps the keys on itself: Tab finds no
+  // control there either.
+  const std::string closedOn = describe(focus);
+  pressTab(window);
+  focus = QApplication::focusWidget();
+  EXPECT_FALSE(focus && ui::KeyboardNavigation::isStop(*focus))
+      << "closing the pop-up left the focus on " << closedOn << ", which Tab never stops at";
 }
 
 std::vector<const screens::Entry*> catalogue() {

@@ -573,6 +573,64 @@ TEST_F(Keys, APopUpInAScreenHoldsTheKeysAndGivesThemBackToItsOpener) {
   EXPECT_EQ(QApplication::focusWidget(), opener);
 }
 
+// A pop-up that no key opened (an alert a push brought, a screen's own prompt, a panel it showed
+// by itself) has no control to give the keys back to as Escape closes it: they go to a control
+// the user sees of the screen behind, never to the screen itself, which Tab never stops at.
+TEST_F(Keys, APopUpNoKeyOpenedLeavesTheKeysOnAControlBehindAsEscapeClosesIt) {
+  const std::shared_ptr<ui::ViewController>& screen = root;
+  auto* unseen = new ui::Button(screen.get());
+  auto* first = new ui::Button(screen.get());
+  auto* second = new ui::Button(screen.get());
+  unseen->setGeometry(20, 100, 300, 40);
+  first->setGeometry(20, 200, 300, 40);
+  second->setGeometry(20, 500, 300, 40);
+  for (QWidget* w : std::initializer_list<QWidget*>{first, second}) w->show();
+  auto* panel = new QWidget(screen.get());
+  panel->setGeometry(0, 420, 375, 200);
+  auto* choice = new ui::Button(panel);
+  choice->setGeometry(20, 20, 335, 40);
+  KeyboardNavigation::holdKeysWhileShown(*panel, [panel] { panel->hide(); });
+
+  const auto alert = [&] {
+    auto a = ui::AlertController::alertControllerWithTitle("Door opened", "");
+    a->addAction({"OK", ui::AlertAction::Style::Default, {}});
+    screen->presentViewController(a, false);
+    return a;
+  };
+  const struct {
+    const char* name;
+    bool screenHadKeys;  // as a pushed screen gets them; else nothing had them
+    bool panel;
+    QWidget* expected;
+  } cases[] = {
+      {"alert, the screen had the keys", true, false, first},
+      {"alert, nothing had the keys", false, false, first},
+      {"panel, the screen had the keys", true, true, second},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.screenHadKeys) {
+      screen->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* focus = QApplication::focusWidget()) {
+      focus->clearFocus();
+    }
+    std::shared_ptr<ui::AlertController> shown;
+    if (c.panel) {
+      panel->show();
+      ASSERT_EQ(QApplication::focusWidget(), choice);
+    } else {
+      shown = alert();
+      ASSERT_TRUE(waitUntil(
+          [&] { return shown->appearance() == ui::ViewController::Appearance::Appeared; }));
+    }
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !screen->presentedViewController() && panel->isHidden(); }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == c.expected; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+  }
+}
+
 // A control that goes while it has the keys passes them on rather than drop them: to the one
 // now standing in its place (a button swapped for its progress), else to its nearest neighbour
 // (a deleted row's next); a pop-up that goes gives them back to what had them before it.
