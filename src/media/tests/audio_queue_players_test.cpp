@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -88,6 +89,17 @@ class ToneMeter : public recordAudioDelegate {
     seen_ = amplitudes_.size();
     return heard;
   }
+  // Whether the last `count` buffers, all recorded after the last call of either, heard the tone
+  // below `level`; then later calls look only at buffers after them.
+  bool quietThroughLast(size_t count, double level) {
+    std::lock_guard lock(mutex_);
+    if (amplitudes_.size() < seen_ + count) return false;
+    if (!std::all_of(amplitudes_.end() - ptrdiff_t(count), amplitudes_.end(),
+                     [level](double a) { return a < level; }))
+      return false;
+    seen_ = amplitudes_.size();
+    return true;
+  }
   // For failure messages: the amplitudes heard so far.
   std::string heard() {
     std::lock_guard lock(mutex_);
@@ -120,15 +132,19 @@ TEST(AudioPlayer, PlaysAndPausesOnTheServer) {
   })) << "the tone does not reach the sink: "
       << meter->heard();
   player.pause();
-  EXPECT_TRUE(waitUntil([&] {
-    return meter->heardSinceLastAsked(ToneSource::kAmplitude / 10, false);
-  })) << "the tone goes on after the pause";
+  // On a loaded machine the tone can falter before the pause takes effect, the server's buffer
+  // run dry for a moment: the pause is the tone gone for as long as the queue's buffers play
+  // (3x 256 ms), in recorded 80 ms buffers.
+  EXPECT_TRUE(waitUntil([&] { return meter->quietThroughLast(10, ToneSource::kAmplitude / 10); }))
+      << "the tone goes on after the pause: " << meter->heard();
   quietFor(800);  // 3x the 256 ms a queue buffer plays
-  EXPECT_FALSE(meter->heardSinceLastAsked(ToneSource::kAmplitude / 2, true)) << "it came back";
+  EXPECT_FALSE(meter->heardSinceLastAsked(ToneSource::kAmplitude / 2, true))
+      << "it came back: " << meter->heard();
   player.play();
   EXPECT_TRUE(waitUntil([&] {
     return meter->heardSinceLastAsked(ToneSource::kAmplitude / 2, true);
-  })) << "no tone after the pause ended";
+  })) << "no tone after the pause ended: "
+      << meter->heard();
   player.dispose();
   microphone.stop();
 }
