@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <mutex>
+#include <unordered_map>
 
 #include "account/my_http_manneger.h"
 #include "json_values.h"
@@ -52,8 +54,17 @@ std::optional<std::vector<DeviceModelPtr>> fromList(const QByteArray& body, Read
 QString timeZoneAbbreviation(int64_t minutes) {
   // Zones lie within 14 hours of GMT; an offset beyond that names none.
   if (minutes < -14 * 60 || minutes > 14 * 60) return {};
-  const QTimeZone zone(static_cast<int>(minutes * 60));
-  return zone.abbreviation(QDateTime::currentDateTimeUtc());
+  // A fixed zone's name never changes, and making the zone cost a list of thousands of rows
+  // more than reading them: each offset is named once.
+  static std::mutex mutex;
+  static std::unordered_map<int64_t, QString> named;
+  std::lock_guard lock(mutex);
+  auto [it, added] = named.try_emplace(minutes);
+  if (added) {
+    it->second =
+        QTimeZone(static_cast<int>(minutes * 60)).abbreviation(QDateTime::currentDateTimeUtc());
+  }
+  return it->second;
 }
 
 DeviceModelPtr deviceFromOwnRow(const QJsonObject& row) {

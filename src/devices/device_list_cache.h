@@ -27,10 +27,15 @@ class DeviceListCache {
 
   static QString path();
   // Replaces the stored list with the two list replies (JSON arrays as the cloud sent them);
-  // the file is swapped in whole, so a crash leaves the old or the new one.
-  static bool save(int64_t userId, const QByteArray& ownList, const QByteArray& sharedList);
-  // The list stored for `userId`; nothing for another user's list, nor for a file that cannot be
-  // read (not a regular file, too large, damaged), of which the user hears through FileFaults.
+  // the file is swapped in whole, so a crash leaves the old or the new one. Written off the
+  // caller's thread, one save after another: a list of thousands held the main thread for tenths
+  // of a second.
+  static void save(int64_t userId, const QByteArray& ownList, const QByteArray& sharedList);
+  // Returns once the saves asked for before are written.
+  static void flush();
+  // The list stored for `userId`, once the saves asked for before are written; nothing for
+  // another user's list, nor for a file that cannot be read (not a regular file, too large,
+  // damaged), of which the user hears through FileFaults.
   static std::optional<Saved> load(int64_t userId);
 };
 

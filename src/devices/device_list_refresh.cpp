@@ -165,21 +165,25 @@ void DeviceListRefresh::sharedListArrived(ListReply shared) {
   dataSource_.insert(dataSource_.end(), shared_.rows.begin(), shared_.rows.end());
   GlobalDeviceModelsManager::shareManager().replaceAllDeviceModels(dataSource_);
   // What the list no longer shows is not asked for.
-  std::unordered_set<const DeviceModel*> listed;
-  for (const auto& model : dataSource_) listed.insert(model.get());
-  deviceRequests_.retain([&](const DeviceModelPtr& model) { return listed.count(model.get()); });
-  for (const auto& model : fresh) {
-    deviceRequests_.add(model, [model](std::function<void()> done) {
+  if (deviceRequests_.waiting() > 0) {
+    std::unordered_set<const DeviceModel*> listed;
+    for (const auto& model : dataSource_) listed.insert(model.get());
+    deviceRequests_.retain([&](const DeviceModelPtr& model) { return listed.count(model.get()); });
+  }
+  deviceRequests_.add(fresh, [weak = weak_from_this()](const DeviceModelPtr& model) {
+    std::vector<DeviceRequestQueue::Job> jobs{[model](std::function<void()> done) {
       DeviceListViewModel::getDeviceAccessTokenWithDeviceModel(
           model, [done = std::move(done)](const QString&) { done(); });
-    });
-    if (model->isShare) continue;
-    deviceRequests_.add(model, [weak = weak_from_this(), model](std::function<void()> done) {
-      auto self = weak.lock();
-      if (!self) return done();
-      self->requests_.getDeviceStateWithModel(model, {}, std::move(done), false);
-    });
-  }
+    }};
+    if (!model->isShare) {
+      jobs.push_back([weak, model](std::function<void()> done) {
+        auto self = weak.lock();
+        if (!self) return done();
+        self->requests_.getDeviceStateWithModel(model, {}, std::move(done), false);
+      });
+    }
+    return jobs;
+  });
   if (ownWasList && ownListArrived_) ownListArrived_();
   finish();
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "device_model.h"
 
@@ -17,18 +18,22 @@ class DeviceRequestQueue {
   static constexpr int kInFlight = 4;
   // Sends one request and calls `done` once, on the main thread, when it has ended however.
   using Job = std::function<void(std::function<void()> done)>;
+  // A device's requests, made when its turn comes: a list of thousands holds none before that.
+  using Jobs = std::function<std::vector<Job>(const DeviceModelPtr&)>;
 
   DeviceRequestQueue();
   ~DeviceRequestQueue();
   DeviceRequestQueue(const DeviceRequestQueue&) = delete;
   DeviceRequestQueue& operator=(const DeviceRequestQueue&) = delete;
 
-  void add(const DeviceModelPtr& model, Job job);
+  // Queues the devices in their order; one already waiting keeps its place and requests.
+  void add(const std::vector<DeviceModelPtr>& models, Jobs jobs);
   // The device's waiting requests go before all others.
   void prefer(const DeviceModelPtr& model);
   // Drops the waiting requests of the devices `keep` refuses; those under way end on their own.
   void retain(const std::function<bool(const DeviceModelPtr&)>& keep);
   int inFlight() const;
+  // Devices with requests still to send.
   size_t waiting() const;
 
  private:

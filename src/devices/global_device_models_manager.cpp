@@ -61,6 +61,8 @@ void GlobalDeviceModelsManager::deleteAllDeviceModel() {
 void GlobalDeviceModelsManager::replaceAllDeviceModels(const std::vector<DeviceModelPtr>& models) {
   deviceModels_.clear();
   byUid_.clear();
+  deviceModels_.reserve(models.size());
+  byUid_.reserve(qsizetype(models.size()));
   for (const auto& model : models) {
     if (!model || isExistWithUid(model->uuid)) continue;
     deviceModels_.push_back(model);

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "cloud_reply.h"
@@ -20,6 +21,24 @@ bool flag(const QJsonValue& value) { return value.isBool() ? value.toBool() : va
 
 std::string html(const QJsonArray& rows) {
   return QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// A text as a JSON string.
+std::string jsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      quoted += escaped;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
 }
 
 QString base64(const std::string& text) {
@@ -190,13 +209,15 @@ HttpResponse CloudDevices::ownList(const HttpRequest& request) {
   if (!user) return CloudAccounts::invalidToken();
   const std::string base = pictureBase_ ? pictureBase_() : std::string();
   std::lock_guard lock(mutex_);
-  QJsonArray rows;
+  // Written row by row: as one array of objects, a list of thousands took the simulated cloud
+  // seconds under the sanitizers, longer than the app took to show it.
+  std::string list = "[";
   for (const auto& d : devices_) {
     if (d.ownerId != user->id) continue;
+    if (list.size() > 1) list += ',';
     if (d.brief) {
-      rows.append(QJsonObject{{"id", static_cast<qint64>(d.id)},
-                              {"uid", QString::fromStdString(d.uid)},
-                              {"name", QString::fromStdString(d.name)}});
+      list += "{\"id\":" + std::to_string(d.id) + ",\"name\":" + jsonString(d.name) +
+              ",\"uid\":" + jsonString(d.uid) + "}";
       continue;
     }
     QJsonObject row{{"id", static_cast<qint64>(d.id)},
@@ -209,11 +230,15 @@ HttpResponse CloudDevices::ownList(const HttpRequest& request) {
                     {"time_zone", static_cast<qint64>(d.timeZone)},
                     {"device", QString::fromStdString(d.device)},
                     {"userid", static_cast<qint64>(d.ownerId)}};
-    row["img"] = d.hasPicture ? QJsonValue(base64(base + "/images/" + d.uid + ".png"))
-                              : QJsonValue(QJsonValue::Null);
-    rows.append(row);
+    if (!d.pictureAddress.empty()) {
+      row["img"] = base64(d.pictureAddress);
+    } else {
+      row["img"] = d.hasPicture ? QJsonValue(base64(base + "/images/" + d.uid + ".png"))
+                                : QJsonValue(QJsonValue::Null);
+    }
+    list += QJsonDocument(row).toJson(QJsonDocument::Compact).toStdString();
   }
-  return HttpResponse::html(html(rows));
+  return HttpResponse::html(list + "]");
 }
 
 HttpResponse CloudDevices::sharedList(const HttpRequest& request) {

@@ -27,8 +27,9 @@ struct CloudDevice {
   std::string wifi = "porchlight-home";
   bool synchro = true;
   int64_t timeZone = 480;
-  bool hasPicture = true;  // a picture is served under /images/<uid>.png
-  bool brief = false;      // listed with its id, uid and name alone, as a short row
+  bool hasPicture = true;           // a picture is served under /images/<uid>.png
+  std::string pictureAddress = {};  // when set, listed as the picture's address, whatever it names
+  bool brief = false;               // listed with its id, uid and name alone, as a short row
 };
 
 // A device another user shares with `userId`.

@@ -141,6 +141,7 @@ screens::Registrar refreshing("devices_list_refreshing", [](screens::Stage& stag
 // reached it.
 void showListWithCloudDown(screens::Stage& stage, bool kept) {
   world().cloud().setDelay("GET", "/v1/api/user/device", 0);  // left by the refreshing picture
+  devices::DeviceListCache::flush();
   QFile::remove(devices::DeviceListCache::path());
   if (kept) waitForList(stage, *showList(stage, devsim::CloudAccounts::kDemoUser));
   const platform::ConfigValues saved = platform::Config::get();

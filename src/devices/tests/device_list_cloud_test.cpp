@@ -183,6 +183,7 @@ class DeviceListCloudDown : public DeviceListCloud {
   void SetUp() override {
     DeviceListCloud::SetUp();
     world_config_ = platform::Config::get();
+    DeviceListCache::flush();
     QFile::remove(DeviceListCache::path());
     account::UserLoginModel::shareManager().setUser_id(userId(devsim::CloudAccounts::kDemoUser));
   }
@@ -287,6 +288,7 @@ TEST_F(DeviceListCloudDown, TheLastListIsKeptForItsUserAndShownWhileTheCloudIsDo
   ASSERT_EQ(fresh.size(), 7u);
   EXPECT_TRUE(refresh_->listTime().isValid());
   // Written whole for its owner alone; no temporary file is left beside it.
+  DeviceListCache::flush();
   EXPECT_EQ(QFile::permissions(DeviceListCache::path()) & 0x0077, 0);
   EXPECT_EQ(QDir(QFileInfo(DeviceListCache::path()).path())
                 .entryList({"device-list*"}, QDir::Files)

@@ -353,6 +353,7 @@ TEST_F(DeviceListTabs, LaunchPushesByType) {
 TEST_F(DeviceListTabs, LaunchAlarmOfADeviceNotInTheListAsksItsTokenThenOpensTheAlarmList) {
   // The shared list fails and no list of an earlier run is kept, so the neighbour's camera is in
   // no list the app holds.
+  DeviceListCache::flush();
   QFile::remove(DeviceListCache::path());
   const QString uid = "PLCAM000000000000002";
   world_->cloud().setFailure("GET", "/v1/api/device/share/app", 500, R"({"message":"busy"})");

@@ -134,6 +134,7 @@ TEST_F(DeviceListScreen, WithTheCloudDownTheReasonAndTheKeptListShowUntilARetryW
   };
   for (const Case c : {Case{"nothing kept", false}, Case{"kept list", true}}) {
     SCOPED_TRACE(c.name);
+    DeviceListCache::flush();
     QFile::remove(DeviceListCache::path());
     if (c.kept) show();  // an earlier run that reached the cloud
     platform::Config::set(down);
@@ -159,6 +160,7 @@ TEST_F(DeviceListScreen, WithTheCloudDownTheReasonAndTheKeptListShowUntilARetryW
 TEST_F(DeviceListScreen, OwnDevicesTheCloudFailsToListStayFromTheKeptListMarkedNotCurrent) {
   account::UserLoginModel::shareManager().setUser_id(
       world_->accounts().userNamed(devsim::CloudAccounts::kDemoUser)->id);
+  DeviceListCache::flush();
   QFile::remove(DeviceListCache::path());
   show();  // an earlier run that got the whole list
   const std::vector<QString> all = names();

@@ -86,7 +86,7 @@ TableViewCell* TableView::dequeueReusableCell(const QString& identifier) {
 }
 
 int TableView::numberOfRows(int section) const {
-  return section >= 0 && section < int(sections_.size()) ? int(sections_[section].rowY.size()) : 0;
+  return section >= 0 && section < int(sections_.size()) ? sections_[section].rows : 0;
 }
 
 void TableView::clearVisible() {
@@ -124,6 +124,7 @@ void TableView::reloadData() {
   swipe_->reset();
   clearVisible();
   sections_.clear();
+  rows_.clear();
   int y = 0;
   if (tableHeader_) {
     tableHeader_->setGeometry(0, 0, viewport()->width(), tableHeader_->height());
@@ -132,20 +133,19 @@ void TableView::reloadData() {
   }
   const int count = dataSource_ ? dataSource_->numberOfSections(this) : 0;
   sections_.resize(std::max(0, count));
+  rows_.reserve(sections_.size());
   for (int s = 0; s < count; ++s) {
     Section& section = sections_[s];
     const int asked = delegate_ ? delegate_->heightForHeader(this, s) : -1;
     section.headerY = y;
     section.headerHeight = asked >= 0 ? asked : headerHeight_;
     y += section.headerHeight;
-    const int rows = std::max(0, dataSource_->numberOfRows(this, s));
-    section.rowY.resize(rows);
-    section.rowHeight.resize(rows);
-    for (int r = 0; r < rows; ++r) {
+    section.firstRow = int(rows_.size());
+    section.rows = std::max(0, dataSource_->numberOfRows(this, s));
+    for (int r = 0; r < section.rows; ++r) {
       const int h = delegate_ ? delegate_->heightForRow(this, {s, r}) : -1;
-      section.rowY[r] = y;
-      section.rowHeight[r] = h >= 0 ? h : rowHeight_;
-      y += section.rowHeight[r];
+      rows_.push_back({y, h >= 0 ? h : rowHeight_});
+      y += rows_.back().height;
     }
     const int footer = delegate_ ? delegate_->heightForFooter(this, s) : -1;
     section.footerY = y;
@@ -179,8 +179,9 @@ void TableView::reloadRows(const QList<IndexPath>& paths) {
 QRect TableView::rectForRow(IndexPath path) const {
   if (path.section < 0 || path.section >= int(sections_.size())) return {};
   const Section& s = sections_[path.section];
-  if (path.row < 0 || path.row >= int(s.rowY.size())) return {};
-  return QRect(0, s.rowY[path.row], viewport()->width(), s.rowHeight[path.row]);
+  if (path.row < 0 || path.row >= s.rows) return {};
+  const Row& row = rows_[s.firstRow + path.row];
+  return QRect(0, row.y, viewport()->width(), row.height);
 }
 
 TableViewCell* TableView::cellForRow(IndexPath path) const { return visible_.value(path); }
@@ -297,9 +298,9 @@ void TableView::layoutVisible() {
       view->show();
     };
     place(headers_, true, section.headerY, section.headerHeight);
-    for (int r = 0; r < int(section.rowY.size()); ++r) {
-      const int y = section.rowY[r];
-      const int h = section.rowHeight[r];
+    for (int r = 0; r < section.rows; ++r) {
+      const int y = rows_[section.firstRow + r].y;
+      const int h = rows_[section.firstRow + r].height;
       if (!onScreen(y, h)) continue;
       const IndexPath path{s, r};
       TableViewCell* cell = visible_.value(path);

@@ -124,11 +124,15 @@ class TableView : public ScrollView {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  // A section's rows are `rows` places of rows_ from `firstRow`: one array for all of them, as
+  // an array per section cost a list of thousands of sections a tenth of a second per reload.
   struct Section {
     int headerY = 0, headerHeight = 0;
     int footerY = 0, footerHeight = 0;
-    std::vector<int> rowY;
-    std::vector<int> rowHeight;
+    int firstRow = 0, rows = 0;
+  };
+  struct Row {
+    int y = 0, height = 0;
   };
   void layoutVisible();
   // The row after `path` (`forward`) or before it, across sections.
@@ -147,6 +151,7 @@ class TableView : public ScrollView {
   int headerHeight_;
   int footerHeight_;
   std::vector<Section> sections_;
+  std::vector<Row> rows_;
   int contentHeight_ = 0;
   QMap<IndexPath, TableViewCell*> visible_;
   QHash<QString, QList<TableViewCell*>> reusePool_;
