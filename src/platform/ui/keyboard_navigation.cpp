@@ -162,7 +162,10 @@ QWidget* endStopIn(const QList<QWidget*>& stops, const QWidget& holder, bool for
 // elsewhere meanwhile.
 class FocusReturn : public QObject {
  public:
+  static constexpr char kName[] = "porchlightFocusReturn";
+
   explicit FocusReturn(QWidget* control) : QObject(control), control_(control) {
+    setObjectName(kName);
     control->installEventFilter(this);
   }
 
@@ -245,6 +248,11 @@ class PanelKeys : public QObject {
 };
 
 }  // namespace
+
+QWidget* KeyboardNavigation::waitingForKeys(const QWidget& scope) {
+  const QObject* waiting = scope.findChild<QObject*>(FocusReturn::kName);
+  return waiting ? qobject_cast<QWidget*>(waiting->parent()) : nullptr;
+}
 
 void KeyboardNavigation::returnKeysWhenHidden(QWidget& panel) { new PanelKeys(panel, {}); }
 
@@ -392,7 +400,7 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
   // Called as it is disabled: the focus waits for it rather than move on to another control
   // that the next Enter would press.
   if (focus && !focus->isEnabled()) {
-    if (!focus->findChild<FocusReturn*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!focus->findChild<QObject*>(FocusReturn::kName, Qt::FindDirectChildrenOnly))
       new FocusReturn(focus);
     focus->clearFocus();
     return true;
@@ -452,7 +460,15 @@ void KeyboardNavigation::focusInto(QWidget& scope) {
   // which Enter then takes.
   auto* window = qobject_cast<Window*>(scope.window());
   if (!target && !stops.isEmpty() && window && window->hasOverlay(&scope)) target = stops.first();
-  if (!target) target = &scope;
+  // A navigation keeps the keys in its top screen, whose own keys (a player's Menu key) then
+  // reach it.
+  if (!target) {
+    target = &scope;
+    while (auto* nav = qobject_cast<NavigationController*>(target)) {
+      if (!nav->topViewController()) break;
+      target = nav->topViewController();
+    }
+  }
   target->setFocus(Qt::OtherFocusReason);
   // A field that opens holding a value (a name to rename) is typed over, not appended to.
   if (auto* field = qobject_cast<QLineEdit*>(target)) field->selectAll();
