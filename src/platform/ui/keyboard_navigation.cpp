@@ -162,10 +162,7 @@ QWidget* endStopIn(const QList<QWidget*>& stops, const QWidget& holder, bool for
 // elsewhere meanwhile.
 class FocusReturn : public QObject {
  public:
-  static constexpr char kName[] = "porchlightFocusReturn";
-
   explicit FocusReturn(QWidget* control) : QObject(control), control_(control) {
-    setObjectName(kName);
     control->installEventFilter(this);
   }
 
@@ -248,11 +245,6 @@ class PanelKeys : public QObject {
 };
 
 }  // namespace
-
-QWidget* KeyboardNavigation::waitingForKeys(const QWidget& scope) {
-  const QObject* waiting = scope.findChild<QObject*>(FocusReturn::kName);
-  return waiting ? qobject_cast<QWidget*>(waiting->parent()) : nullptr;
-}
 
 void KeyboardNavigation::returnKeysWhenHidden(QWidget& panel) { new PanelKeys(panel, {}); }
 
@@ -400,7 +392,7 @@ bool KeyboardNavigation::moveFocus(Window& window, bool forward) {
   // Called as it is disabled: the focus waits for it rather than move on to another control
   // that the next Enter would press.
   if (focus && !focus->isEnabled()) {
-    if (!focus->findChild<QObject*>(FocusReturn::kName, Qt::FindDirectChildrenOnly))
+    if (!focus->findChild<FocusReturn*>(QString(), Qt::FindDirectChildrenOnly))
       new FocusReturn(focus);
     focus->clearFocus();
     return true;

@@ -39,9 +39,6 @@ class KeyboardNavigation {
   // navigation's top screen), which keeps the keys from what is behind (Tab then goes to its
   // first control).
   static void focusInto(QWidget& scope);
-  // The control of `scope` that lost the keys by being disabled and takes them back once it is
-  // enabled again (a button that pushes a screen while disabled), if any.
-  static QWidget* waitingForKeys(const QWidget& scope);
   // `panel`, a part of a screen that comes up over the rest of it, gives the keys back as it
   // hides: to the control that had them as it showed, else to the control nearest to it.
   static void returnKeysWhenHidden(QWidget& panel);

@@ -171,14 +171,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   // Keys used on this navigation stay on it: they go to the new top screen once it is in place.
   QWidget* focus = QApplication::focusWidget();
   const bool keysHere = live && (!focus || isAncestorOf(focus));
-  // What had the keys on the screen going under, its bar's buttons included; a button that
-  // pushed while disabled still counts.
-  QWidget* covered = keysHere && !focus ? KeyboardNavigation::waitingForKeys(*this) : focus;
-  if (keysHere && covered && from && !fromLeaves &&
-      (from->isAncestorOf(covered) || bar_->isAncestorOf(covered)))
-    coveredFocus_.insert(from.get(), covered);
-  // Else hiding it passes the focus on to whatever comes next.
-  if (keysHere && focus) focus->clearFocus();
+  if (keysHere && focus) {
+    if (from && !fromLeaves && from->isAncestorOf(focus)) coveredFocus_.insert(from.get(), focus);
+    focus->clearFocus();  // else hiding it passes the focus on to whatever comes next
+  }
   auto complete = [this, from, to, live, fromLeaves, keysHere, direction,
                    released = std::move(released)]() mutable {
     if (from) {
