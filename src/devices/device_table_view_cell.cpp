@@ -124,9 +124,10 @@ void DeviceTableViewCell::contextMenuEvent(QContextMenuEvent* event) {
   menu->addAction(platform::Strings::get("SetgingViewLanguage1"), this, [delegate, index] {
     if (auto d = delegate.lock()) d->clickSettingButtonWithIndex(index);
   });
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
-                                                                   : event->globalPos();
-  menu->popup(at);
+  const bool byKeys = event->reason() == QContextMenuEvent::Keyboard;
+  menu->popup(byKeys ? mapToGlobal(rect().center()) : event->globalPos());
+  // Opened by the keys, its first entry is chosen: Enter takes it.
+  if (byKeys) menu->setActiveAction(menu->actions().constFirst());
   event->accept();
 }
 

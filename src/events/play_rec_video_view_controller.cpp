@@ -1,6 +1,7 @@
 #include "play_rec_video_view_controller.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
@@ -38,6 +39,12 @@ namespace {
 
 constexpr int kBarHeight = 50;
 constexpr int kBarsFadeMs = 300;
+
+bool isMenuKey(const QKeyEvent& event) {
+  const auto modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  return event.key() == Qt::Key_Menu ||
+         (event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
 
 ui::Label* timeLabel(QWidget* parent) {
   auto* label = new ui::Label(QStringLiteral("00:00"), parent);
@@ -159,6 +166,7 @@ void PlayRecVideoViewController::viewWillAppear(bool) {
   if (videoFileModel_) setPlayerControlViewWithDuration(videoFileModel_->duration);
   platform::Application::shared().setAllowRotation(true);
   PhotosManager::shareManager().setDelegate(menus_);
+  if (auto* nav = navigationController()) nav->navigationBar()->installEventFilter(this);
 }
 
 void PlayRecVideoViewController::viewDidAppear(bool) {
@@ -171,13 +179,26 @@ void PlayRecVideoViewController::viewDidAppear(bool) {
 }
 
 void PlayRecVideoViewController::keyPressEvent(QKeyEvent* event) {
-  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if (event->key() == Qt::Key_Menu ||
-      (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+  if (isMenuKey(*event)) {
     selectMaskView_->showMenuView();
     return;
   }
   BaseViewController::keyPressEvent(event);
+}
+
+bool PlayRecVideoViewController::eventFilter(QObject* watched, QEvent* event) {
+  auto* nav = navigationController();
+  if (nav && watched == nav->navigationBar()) {
+    const bool menu =
+        (event->type() == QEvent::ContextMenu &&
+         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) ||
+        (event->type() == QEvent::KeyPress && isMenuKey(*static_cast<QKeyEvent*>(event)));
+    if (menu) {
+      selectMaskView_->showMenuView();
+      return true;
+    }
+  }
+  return BaseViewController::eventFilter(watched, event);
 }
 
 bool PlayRecVideoViewController::focusNextPrevChild(bool next) {
@@ -213,6 +234,7 @@ void PlayRecVideoViewController::sayUnplayable() {
 
 void PlayRecVideoViewController::viewWillDisappear(bool) {
   PhotosManager::shareManager().setDelegate({});
+  if (auto* nav = navigationController()) nav->navigationBar()->removeEventFilter(this);
   player_->pause();
   freezeHiddenTimer();
   barsShown_ = true;
@@ -283,8 +305,10 @@ void PlayRecVideoViewController::hiddenNavBarAndStatusBar() {
   // The player keeps the keys while its bars are gone: the Menu key raises the menu, Tab brings
   // the bars back.
   QWidget* focus = QApplication::focusWidget();
-  if (!presentedViewController() && !selectMaskView_->isMenuShown() &&
-      (!focus || playerControlView_->isAncestorOf(focus)))
+  auto* nav = navigationController();
+  const bool onBars = !focus || playerControlView_->isAncestorOf(focus) ||
+                      (nav && nav->navigationBar()->isAncestorOf(focus));
+  if (!presentedViewController() && !selectMaskView_->isMenuShown() && onBars)
     setFocus(Qt::OtherFocusReason);
 }
 

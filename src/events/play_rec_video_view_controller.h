@@ -78,6 +78,8 @@ class PlayRecVideoViewController : public BaseViewController {
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // The menu keys on the navigation bar (its back button) raise the menu too.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Tab while the bars are gone brings them back first.
   bool focusNextPrevChild(bool next) override;
 

@@ -17,6 +17,7 @@ SelTableViewCell::SelTableViewCell(const QString& reuseIdentifier)
   backView_ = new ui::View(contentView());
   backView_->setBackgroundColor(Qt::white);
   backView_->setCornerRadius(5);
+  setFocusRingAround(backView_, 5);
   iconView_ = new ui::ImageView(backView_);
   iconView_->setBackgroundColor(Qt::transparent);
   chevron_ = new ui::ImageView(ui::Image::named("next_btn_gray"), backView_);

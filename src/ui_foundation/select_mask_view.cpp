@@ -41,6 +41,8 @@ void SelectMaskView::resizeEvent(QResizeEvent*) {
 }
 
 void SelectMaskView::showMenuView() {
+  // The Menu key comes as a context menu and as a key: the second finds the list rising.
+  if (menuShown_) return;
   ++generation_;
   menuShown_ = true;
   QWidget::show();

@@ -12,16 +12,23 @@ namespace {
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
 
+// The text of every page keeps this far from the window's sides.
+constexpr int kSideMargin = 16;
+
 std::string link(const std::string& href, int top, const std::string& text) {
+  const std::string height = std::to_string(HelpServer::kLinkHeight);
   return "<a href=\"" + href +
          "\" style=\"display:block;position:absolute;left:0;right:0;top:" + std::to_string(top) +
-         "px;height:" + std::to_string(HelpServer::kLinkHeight) +
-         "px;background:#e8f4fb;color:#1296db;font:20px sans-serif\">" + text + "</a>";
+         "px;height:" + height + "px;line-height:" + height + "px;padding:0 " +
+         std::to_string(kSideMargin) +
+         "px;background:#e8f4fb;color:#1296db;font-family:sans-serif;font-size:20px\">" + text +
+         "</a>";
 }
 
 std::string page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-         "</title></head><body style=\"margin:0\">" + body + "</body></html>";
+         "</title></head><body style=\"margin:0;padding:0 " + std::to_string(kSideMargin) +
+         "px\">" + body + "</body></html>";
 }
 
 std::string indexPage() {

@@ -469,7 +469,7 @@ TEST_F(KeyboardWalk, ListsWorkByKeys) {
   ASSERT_TRUE(waitFor<profile::MyViewController>());
 
   // The Menu key on the front door's row: its live view and its settings; Escape closes the
-  // menu, Down and Enter take its second entry.
+  // menu; it opens on its first entry, so Down and Enter take its second.
   key(Qt::Key_1, Qt::ControlModifier);
   ASSERT_TRUE(waitFor<devices::ViewController>());
   ASSERT_TRUE(tabTo([&] { return row(kFrontDoor); }));
@@ -484,7 +484,6 @@ TEST_F(KeyboardWalk, ListsWorkByKeys) {
   EXPECT_TRUE(inFront<devices::ViewController>());
   key(Qt::Key_Menu);
   ASSERT_TRUE(waitUntil([&] { return rowMenu() != nullptr; }));
-  key(Qt::Key_Down);
   key(Qt::Key_Down);
   key(Qt::Key_Return);
   auto* settings = waitFor<settings::SetViewController>();

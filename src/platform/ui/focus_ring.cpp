@@ -44,6 +44,12 @@ void FocusRingView::follow(bool focused) {
   }
 }
 
+void FocusRingView::drawAround(QWidget* part, double radius) {
+  part_ = part;
+  radius_ = radius;
+  update();
+}
+
 bool FocusRingView::eventFilter(QObject*, QEvent* event) {
   if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
   return false;
@@ -51,7 +57,11 @@ bool FocusRingView::eventFilter(QObject*, QEvent* event) {
 
 void FocusRingView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  drawFocusRing(p, rect(), 0);
+  if (part_) {
+    drawFocusRing(p, QRectF(part_->mapTo(parentWidget(), QPoint()), part_->size()), radius_);
+  } else {
+    drawFocusRing(p, rect(), 0);
+  }
 }
 
 }  // namespace ui

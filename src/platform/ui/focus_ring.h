@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QPainter;
@@ -21,10 +22,16 @@ class FocusRingView : public QWidget {
   explicit FocusRingView(QWidget* owner);
   // Called by the owner as the focus comes and goes.
   void follow(bool focused);
+  // The ring goes round `part` of the owner, wherever it is laid out, with corners of `radius`.
+  void drawAround(QWidget* part, double radius);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPointer<QWidget> part_;
+  double radius_ = 0;
 };
 
 }  // namespace ui

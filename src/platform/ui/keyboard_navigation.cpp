@@ -462,7 +462,15 @@ void KeyboardNavigation::focusInto(QWidget& scope) {
   // which Enter then takes.
   auto* window = qobject_cast<Window*>(scope.window());
   if (!target && !stops.isEmpty() && window && window->hasOverlay(&scope)) target = stops.first();
-  if (!target) target = &scope;
+  // A navigation keeps the keys in its top screen, whose own keys (a player's Menu key) then
+  // reach it.
+  if (!target) {
+    target = &scope;
+    while (auto* nav = qobject_cast<NavigationController*>(target)) {
+      if (!nav->topViewController()) break;
+      target = nav->topViewController();
+    }
+  }
   target->setFocus(Qt::OtherFocusReason);
   // A field that opens holding a value (a name to rename) is typed over, not appended to.
   if (auto* field = qobject_cast<QLineEdit*>(target)) field->selectAll();

@@ -35,8 +35,9 @@ class KeyboardNavigation {
   // last presented screen, else the root screen.
   static QWidget* front(Window& window);
   // The focus for `scope` as it comes to the front: its first text field, else its default
-  // button, else, for an overlay of choices, its first control, else the scope itself, which
-  // keeps the keys from what is behind (Tab then goes to its first control).
+  // button, else, for an overlay of choices, its first control, else the scope itself (a
+  // navigation's top screen), which keeps the keys from what is behind (Tab then goes to its
+  // first control).
   static void focusInto(QWidget& scope);
   // The focus for `scope` back at the front as what covered it goes, where nothing of it had the
   // keys before (a pop-up no key opened: a push, a screen's own prompt): as focusInto, but on

@@ -245,7 +245,7 @@ void RowSwipe::act(int index) {
   if (handler) handler(path);
 }
 
-bool RowSwipe::showMenu(TableViewCell* cell, QPoint globalPos) {
+bool RowSwipe::showMenu(TableViewCell* cell, QPoint globalPos, bool byKeys) {
   const auto path = table_->indexPathForCell(cell);
   if (!path) return false;
   const QList<RowAction> actions = table_->actionsForRow(*path);
@@ -260,6 +260,8 @@ bool RowSwipe::showMenu(TableViewCell* cell, QPoint globalPos) {
     });
   }
   menu->popup(globalPos);
+  // Opened by the keys, its first entry is chosen: Enter takes it.
+  if (byKeys) menu->setActiveAction(menu->actions().constFirst());
   return true;
 }
 

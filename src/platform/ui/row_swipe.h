@@ -34,7 +34,8 @@ class RowSwipe : public QObject {
   void close(bool animated);
   // The rows changed under the table: whatever was open is gone at once.
   void reset();
-  bool showMenu(TableViewCell* cell, QPoint globalPos);
+  // The row's actions as a menu at `globalPos`; `byKeys`, its first entry is chosen.
+  bool showMenu(TableViewCell* cell, QPoint globalPos, bool byKeys);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

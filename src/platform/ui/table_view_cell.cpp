@@ -27,6 +27,10 @@ TableViewCell::TableViewCell(CellStyle style, const QString& reuseIdentifier, QW
       ring_(new FocusRingView(this)),
       background_(Style::surface()) {}
 
+void TableViewCell::setFocusRingAround(QWidget* part, double radius) {
+  ring_->drawAround(part, radius);
+}
+
 Label* TableViewCell::textLabel() {
   if (!text_) {
     text_ = new Label(content_);
@@ -183,7 +187,8 @@ void TableViewCell::contextMenuEvent(QContextMenuEvent* event) {
   // From the keyboard the menu opens on the row, not where the pointer happens to be.
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
                                                                    : event->globalPos();
-  event->setAccepted(t && t->swipe_->showMenu(this, at));
+  event->setAccepted(t &&
+                     t->swipe_->showMenu(this, at, event->reason() == QContextMenuEvent::Keyboard));
 }
 
 void TableViewCell::keyPressEvent(QKeyEvent* event) {

@@ -41,6 +41,9 @@ class TableViewCell : public QWidget {
   void setSelected(bool selected);
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted);
+  // A row drawn as a card inside its bounds has its ring round the card (`part`, corners of
+  // `radius`), not round the whole row.
+  void setFocusRingAround(QWidget* part, double radius);
 
   // Called before a reused row is handed out again.
   virtual void prepareForReuse() {}
