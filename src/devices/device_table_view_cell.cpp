@@ -7,6 +7,7 @@
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/context_menu.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -124,9 +125,7 @@ void DeviceTableViewCell::contextMenuEvent(QContextMenuEvent* event) {
   menu->addAction(platform::Strings::get("SetgingViewLanguage1"), this, [delegate, index] {
     if (auto d = delegate.lock()) d->clickSettingButtonWithIndex(index);
   });
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
-                                                                   : event->globalPos();
-  menu->popup(at);
+  ui::popUpContextMenu(*menu, *event, *this);
   event->accept();
 }
 

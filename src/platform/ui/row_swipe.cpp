@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "platform/ui/button.h"
+#include "platform/ui/context_menu.h"
 #include "platform/ui/style.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
@@ -245,7 +246,7 @@ void RowSwipe::act(int index) {
   if (handler) handler(path);
 }
 
-bool RowSwipe::showMenu(TableViewCell* cell, QPoint globalPos) {
+bool RowSwipe::showMenu(TableViewCell* cell, const QContextMenuEvent& event) {
   const auto path = table_->indexPathForCell(cell);
   if (!path) return false;
   const QList<RowAction> actions = table_->actionsForRow(*path);
@@ -259,7 +260,7 @@ bool RowSwipe::showMenu(TableViewCell* cell, QPoint globalPos) {
       if (handler) handler(path);
     });
   }
-  menu->popup(globalPos);
+  popUpContextMenu(*menu, event, *cell);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -19,6 +20,7 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/keyboard_navigation.h"
+#include "platform/ui/view_controller.h"
 #include "profile/web_engine_setup.h"
 #include "screen_registry.h"
 #include "ui_foundation/select_mask_view.h"
@@ -107,9 +109,24 @@ void pressTab(ui::Window& window) {
   QApplication::processEvents();
 }
 
+// Whether `menu`, which keeps the focus while the keys walk its items, marks the item they are
+// on: the menu as it stands compared with the same menu with no item selected.
+bool showsSelection(QMenu& menu) {
+  QAction* selected = menu.activeAction();
+  if (!selected) return false;
+  const QImage marked = menu.grab().toImage();
+  menu.setActiveAction(nullptr);
+  QApplication::processEvents();
+  const QImage unmarked = menu.grab().toImage();
+  menu.setActiveAction(selected);
+  QApplication::processEvents();
+  return ringRound(menu.actionGeometry(selected), marked, unmarked);
+}
+
 // Whether `stop`, which has the focus, shows its ring: the window as it stands is compared with
 // the same window, scrolled alike, the focus taken away for the moment.
 bool showsRing(ui::Window& window, QWidget& stop) {
+  if (auto* menu = qobject_cast<QMenu*>(&stop)) return showsSelection(*menu);
   const QRect place = seenPlace(stop);
   const QImage focused = window.grab().toImage();
   stop.clearFocus();
@@ -127,8 +144,11 @@ int walkStops(ui::Window& window) {
   for (int i = 0; i < kMostStops; ++i) {
     pressTab(window);
     QWidget* focus = QApplication::focusWidget();
-    // A screen with nothing to stop at (a picture) keeps the keys from what is behind.
-    if (!focus && stops.empty()) return 0;
+    // A screen with nothing to stop at (a picture) keeps the keys from what is behind, itself
+    // no stop.
+    if (stops.empty() && (!focus || (qobject_cast<ui::ViewController*>(focus) &&
+                                     (focus->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)))
+      return 0;
     if (!focus) {
       ADD_FAILURE() << "Tab after " << describe(stops.back().data())
                     << " left the focus on nothing";
@@ -154,7 +174,6 @@ const std::set<std::string> kFaultsOpen = {
     "call_view_over_live_view",
     "devices_popover_menu",
     "events_file_error",
-    "events_list",
     "events_player_share_choice",
     "events_player_unplayable",
     "friends_list_accept_alert",
@@ -164,7 +183,6 @@ const std::set<std::string> kFaultsOpen = {
     "lock_keys_add_popup",
     "lock_keys_add_popup_password",
     "lock_keys_rename_offer",
-    "lock_keys_row_menu",
     "media_library_access_prompt",
     "media_library_delete_prompt",
     "onboarding_ble_step2_bluetooth_off",
@@ -173,9 +191,6 @@ const std::set<std::string> kFaultsOpen = {
     "onboarding_qr_scanner_camera_denied",
     "onboarding_qr_scanner_camera_failed_busy",
     "onboarding_qr_scanner_no_camera",
-    "profile_help_cover",
-    "profile_help_loaded",
-    "profile_help_loading",
     "settings_root_shared_leave",
     "sharing_groups_rename",
     "shell_alarm_alert",
@@ -187,9 +202,6 @@ const std::set<std::string> kFaultsOpen = {
     "shell_tip_alert",
     "ui_alert_one_button",
     "ui_alert_two_buttons",
-    "ui_detection_time_wheel",
-    "ui_image_manager",
-    "ui_progress_ring",
 };
 
 class FocusRings : public ::testing::TestWithParam<const screens::Entry*> {};
