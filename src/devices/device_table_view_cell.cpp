@@ -7,6 +7,7 @@
 #include "platform/dlog.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/context_menu.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -124,10 +125,7 @@ void DeviceTableViewCell::contextMenuEvent(QContextMenuEvent* event) {
   menu->addAction(platform::Strings::get("SetgingViewLanguage1"), this, [delegate, index] {
     if (auto d = delegate.lock()) d->clickSettingButtonWithIndex(index);
   });
-  const bool byKeys = event->reason() == QContextMenuEvent::Keyboard;
-  menu->popup(byKeys ? mapToGlobal(rect().center()) : event->globalPos());
-  // Opened by the keys, its first entry is chosen: Enter takes it.
-  if (byKeys) menu->setActiveAction(menu->actions().constFirst());
+  ui::popUpContextMenu(*menu, *event, *this);
   event->accept();
 }
 

@@ -1,7 +1,9 @@
 #include "profile/web_view_controller.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -16,6 +18,7 @@
 #include "platform/reachability.h"
 #include "platform/strings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -60,11 +63,13 @@ class ProgressView : public QWidget {
   WebViewController* owner_;
 };
 
-// The cover shown when a load failed: a logo and "tips11"; a tap retries.
+// The cover shown when a load failed: a logo and "tips11"; a tap retries, as Enter or Space
+// does once the keys reached it.
 class NetExceptionView : public QWidget {
  public:
   NetExceptionView(std::function<void()> tapped, QWidget* parent)
       : QWidget(parent), tapped_(std::move(tapped)) {
+    setFocusPolicy(Qt::TabFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -83,6 +88,18 @@ class NetExceptionView : public QWidget {
     logo_->setGeometry(0, 100, width(), 100);
     label_->setGeometry(50, 210, width() - 100,
                         label_->sizeThatFits(QSize(width() - 100, 0)).height());
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (window()->testAttribute(Qt::WA_KeyboardFocusChange)) ui::drawFocusRing(*this);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      tapped_();
+      return;
+    }
+    QWidget::keyPressEvent(event);
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -174,7 +191,15 @@ void WebViewController::setupUI() {
   setupNav();
 }
 
-void WebViewController::setupWebView() { webView()->setGeometry(rect()); }
+void WebViewController::setupWebView() {
+  webView()->setGeometry(rect());
+  // The page is a stop (the keys scroll it and walk its links): its ring goes round all of it.
+  // The focus sits in the view's inner widget.
+  auto* ring = new ui::FocusRingView(webView_);
+  connect(qApp, &QApplication::focusChanged, ring, [this, ring](QWidget*, QWidget* now) {
+    ring->follow(now && (now == webView_ || webView_->isAncestorOf(now)));
+  });
+}
 
 void WebViewController::setupProgress() {
   progressView_ = new ProgressView(this, this);

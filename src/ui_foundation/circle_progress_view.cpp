@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/style.h"
 
 CircleProgressView::CircleProgressView(const QRect& frame, QWidget* parent) : ui::Button(parent) {
@@ -58,6 +59,10 @@ void CircleProgressView::paintEvent(QPaintEvent*) {
   if (width_ <= 0 || height_ <= 0) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // A stop (Enter cancels the download it shows): its ring once the keys moved the focus, as a
+  // button draws it, under the circle that touches it.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    ui::drawFocusRing(p, rect());
   // The stroke stays inside the frame, where the widget can paint.
   const double inset = drawnLineWidth_ / 2;
   const QRectF oval = QRectF(0, 0, width_, height_).adjusted(inset, inset, -inset, -inset);

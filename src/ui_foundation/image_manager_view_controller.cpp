@@ -28,3 +28,9 @@ void ImageManagerViewController::viewWillDisappear(bool animated) {
 void ImageManagerViewController::clickTap() {
   if (ui::NavigationController* nav = navigationController()) nav->popViewController(false);
 }
+
+bool ImageManagerViewController::keyboardBack() {
+  if (!navigationController()) return false;
+  clickTap();
+  return true;
+}

@@ -14,6 +14,8 @@ class ImageManagerViewController : public BaseViewController {
   bool prefersStatusBarHidden() const override { return true; }
   // Pops the page without animation; outside a navigation stack it does nothing.
   void clickTap();
+  // Escape and Alt+Left leave as a tap does: the page shows no back button to press.
+  bool keyboardBack() override;
 
  protected:
   void viewDidLoad() override;

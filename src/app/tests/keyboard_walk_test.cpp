@@ -468,8 +468,8 @@ TEST_F(KeyboardWalk, ListsWorkByKeys) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<profile::MyViewController>());
 
-  // The Menu key on the front door's row: its live view and its settings; Escape closes the
-  // menu; it opens on its first entry, so Down and Enter take its second.
+  // The Menu key on the front door's row: its live view and its settings, the first selected;
+  // Escape closes the menu, Down and Enter take its second entry.
   key(Qt::Key_1, Qt::ControlModifier);
   ASSERT_TRUE(waitFor<devices::ViewController>());
   ASSERT_TRUE(tabTo([&] { return row(kFrontDoor); }));
@@ -479,6 +479,7 @@ TEST_F(KeyboardWalk, ListsWorkByKeys) {
   ASSERT_EQ(rowMenu()->actions().size(), 2);
   EXPECT_EQ(rowMenu()->actions()[0]->text(), platform::Strings::get("LiveViewLanguage1"));
   EXPECT_EQ(rowMenu()->actions()[1]->text(), platform::Strings::get("SetgingViewLanguage1"));
+  EXPECT_EQ(rowMenu()->activeAction(), rowMenu()->actions()[0]);
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return !rowMenu(); }));
   EXPECT_TRUE(inFront<devices::ViewController>());

@@ -13,10 +13,6 @@ namespace {
 InterfaceOrientation device = InterfaceOrientationPortrait;
 InterfaceOrientation statusBar = InterfaceOrientationPortrait;
 
-bool isLandscape(InterfaceOrientation o) {
-  return o == InterfaceOrientationLandscapeLeft || o == InterfaceOrientationLandscapeRight;
-}
-
 bool accepted(InterfaceOrientation o) {
   return (platform::Application::shared().supportedInterfaceOrientations() & (1 << o)) != 0;
 }

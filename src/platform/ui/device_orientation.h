@@ -13,6 +13,10 @@ enum InterfaceOrientation : int {
   InterfaceOrientationLandscapeLeft = 4,
 };
 
+inline bool isLandscape(InterfaceOrientation o) {
+  return o == InterfaceOrientationLandscapeLeft || o == InterfaceOrientationLandscapeRight;
+}
+
 // The way the phone is held, and the interface that follows it. Turning the device (the demo's
 // keys, a call in tests) turns the key window between 375 × 667 and 667 × 375 when the
 // application accepts the new orientation (platform::Application's mask); otherwise only the

@@ -22,6 +22,12 @@ void drawFocusRing(QPainter& painter, const QRectF& box, double radius) {
   const QRectF inner = box.adjusted(1, 1, -1, -1);
   const qreal r = std::min({radius, inner.width() / 2, inner.height() / 2});
   painter.drawRoundedRect(inner, r, r);
+  // A light line along its inside: the ring shows on a control of its own colour (an orange
+  // button) too.
+  painter.setPen(QPen(Style::focusRingEdge(), 1));
+  const QRectF edge = box.adjusted(2.5, 2.5, -2.5, -2.5);
+  const qreal e = std::max<qreal>(0, r - 1.5);
+  painter.drawRoundedRect(edge, e, e);
   painter.restore();
 }
 

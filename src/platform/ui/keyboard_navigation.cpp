@@ -47,10 +47,6 @@ bool clickBeside(QWidget& overlay) {
   return false;
 }
 
-bool isLandscape(InterfaceOrientation o) {
-  return o == InterfaceOrientationLandscapeLeft || o == InterfaceOrientationLandscapeRight;
-}
-
 // The topmost presented alert, if the window shows one.
 AlertController* frontAlert(Window& window) {
   ViewController* screen = window.rootViewController();

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "platform/ui/button.h"
+#include "platform/ui/context_menu.h"
 #include "platform/ui/style.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
@@ -245,7 +246,7 @@ void RowSwipe::act(int index) {
   if (handler) handler(path);
 }
 
-bool RowSwipe::showMenu(TableViewCell* cell, QPoint globalPos, bool byKeys) {
+bool RowSwipe::showMenu(TableViewCell* cell, const QContextMenuEvent& event) {
   const auto path = table_->indexPathForCell(cell);
   if (!path) return false;
   const QList<RowAction> actions = table_->actionsForRow(*path);
@@ -259,9 +260,7 @@ bool RowSwipe::showMenu(TableViewCell* cell, QPoint globalPos, bool byKeys) {
       if (handler) handler(path);
     });
   }
-  menu->popup(globalPos);
-  // Opened by the keys, its first entry is chosen: Enter takes it.
-  if (byKeys) menu->setActiveAction(menu->actions().constFirst());
+  popUpContextMenu(*menu, event, *cell);
   return true;
 }
 

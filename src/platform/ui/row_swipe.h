@@ -8,6 +8,7 @@
 
 #include "platform/ui/table_view.h"
 
+class QContextMenuEvent;
 class QVariantAnimation;
 class QWindow;
 
@@ -34,8 +35,7 @@ class RowSwipe : public QObject {
   void close(bool animated);
   // The rows changed under the table: whatever was open is gone at once.
   void reset();
-  // The row's actions as a menu at `globalPos`; `byKeys`, its first entry is chosen.
-  bool showMenu(TableViewCell* cell, QPoint globalPos, bool byKeys);
+  bool showMenu(TableViewCell* cell, const QContextMenuEvent& event);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,6 +23,7 @@ struct Style {
   static QColor tipBackground() { return {0, 0, 0, 204}; }  // short tips: black at 0.8
   // Where the keys go; stands out on the accent, on white and on the canvas alike.
   static QColor focusRing() { return {255, 149, 0}; }
+  static QColor focusRingEdge() { return {255, 255, 255}; }  // its inside, on orange
 
   // Type: one family; sizes are in points (1 point = 1 device-independent pixel).
   static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);

@@ -184,11 +184,7 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent* event) {
 
 void TableViewCell::contextMenuEvent(QContextMenuEvent* event) {
   TableView* t = table();
-  // From the keyboard the menu opens on the row, not where the pointer happens to be.
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
-                                                                   : event->globalPos();
-  event->setAccepted(t &&
-                     t->swipe_->showMenu(this, at, event->reason() == QContextMenuEvent::Keyboard));
+  event->setAccepted(t && t->swipe_->showMenu(this, *event));
 }
 
 void TableViewCell::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -127,6 +128,28 @@ TEST_F(HelpPage, AServerThatIsDownGivesTheCoverAndATapRetries) {
   ASSERT_TRUE(waitForEnd(true));
   EXPECT_EQ(page->netExceptionViewShown(), nullptr);
   EXPECT_EQ(page->title(), devsim::HelpServer::kIndexTitle);
+}
+
+// "Tap to try again" by keys: Tab reaches the cover, Enter retries, and the keys stay on the
+// page that comes in its place.
+TEST_F(HelpPage, TheCoverIsAStopThatEnterRetries) {
+  server().setMode(devsim::HelpMode::Down);
+  ASSERT_TRUE(open(false));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* cover = page->netExceptionViewShown();
+  ASSERT_NE(cover, nullptr);
+  for (int i = 0; i < 3 && !cover->hasFocus(); ++i)
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+  ASSERT_TRUE(cover->hasFocus());
+  server().setMode(devsim::HelpMode::Up);
+  QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+  ASSERT_TRUE(waitForEnd(true));
+  EXPECT_EQ(page->netExceptionViewShown(), nullptr);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(focus->isVisible());
+  EXPECT_TRUE(page->webView()->isAncestorOf(focus)) << focus->metaObject()->className();
 }
 
 TEST_F(HelpPage, AServerErrorGivesTheCover) {

@@ -4,6 +4,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QFontMetricsF>
 #include <QTest>
+#include <functional>
 
 #include "platform/testing/wait.h"
 #include "platform/ui/navigation_bar.h"
@@ -69,14 +70,31 @@ class ImageManager : public Pages {
   std::shared_ptr<ImageManagerViewController> page = std::make_shared<ImageManagerViewController>();
 };
 
-TEST_F(ImageManager, HidesBothBarsWhileShownAndATapLeavesAtOnce) {
-  EXPECT_FALSE(barShown());
-  EXPECT_TRUE(window.isStatusBarHidden());
-  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 500));
-  ASSERT_EQ(nav->viewControllers().size(), 1u) << "popped by the tap";
-  EXPECT_EQ(nav->topViewController()->geometry().topLeft(), QPoint(0, 0)) << "no slide";
-  EXPECT_TRUE(barShown());
-  EXPECT_FALSE(window.isStatusBarHidden());
+// A tap leaves, and so do the keys that go back: the page shows no back button to press.
+TEST_F(ImageManager, HidesBothBarsWhileShownAndATapOrTheBackKeysLeaveAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"tap", [&] { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 500)); }},
+      {"Escape", [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Escape); }},
+      {"Alt+Left", [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::AltModifier); }},
+  };
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (nav->viewControllers().size() == 1)
+      nav->pushViewController(std::make_shared<ImageManagerViewController>(), false);
+    EXPECT_FALSE(barShown());
+    EXPECT_TRUE(window.isStatusBarHidden());
+    c.leave();
+    ASSERT_EQ(nav->viewControllers().size(), 1u) << "popped";
+    EXPECT_EQ(nav->topViewController()->geometry().topLeft(), QPoint(0, 0)) << "no slide";
+    EXPECT_TRUE(barShown());
+    EXPECT_FALSE(window.isStatusBarHidden());
+  }
 }
 
 TEST_F(ImageManager, AScreenPushedOnTopGetsTheBarBack) {

@@ -7,11 +7,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/keyboard_navigation.h"
+#include "platform/ui/view_controller.h"
 #include "profile/web_engine_setup.h"
 #include "screen_registry.h"
 #include "ui_foundation/select_mask_view.h"
@@ -107,9 +108,24 @@ void pressTab(ui::Window& window) {
   QApplication::processEvents();
 }
 
+// Whether `menu`, which keeps the focus while the keys walk its items, marks the item they are
+// on: the menu as it stands compared with the same menu with no item selected.
+bool showsSelection(QMenu& menu) {
+  QAction* selected = menu.activeAction();
+  if (!selected) return false;
+  const QImage marked = menu.grab().toImage();
+  menu.setActiveAction(nullptr);
+  QApplication::processEvents();
+  const QImage unmarked = menu.grab().toImage();
+  menu.setActiveAction(selected);
+  QApplication::processEvents();
+  return ringRound(menu.actionGeometry(selected), marked, unmarked);
+}
+
 // Whether `stop`, which has the focus, shows its ring: the window as it stands is compared with
 // the same window, scrolled alike, the focus taken away for the moment.
 bool showsRing(ui::Window& window, QWidget& stop) {
+  if (auto* menu = qobject_cast<QMenu*>(&stop)) return showsSelection(*menu);
   const QRect place = seenPlace(stop);
   const QImage focused = window.grab().toImage();
   stop.clearFocus();
@@ -127,8 +143,11 @@ int walkStops(ui::Window& window) {
   for (int i = 0; i < kMostStops; ++i) {
     pressTab(window);
     QWidget* focus = QApplication::focusWidget();
-    // A screen with nothing to stop at (a picture) keeps the keys from what is behind.
-    if (!focus && stops.empty()) return 0;
+    // A screen with nothing to stop at (a picture) keeps the keys from what is behind, itself
+    // no stop.
+    if (stops.empty() && (!focus || (qobject_cast<ui::ViewController*>(focus) &&
+                                     (focus->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)))
+      return 0;
     if (!focus) {
       ADD_FAILURE() << "Tab after " << describe(stops.back().data())
                     << " left the focus on nothing";
@@ -148,17 +167,9 @@ int walkStops(ui::Window& window) {
   return int(stops.size());
 }
 
-// Screens whose walk still finds a fault: a stop without its ring, or a closed pop-up that
-// leaves the focus on no control. Each leaves this list with its fix.
-const std::set<std::string> kFaultsOpen = {
-    "events_list",          "lock_keys_row_menu",      "profile_help_cover", "profile_help_loaded",
-    "profile_help_loading", "ui_detection_time_wheel", "ui_image_manager",   "ui_progress_ring",
-};
-
 class FocusRings : public ::testing::TestWithParam<const screens::Entry*> {};
 
 TEST_P(FocusRings, EveryStopShowsItsRingAndAClosedPopUpLeavesTheFocusOnAControl) {
-  if (kFaultsOpen.count(GetParam()->name)) GTEST_SKIP() << "a fault of its own is still open";
   screens::Stage stage;
   GetParam()->render(stage);
   ui::Window& window = stage.window();

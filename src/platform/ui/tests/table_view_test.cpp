@@ -333,6 +333,7 @@ TEST_F(RowActions, RightClickAndTheMenuKeyOfferTheSameActions) {
   struct Case {
     const char* what;
     std::function<void(ui::TableViewCell*)> open;
+    bool firstSelected;  // opened by keys: they start on its first entry
   };
   const Case cases[] = {
       {"right-click",
@@ -340,7 +341,8 @@ TEST_F(RowActions, RightClickAndTheMenuKeyOfferTheSameActions) {
          QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 10),
                                  cell->mapToGlobal(QPoint(30, 10)));
          QCoreApplication::sendEvent(cell, &event);
-       }},
+       },
+       false},
       // The platform turns the Menu key into a keyboard context menu event for the focus widget.
       {"Menu key",
        [](ui::TableViewCell* cell) {
@@ -349,7 +351,8 @@ TEST_F(RowActions, RightClickAndTheMenuKeyOfferTheSameActions) {
          ASSERT_EQ(QApplication::focusWidget(), cell);
          QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
          QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
-       }},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -365,6 +368,7 @@ TEST_F(RowActions, RightClickAndTheMenuKeyOfferTheSameActions) {
     QStringList titles;
     for (QAction* a : menu->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"Delete", "Rename"}));
+    EXPECT_EQ(menu->activeAction(), c.firstSelected ? menu->actions()[0] : nullptr);
     menu->actions()[0]->trigger();
     menu->close();
     ASSERT_EQ(rows.acted.size(), 1u);
