@@ -92,10 +92,13 @@ class AppAtKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
-    // Each walk starts as the app's first start does, whatever the last one left stored.
+    // Each walk starts as the app's first start does, whatever the last one left stored: its
+    // settings, and its files (a clip the last walk downloaded would play at the first press
+    // instead of downloading). Repeated walks share the process's home.
     auto& defaults = platform::UserDefaults::standard();
     QFile::remove(defaults.filePath());
     defaults.reload();
+    ASSERT_TRUE(QDir(platform::Paths::documents()).removeRecursively());
     world->clips().seedDemoClips();  // the events' clips, as the demo has them
     platform::UserNotifications::setShared(notifications);
     platform::CallScreen::setShared(std::make_shared<platform::DesktopCallScreen>(notifications));
