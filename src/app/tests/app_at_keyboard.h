@@ -123,16 +123,17 @@ class AppAtKeyboard : public ::testing::Test {
   void type(const char* text) {
     for (const char* c = text; *c; ++c) QTest::keyClick(window().windowHandle(), *c);
   }
-  // Tab until `target` has the keys, as a user watching the ring would; the target is asked
-  // for again each time, as a list may make its rows anew.
-  bool tabTo(const std::function<QWidget*()>& target) {
+  // Tab (Shift+Tab when not `forward`, for a target just above the keys) until `target` has the
+  // keys, as a user watching the ring would; the target is asked for again each time, as a list
+  // may make its rows anew.
+  bool tabTo(const std::function<QWidget*()>& target, bool forward = true) {
     // A control that shows once its screen's data is in: Tab would walk past the place it takes.
     if (!waitUntil([&] { return target() != nullptr; })) return false;
     // A Tab at a time with the app's own work done between: a control may become a stop only
     // once its screen has settled (a panel enabled, a cover gone).
     const bool reached = waitUntil([&] {
       if (QWidget* t = target(); t && QApplication::focusWidget() == t) return true;
-      key(Qt::Key_Tab);
+      forward ? key(Qt::Key_Tab) : key(Qt::Key_Backtab, Qt::ShiftModifier);
       return false;
     });
     if (reached) return true;
