@@ -4,6 +4,7 @@
 // A ring asks the cloud for the device's token, which nobody on loopback answers.
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +35,11 @@ std::shared_ptr<devices::ViewController>& list() {
   static int argc = 1;
   static char name[] = "launch_push_fuzz";
   static char* argv[] = {name, nullptr};
-  static QTemporaryDir home;
+  // Each input saves the defaults four times, each save synced to disk: on a busy machine's disk
+  // a sync took past libFuzzer's -timeout, in memory it costs nothing.
+  static QTemporaryDir home(QDir("/dev/shm").exists()
+                                ? "/dev/shm/launch_push_fuzz-XXXXXX"
+                                : QDir::tempPath() + "/launch_push_fuzz-XXXXXX");
   static auto* made = [] {
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");

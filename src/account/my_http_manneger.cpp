@@ -17,6 +17,7 @@
 
 #include "account/cloud_reply.h"
 #include "account/user_login_model.h"
+#include "platform/app_exit.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
 #include "platform/loggable.h"
@@ -84,8 +85,11 @@ QString CloudAPIBaseURL() {
 class MyHttpManneger::Session {
  public:
   Session() : thread_(std::make_unique<platform::LoopThread>(QStringLiteral("url-session"))) {
-    // The thread must be gone before the application object's statics are.
+    // The thread must be gone before the statics it uses are: a request still starting there
+    // reads Qt's TLS backend, which goes with them. The application object's end ends it, and so
+    // does an exit() that leaves that object standing (the display gone).
     qAddPostRoutine([] { MyHttpManneger::shareManneger().session_->shutDown(); });
+    platform::AppExit::add([] { MyHttpManneger::shareManneger().session_->shutDown(); });
   }
 
   void start(UrlRequest request, HttpCompletionHandler completion) {

@@ -16,6 +16,7 @@
 #include "cloud_accounts.h"
 #include "cloud_devices.h"
 #include "cloud_fixture.h"
+#include "platform/app_exit.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/strings.h"
@@ -498,6 +499,24 @@ TEST_F(RequestClient, ErrorStatusesAreHandedOverLikeAnyReply) {
   ASSERT_TRUE(reply.response);
   EXPECT_EQ(reply.response->statusCode, 500);
   EXPECT_EQ(*reply.data, R"({"message":"server error"})");
+}
+
+// The app ends through exit() when its display goes, its application object still standing: a
+// request starting on the client's thread then read Qt's TLS backend while the statics went.
+TEST(RequestClientExit, ARequestStartingAtExitEndsWithTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const QString url = QStringLiteral("http://127.0.0.1:%1/v1/api/device/token").arg(refusingPort());
+  // A race: one run in three crashed before; five make a miss unlikely.
+  for (int run = 0; run < 5; ++run) {
+    EXPECT_EXIT(
+        {
+          for (int i = 0; i < 20; ++i)
+            MyHttpManneger::shareManneger().getHttpRequestWithUrl(url, [](auto&&...) {});
+          platform::AppExit::run();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(Base64, DecodersAndEncoders) {

@@ -92,10 +92,13 @@ class AppAtKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the X display";
-    // Each walk starts as the app's first start does, whatever the last one left stored.
+    // Each walk starts as the app's first start does, whatever the last one left stored: its
+    // settings, and its files (a clip the last walk downloaded would play at the first press
+    // instead of downloading). Repeated walks share the process's home.
     auto& defaults = platform::UserDefaults::standard();
     QFile::remove(defaults.filePath());
     defaults.reload();
+    ASSERT_TRUE(QDir(platform::Paths::documents()).removeRecursively());
     world->clips().seedDemoClips();  // the events' clips, as the demo has them
     platform::UserNotifications::setShared(notifications);
     platform::CallScreen::setShared(std::make_shared<platform::DesktopCallScreen>(notifications));
@@ -120,16 +123,17 @@ class AppAtKeyboard : public ::testing::Test {
   void type(const char* text) {
     for (const char* c = text; *c; ++c) QTest::keyClick(window().windowHandle(), *c);
   }
-  // Tab until `target` has the keys, as a user watching the ring would; the target is asked
-  // for again each time, as a list may make its rows anew.
-  bool tabTo(const std::function<QWidget*()>& target) {
+  // Tab (Shift+Tab when not `forward`, for a target just above the keys) until `target` has the
+  // keys, as a user watching the ring would; the target is asked for again each time, as a list
+  // may make its rows anew.
+  bool tabTo(const std::function<QWidget*()>& target, bool forward = true) {
     // A control that shows once its screen's data is in: Tab would walk past the place it takes.
     if (!waitUntil([&] { return target() != nullptr; })) return false;
     // A Tab at a time with the app's own work done between: a control may become a stop only
     // once its screen has settled (a panel enabled, a cover gone).
     const bool reached = waitUntil([&] {
       if (QWidget* t = target(); t && QApplication::focusWidget() == t) return true;
-      key(Qt::Key_Tab);
+      forward ? key(Qt::Key_Tab) : key(Qt::Key_Backtab, Qt::ShiftModifier);
       return false;
     });
     if (reached) return true;

@@ -620,11 +620,14 @@ TEST_F(KeyboardWalk, TheKeysGoBackToWhatOpenedAPopUpOrAScreen) {
   EXPECT_TRUE(waitUntil([&] { return focus() == row(kGardenGate); }))
       << "the keys fell to " << qPrintable(describe(focus()));
 
-  // The time zone's switch turned by Space keeps the keys.
-  ASSERT_TRUE(tabTo([&]() -> QWidget* {
-    auto* door = row(kFrontDoor);
-    return door ? door->settingButton() : nullptr;
-  }));
+  // The time zone's switch turned by Space keeps the keys. The front door's settings button
+  // lies just above the gate's row: Tab would go round the whole list to reach it.
+  ASSERT_TRUE(tabTo(
+      [&]() -> QWidget* {
+        auto* door = row(kFrontDoor);
+        return door ? door->settingButton() : nullptr;
+      },
+      false));
   key(Qt::Key_Return);
   auto* settings = waitFor<settings::SetViewController>();
   ASSERT_TRUE(settings);
