@@ -27,13 +27,9 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 # AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display. It also
 # compiles the benchmarks, the screens and the fuzz programs, whose seeds run as tests. Its tests
 # wait on timers and loopback part of the time: twice as many as cores finish a tenth sooner.
-# A test that fails is run once more: three keyboard and pop-up walks and an
-# audio test still fail now and then at this load (open faults, named in the issues), and a
-# second failure still fails the run.
 test: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
-	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $$(($(JOBS) * 2)) \
-	  --repeat until-pass:2 || \
+	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $$(($(JOBS) * 2)) || \
 	  { scripts/test-failures build/asan; exit 1; }
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
