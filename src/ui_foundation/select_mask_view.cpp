@@ -47,11 +47,19 @@ void SelectMaskView::showMenuView() {
   menuShown_ = true;
   QWidget::show();
   ui::animateLook(maskView_, {0, 1}, {1, 1}, kAnimationMs);
-  ui::animateFrame(tableView_, tableFrame(true), kAnimationMs);
   // Its first title has the keys from the start, as it rises: Enter takes it, Escape (the
-  // host's) cancels, and no key reaches the screen behind.
-  if (ui::TableViewCell* first = tableView_->cellForRow({0, 0}))
-    first->setFocus(Qt::OtherFocusReason);
+  // host's) cancels, and no key reaches the screen behind. In a graphics scene the row takes
+  // them only once shown there, so it is given them again when risen.
+  const auto keysToFirst = [this] {
+    if (ui::TableViewCell* first = tableView_->cellForRow({0, 0}); first && !first->hasFocus())
+      first->setFocus(Qt::OtherFocusReason);
+  };
+  const int generation = generation_;
+  ui::animateFrame(tableView_, tableFrame(true), kAnimationMs,
+                   [this, generation, keysToFirst](bool) {
+                     if (generation == generation_ && menuShown_) keysToFirst();
+                   });
+  keysToFirst();
 }
 
 void SelectMaskView::hideMenuView() {
