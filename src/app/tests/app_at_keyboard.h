@@ -74,6 +74,7 @@
 #include "profile/modify_password_view_controller.h"
 #include "profile/my_view_controller.h"
 #include "profile/user_info1_view_controller.h"
+#include "settings/set_alarm1_view_controller.h"
 #include "settings/set_view_controller.h"
 #include "settings/time_zone_setting_view_controller.h"
 #include "settings/tz_setting_tableview_cells.h"
@@ -240,6 +241,38 @@ class AppAtKeyboard : public ::testing::Test {
       return nullptr;
     key(Qt::Key_Return);
     return waitFor<lock_keys::KeysManagerController>();
+  }
+  // The Messages tab's event list, opened by its key; nullptr if it did not come.
+  std::shared_ptr<events::EventList1ViewController> openMessages() {
+    key(Qt::Key_2, Qt::ControlModifier);
+    auto* messages = waitFor<events::AlarmLogManagerViewController>();
+    return messages ? messages->eventListVC() : nullptr;
+  }
+  // The row of the first event with a snapshot, once `pictures` such events are listed and that
+  // row shows.
+  static std::optional<ui::IndexPath> firstSnapshot(
+      const std::shared_ptr<events::EventList1ViewController>& events, int pictures = 1) {
+    std::optional<ui::IndexPath> shot;
+    const bool listed = platform::testing::waitUntil([&] {
+      int seen = 0;
+      for (const auto& event : events->model().allEvents()) {
+        if (event->img.isEmpty() || !event->indexPath) continue;
+        if (++seen == 1) shot = *event->indexPath;
+      }
+      return seen >= pictures && events->cellAt(*shot) != nullptr;
+    });
+    return listed ? shot : std::nullopt;
+  }
+  // The front door's alarm settings, reached by keys from the device list.
+  settings::SetAlarm1ViewController* openFrontDoorAlarm() {
+    if (!tabTo([&] { return row(kFrontDoor)->settingButton(); })) return nullptr;
+    key(Qt::Key_Return);
+    auto* settings = waitFor<settings::SetViewController>();
+    if (!settings ||
+        !tabTo([&] { return settings->cellAt(settings::SetViewController::RowAlarm); }))
+      return nullptr;
+    key(Qt::Key_Return);
+    return waitFor<settings::SetAlarm1ViewController>();
   }
   // The play button of the Messages tab's first event with a clip, looked up at each call as the
   // list makes its rows anew; nullptr while that row is not on screen.

@@ -28,19 +28,11 @@ using KeyboardMenus = AppAtKeyboard;
 // alone.
 TEST_F(KeyboardMenus, RaiseTheShareMenuOverTheSnapshotBrowserAndTheClipPlayer) {
   signIn();
-  key(Qt::Key_2, Qt::ControlModifier);
-  auto* messages = waitFor<events::AlarmLogManagerViewController>();
-  ASSERT_TRUE(messages);
-  auto events = messages->eventListVC();
-  ui::IndexPath shot{};
-  ASSERT_TRUE(waitUntil([&] {
-    for (const auto& event : events->model().allEvents()) {
-      if (event->img.isEmpty() || !event->indexPath) continue;
-      shot = *event->indexPath;
-      return events->cellAt(shot) != nullptr;
-    }
-    return false;
-  }));
+  auto events = openMessages();
+  ASSERT_TRUE(events);
+  const std::optional<ui::IndexPath> found = firstSnapshot(events);
+  ASSERT_TRUE(found);
+  const ui::IndexPath shot = *found;
   ASSERT_TRUE(tabTo([&] { return events->cellAt(shot); }));
   key(Qt::Key_Return);
   auto* browser = waitFor<media_library::QvPhotoBrowseViewController>();
@@ -83,7 +75,8 @@ TEST_F(KeyboardMenus, RaiseTheShareMenuOverTheSnapshotBrowserAndTheClipPlayer) {
       return menu->isMenuShown() && first && first->hasFocus();
     })) << "the keys are with "
         << qPrintable(describe(focus()));
-    EXPECT_TRUE(ringed(menu->tableView()->cellForRow({0, 0})));
+    // The row has the keys as the menu starts to rise; its ring shows in full once risen.
+    EXPECT_TRUE(waitUntil([&] { return ringed(menu->tableView()->cellForRow({0, 0})); }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return menu->isHidden(); }));
     EXPECT_EQ(inFront<events::PlayRecVideoViewController>(), player) << "Escape left the player";
@@ -119,13 +112,7 @@ using KeyboardForms = AppAtKeyboard;
 // it; the device chooser's ring lies round its card.
 TEST_F(KeyboardForms, TheAlarmPickerHoldsTheKeysEnterSavesANameAndTheChoosersRingFitsItsCard) {
   signIn();
-  ASSERT_TRUE(tabTo([&] { return row(kFrontDoor)->settingButton(); }));
-  key(Qt::Key_Return);
-  auto* settings = waitFor<settings::SetViewController>();
-  ASSERT_TRUE(settings);
-  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowAlarm); }));
-  key(Qt::Key_Return);
-  auto* alarm = waitFor<settings::SetAlarm1ViewController>();
+  auto* alarm = openFrontDoorAlarm();
   ASSERT_TRUE(alarm);
   QWidget* from = alarm->timeButton(settings::SetAlarm1ViewController::kStartTag);
   settings::DataPickerView* picker = alarm->pickView();
@@ -146,7 +133,8 @@ TEST_F(KeyboardForms, TheAlarmPickerHoldsTheKeysEnterSavesANameAndTheChoosersRin
         << "the keys fell to " << qPrintable(describe(focus()));
   }
   key(Qt::Key_Escape);
-  ASSERT_TRUE(waitFor<settings::SetViewController>());
+  auto* settings = waitFor<settings::SetViewController>();
+  ASSERT_TRUE(settings);
 
   // The name: typed over, Enter saves it and goes back.
   ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowName); }));

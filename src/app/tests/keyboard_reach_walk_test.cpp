@@ -19,13 +19,7 @@ TEST_F(KeyboardReach, SlidersStepAndTheSnapshotBrowserTurnsPages) {
   signIn();
 
   // The alarm delay: a stop with its ring; each arrow one second, Page Up and Down five.
-  ASSERT_TRUE(tabTo([&] { return row(kFrontDoor)->settingButton(); }));
-  key(Qt::Key_Return);
-  auto* settings = waitFor<settings::SetViewController>();
-  ASSERT_TRUE(settings);
-  ASSERT_TRUE(tabTo([&] { return settings->cellAt(settings::SetViewController::RowAlarm); }));
-  key(Qt::Key_Return);
-  auto* alarm = waitFor<settings::SetAlarm1ViewController>();
+  auto* alarm = openFrontDoorAlarm();
   ASSERT_TRUE(alarm);
   ASSERT_TRUE(tabTo([&] { return alarm->slider(); }));
   const QImage ringShot = window().grab().toImage();
@@ -52,19 +46,11 @@ TEST_F(KeyboardReach, SlidersStepAndTheSnapshotBrowserTurnsPages) {
 
   // The snapshot browser from an event row: one stop; Left and Right turn a page each
   // and the counter follows.
-  key(Qt::Key_2, Qt::ControlModifier);
-  auto* messages = waitFor<events::AlarmLogManagerViewController>();
-  ASSERT_TRUE(messages);
-  auto events = messages->eventListVC();
-  ui::IndexPath shot{};
-  ASSERT_TRUE(waitUntil([&] {
-    int pictures = 0;
-    for (const auto& event : events->model().allEvents()) {
-      if (event->img.isEmpty() || !event->indexPath) continue;
-      if (++pictures == 1) shot = *event->indexPath;
-    }
-    return pictures >= 3 && events->cellAt(shot) != nullptr;
-  }));
+  auto events = openMessages();
+  ASSERT_TRUE(events);
+  const std::optional<ui::IndexPath> found = firstSnapshot(events, 3);
+  ASSERT_TRUE(found);
+  const ui::IndexPath shot = *found;
   ASSERT_TRUE(tabTo([&] { return events->cellAt(shot); }));
   key(Qt::Key_Return);
   auto* browser = waitFor<media_library::QvPhotoBrowseViewController>();

@@ -429,19 +429,11 @@ TEST_F(KeyboardWalk, PopUpsTakeEscapeAsTheirCancelAndEnterAsTheirDefault) {
 TEST_F(KeyboardWalk, ListsWorkByKeys) {
   signIn();
 
-  key(Qt::Key_2, Qt::ControlModifier);
-  auto* messages = waitFor<events::AlarmLogManagerViewController>();
-  ASSERT_TRUE(messages);
-  auto events = messages->eventListVC();
-  ui::IndexPath shot{};
-  ASSERT_TRUE(waitUntil([&] {
-    for (const auto& event : events->model().allEvents()) {
-      if (event->img.isEmpty() || !event->indexPath) continue;
-      shot = *event->indexPath;
-      return events->cellAt(shot) != nullptr;
-    }
-    return false;
-  }));
+  auto events = openMessages();
+  ASSERT_TRUE(events);
+  const std::optional<ui::IndexPath> found = firstSnapshot(events);
+  ASSERT_TRUE(found);
+  const ui::IndexPath shot = *found;
   ASSERT_TRUE(tabTo([&] { return events->cellAt(shot); }));
   auto* eventRow = events->cellAt(shot);
   EXPECT_TRUE(ringed(eventRow));
