@@ -439,7 +439,9 @@ bool KeyboardNavigation::isStop(const QWidget& w) {
 
 void KeyboardNavigation::focusBackInto(QWidget& scope) {
   focusInto(scope);
-  if (QApplication::focusWidget() != &scope) return;
+  // Left on a container (the scope, or the top screen of a navigation in it), the keys go on to
+  // its first stop.
+  if (const QWidget* focus = QApplication::focusWidget(); focus && isStop(*focus)) return;
   if (const QList<QWidget*> stops = tabStops(scope); !stops.isEmpty())
     stops.first()->setFocus(Qt::OtherFocusReason);
 }
