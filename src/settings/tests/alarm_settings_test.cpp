@@ -191,10 +191,10 @@ TEST_F(AlarmSettings, ThePickerHoldsTheKeysAndGivesThemBackToItsTime) {
     EXPECT_TRUE(focus() && picker->isAncestorOf(focus())) << "Tab " << i << " left the picker";
   }
   ASSERT_TRUE(keys.tabTo(picker->datePicker()->hourWheel()));
-  const int hour = picker->datePicker()->hourWheel()->selectedRow();
+  // The wheel goes round: at 23 (the time it opens on may be now) Down comes to 0.
+  const int next = (picker->datePicker()->hourWheel()->selectedRow() + 1) % 24;
   keys.press(Qt::Key_Down);
-  ASSERT_TRUE(
-      waitUntil([&] { return picker->datePicker()->hourWheel()->selectedRow() == hour + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return picker->datePicker()->hourWheel()->selectedRow() == next; }));
   const QString chosen = picker->time().toString("HH:mm");
   keys.press(Qt::Key_Return);  // on the wheel
   ASSERT_TRUE(waitUntil(pickerGone)) << "Enter on the wheel left the picker up";
