@@ -15,31 +15,37 @@ namespace {
 
 using platform::testing::waitUntil;
 
-// A FIFO with a writer waiting for a reader: it tries without blocking, and once a reader has
-// opened the FIFO it keeps its end open and writes nothing, so the reader's read never returns.
+// A FIFO with a writer waiting in its open for a reader: once one has opened the FIFO it keeps
+// its end open and writes nothing, so the reader's read never returns. Its end opens the FIFO for
+// reading itself, which lets the writer out of its wait.
 class WaitingWriter {
  public:
   explicit WaitingWriter(std::string path) : path_(std::move(path)) {
     EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
     thread_ = std::thread([this] {
-      while (!stop_ && fd_ < 0) {
-        fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd_ < 0 && errno != ENXIO) unexpected_ = errno;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      int fd = -1;
+      do {
+        fd = open(path_.c_str(), O_WRONLY);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) unexpected_ = errno;
+      if (fd >= 0 && !stop_) readerMet_ = true;
+      fd_ = fd;
     });
   }
   ~WaitingWriter() {
     stop_ = true;
+    const int ours = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
     thread_.join();
+    if (ours >= 0) close(ours);
     if (fd_ >= 0) close(fd_);
   }
-  bool readerMet() const { return fd_ >= 0; }
+  bool readerMet() const { return readerMet_; }
   int unexpected() const { return unexpected_; }
 
  private:
   std::string path_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> readerMet_{false};
   std::atomic<int> fd_{-1};
   std::atomic<int> unexpected_{0};
   std::thread thread_;

@@ -24,29 +24,33 @@ namespace {
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 
-// A FIFO nobody reads, and a writer that keeps trying it without waiting: its open fails with
-// ENXIO while no reader has the FIFO open, and succeeds (letting a stuck reader go) once one has.
+// A FIFO nobody reads, and a writer waiting in its open for a reader: when one comes the writer
+// notes it and closes at once, letting the reader go. The watch's end opens it for reading
+// itself, which lets the writer out of its wait.
 class WatchedFifo {
  public:
   WatchedFifo() {
     path_ = dir_.filePath("fifo").toStdString();
     EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
     watcher_ = std::thread([this] {
-      while (!stop_) {
-        const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-          readerMet_ = true;
-          close(fd);
-        } else if (errno != ENXIO) {
+      for (;;) {
+        const int fd = open(path_.c_str(), O_WRONLY);
+        if (fd < 0) {
+          if (errno == EINTR) continue;
           unexpected_ = errno;
+          return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        close(fd);
+        if (stop_) return;
+        readerMet_ = true;
       }
     });
   }
   ~WatchedFifo() {
     stop_ = true;
+    const int ours = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
     watcher_.join();
+    if (ours >= 0) close(ours);
   }
   // A file address of the FIFO; `tag` makes each address a new one.
   QString url(const QString& tag) const {
