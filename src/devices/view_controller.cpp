@@ -260,9 +260,7 @@ void ViewController::dealDataSourceWithUid(const QString& uid) {
 }
 
 void ViewController::clickAddDevButton() {
-  addButton_->setEnabled(false);
   entries_.onboarding->pushSelectDevice(navigationController());
-  addButton_->setEnabled(true);
 }
 
 int ViewController::numberOfSections(ui::TableView*) {

@@ -156,6 +156,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   }
   const bool live = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
   animated = animated && live && from && to;
+  // A bar item is the old screen's own; it leaves the window with the keys as the bar takes the
+  // new screen's items.
+  QWidget* const before = QApplication::focusWidget();
+  const QPointer<QWidget> barKeys = before && bar_->isAncestorOf(before) ? before : nullptr;
   if (to) {
     install(to.get());
     to->show();
@@ -172,11 +176,13 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   QWidget* focus = QApplication::focusWidget();
   // Keys resting on a frame around this navigation are on no control (a pop-up that came up
   // while a screen slid in had nothing to give them back to): they are this navigation's too.
-  const bool keysHere = live && (!focus || isAncestorOf(focus) || focus->isAncestorOf(this));
-  if (keysHere && focus) {
-    if (from && !fromLeaves && from->isAncestorOf(focus)) coveredFocus_.insert(from.get(), focus);
-    focus->clearFocus();  // else hiding it passes the focus on to whatever comes next
+  const bool keysHere =
+      live && (barKeys || !focus || isAncestorOf(focus) || focus->isAncestorOf(this));
+  if (keysHere && from && !fromLeaves) {
+    QWidget* own = barKeys ? barKeys.data() : focus && from->isAncestorOf(focus) ? focus : nullptr;
+    if (own) coveredFocus_.insert(from.get(), own);
   }
+  if (keysHere && focus) focus->clearFocus();  // else hiding it passes the focus on
   auto complete = [this, from, to, live, fromLeaves, keysHere, direction,
                    released = std::move(released)]() mutable {
     if (from) {

@@ -801,6 +801,29 @@ TEST_F(Reach, BackFromARowTheListReloadedMeanwhileTheKeysAreOnThatRow) {
   EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == row(0); }));
 }
 
+// The bar shows the top screen's items: one that opened a screen leaves the window meanwhile,
+// and has the keys again when that screen goes.
+TEST_F(Reach, BackFromAScreenABarItemOpenedTheKeysAreOnThatItem) {
+  auto* add = new ui::Button;
+  add->resize(30, 30);
+  listScreen->navigationItem()->setRightBarButtonItem(add);
+  QObject::connect(add, &ui::Button::clicked,
+                   [&] { nav->pushViewController(std::make_shared<ui::ViewController>(), true); });
+  for (int i = 0; i < 6 && QApplication::focusWidget() != add; ++i) key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), add);
+  key(Qt::Key_Return);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  ASSERT_TRUE(waitUntil([&] {
+    return nav->topViewController()->appearance() == ui::ViewController::Appearance::Appeared;
+  }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == add; }))
+      << "the keys are on "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                      : "nothing");
+}
+
 // A screen that asks something as it opens (a camera that is not there): its alert comes up
 // while the screen still slides in, is answered once the screen is in place, and the screen
 // goes back. The keys are on the row that opened it again, not on the tabs' frame around it all.
