@@ -27,12 +27,9 @@ build/fuzz/build.ninja: CMakeLists.txt | deps
 # AddressSanitizer + UBSan build, run with a PulseAudio null sink and an Xvfb display. It also
 # compiles the benchmarks, the screens and the fuzz programs, whose seeds run as tests. Its tests
 # wait on timers and loopback part of the time: twice as many as cores finish a tenth sooner.
-# A test that fails is run once more: the sound player's pause test still fails now and then
-# beside the whole suite (an open fault), and a second failure still fails the run.
 test: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
-	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $$(($(JOBS) * 2)) \
-	  --repeat until-pass:2 || \
+	scripts/test-env.sh ctest --test-dir build/asan --output-on-failure -j $$(($(JOBS) * 2)) || \
 	  { scripts/test-failures build/asan; exit 1; }
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test

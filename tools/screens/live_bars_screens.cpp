@@ -12,6 +12,7 @@
 #include "live/resolution_options_view.h"
 #include "live/volume_view.h"
 #include "platform/strings.h"
+#include "platform/testing/quiet_sound_server.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/run_loop_timer.h"
@@ -160,9 +161,16 @@ screens::Registrar brightnessOverlay("live_bars_brightness_overlay", [](screens:
 
 screens::Registrar volume("live_bars_volume", [](screens::Stage& stage) {
   auto frame = liveFrame(stage);
-  live::VolumeView::setSysVolumWith(0.5f);
+  float volume = 0;
+  {
+    // Under the tests, on the sound server that tests changing its settings take in turn: the
+    // others hear the shared one at its own volume.
+    platform::testing::QuietSoundServer server;
+    live::VolumeView::setSysVolumWith(0.5f);
+    volume = live::VolumeView::getVolume();
+  }
   auto* readout = new ui::Label(frame->picture());
-  readout->setText(QString("System volume %1 %").arg(qRound(live::VolumeView::getVolume() * 100)));
+  readout->setText(QString("System volume %1 %").arg(qRound(volume * 100)));
   readout->setTextColor(Qt::white);
   readout->setFont(ui::Style::systemFont(13));
   readout->setBackgroundColor(QColor(0, 0, 0, 150));

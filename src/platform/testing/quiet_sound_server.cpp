@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QtGlobal>
 
 namespace platform::testing {
@@ -15,10 +14,12 @@ QuietSoundServer::QuietSoundServer() {
   if (server.isEmpty() || lock.isEmpty()) return;
   lock_ = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+  shared_ = qgetenv("PULSE_SERVER");
   qputenv("PULSE_SERVER", server);
 }
 
 QuietSoundServer::~QuietSoundServer() {
+  if (shared_) qputenv("PULSE_SERVER", *shared_);
   if (lock_ >= 0) ::close(lock_);
 }
 
