@@ -13,17 +13,7 @@
 #include <ctime>
 #include <string>
 
-#include "local_world.h"
-#include "platform/call_screen_desktop.h"
-#include "platform/main_queue.h"
-#include "platform/testing/wait.h"
-#include "platform/ui/alert_controller.h"
-#include "platform/ui/window.h"
-#include "platform/user_notifications.h"
-#include "push_server.h"
-#include "shell/call_kit_manager.h"
-#include "shell/push_event_handler.h"
-#include "shell/web_socket_push_service.h"
+#include "stages/push_road.h"
 
 namespace {
 
@@ -47,62 +37,13 @@ double threadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The app's push road, or (`handled` false) the channel alone.
-struct BurstApp : PushServiceDelegate {
-  void didUpdatePushToken(PushKind kind, const QByteArray& token) override {
-    (kind == PushKind::Voip ? voipToken : remoteToken) =
-        PushService::tokenText(token).toStdString();
-  }
-  void didReceivePush(PushKind kind, const QVariantMap& payload) override {
-    ++received;
-    if (!handled) return;
-    if (kind == PushKind::Voip) {
-      calls->handleIncomingCall(payload);
-    } else {
-      platform::MainQueue::async([events = events, payload] { events->handlePushEvents(payload); });
-    }
-  }
-
-  bool handled = true;
-  std::shared_ptr<platform::FakeUserNotifications> notifications =
-      std::make_shared<platform::FakeUserNotifications>();
-  std::shared_ptr<platform::DesktopCallScreen> screen =
-      std::make_shared<platform::DesktopCallScreen>(notifications);
-  std::shared_ptr<shell::CallKitManager> calls = shell::CallKitManager::create(screen);
-  std::shared_ptr<shell::PushEventHandler> events =
-      std::make_shared<shell::PushEventHandler>(nullptr);
-  std::string voipToken;
-  std::string remoteToken;
-  int received = 0;
+// The channel keeps its tokens in the home: a temporary one, before the channel is made.
+struct TemporaryHome {
+  TemporaryHome() { platform::testing::useTemporaryHome(); }
 };
 
-struct Stage {
-  devsim::LocalWorld world;
-  ui::Window window;
-  std::shared_ptr<BurstApp> app = std::make_shared<BurstApp>();
-  std::unique_ptr<WebSocketPushService> channel;
-
-  Stage() {
-    platform::testing::useTemporaryHome();  // the channel keeps its tokens there
-    window.setRootViewController(std::make_shared<ui::ViewController>());
-    window.makeKeyAndVisible();
-    channel = std::make_unique<WebSocketPushService>(QUrl(QString::fromStdString(world->pushUrl())),
-                                                     std::make_shared<MainQueueClock>());
-    channel->setDelegate(app);
-    channel->start();
-    waitUntil([&] { return channel->connected() && !app->voipToken.empty(); });
-  }
-  QString alertShown() {
-    auto* alert =
-        dynamic_cast<ui::AlertController*>(window.rootViewController()->presentedViewController());
-    return alert ? alert->message() : QString();
-  }
-  bool clear() {
-    if (!app->calls->uuid().isNull()) app->screen->userEnd(app->calls->uuid());
-    waitUntil([&] { return app->calls->uuid().isNull() && app->calls->isIdle(); });
-    window.rootViewController()->dismissViewController(false);
-    return drainMainQueue();
-  }
+struct Stage : TemporaryHome, stages::PushRoadStage<stages::PushRoad> {
+  const bool started = start();
 };
 
 Stage& stage() {
@@ -118,6 +59,7 @@ void Burst(benchmark::State& state, Kind kind, bool handled) {
   double cpuMs = 0;
   double wallMs = 0;
   double rssGrowthMb = 0;
+  if (!s.started) return state.SkipWithError("the push channel did not come up");
   for (auto _ : state) {
     if (!s.clear()) return state.SkipWithError("the last burst did not end");
     const int before = s.app->received;
@@ -125,15 +67,10 @@ void Burst(benchmark::State& state, Kind kind, bool handled) {
     QUuid last;
     for (int i = 0; i < kBurst; ++i) {
       if (kind == Kind::Tips) {
-        s.world->pushServer().deliver(
-            "remote", s.app->remoteToken,
-            R"({"type":20,"aps":{"name":"Cloud","message":"tip )" + std::to_string(i) + R"("}})");
+        s.world->pushServer().deliver("remote", s.app->remoteToken, Stage::tip(i));
       } else {
         last = QUuid::createUuid();
-        s.world->pushServer().deliver("voip", s.app->voipToken,
-                                      R"({"uid":"PLLANDEV000000000001","guid":")" +
-                                          last.toString(QUuid::WithoutBraces).toStdString() +
-                                          R"(","device":"1","aps":{"name":"Front door"}})");
+        s.world->pushServer().deliver("voip", s.app->voipToken, Stage::ring(last));
       }
     }
     const QString lastTip = QStringLiteral("tip %1").arg(kBurst - 1);

@@ -23,6 +23,7 @@
 #include "events/clip_files.h"
 #include "events/device_event_model.h"
 #include "events/download_file_manager.h"
+#include "fuzz_application.h"
 #include "link/connect_sever_manager.h"
 #include "link/local_connection_manager.h"
 #include "link/p2p_helper.h"
@@ -177,11 +178,8 @@ struct Download {
 };
 
 Download& download() {
-  static int argc = 1;
-  static char name[] = "clip_download_fuzz";
-  static char* argv[] = {name, nullptr};
   static Download* made = [] {
-    new QCoreApplication(argc, argv);
+    startApplication<QCoreApplication>("clip_download_fuzz");
     return new Download;
   }();
   return *made;

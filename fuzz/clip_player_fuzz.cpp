@@ -12,6 +12,7 @@
 
 #include "events/clip_file.h"
 #include "events/clip_player.h"
+#include "fuzz_application.h"
 #include "input_file.h"
 #include "media/h264_decoder.h"
 #include "media/view/eagl_view.h"
@@ -29,12 +30,8 @@ struct Screen {
 };
 
 Screen& screen() {
-  static int argc = 1;
-  static char name[] = "clip_player_fuzz";
-  static char* argv[] = {name, nullptr};
   static Screen* made = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    startApplication<QApplication>("clip_player_fuzz");
     return new Screen;
   }();
   return *made;

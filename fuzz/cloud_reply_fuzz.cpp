@@ -19,6 +19,7 @@
 #include "account/user_login_model.h"
 #include "devices/device_list_requests.h"
 #include "devices/device_list_view_model.h"
+#include "fuzz_application.h"
 #include "onboarding/add_device_request.h"
 #include "platform/config.h"
 #include "settings/time_zone_setting_view_controller.h"
@@ -95,11 +96,8 @@ struct World {
 };
 
 World& world() {
-  static int argc = 1;
-  static char name[] = "cloud_reply_fuzz";
-  static char* argv[] = {name, nullptr};
   static World* made = [] {
-    new QCoreApplication(argc, argv);
+    startApplication<QCoreApplication>("cloud_reply_fuzz");
     auto* w = new World;
     qputenv("PORCHLIGHT_HOME", w->home.path().toUtf8());
     platform::ConfigValues config;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/url_forwarding.h"
+#include "fuzz_application.h"
 
 namespace {
 
@@ -25,11 +26,8 @@ struct Running {
 };
 
 Running& running() {
-  static int argc = 1;
-  static char name[] = "hand_over_fuzz";
-  static char* argv[] = {name, nullptr};
   static Running* made = [] {
-    new QCoreApplication(argc, argv);
+    startApplication<QCoreApplication>("hand_over_fuzz");
     // The meeting point lies in the config folder's own run folder.
     static QTemporaryDir home;
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());

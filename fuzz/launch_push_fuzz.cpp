@@ -18,6 +18,7 @@
 #include <string>
 
 #include "devices/view_controller.h"
+#include "fuzz_application.h"
 #include "platform/config.h"
 #include "platform/dlog.h"
 #include "platform/user_defaults.h"
@@ -32,9 +33,6 @@ constexpr auto kWait = std::chrono::seconds(3);
 std::atomic<int> tokensRefused{0};
 
 std::shared_ptr<devices::ViewController>& list() {
-  static int argc = 1;
-  static char name[] = "launch_push_fuzz";
-  static char* argv[] = {name, nullptr};
   // Each input saves the defaults four times, each save synced to disk: on a busy machine's disk
   // a sync took past libFuzzer's -timeout, in memory it costs nothing.
   static QTemporaryDir home(QDir("/dev/shm").exists()
@@ -42,8 +40,7 @@ std::shared_ptr<devices::ViewController>& list() {
                                 : QDir::tempPath() + "/launch_push_fuzz-XXXXXX");
   static auto* made = [] {
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    startApplication<QApplication>("launch_push_fuzz");
     platform::setLogSink([](const std::string& line) {
       if (line.starts_with("launch push: no token")) ++tokensRefused;
     });

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "devices/device_model.h"
+#include "fuzz_application.h"
 #include "live/live_room_view_controller.h"
 #include "live/session/live_engines.h"
 #include "live/session/live_session.h"
@@ -18,14 +19,10 @@
 namespace {
 
 live::LiveRoomViewController& screen() {
-  static int argc = 1;
-  static char name[] = "live_device_reply_fuzz";
-  static char* argv[] = {name, nullptr};
   static QTemporaryDir home;
   static auto* made = [] {
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    startApplication<QApplication>("live_device_reply_fuzz");
     const live::LiveEngines::Servers nobody{{"127.0.0.1", 9}, {"127.0.0.1", 9}, {"127.0.0.1", 9}};
     auto* kept = new std::shared_ptr<live::LiveRoomViewController>(
         std::make_shared<live::LiveRoomViewController>(

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "devices/device_model.h"
+#include "fuzz_application.h"
 #include "lock_keys/keys_manager_controller.h"
 #include "lock_keys/lock_package.h"
 #include "platform/notification_center.h"
@@ -24,14 +25,10 @@ constexpr const char* kLock = "LOCK-1";
 
 // The screen over a lock with no session: whatever it would ask the lock is refused with a tip.
 lock_keys::KeysManagerController& screen() {
-  static int argc = 1;
-  static char name[] = "lock_push_fuzz";
-  static char* argv[] = {name, nullptr};
   static QTemporaryDir home;
   static auto* made = [] {
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    startApplication<QApplication>("lock_push_fuzz");
     auto* kept = new std::shared_ptr<lock_keys::KeysManagerController>(
         std::make_shared<lock_keys::KeysManagerController>());
     auto device = std::make_shared<devices::DeviceModel>();

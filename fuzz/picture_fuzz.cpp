@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_application.h"
 #include "image_cache/pok_image_cache.h"
 #include "platform/web_image_manager.h"
 
@@ -62,12 +63,8 @@ struct Pictures {
 };
 
 Pictures& pictures() {
-  static int argc = 1;
-  static char name[] = "picture_fuzz";
-  static char* argv[] = {name, nullptr};
   static Pictures* made = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
+    startApplication<QGuiApplication>("picture_fuzz");
     return new Pictures;
   }();
   return *made;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz_application.h"
 #include "platform/network_information.h"
 #include "shell/web_socket_push_service.h"
 
@@ -84,11 +85,8 @@ struct Channel {
 };
 
 Channel& channel() {
-  static int argc = 1;
-  static char name[] = "push_channel_fuzz";
-  static char* argv[] = {name, nullptr};
   static Channel* made = [] {
-    new QCoreApplication(argc, argv);
+    startApplication<QCoreApplication>("push_channel_fuzz");
     return new Channel;
   }();
   return *made;

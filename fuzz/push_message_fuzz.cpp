@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "devices/device_event_type.h"
+#include "fuzz_application.h"
 #include "shell/app_delegate.h"
 #include "shell/door_lock_event_info.h"
 #include "shell/push_event_handler.h"
@@ -19,17 +20,14 @@ namespace {
 
 // The handler's alerts are made on the main queue; no window shows them. The app's folders are
 // a temporary one's.
-void startApplication() {
-  static int argc = 1;
-  static char name[] = "push_message_fuzz";
-  static char* argv[] = {name, nullptr};
+void startInTemporaryHome() {
   static QTemporaryDir home;
-  static QApplication* app = [] {
+  static const bool started = [] {
     qputenv("PORCHLIGHT_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
+    startApplication<QApplication>("push_message_fuzz");
+    return true;
   }();
-  (void)app;
+  (void)started;
 }
 
 void handle(shell::PushEventHandler& handler, const QVariantMap& payload) {
@@ -46,7 +44,7 @@ void handle(shell::PushEventHandler& handler, const QVariantMap& payload) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  startApplication();
+  startInTemporaryHome();
   static shell::PushEventHandler handler(nullptr);
   const QString text =
       QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "account/my_http_manneger.h"
+#include "fuzz_application.h"
 #include "loopback_peer.h"
 
 namespace {
@@ -26,11 +27,8 @@ constexpr int kWaitMs = 3000;
 
 // A listening socket on loopback, and the application whose main queue the client posts to.
 uint16_t serverPort(int& fd) {
-  static int argc = 1;
-  static char name[] = "request_client_fuzz";
-  static char* argv[] = {name, nullptr};
   static const auto listening = [] {
-    new QCoreApplication(argc, argv);
+    startApplication<QCoreApplication>("request_client_fuzz");
     return listenOnLoopback();
   }();
   fd = listening.fd;

@@ -6,18 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_application.h"
 #include "sharing/screen_reply.h"
 #include "sharing/share_set_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "screen_reply_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
+  startApplication<QApplication>("screen_reply_fuzz");
   if (size < 1) return 0;
   // The first byte picks the reply's type and whether it came at all.
   static const char* const kTypes[] = {"text/html", "application/json", "text/plain", ""};

@@ -11,6 +11,7 @@
 #include "account/app_url_entry.h"
 #include "account/external_browser.h"
 #include "account/facebook_sdk.h"
+#include "fuzz_application.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ class PageKept : public account::ExternalBrowser {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "sign_in_link_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
+  startApplication<QCoreApplication>("sign_in_link_fuzz");
   static const auto browser = [] {
     auto b = std::make_shared<PageKept>();
     account::ExternalBrowser::setShared(b);

@@ -47,6 +47,7 @@
 #include "media_library/local_video_collection_view_cell.h"
 #include "media_library/local_video_manager_view_controller.h"
 #include "media_library/qv_photo_browse_view_controller.h"
+#include "media_library/show_event_image_view.h"
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/qr_code_view_controller.h"
 #include "onboarding/select_device_view_controller.h"
@@ -231,6 +232,44 @@ class AppAtKeyboard : public ::testing::Test {
         60000);
     return playing ? live : nullptr;
   }
+  // Records `count` clips of two seconds each by keys, from the live view's Record button.
+  bool recordClips(live::LiveRoomViewController* live, int count) {
+    const auto record = liveButton(live, live::LiveFuncButtonTypeRecord);
+    if (!tabTo(record)) return false;
+    for (int i = 0; i < count; ++i) {
+      const bool clip =
+          waitUntil([&] {
+            if (focus() == record() && record()->isEnabled() && !record()->isSelected() &&
+                !live->isRecordLampShown())
+              key(Qt::Key_Return);
+            return live->isRecordLampShown();
+          }) &&
+          waitUntil([&] { return live->session().recordedLength() >= std::chrono::seconds(2); });
+      if (!clip) return false;
+      key(Qt::Key_Return);
+      if (!waitUntil([&] { return !live->isRecordLampShown(); })) return false;
+    }
+    return true;
+  }
+  // The Messages tab's library of recorded clips, by keys: Ctrl+2 and its segment.
+  std::shared_ptr<media_library::LocalVideoManagerViewController> openLibrary() {
+    key(Qt::Key_2, Qt::ControlModifier);
+    auto* messages = waitFor<events::AlarmLogManagerViewController>();
+    auto* segments = window().findChild<ui::SegmentedControl*>();
+    if (!messages || !tabTo([&] { return segments; })) return nullptr;
+    key(Qt::Key_Right);
+    return std::dynamic_pointer_cast<media_library::LocalVideoManagerViewController>(
+        messages->localVMVC());
+  }
+  // The delete button of the library's first clip, while it shows.
+  static std::function<QWidget*()> firstClipDelete(
+      std::shared_ptr<media_library::LocalVideoManagerViewController> library) {
+    return [library]() -> QWidget* {
+      auto* cell = qobject_cast<media_library::LocalVideoCollectionViewCell*>(
+          library->videoCollectionView()->cellForItem({0, 0}));
+      return cell && cell->deleteButton()->isVisible() ? cell->deleteButton() : nullptr;
+    };
+  }
   // The garden gate lock's keys, from its row's settings button and the settings' keys row.
   lock_keys::KeysManagerController* openLockKeys() {
     if (!tabTo([&] { return row(kGardenGate)->settingButton(); })) return nullptr;
@@ -263,6 +302,18 @@ class AppAtKeyboard : public ::testing::Test {
     });
     return listed ? shot : std::nullopt;
   }
+  // The snapshot browser of the first event with a snapshot (once `pictures` such events are
+  // listed), opened by keys from its row; its pages show and have the keys.
+  media_library::QvPhotoBrowseViewController* openFirstSnapshot(
+      const std::shared_ptr<events::EventList1ViewController>& events, int pictures = 1) {
+    const std::optional<ui::IndexPath> shot = firstSnapshot(events, pictures);
+    if (!shot || !tabTo([&] { return events->cellAt(*shot); })) return nullptr;
+    key(Qt::Key_Return);
+    auto* browser = waitFor<media_library::QvPhotoBrowseViewController>();
+    auto* pages = browser ? browser->findChild<media_library::ShowEventImageView*>() : nullptr;
+    return pages && waitUntil([&] { return pages->isShowing() && focus() == pages; }) ? browser
+                                                                                      : nullptr;
+  }
   // The front door's alarm settings, reached by keys from the device list.
   settings::SetAlarm1ViewController* openFrontDoorAlarm() {
     if (!tabTo([&] { return row(kFrontDoor)->settingButton(); })) return nullptr;
@@ -273,6 +324,20 @@ class AppAtKeyboard : public ::testing::Test {
       return nullptr;
     key(Qt::Key_Return);
     return waitFor<settings::SetAlarm1ViewController>();
+  }
+  // The add-friend screen, reached by keys from the Me tab's friends row.
+  friends::FriendAddViewController* openAddFriend() {
+    key(Qt::Key_3, Qt::ControlModifier);
+    auto* me = waitFor<profile::MyViewController>();
+    if (!me || !tabTo([&] {
+          return me->myTableView()->cellForRow({0, profile::MyViewController::Friends});
+        }))
+      return nullptr;
+    key(Qt::Key_Return);
+    auto* friendList = waitFor<friends::FriendManagerViewController>();
+    if (!friendList || !tabTo([&] { return friendList->addFriendButton(); })) return nullptr;
+    key(Qt::Key_Return);
+    return waitFor<friends::FriendAddViewController>();
   }
   // The play button of the Messages tab's first event with a clip, looked up at each call as the
   // list makes its rows anew; nullptr while that row is not on screen.
@@ -287,6 +352,20 @@ class AppAtKeyboard : public ::testing::Test {
       auto* cell = *clip ? events->cellAt(**clip) : nullptr;
       return cell && cell->playButton()->isVisible() ? cell->playButton() : nullptr;
     };
+  }
+  // The player of the Messages tab's first event with a clip, by keys: its row's play button
+  // downloads the clip, pressed again it plays it. The clip comes over the relay and P2P as the
+  // live picture does: the same guard against a hang.
+  events::PlayRecVideoViewController* playFirstClip(
+      const std::shared_ptr<events::EventList1ViewController>& events) {
+    const auto play = firstClipPlay(events);
+    if (!tabTo(play)) return nullptr;
+    key(Qt::Key_Return);
+    if (!waitUntil([&] { return play() && play()->isSelected(); }, 60000) || !tabTo(play))
+      return nullptr;
+    key(Qt::Key_Return);
+    auto* player = waitFor<events::PlayRecVideoViewController>();
+    return player && waitUntil([&] { return player->playerStatus(); }) ? player : nullptr;
   }
   // The pop-up in front that holds the keys: a presented alert or an overlay with controls.
   ui::AlertController* alertInFront() {

@@ -21,6 +21,12 @@ void pressOnDisplay(const char* keys) {
   ASSERT_EQ(QProcess::execute("xdotool", {"key", QString::fromLatin1(keys)}), 0);
 }
 
+// Whether `menu` is up with its first entry holding the keys.
+bool upOnItsFirstEntry(SelectMaskView* menu) {
+  auto* first = menu->tableView()->cellForRow({0, 0});
+  return menu->isMenuShown() && first && first->hasFocus();
+}
+
 using KeyboardMenus = AppAtKeyboard;
 
 // The share and save menu rises over the snapshot browser and the clip player, as soon as each
@@ -30,24 +36,14 @@ TEST_F(KeyboardMenus, RaiseTheShareMenuOverTheSnapshotBrowserAndTheClipPlayer) {
   signIn();
   auto events = openMessages();
   ASSERT_TRUE(events);
-  const std::optional<ui::IndexPath> found = firstSnapshot(events);
-  ASSERT_TRUE(found);
-  const ui::IndexPath shot = *found;
-  ASSERT_TRUE(tabTo([&] { return events->cellAt(shot); }));
-  key(Qt::Key_Return);
-  auto* browser = waitFor<media_library::QvPhotoBrowseViewController>();
+  auto* browser = openFirstSnapshot(events);
   ASSERT_TRUE(browser);
   auto* pages = browser->findChild<media_library::ShowEventImageView*>();
-  ASSERT_TRUE(pages);
-  ASSERT_TRUE(waitUntil([&] { return pages->isShowing() && focus() == pages; }));
   SelectMaskView* menu = pages->selectMaskView();
   for (const char* keys : {"Menu", "shift+F10"}) {
     SCOPED_TRACE(keys);
     pressOnDisplay(keys);
-    ASSERT_TRUE(waitUntil([&] {
-      auto* first = menu->tableView()->cellForRow({0, 0});
-      return menu->isMenuShown() && first && first->hasFocus();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return upOnItsFirstEntry(menu); }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return menu->isHidden(); }));
     EXPECT_EQ(inFront<media_library::QvPhotoBrowseViewController>(), browser);
@@ -57,24 +53,14 @@ TEST_F(KeyboardMenus, RaiseTheShareMenuOverTheSnapshotBrowserAndTheClipPlayer) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
 
-  const auto play = firstClipPlay(events);
-  ASSERT_TRUE(tabTo(play));
-  key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return play() && play()->isSelected(); }, 60000));
-  ASSERT_TRUE(tabTo(play));
-  key(Qt::Key_Return);
-  auto* player = waitFor<events::PlayRecVideoViewController>();
+  auto* player = playFirstClip(events);
   ASSERT_TRUE(player);
-  ASSERT_TRUE(waitUntil([&] { return player->playerStatus(); }));
   menu = player->selectMaskView();
   for (const char* keys : {"Menu", "shift+F10"}) {
     SCOPED_TRACE(keys);
     pressOnDisplay(keys);
-    ASSERT_TRUE(waitUntil([&] {
-      auto* first = menu->tableView()->cellForRow({0, 0});
-      return menu->isMenuShown() && first && first->hasFocus();
-    })) << "the keys are with "
-        << qPrintable(describe(focus()));
+    ASSERT_TRUE(waitUntil([&] { return upOnItsFirstEntry(menu); }))
+        << "the keys are with " << qPrintable(describe(focus()));
     // The row has the keys as the menu starts to rise; its ring shows in full once risen.
     EXPECT_TRUE(waitUntil([&] { return ringed(menu->tableView()->cellForRow({0, 0})); }));
     key(Qt::Key_Escape);
@@ -109,7 +95,8 @@ using KeyboardForms = AppAtKeyboard;
 
 // The alarm's time picker holds the keys: Tab stays in it, Escape closes it alone and Enter
 // confirms it, and the keys go back to the field that opened it. Enter in a device's name saves
-// it; the device chooser's ring lies round its card.
+// it; the device chooser's ring lies round its card, and Escape from it gives the keys back to
+// the "+" that opened it.
 TEST_F(KeyboardForms, TheAlarmPickerHoldsTheKeysEnterSavesANameAndTheChoosersRingFitsItsCard) {
   signIn();
   auto* alarm = openFrontDoorAlarm();
@@ -168,6 +155,8 @@ TEST_F(KeyboardForms, TheAlarmPickerHoldsTheKeysEnterSavesANameAndTheChoosersRin
   EXPECT_NE(at(card(), 1), ui::Style::focusRing()) << "the ring is wider than the card";
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<devices::ViewController>());
+  EXPECT_TRUE(waitUntil([&] { return focus() == add; }))
+      << "the keys fell to " << qPrintable(describe(focus()));
 }
 
 }  // namespace

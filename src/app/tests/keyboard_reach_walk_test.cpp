@@ -48,16 +48,9 @@ TEST_F(KeyboardReach, SlidersStepAndTheSnapshotBrowserTurnsPages) {
   // and the counter follows.
   auto events = openMessages();
   ASSERT_TRUE(events);
-  const std::optional<ui::IndexPath> found = firstSnapshot(events, 3);
-  ASSERT_TRUE(found);
-  const ui::IndexPath shot = *found;
-  ASSERT_TRUE(tabTo([&] { return events->cellAt(shot); }));
-  key(Qt::Key_Return);
-  auto* browser = waitFor<media_library::QvPhotoBrowseViewController>();
+  auto* browser = openFirstSnapshot(events, 3);
   ASSERT_TRUE(browser);
   auto* pages = browser->findChild<media_library::ShowEventImageView*>();
-  ASSERT_TRUE(pages);
-  ASSERT_TRUE(waitUntil([&] { return pages->isShowing() && focus() == pages; }));
   const auto start = pages->selectedIndex();
   const auto counter = [&] { return pages->countLabel()->text().section('/', 0, 0).toLongLong(); };
   EXPECT_EQ(counter(), start + 1);
@@ -79,15 +72,8 @@ TEST_F(KeyboardReach, SlidersStepAndTheSnapshotBrowserTurnsPages) {
   ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
 
   // A clip in the player: the menu keys, and the seek slider by keys while it is paused.
-  const auto play = firstClipPlay(events);
-  ASSERT_TRUE(tabTo(play));
-  key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return play() && play()->isSelected(); }));
-  ASSERT_TRUE(tabTo(play));
-  key(Qt::Key_Return);
-  auto* player = waitFor<events::PlayRecVideoViewController>();
+  auto* player = playFirstClip(events);
   ASSERT_TRUE(player);
-  ASSERT_TRUE(waitUntil([&] { return player->playerStatus(); }));
   ASSERT_TRUE(
       tabTo([&] { return player->playButton()->isVisible() ? player->playButton() : nullptr; }));
   key(Qt::Key_Return);

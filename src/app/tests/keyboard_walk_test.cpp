@@ -49,21 +49,9 @@ TEST_F(KeyboardWalk, SignsInWatchesOpensSettingsKeysAClipAndTheMeTabAndTakesRing
 
   // Ctrl+2: the Messages tab. The first event with a clip: its play button downloads the clip,
   // pressed again it plays it, and Escape leaves the player.
-  key(Qt::Key_2, Qt::ControlModifier);
-  auto* messages = waitFor<events::AlarmLogManagerViewController>();
-  ASSERT_TRUE(messages);
-  auto events = messages->eventListVC();
-  const auto play = firstClipPlay(events);
-  ASSERT_TRUE(tabTo(play));
-  key(Qt::Key_Return);
-  // Downloaded, the row shows play again, marked as stored. The clip comes over the relay and
-  // P2P as the live picture does: the same guard against a hang.
-  ASSERT_TRUE(waitUntil([&] { return play() && play()->isSelected(); }, 60000));
-  ASSERT_TRUE(tabTo(play));
-  key(Qt::Key_Return);
-  auto* player = waitFor<events::PlayRecVideoViewController>();
-  ASSERT_TRUE(player);
-  ASSERT_TRUE(waitUntil([&] { return player->playerStatus(); }));
+  auto events = openMessages();
+  ASSERT_TRUE(events);
+  ASSERT_TRUE(playFirstClip(events));
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<events::AlarmLogManagerViewController>());
 
@@ -379,39 +367,18 @@ TEST_F(KeyboardWalk, PopUpsTakeEscapeAsTheirCancelAndEnterAsTheirDefault) {
   // A clip of the front door for the library, recorded by keys.
   auto* live = openLive(kFrontDoor);
   ASSERT_TRUE(live);
-  const auto record = liveButton(live, live::LiveFuncButtonTypeRecord);
-  ASSERT_TRUE(tabTo(record));
-  ASSERT_TRUE(waitUntil([&] {
-    if (record()->isEnabled() && !record()->isSelected() && !live->isRecordLampShown())
-      key(Qt::Key_Return);
-    return live->isRecordLampShown();
-  }));
-  ASSERT_TRUE(
-      waitUntil([&] { return live->session().recordedLength() >= std::chrono::seconds(2); }));
-  key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
+  ASSERT_TRUE(recordClips(live, 1));
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<devices::ViewController>());
 
   // The library's delete prompt: Escape keeps the clip, Enter deletes it.
-  key(Qt::Key_2, Qt::ControlModifier);
-  auto* messages = waitFor<events::AlarmLogManagerViewController>();
-  ASSERT_TRUE(messages);
-  auto* segments = window().findChild<ui::SegmentedControl*>();
-  ASSERT_TRUE(tabTo([&] { return segments; }));
-  key(Qt::Key_Right);
-  auto library = std::dynamic_pointer_cast<media_library::LocalVideoManagerViewController>(
-      messages->localVMVC());
+  auto library = openLibrary();
   ASSERT_TRUE(library);
   const QDir clips(QDir(platform::Paths::documents()).filePath("recVideo"));
   const auto stored = [&] { return clips.entryList({"*.mp4"}, QDir::Files).size(); };
   const auto clipsBefore = stored();
   ASSERT_GT(clipsBefore, 0);
-  auto deleteButton = [&]() -> QWidget* {
-    auto* cell = qobject_cast<media_library::LocalVideoCollectionViewCell*>(
-        library->videoCollectionView()->cellForItem({0, 0}));
-    return cell && cell->deleteButton()->isVisible() ? cell->deleteButton() : nullptr;
-  };
+  const auto deleteButton = firstClipDelete(library);
   for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
     ASSERT_TRUE(tabTo(deleteButton));
     key(Qt::Key_Return);
@@ -512,18 +479,7 @@ TEST_F(KeyboardWalk, NoDeadEnds) {
 
   // The scanner, on the add-friend screen, without a camera.
   platform::SimulatedCamera::setOutcome({platform::Camera::Access::None, {}});
-  key(Qt::Key_3, Qt::ControlModifier);
-  auto* me = waitFor<profile::MyViewController>();
-  ASSERT_TRUE(me);
-  ASSERT_TRUE(tabTo([&] {
-    return me->myTableView()->cellForRow({0, profile::MyViewController::Friends});
-  }));
-  key(Qt::Key_Return);
-  auto* friendList = waitFor<friends::FriendManagerViewController>();
-  ASSERT_TRUE(friendList);
-  ASSERT_TRUE(tabTo([&] { return friendList->addFriendButton(); }));
-  key(Qt::Key_Return);
-  auto* addFriend = waitFor<friends::FriendAddViewController>();
+  auto* addFriend = openAddFriend();
   ASSERT_TRUE(addFriend);
   ASSERT_TRUE(tabTo([&] { return addFriend->scanButton(); }));
   key(Qt::Key_Return);
@@ -643,18 +599,7 @@ TEST_F(KeyboardWalk, TheKeysGoBackToWhatOpenedAPopUpOrAScreen) {
 
   // The alert that there is no camera, answered: the keys are on the scan button again.
   platform::SimulatedCamera::setOutcome({platform::Camera::Access::None, {}});
-  key(Qt::Key_3, Qt::ControlModifier);
-  auto* me = waitFor<profile::MyViewController>();
-  ASSERT_TRUE(me);
-  ASSERT_TRUE(tabTo([&] {
-    return me->myTableView()->cellForRow({0, profile::MyViewController::Friends});
-  }));
-  key(Qt::Key_Return);
-  auto* friendList = waitFor<friends::FriendManagerViewController>();
-  ASSERT_TRUE(friendList);
-  ASSERT_TRUE(tabTo([&] { return friendList->addFriendButton(); }));
-  key(Qt::Key_Return);
-  auto* addFriend = waitFor<friends::FriendAddViewController>();
+  auto* addFriend = openAddFriend();
   ASSERT_TRUE(addFriend);
   ASSERT_TRUE(tabTo([&] { return addFriend->scanButton(); }));
   key(Qt::Key_Return);
@@ -670,10 +615,8 @@ TEST_F(KeyboardWalk, TheKeysGoBackToWhatOpenedAPopUpOrAScreen) {
 // library clip leaves them in the clips.
 TEST_F(KeyboardWalk, TheKeysStayOnAClipThroughItsDownloadAndGoToItsNeighbourOnDelete) {
   signIn();
-  key(Qt::Key_2, Qt::ControlModifier);
-  auto* messages = waitFor<events::AlarmLogManagerViewController>();
-  ASSERT_TRUE(messages);
-  auto events = messages->eventListVC();
+  auto events = openMessages();
+  ASSERT_TRUE(events);
   const auto play = firstClipPlay(events);
   ASSERT_TRUE(tabTo(play));
   key(Qt::Key_Return);
@@ -691,37 +634,13 @@ TEST_F(KeyboardWalk, TheKeysStayOnAClipThroughItsDownloadAndGoToItsNeighbourOnDe
   ASSERT_TRUE(waitFor<devices::ViewController>());
   auto* live = openLive(kFrontDoor);
   ASSERT_TRUE(live);
-  const auto record = liveButton(live, live::LiveFuncButtonTypeRecord);
-  ASSERT_TRUE(tabTo(record));
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(waitUntil([&] {
-      if (focus() == record() && record()->isEnabled() && !record()->isSelected() &&
-          !live->isRecordLampShown())
-        key(Qt::Key_Return);
-      return live->isRecordLampShown();
-    }));
-    ASSERT_TRUE(
-        waitUntil([&] { return live->session().recordedLength() >= std::chrono::seconds(2); }));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !live->isRecordLampShown(); }));
-  }
+  ASSERT_TRUE(recordClips(live, 2));
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitFor<devices::ViewController>());
 
-  key(Qt::Key_2, Qt::ControlModifier);
-  messages = waitFor<events::AlarmLogManagerViewController>();
-  ASSERT_TRUE(messages);
-  auto* segments = window().findChild<ui::SegmentedControl*>();
-  ASSERT_TRUE(tabTo([&] { return segments; }));
-  key(Qt::Key_Right);
-  auto library = std::dynamic_pointer_cast<media_library::LocalVideoManagerViewController>(
-      messages->localVMVC());
+  auto library = openLibrary();
   ASSERT_TRUE(library);
-  auto deleteButton = [&]() -> QWidget* {
-    auto* cell = qobject_cast<media_library::LocalVideoCollectionViewCell*>(
-        library->videoCollectionView()->cellForItem({0, 0}));
-    return cell && cell->deleteButton()->isVisible() ? cell->deleteButton() : nullptr;
-  };
+  const auto deleteButton = firstClipDelete(library);
   ASSERT_TRUE(tabTo(deleteButton));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return alertInFront() != nullptr; }));
