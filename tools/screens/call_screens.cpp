@@ -39,6 +39,12 @@ QImage pressStill() {
   return image;
 }
 
+class FulfillingProvider : public platform::CallProviderDelegate {
+ public:
+  void performAnswerCallAction(const platform::CallAction& action) override { action.fulfill(); }
+  void performEndCallAction(const platform::CallAction& action) override { action.fulfill(); }
+};
+
 screens::Registrar panelOverList("call_screen_panel_over_devices", [](screens::Stage& stage) {
   account::UserLoginModel::shareManager().setToken(QString::fromStdString(
       world().accounts().userNamed(devsim::CloudAccounts::kDemoUser)->token));
@@ -51,6 +57,10 @@ screens::Registrar panelOverList("call_screen_panel_over_devices", [](screens::S
   static auto* screen = new std::shared_ptr<platform::DesktopCallScreen>(
       std::make_shared<platform::DesktopCallScreen>(
           std::make_shared<platform::FakeUserNotifications>()));
+  // As the app's call manager, which carries out what the user chose on the panel.
+  static auto* provider =
+      new std::shared_ptr<FulfillingProvider>(std::make_shared<FulfillingProvider>());
+  (*screen)->setDelegate(*provider);
   (*screen)->setConfiguration({"Porchlight", true, 1, {}, {}});
   const QUuid call = QUuid::createUuid();
   (*screen)->reportNewIncomingCall(

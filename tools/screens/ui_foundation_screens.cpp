@@ -279,6 +279,12 @@ class PhotoPage : public BaseViewController {
     photo_->setGeometry(0, 60, width(), width() * 560 / 750);
     menu_->setGeometry(rect());
   }
+  // As the pages that show the pop-up: Escape takes it down before it leaves the page.
+  bool keyboardBack() override {
+    if (!menu_->isMenuShown()) return false;
+    menu_->hideMenuView();
+    return true;
+  }
 
  public:
   SelectMaskView* menu_ = nullptr;

@@ -6,15 +6,18 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/system_volume.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
@@ -122,18 +125,20 @@ bool showsSelection(QMenu& menu) {
   return ringRound(menu.actionGeometry(selected), marked, unmarked);
 }
 
-// Whether `stop`, which has the focus, shows its ring: the window as it stands is compared with
-// the same window, scrolled alike, the focus taken away for the moment.
+// Whether `stop`, which has the focus, shows its ring: the window round the stop as it stands
+// is compared with the same, scrolled alike, the focus taken away for the moment. Only the
+// stop's surroundings are drawn: the whole window twice a stop made most of the walk's time.
 bool showsRing(ui::Window& window, QWidget& stop) {
   if (auto* menu = qobject_cast<QMenu*>(&stop)) return showsSelection(*menu);
   const QRect place = seenPlace(stop);
-  const QImage focused = window.grab().toImage();
+  const QRect around = place.adjusted(-8, -8, 8, 8) & window.rect();
+  const QImage focused = window.grab(around).toImage();
   stop.clearFocus();
   QApplication::processEvents();
-  const QImage unfocused = window.grab().toImage();
+  const QImage unfocused = window.grab(around).toImage();
   stop.setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
-  return ringRound(place, focused, unfocused);
+  return ringRound(place.translated(-around.topLeft()), focused, unfocused);
 }
 
 // Tabs round what is in front of `window` and checks each stop as the keys reach it; returns
@@ -171,7 +176,11 @@ class FocusRings : public ::testing::TestWithParam<const screens::Entry*> {};
 
 TEST_P(FocusRings, EveryStopShowsItsRingAndAClosedPopUpLeavesTheFocusOnAControl) {
   screens::Stage stage;
+  // The catalogue runs beside the sound tests, on their sound server: a screen that sets the
+  // system volume must not set theirs.
+  const std::optional<float> volume = platform::SystemVolume::volume();
   GetParam()->render(stage);
+  EXPECT_EQ(platform::SystemVolume::volume(), volume) << "the screen changed the tests' volume";
   ui::Window& window = stage.window();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -193,7 +202,8 @@ TEST_P(FocusRings, EveryStopShowsItsRingAndAClosedPopUpLeavesTheFocusOnAControl)
   QPointer<QWidget> popUp = popUpIn(window);
   if (!popUp) return;
   QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
-  if (!waitUntil([&] { return popUpIn(window) != popUp; })) return;
+  ASSERT_TRUE(waitUntil([&] { return !popUp || popUpIn(window) != popUp; }))
+      << "Escape left the pop-up up: " << describe(popUp.data());
   // The focus may land with the pop-up's closing animation.
   waitUntil([] { return QApplication::focusWidget() && QApplication::focusWidget()->isVisible(); },
             2000);
@@ -210,9 +220,24 @@ TEST_P(FocusRings, EveryStopShowsItsRingAndAClosedPopUpLeavesTheFocusOnAControl)
       << "closing the pop-up left the focus on " << closedOn << ", which Tab never stops at";
 }
 
+// The catalogue in contiguous parts, one to a process (FOCUS_RINGS_PART "k/n"; without it, the
+// whole): a file's screens often share a capture made once a process, and the live screen's
+// takes half a minute, so they stay in one part.
 std::vector<const screens::Entry*> catalogue() {
+  const std::vector<screens::Entry>& all = screens::registry();
+  size_t from = 0;
+  size_t to = all.size();
+  const QByteArray part = qgetenv("FOCUS_RINGS_PART");
+  if (const qsizetype slash = part.indexOf('/'); slash > 0) {
+    const size_t k = part.left(slash).toUInt();
+    const size_t n = part.mid(slash + 1).toUInt();
+    if (k < n) {
+      from = all.size() * k / n;
+      to = all.size() * (k + 1) / n;
+    }
+  }
   std::vector<const screens::Entry*> entries;
-  for (const screens::Entry& entry : screens::registry()) entries.push_back(&entry);
+  for (size_t i = from; i < to; ++i) entries.push_back(&all[i]);
   return entries;
 }
 
