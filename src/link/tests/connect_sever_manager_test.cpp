@@ -119,10 +119,13 @@ TEST_F(ConnectSeverManagerTest, NoEventOfTheReplacedDeviceReachesTheNextOne) {
       // All of A's stream first: what comes after the mark is the replacement's doing only.
       ASSERT_TRUE(delegate->waitFor("aac", 2));
     }
-    const auto mark = delegate->calls().size();
     ASSERT_EQ(manager->connectSeverWithDevUid(kUidB, kTokenB, true), 0);
+    // Taken once the replacement is made: what A handed on before it (its registration, on a
+    // slow machine even when just opened) lies before the mark.
+    const auto mark = delegate->calls().size();
+    const auto registered = delegate->count("connectSever");
     world->relay().sendMessage(kUidA, CommandCodeRelayAACFrame, {0xA});
-    ASSERT_TRUE(delegate->waitFor("connectSever", aStreaming ? 2 : 1));
+    ASSERT_TRUE(delegate->waitFor("connectSever", registered + 1));
     EXPECT_EQ(manager->sendDataWithCmd(CommandCodeGetResolution, {}), 0);
     ASSERT_TRUE(waitUntil([&] { return delegate->trace().back() == "data 139"; }));
     // A's session is gone by now, and its end went nowhere.
