@@ -23,11 +23,19 @@ function(listed out pattern strip text)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
+# The labels whose tests take minutes each (walks by keys, live views) start first: ctest starts
+# tests of equal cost in the order they were added, and these come last, so a cold run on few
+# cores ended on them alone.
+set(cost 0)
+if(label MATCHES "^(app|live|media_view)$")
+  set(cost 10)
+endif()
+
 # A test of the cases `filter` selects.
 function(add_cases name filter timeout)
   add_test("${name}" "${exe}" "--gtest_filter=${filter}")
   set_tests_properties("${name}" PROPERTIES LABELS "${label}" TIMEOUT ${timeout}
-                                            ENVIRONMENT "${environment}")
+                                            ENVIRONMENT "${environment}" COST ${cost})
 endfunction()
 
 # Suites start a line; their cases, indented, may print parameters with brackets, which a
