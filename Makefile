@@ -34,7 +34,9 @@ test: deps build/asan/build.ninja
 
 # Thread sanitizer over the labels whose code runs threads; it builds only their test
 # executables (<label>_tests, once the folder has them, and those named below) and the sanitizer
-# probe (scripts/tsan.supp says what the runs ignore and why). Left out, each for a reason the
+# probe (scripts/tsan.supp says what the runs ignore and why). Twice as many tests as cores, as
+# for the address checks: on two cores its tests took 641 s so, 773 s one to a core. Left out,
+# each for a reason the
 # sanitizer cannot see past yet:
 #   DoorbellCall, FreedesktopNotifications, NetworkManagerWifiName: a private D-Bus daemon started
 #     with QProcess (whose child shares the parent's memory and leaves the sanitizer's own state
@@ -57,7 +59,7 @@ tsan: deps build/tsan/build.ninja
 	targets="tsan_probe $(TSAN_EXTRA_TARGETS)"; for label in $(TSAN_LABELS); do \
 	  if grep -q "^build $${label}_tests: phony" build/tsan/build.ninja; then targets="$$targets $${label}_tests"; fi; \
 	done; cmake --build build/tsan -j $(JOBS) --target $$targets
-	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $(JOBS) \
+	scripts/test-env.sh ctest --test-dir build/tsan --output-on-failure -j $$(($(JOBS) * 2)) \
 	  -L '^($(subst $(eval) ,|,$(TSAN_LABELS)))$$' -E '$(subst $(eval) ,,$(TSAN_SKIP))' || \
 	  { scripts/test-failures build/tsan; exit 1; }
 
