@@ -36,8 +36,7 @@ test: deps build/asan/build.ninja
 # executables (<label>_tests, once the folder has them, and those named below) and the sanitizer
 # probe (scripts/tsan.supp says what the runs ignore and why). Twice as many tests as cores, as
 # for the address checks: on two cores its tests took 641 s so, 773 s one to a core. Left out,
-# each for a reason the
-# sanitizer cannot see past yet:
+# each for a reason the sanitizer cannot see past yet:
 #   DoorbellCall, FreedesktopNotifications, NetworkManagerWifiName: a private D-Bus daemon started
 #     with QProcess (whose child shares the parent's memory and leaves the sanitizer's own state
 #     broken: "starting new threads after multi-threaded fork"), and Qt D-Bus hands messages over
