@@ -128,17 +128,25 @@ bool showsSelection(QMenu& menu) {
 // Whether `stop`, which has the focus, shows its ring: the window round the stop as it stands
 // is compared with the same, scrolled alike, the focus taken away for the moment. Only the
 // stop's surroundings are drawn: the whole window twice a stop made most of the walk's time.
+// A pop-up that goes in that moment (a tip timing out) hands the keys back to the screen, and
+// the shot without the focus would show a ring: the pair is taken again.
 bool showsRing(ui::Window& window, QWidget& stop) {
   if (auto* menu = qobject_cast<QMenu*>(&stop)) return showsSelection(*menu);
   const QRect place = seenPlace(stop);
   const QRect around = place.adjusted(-8, -8, 8, 8) & window.rect();
-  const QImage focused = window.grab(around).toImage();
-  stop.clearFocus();
-  QApplication::processEvents();
-  const QImage unfocused = window.grab(around).toImage();
-  stop.setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  return ringRound(place.translated(-around.topLeft()), focused, unfocused);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const QImage focused = window.grab(around).toImage();
+    stop.clearFocus();
+    QApplication::processEvents();
+    const bool keysStayedAway = !QApplication::focusWidget();
+    const QImage unfocused = window.grab(around).toImage();
+    stop.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (keysStayedAway) return ringRound(place.translated(-around.topLeft()), focused, unfocused);
+  }
+  ADD_FAILURE() << "the keys came back to the screen each time " << describe(&stop)
+                << " let them go";
+  return false;
 }
 
 // Tabs round what is in front of `window` and checks each stop as the keys reach it; returns
