@@ -20,7 +20,9 @@ float floatNumber(const QJsonValue& value) {
   return value.isDouble() ? static_cast<float>(value.toDouble()) : 0.0f;
 }
 
-QString text(const QJsonValue& value) { return value.isString() ? value.toString() : QString(); }
+QString jsonString(const QJsonValue& value) {
+  return value.isString() ? value.toString() : QString();
+}
 
 }  // namespace
 
@@ -60,7 +62,7 @@ std::optional<int64_t> parseEventTime(const QString& value) {
 std::optional<DeviceEventModelPtr> convertEventRecord(
     const QJsonObject& record, const QTimeZone& zone,
     const std::function<std::optional<QString>(const QString&)>& nameForUid) {
-  const auto instant = parseEventTime(text(record.value("time")));
+  const auto instant = parseEventTime(jsonString(record.value("time")));
   if (!instant) return std::nullopt;
   auto event = std::make_shared<DeviceEventModel>();
   // The instant itself, not the local text read back: in a repeated hour two events differ.
@@ -69,14 +71,14 @@ std::optional<DeviceEventModelPtr> convertEventRecord(
   event->time_day = local.toString("yyyy-MM-dd");
   event->time_hour = local.toString("HH:mm:ss");
   event->timestamp = *instant < 0 ? 0 : static_cast<uint64_t>(*instant / 1000);
-  event->event_guid = text(record.value("event_guid"));
+  event->event_guid = jsonString(record.value("event_guid"));
   const QJsonValue id = record.value("id");
-  event->event_id = id.isDouble() ? QString::number(id.toInteger()) : text(id);
-  event->img = text(record.value("img"));
-  event->uid = text(record.value("uid"));
+  event->event_id = id.isDouble() ? QString::number(id.toInteger()) : jsonString(id);
+  event->img = jsonString(record.value("img"));
+  event->uid = jsonString(record.value("uid"));
   event->name = event->uid;
   if (auto name = nameForUid(event->uid)) event->name = *name;
-  event->info = text(record.value("info"));
+  event->info = jsonString(record.value("info"));
   const QJsonValue video = record.value("video_status");
   event->video_status =
       video.isBool() ? video.toBool() : (video.isDouble() && video.toDouble() != 0);

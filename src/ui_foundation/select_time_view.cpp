@@ -19,7 +19,7 @@ constexpr int kButtonWidth = 2 * kButtonHeight;
 constexpr int kButtonBottom = 25;
 constexpr int kPickerTop = 25;
 constexpr int kPickerBottom = 100;
-constexpr const char* kTitles[2] = {"ConfigViewLanguage12", "ConfigViewLanguage1"};
+constexpr const char* kButtonTitles[2] = {"ConfigViewLanguage12", "ConfigViewLanguage1"};
 
 }  // namespace
 
@@ -56,7 +56,7 @@ void SelectTimeView::myInit() {
     ui::KeyboardNavigation::setKeyRole(*button, i == 0 ? ui::KeyboardNavigation::KeyRole::Cancel
                                                        : ui::KeyboardNavigation::KeyRole::Default);
     button->setBackgroundColor(QColor(255, 128, 0));
-    button->setTitle(platform::Strings::get(kTitles[i]));
+    button->setTitle(platform::Strings::get(kButtonTitles[i]));
     button->setTitleColor(Qt::white);
     button->setCornerRadius(5);
     const int centre = qRound(panelWidth * (i + 0.5) / 2);

@@ -16,7 +16,7 @@ namespace {
 using platform::testing::drainMainQueue;
 using platform::testing::waitUntil;
 
-devices::DeviceModelPtr device(const char* type, bool shared, bool intercom) {
+devices::DeviceModelPtr funcDevice(const char* type, bool shared, bool intercom) {
   auto model = std::make_shared<devices::DeviceModel>();
   model->device = QString::fromLatin1(type);
   model->isShare = shared;
@@ -67,7 +67,7 @@ TEST_F(Panel, ShowsTheButtonsTheDeviceAndShareAllow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "type " << c.type << " shared " << c.shared << " intercom " << c.intercom);
-    EXPECT_EQ(panel.updateDisplayBtnTypes(*device(c.type, c.shared, c.intercom)), c.types);
+    EXPECT_EQ(panel.updateDisplayBtnTypes(*funcDevice(c.type, c.shared, c.intercom)), c.types);
   }
 }
 
@@ -259,8 +259,8 @@ TEST_F(Panel, DisabledItIsDimmedAndTakesNoTouches) {
 TEST_F(Panel, RefreshRebuildsForTheDeviceAndLaysOutOnce) {
   open(200, {});
   // Two refreshes before the first layout: the second device's buttons, each once.
-  panel.refreshUI(device("2", false, false));
-  panel.refreshUI(device("1", false, false));
+  panel.refreshUI(funcDevice("2", false, false));
+  panel.refreshUI(funcDevice("1", false, false));
   EXPECT_FALSE(panel.isClearup());
   ASSERT_TRUE(drainMainQueue());
   EXPECT_EQ(panel.dataSource().size(), 4);
@@ -270,13 +270,13 @@ TEST_F(Panel, RefreshRebuildsForTheDeviceAndLaysOutOnce) {
 
 TEST_F(Panel, AClearUpBeforeTheLayoutLeavesItEmpty) {
   open(100, {});
-  panel.refreshUI(device("2", false, false));
+  panel.refreshUI(funcDevice("2", false, false));
   panel.clearupUI();  // before the refresh's layout has run
   EXPECT_TRUE(panel.isClearup());
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(panel.dataSource().isEmpty());
   EXPECT_TRUE(panel.items().isEmpty());
-  panel.refreshUI(device("3", false, false));
+  panel.refreshUI(funcDevice("3", false, false));
   EXPECT_FALSE(panel.isClearup());
   ASSERT_TRUE(drainMainQueue());
   EXPECT_EQ(panel.items().size(), 3);
@@ -296,7 +296,7 @@ TEST_F(Panel, ACallbackMayClearThePanelFromItsOwnTap) {
 
 TEST_F(Panel, ARefreshBeforeThePanelHasASizeWaitsForIt) {
   panel.setupUI({});
-  panel.refreshUI(device("1", false, false));
+  panel.refreshUI(funcDevice("1", false, false));
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(panel.items().isEmpty());
   panel.resize(375, 210);

@@ -21,7 +21,7 @@ using platform::testing::waitUntil;
 constexpr double kAnimationTime = 0.06;
 constexpr int kPanelHeight = 360;
 
-struct Recorder : VideoPlayBackManagerViewDelegate {
+struct PanelRecorder : VideoPlayBackManagerViewDelegate {
   void videoPlayBackManagerViewWillHide() override { seen.push_back("willHide"); }
   void videoPlayBackManagerViewDidHide() override { seen.push_back("didHide"); }
   void videoPlayBackManagerViewWillShow() override { seen.push_back("willShow"); }
@@ -80,7 +80,7 @@ struct PlaybackPanel : ::testing::Test {
     return panel.previousDayButton()->isVisibleTo(&panel) &&
            panel.nextDayButton()->isVisibleTo(&panel);
   }
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<PanelRecorder> recorder = std::make_shared<PanelRecorder>();
   QWidget screen;
   VideoPlayBackManagerView panel{&screen, calendar()};
 };

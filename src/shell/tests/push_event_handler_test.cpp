@@ -43,7 +43,7 @@ QVariantMap json(const QString& text) {
   return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
 }
 
-QString base64(const char* jsonText) { return QByteArray(jsonText).toBase64(); }
+QString encoded(const char* jsonText) { return QByteArray(jsonText).toBase64(); }
 
 // The live screen as the device list offers it: one screen, and the banners it was asked for.
 class FakeLiveScreen : public devices::LiveScreenEntry {
@@ -186,7 +186,7 @@ TEST_F(PushDispatch, ALockPushWithoutAMessageShowsItsEventsText) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.message.isEmpty());
     handler_.handlePushEvents(json(QString(c.payload).arg(
-        kUid, base64(R"({"event_type":"10","content":"01","user_id":"3"})"))));
+        kUid, encoded(R"({"event_type":"10","content":"01","user_id":"3"})"))));
     EXPECT_EQ(shown(), alarm("Front door", c.message));
     closeAlert();
   }
@@ -308,7 +308,7 @@ TEST_F(PushDispatch, OfQuickPushesTheNewestAlertIsOnScreen) {
 }
 
 TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScreen) {
-  const QString addUser = base64(R"({"event_type":"12","content":"01","user_id":"3"})");
+  const QString addUser = encoded(R"({"event_type":"12","content":"01","user_id":"3"})");
   const QString type5 =
       QStringLiteral(R"({"type":5,"uid":"%1","other":"%2","aps":{"name":"Front door"}})")
           .arg(kUid, addUser);
@@ -329,7 +329,7 @@ TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScr
     // Other events still show there.
     handler_.pushTypeDoorLockEvent(
         json(QStringLiteral(R"({"uid":"%1","other":"%2","aps":{"name":"Front door"}})")
-                 .arg(kUid, base64(R"({"event_type":"11","content":"00"})"))),
+                 .arg(kUid, encoded(R"({"event_type":"11","content":"00"})"))),
         devices::DeviceEventType::DoorLock);
     EXPECT_EQ(shown(), tip("Front door", "")) << "a code without text shows an empty message";
     closeAlert();
@@ -340,7 +340,7 @@ TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScr
   show(std::make_shared<lock_keys::KeysManagerController>());
   handler_.pushTypeDoorLockEvent(
       json(QStringLiteral(R"({"uid":"%1","info":"%2","aps":{"name":"Front door"}})")
-               .arg(kUid, base64(R"({"event_type":"11","content":"00"})"))),
+               .arg(kUid, encoded(R"({"event_type":"11","content":"00"})"))),
       devices::DeviceEventType::DoorLockInfo);
   EXPECT_EQ(shown(), tip("Front door", Strings::get("HistoryViewLanguage68")));
 }
