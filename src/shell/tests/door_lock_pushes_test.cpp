@@ -13,6 +13,7 @@
 #include "devices/global_device_models_manager.h"
 #include "devices/view_controller.h"
 #include "local_world.h"
+#include "lock_record_text.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_controller.h"
 #include "push_uploads.h"
@@ -101,11 +102,10 @@ class DoorLockPushes : public shell_testing::ShellStage {
   std::shared_ptr<AppDelegate> app;
 };
 
-QString base64(const char* json) { return QByteArray(json).toBase64(); }
-
 TEST_F(DoorLockPushes, EachEventTypeReachesItsHandlerRunningOrAtLaunch) {
-  const QString addUser = base64(R"({"event_type":"12","content":"01","user_id":"3"})");
-  const QString locked = base64(R"({"event_type":"11","content":"00"})");
+  const QString addUser =
+      shell_testing::lockRecordText(R"({"event_type":"12","content":"01","user_id":"3"})");
+  const QString locked = shell_testing::lockRecordText(R"({"event_type":"11","content":"00"})");
   const std::string alarm =
       "Garden gate lock|Door lock event|" +
       (Strings::get("ConfigViewLanguage12") + "," + Strings::get("DeviceViewLanguage5"))

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "devices/global_device_models_manager.h"
+#include "lock_record_text.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/strings.h"
@@ -42,8 +43,6 @@ constexpr const char* kUid = "PLDEVSIMDOORLOCK0001";
 QVariantMap json(const QString& text) {
   return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
 }
-
-QString encoded(const char* jsonText) { return QByteArray(jsonText).toBase64(); }
 
 // The live screen as the device list offers it: one screen, and the banners it was asked for.
 class FakeLiveScreen : public devices::LiveScreenEntry {
@@ -186,7 +185,8 @@ TEST_F(PushDispatch, ALockPushWithoutAMessageShowsItsEventsText) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.message.isEmpty());
     handler_.handlePushEvents(json(QString(c.payload).arg(
-        kUid, encoded(R"({"event_type":"10","content":"01","user_id":"3"})"))));
+        kUid,
+        shell_testing::lockRecordText(R"({"event_type":"10","content":"01","user_id":"3"})"))));
     EXPECT_EQ(shown(), alarm("Front door", c.message));
     closeAlert();
   }
@@ -308,7 +308,8 @@ TEST_F(PushDispatch, OfQuickPushesTheNewestAlertIsOnScreen) {
 }
 
 TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScreen) {
-  const QString addUser = encoded(R"({"event_type":"12","content":"01","user_id":"3"})");
+  const QString addUser =
+      shell_testing::lockRecordText(R"({"event_type":"12","content":"01","user_id":"3"})");
   const QString type5 =
       QStringLiteral(R"({"type":5,"uid":"%1","other":"%2","aps":{"name":"Front door"}})")
           .arg(kUid, addUser);
@@ -328,8 +329,9 @@ TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScr
     EXPECT_EQ(shown(), "") << keys->metaObject()->className();
     // Other events still show there.
     handler_.pushTypeDoorLockEvent(
-        json(QStringLiteral(R"({"uid":"%1","other":"%2","aps":{"name":"Front door"}})")
-                 .arg(kUid, encoded(R"({"event_type":"11","content":"00"})"))),
+        json(
+            QStringLiteral(R"({"uid":"%1","other":"%2","aps":{"name":"Front door"}})")
+                .arg(kUid, shell_testing::lockRecordText(R"({"event_type":"11","content":"00"})"))),
         devices::DeviceEventType::DoorLock);
     EXPECT_EQ(shown(), tip("Front door", "")) << "a code without text shows an empty message";
     closeAlert();
@@ -340,7 +342,7 @@ TEST_F(PushDispatch, LaunchDoorLockPushesShowTheirTextsButNoNewKeyUnderTheKeyScr
   show(std::make_shared<lock_keys::KeysManagerController>());
   handler_.pushTypeDoorLockEvent(
       json(QStringLiteral(R"({"uid":"%1","info":"%2","aps":{"name":"Front door"}})")
-               .arg(kUid, encoded(R"({"event_type":"11","content":"00"})"))),
+               .arg(kUid, shell_testing::lockRecordText(R"({"event_type":"11","content":"00"})"))),
       devices::DeviceEventType::DoorLockInfo);
   EXPECT_EQ(shown(), tip("Front door", Strings::get("HistoryViewLanguage68")));
 }
