@@ -231,26 +231,27 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
       {"on the Wi-Fi list request", DropAt::OnListRequest, false, false, nullptr},
       {"on the credentials", DropAt::OnConfigure, false, true, "ConfigViewLanguage26"},
   };
-  // Step 3's countdown, 60 ticks of its clock, far longer than the credentials' way to the camera
-  // and its drop's way back on a loaded machine: the drop is heard while step 3 still waits (with
-  // 20 ms ticks a loaded machine's countdown ended first).
-  setConfig("onboarding.tickMs", "100");
   showList();
   addCamera();
   ZbSecondBleConfigViewController* step2 = nullptr;
+  ZbThirdBleConfigViewController* waiting = nullptr;  // step 3 once Next was tapped
   int drops = 0;
   struct Seen {
     ui::ViewController* top = nullptr;
     bool nextEnabled = true;
+    bool counting = false;  // step 3's countdown still ran
   };
   std::optional<Seen> atDrop;
   center().addObserver(this, names::EVENT_DISCONNECTED_PERIPHERAL_NOTIFY,
                        [&](const platform::Notification&) {
                          ++drops;
-                         // Once every screen has handled the notice.
-                         platform::MainQueue::async([&] {
+                         // Read before any screen handles the notice; a step 3 no longer on top is
+                         // gone.
+                         const bool counting = waiting && top() == waiting && waiting->isCounting();
+                         // The rest once every screen has handled it.
+                         platform::MainQueue::async([&, counting] {
                            if (!atDrop && step2)
-                             atDrop = Seen{top(), step2->nextButton()->isEnabled()};
+                             atDrop = Seen{top(), step2->nextButton()->isEnabled(), counting};
                          });
                        });
   // The observer and what it queued use this body's locals: both go before them, also when an
@@ -261,52 +262,72 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    radio().setDropAt(c.at);
-    drops = 0;
-    atDrop.reset();
-    step2 = openStep2();
-    ASSERT_TRUE(step2);
-    ZbThirdBleConfigViewController* step3 = nullptr;
-    if (!c.onStep2) {
-      ASSERT_TRUE(waitUntil([&] { return step2->nextButton()->isEnabled(); }));
-      step2->didSelectRow(step2->bleTableView(), {0, 0});
-      step3 = waitForTop<ZbThirdBleConfigViewController>();
-      ASSERT_TRUE(step3);
-      if (c.configure)
-        QTest::mouseClick(step3->nextButton(), Qt::LeftButton);
-      else
-        QTest::mouseClick(step3->wifiListButton(), Qt::LeftButton);
-    }
-    ASSERT_TRUE(waitUntil([&] { return atDrop.has_value(); }));
-    EXPECT_FALSE(atDrop->nextEnabled);
-    if (c.tip) {
-      // Waiting for the camera's answer, step 3 stays until the countdown ends.
-      EXPECT_EQ(atDrop->top, step3);
-      ASSERT_TRUE(waitForAlert(c.tip));
-      EXPECT_EQ(top(), step3);
-      EXPECT_TRUE(requestsTo("POST", "/v1/api/user/device").empty());
-      EXPECT_EQ(successes_, 0);
-      tapAlertButton(0);
-      ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
-    } else {
-      // Back on step 2, the camera is linked again once it keeps the link.
-      ASSERT_TRUE(waitUntil([&] { return top() == step2; }));
-      radio().setDropAt(DropAt::Never);
+    // Step 3's countdown, 60 ticks, must still run when the drop on the credentials is heard. On
+    // a loaded machine that drop once took longer than the whole countdown, which then rightly
+    // ended the wait first: such a try shows nothing of the case and is taken again with a
+    // slower tick.
+    for (int tickMs = 100;; tickMs *= 4) {
+      setConfig("onboarding.tickMs", std::to_string(tickMs));
+      radio().setDropAt(c.at);
+      drops = 0;
+      atDrop.reset();
+      step2 = openStep2();
+      ASSERT_TRUE(step2);
+      ZbThirdBleConfigViewController* step3 = nullptr;
+      if (!c.onStep2) {
+        ASSERT_TRUE(waitUntil([&] { return step2->nextButton()->isEnabled(); }));
+        step2->didSelectRow(step2->bleTableView(), {0, 0});
+        step3 = waitForTop<ZbThirdBleConfigViewController>();
+        ASSERT_TRUE(step3);
+        if (c.configure) {
+          QTest::mouseClick(step3->nextButton(), Qt::LeftButton);
+          waiting = step3;
+        } else {
+          QTest::mouseClick(step3->wifiListButton(), Qt::LeftButton);
+        }
+      }
+      ASSERT_TRUE(waitUntil([&] { return atDrop.has_value(); }));
+      EXPECT_FALSE(atDrop->nextEnabled);
+      const bool again = c.configure && !atDrop->counting && tickMs < 400;
+      if (c.tip && !again) {
+        // Waiting for the camera's answer, step 3 stays until the countdown ends.
+        EXPECT_TRUE(atDrop->counting);
+        EXPECT_EQ(atDrop->top, step3);
+        ASSERT_TRUE(waitUntil([&] { return alertMessage() == platform::Strings::get(c.tip); },
+                              60 * tickMs + 20000));
+        EXPECT_EQ(top(), step3);
+        EXPECT_TRUE(requestsTo("POST", "/v1/api/user/device").empty());
+        EXPECT_EQ(successes_, 0);
+        tapAlertButton(0);
+        ASSERT_TRUE(waitUntil([&] { return top() == list_.get(); }));
+      } else if (again) {
+        // What the ended wait left up goes, as a user would close it.
+        EXPECT_TRUE(platform::testing::drainMainQueue());
+        if (alert()) tapAlertButton(0);
+        navigation_->popToRootViewController(false);
+      } else {
+        // Back on step 2, the camera is linked again once it keeps the link.
+        ASSERT_TRUE(waitUntil([&] { return top() == step2; }));
+        radio().setDropAt(DropAt::Never);
+        ASSERT_TRUE(waitUntil([&] {
+          return step2->nextButton()->isEnabled() &&
+                 ZbBLEManager::shareManager().peripheralState(kCamera) ==
+                     platform::BleCentral::Connected;
+        }));
+        EXPECT_EQ(top(), step2);
+        navigation_->popToRootViewController(false);
+      }
       ASSERT_TRUE(waitUntil([&] {
-        return step2->nextButton()->isEnabled() && ZbBLEManager::shareManager().peripheralState(
-                                                       kCamera) == platform::BleCentral::Connected;
+        return ZbBLEManager::shareManager().peripheralState(kCamera) ==
+               platform::BleCentral::Disconnected;
       }));
-      EXPECT_EQ(top(), step2);
-      navigation_->popToRootViewController(false);
+      EXPECT_GE(drops, 1);
+      step2 = nullptr;
+      waiting = nullptr;
+      radio().setDropAt(DropAt::Never);
+      waitForList();
+      if (!again) break;
     }
-    ASSERT_TRUE(waitUntil([&] {
-      return ZbBLEManager::shareManager().peripheralState(kCamera) ==
-             platform::BleCentral::Disconnected;
-    }));
-    EXPECT_GE(drops, 1);
-    step2 = nullptr;
-    radio().setDropAt(DropAt::Never);
-    waitForList();
   }
 }
 
