@@ -15,4 +15,6 @@ pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
-find_package(ZXing QUIET)
+find_package(ZXing REQUIRED)
+# Decoded texts come as UTF-8, the form the library's next releases keep.
+set_property(TARGET ZXing::ZXing APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS ZX_USE_UTF8)

@@ -90,7 +90,7 @@ std::optional<QString> QRCodeGenerator::readQRCodeFromImage(const QImage& image)
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
   const ZXing::Result result = ZXing::ReadBarcode(view, hints);
   if (!result.isValid()) return std::nullopt;
-  return QString::fromStdWString(result.text());
+  return QString::fromStdString(result.text());
 }
 
 }  // namespace onboarding

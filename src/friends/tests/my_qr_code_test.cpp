@@ -30,14 +30,14 @@ std::pair<QString, int64_t> userOf(const std::optional<QString>& text) {
 }
 
 // The error correction level the code in the picture was written at; empty when none reads.
-std::wstring levelOf(const QImage& picture) {
+std::string levelOf(const QImage& picture) {
   const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
   const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
                               ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
   ZXing::DecodeHints hints;
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
   const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-  return result.isValid() ? result.ecLevel() : std::wstring();
+  return result.isValid() ? result.ecLevel() : std::string();
 }
 
 QImage onWhite(const QImage& image, int margin) {
@@ -69,7 +69,7 @@ TEST(MyQRCode, ThePlainCodeTheCompositeAndTheCardReadBack) {
       EXPECT_EQ(userOf(onboarding::QRCodeGenerator::readQRCodeFromImage(onWhite(plain, 40))),
                 expected);
       // The logo covers about 7 % of the modules: more than level M leaves to spare.
-      EXPECT_EQ(levelOf(onWhite(plain, 40)), L"Q");
+      EXPECT_EQ(levelOf(onWhite(plain, 40)), "Q");
 
       auto screen = std::make_shared<MyQRCodeViewController>();
       screen->setInfoModel(std::make_shared<account::UserInfoModel>(user));
@@ -78,7 +78,7 @@ TEST(MyQRCode, ThePlainCodeTheCompositeAndTheCardReadBack) {
       const QImage composite = screen->qrCodeView()->qrCodeView()->image().toImage();
       EXPECT_EQ(userOf(onboarding::QRCodeGenerator::readQRCodeFromImage(onWhite(composite, 40))),
                 expected);
-      EXPECT_EQ(levelOf(onWhite(composite, 40)), L"Q");
+      EXPECT_EQ(levelOf(onWhite(composite, 40)), "Q");
       const QImage card = screen->qrCodeView()->grab().toImage();
       EXPECT_EQ(userOf(onboarding::QRCodeGenerator::readQRCodeFromImage(card)), expected);
       EXPECT_EQ(screen->qrCodeView()->userNameLabel()->text(), name);

@@ -48,7 +48,7 @@ TEST(QRCodeGenerator, MakesWholeModuleImagesThatReadBack) {
 
 // The error correction level a code in the picture was written at (transparent parts read as
 // white); empty when none reads.
-std::wstring levelOf(const QImage& picture) {
+std::string levelOf(const QImage& picture) {
   QImage flat(picture.size(), QImage::Format_RGB32);
   flat.fill(Qt::white);
   QPainter(&flat).drawImage(0, 0, picture);
@@ -58,7 +58,7 @@ std::wstring levelOf(const QImage& picture) {
   ZXing::DecodeHints hints;
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
   const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-  return result.isValid() ? result.ecLevel() : std::wstring();
+  return result.isValid() ? result.ecLevel() : std::string();
 }
 
 // Nothing covers these codes: level M, and the width a level gives is no proof of it.
@@ -74,10 +74,10 @@ TEST(QRCodeGenerator, CodesAreWrittenAtLevelM) {
       {"tinted",
        QRCodeGenerator::generateQRCoreImageWithQRCoreString(uid, 200, QColor(18, 150, 219))},
   };
-  for (const auto& c : codes) EXPECT_EQ(levelOf(c.picture), L"M") << c.what;
+  for (const auto& c : codes) EXPECT_EQ(levelOf(c.picture), "M") << c.what;
   const QImage atQ =
       QRCodeGenerator::createQRWithQRString(uid, QRCodeGenerator::CorrectionLevel::Q);
-  EXPECT_EQ(levelOf(atQ.scaled(atQ.size() * 8)), L"Q") << "the level is read, not assumed";
+  EXPECT_EQ(levelOf(atQ.scaled(atQ.size() * 8)), "Q") << "the level is read, not assumed";
 }
 
 class AddFriendStandIn : public ui::ViewController, public AddFriendScreen {};
