@@ -199,11 +199,8 @@ void SecondApConfigViewController::startConfig() {
     return;
   }
   if (pwTFView_->textField()->text().isEmpty()) {
-    showAlert(platform::Strings::get("ConfigViewLanguage16"),
-              {{platform::Strings::get("ConfigViewLanguage17"), ui::AlertAction::Style::Default,
-                [this] { continueSmartConfig(); }},
-               {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel,
-                [this] { stopConfigUpdateConfigViewUI(); }}});
+    askToGoOnWithoutPassword([this] { continueSmartConfig(); },
+                             [this] { stopConfigUpdateConfigViewUI(); });
     return;
   }
   continueSmartConfig();

@@ -97,11 +97,7 @@ void SecondConfigViewController::startConfig() {
     return;
   }
   if (pwTFView_->textField()->text().isEmpty()) {
-    showAlert(platform::Strings::get("ConfigViewLanguage16"),
-              {{platform::Strings::get("ConfigViewLanguage17"), ui::AlertAction::Style::Default,
-                [this] { continueSmartConfig(); }},
-               {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel,
-                [this] { cancelStart(); }}});
+    askToGoOnWithoutPassword([this] { continueSmartConfig(); }, [this] { cancelStart(); });
     return;
   }
   continueSmartConfig();
