@@ -150,13 +150,4 @@ void ConfigFormViewController::showAlert(const QString& message,
   presentViewController(alert, true);
 }
 
-void ConfigFormViewController::askToGoOnWithoutPassword(std::function<void()> goOn,
-                                                        std::function<void()> stop) {
-  showAlert(platform::Strings::get("ConfigViewLanguage16"),
-            {{platform::Strings::get("ConfigViewLanguage17"), ui::AlertAction::Style::Default,
-              std::move(goOn)},
-             {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel,
-              std::move(stop)}});
-}
-
 }  // namespace onboarding

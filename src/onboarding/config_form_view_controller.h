@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "devices/device_model.h"
@@ -69,8 +68,6 @@ class ConfigFormViewController : public BaseViewController, public ui::TextField
   void configFinishWithTips(const QString& tips);
   void backToDeiveListViewController();
   void showAlert(const QString& message, std::vector<ui::AlertAction> actions);
-  // The password is empty: the user goes on without one or stops.
-  void askToGoOnWithoutPassword(std::function<void()> goOn, std::function<void()> stop);
 
   OnboardingConfig config_;
   const int countdownSeconds_;

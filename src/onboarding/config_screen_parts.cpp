@@ -77,4 +77,15 @@ void popToDeviceList(ui::ViewController* screen) {
   }
 }
 
+std::shared_ptr<ui::AlertController> noPasswordAlert(std::function<void()> goOn,
+                                                     std::function<void()> stop) {
+  auto alert = ui::AlertController::alertControllerWithTitle(
+      QString(), platform::Strings::get("ConfigViewLanguage16"));
+  alert->addAction({platform::Strings::get("ConfigViewLanguage17"), ui::AlertAction::Style::Default,
+                    std::move(goOn)});
+  alert->addAction({platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel,
+                    std::move(stop)});
+  return alert;
+}
+
 }  // namespace onboarding

@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "onboarding/config_indicator_view.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
@@ -27,5 +29,8 @@ ConfigIndicatorView* configIndicator(QWidget* parent);
 void setBackBarButton(ui::ViewController* screen, std::function<void()> clicked);
 // Back to the device list the set-up started from, when it is on the screen's stack.
 void popToDeviceList(ui::ViewController* screen);
+// Asks whether to set up with an empty password: the user goes on without one or stops.
+std::shared_ptr<ui::AlertController> noPasswordAlert(std::function<void()> goOn,
+                                                     std::function<void()> stop);
 
 }  // namespace onboarding

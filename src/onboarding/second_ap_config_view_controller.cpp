@@ -8,6 +8,7 @@
 
 #include "account/my_http_manneger.h"
 #include "account/user_login_model.h"
+#include "onboarding/config_screen_parts.h"
 #include "onboarding/network_helper.h"
 #include "onboarding/simulated_networks.h"
 #include "platform/application.h"
@@ -199,8 +200,9 @@ void SecondApConfigViewController::startConfig() {
     return;
   }
   if (pwTFView_->textField()->text().isEmpty()) {
-    askToGoOnWithoutPassword([this] { continueSmartConfig(); },
-                             [this] { stopConfigUpdateConfigViewUI(); });
+    presentViewController(noPasswordAlert([this] { continueSmartConfig(); },
+                                          [this] { stopConfigUpdateConfigViewUI(); }),
+                          true);
     return;
   }
   continueSmartConfig();

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "onboarding/config_screen_parts.h"
 #include "onboarding/network_helper.h"
 #include "platform/background_pool.h"
 #include "platform/dlog.h"
@@ -97,7 +98,8 @@ void SecondConfigViewController::startConfig() {
     return;
   }
   if (pwTFView_->textField()->text().isEmpty()) {
-    askToGoOnWithoutPassword([this] { continueSmartConfig(); }, [this] { cancelStart(); });
+    presentViewController(
+        noPasswordAlert([this] { continueSmartConfig(); }, [this] { cancelStart(); }), true);
     return;
   }
   continueSmartConfig();

@@ -401,18 +401,15 @@ void ZbThirdBleConfigViewController::clickNextButton() {
     return;
   }
   if (passwordTF_->text().isEmpty()) {
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        QString(), platform::Strings::get("ConfigViewLanguage16"));
     std::weak_ptr<ZbThirdBleConfigViewController> weak = weakSelf();
-    alert->addAction(
-        {platform::Strings::get("ConfigViewLanguage17"), ui::AlertAction::Style::Default, [weak] {
-           if (auto self = weak.lock()) self->startConfig();
-         }});
-    alert->addAction(
-        {platform::Strings::get("ConfigViewLanguage18"), ui::AlertAction::Style::Cancel, [weak] {
-           if (auto self = weak.lock()) self->stopConfig();
-         }});
-    if (!presentedViewController()) presentAlert(alert);
+    if (!presentedViewController())
+      presentAlert(noPasswordAlert(
+          [weak] {
+            if (auto self = weak.lock()) self->startConfig();
+          },
+          [weak] {
+            if (auto self = weak.lock()) self->stopConfig();
+          }));
     return;
   }
   startConfig();
