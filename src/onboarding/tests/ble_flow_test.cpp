@@ -234,7 +234,7 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
   showList();
   addCamera();
   ZbSecondBleConfigViewController* step2 = nullptr;
-  ZbThirdBleConfigViewController* waiting = nullptr;  // step 3 once Next was tapped
+  ZbThirdBleConfigViewController* step3 = nullptr;
   int drops = 0;
   struct Seen {
     ui::ViewController* top = nullptr;
@@ -247,7 +247,7 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
                          ++drops;
                          // Read before any screen handles the notice; a step 3 no longer on top is
                          // gone.
-                         const bool counting = waiting && top() == waiting && waiting->isCounting();
+                         const bool counting = step3 && top() == step3 && step3->isCounting();
                          // The rest once every screen has handled it.
                          platform::MainQueue::async([&, counting] {
                            if (!atDrop && step2)
@@ -273,18 +273,15 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
       atDrop.reset();
       step2 = openStep2();
       ASSERT_TRUE(step2);
-      ZbThirdBleConfigViewController* step3 = nullptr;
       if (!c.onStep2) {
         ASSERT_TRUE(waitUntil([&] { return step2->nextButton()->isEnabled(); }));
         step2->didSelectRow(step2->bleTableView(), {0, 0});
         step3 = waitForTop<ZbThirdBleConfigViewController>();
         ASSERT_TRUE(step3);
-        if (c.configure) {
+        if (c.configure)
           QTest::mouseClick(step3->nextButton(), Qt::LeftButton);
-          waiting = step3;
-        } else {
+        else
           QTest::mouseClick(step3->wifiListButton(), Qt::LeftButton);
-        }
       }
       ASSERT_TRUE(waitUntil([&] { return atDrop.has_value(); }));
       EXPECT_FALSE(atDrop->nextEnabled);
@@ -323,7 +320,7 @@ TEST_F(BleFlow, ACameraDroppingTheLinkAtEachStep) {
       }));
       EXPECT_GE(drops, 1);
       step2 = nullptr;
-      waiting = nullptr;
+      step3 = nullptr;
       radio().setDropAt(DropAt::Never);
       waitForList();
       if (!again) break;
