@@ -1,10 +1,10 @@
 #include "onboarding/qr_code_generator.h"
 
-#include <ZXing/ReadBarcode.h>
 #include <qrencode.h>
 
-#include <QPainter>
 #include <memory>
+
+#include "onboarding/qr_code_reading.h"
 
 namespace onboarding {
 namespace {
@@ -76,19 +76,7 @@ QImage QRCodeGenerator::generateQRCoreImageWithQRCoreString(const QString& text,
 }
 
 std::optional<QString> QRCodeGenerator::readQRCodeFromImage(const QImage& image) {
-  if (image.isNull()) return std::nullopt;
-  QImage flat(image.size(), QImage::Format_RGB32);
-  flat.fill(Qt::white);
-  {
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-  }
-  const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
-  const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
-                              ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+  const ZXing::Result result = readQRCode(image);
   if (!result.isValid()) return std::nullopt;
   return QString::fromStdString(result.text());
 }

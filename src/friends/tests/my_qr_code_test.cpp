@@ -1,4 +1,3 @@
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
@@ -9,6 +8,7 @@
 #include "friends/my_qr_code_view.h"
 #include "friends/my_qr_code_view_controller.h"
 #include "onboarding/qr_code_generator.h"
+#include "onboarding/qr_code_reading.h"
 #include "platform/testing/wait.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -31,12 +31,7 @@ std::pair<QString, int64_t> userOf(const std::optional<QString>& text) {
 
 // The error correction level the code in the picture was written at; empty when none reads.
 std::string levelOf(const QImage& picture) {
-  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-  const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
-                              ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+  const ZXing::Result result = onboarding::readQRCode(picture);
   return result.isValid() ? result.ecLevel() : std::string();
 }
 

@@ -1,4 +1,3 @@
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -8,6 +7,7 @@
 #include "onboarding/add_device_view_controller.h"
 #include "onboarding/first_config_view_controller.h"
 #include "onboarding/qr_code_generator.h"
+#include "onboarding/qr_code_reading.h"
 #include "onboarding/qr_code_view_controller.h"
 #include "platform/camera.h"
 #include "platform/config.h"
@@ -49,15 +49,7 @@ TEST(QRCodeGenerator, MakesWholeModuleImagesThatReadBack) {
 // The error correction level a code in the picture was written at (transparent parts read as
 // white); empty when none reads.
 std::string levelOf(const QImage& picture) {
-  QImage flat(picture.size(), QImage::Format_RGB32);
-  flat.fill(Qt::white);
-  QPainter(&flat).drawImage(0, 0, picture);
-  const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
-  const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
-                              ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+  const ZXing::Result result = readQRCode(picture);
   return result.isValid() ? result.ecLevel() : std::string();
 }
 
