@@ -169,7 +169,9 @@ TEST_F(ClipPlayerScreen, ShowsThePictureAsAvcodecDecodesItAndEndsAtTheStart) {
   ClipPlayer* player = screen_->player();
   ASSERT_TRUE(player->hasAudio());
   ASSERT_TRUE(waitUntil([&] { return player->picturesShown() >= 5; }));
-  EXPECT_GT(player->soundPlayedUs(), 0) << "the tone reaches the sound server";
+  // The pictures may run ahead of a sound server slow to start playing.
+  EXPECT_TRUE(waitUntil([&] { return player->soundPlayedUs() > 0; }))
+      << "the tone reaches the sound server";
   screen_->stopPlayer();
   EXPECT_TRUE(screen_->barsShown());
   // Drawn at the clip's own size, the picture is the decoder's.
@@ -534,7 +536,7 @@ TEST(EventToPlayer, PlayFetchesWithTheRingThenPlayOpensThePlayerOnTheStoredClip)
   }));
   EXPECT_EQ(player->videoPath(), *stored);
   ASSERT_TRUE(waitUntil([&] { return player->player()->picturesShown() >= 5; }));
-  EXPECT_GT(player->player()->soundPlayedUs(), 0);
+  EXPECT_TRUE(waitUntil([&] { return player->player()->soundPlayedUs() > 0; }));
 
   player->clickBaseBackButton();
   ASSERT_TRUE(waitUntil([&] { return !tab->presentedViewController(); }));
