@@ -86,7 +86,14 @@ class DeviceListTabs : public ::testing::Test {
         world_->accounts().userNamed(devsim::CloudAccounts::kDemoUser)->token));
   }
   void TearDown() override {
+    // The screens are let go through the main queue. Until then the list goes on asking for its
+    // devices, and the next test's cloud would hear it.
+    const std::weak_ptr<ViewController> list = list_;
     window_.reset();
+    tabs_.reset();
+    devicesTab_.reset();
+    list_.reset();
+    EXPECT_TRUE(waitUntil([&] { return list.expired(); }));
     account::UserLoginModel::shareManager().setToken({});
     defaults().remove("launchOptions");
     defaults().synchronize();
@@ -139,6 +146,12 @@ class DeviceListTabs : public ::testing::Test {
     const std::string path = "/v1/api/user/device/all/" + uid.toStdString() + "/token";
     for (const auto& r : world_->cloud().requests()) n += r.path == path;
     return n;
+  }
+  // What the cloud was asked, in order: said when a count is off.
+  std::string cloudRequests() {
+    std::string all;
+    for (const auto& r : world_->cloud().requests()) all += r.method + " " + r.target + "\n";
+    return all;
   }
 
   devsim::LocalWorld world_;
@@ -361,7 +374,7 @@ TEST_F(DeviceListTabs, LaunchAlarmOfADeviceNotInTheListAsksItsTokenThenOpensTheA
   show();
   EXPECT_EQ(GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid), nullptr);
   ASSERT_TRUE(waitUntil([&] { return alarms_->selected.size() == 1; }));
-  EXPECT_EQ(tokenRequestsFor(uid), 1);
+  EXPECT_EQ(tokenRequestsFor(uid), 1) << cloudRequests();
   EXPECT_EQ(tabs_->selectedIndex(), 1);
   EXPECT_EQ(GlobalDeviceModelsManager::shareManager().getDeviceModelWithUID(uid), nullptr)
       << "the fresh record stays out of the registry";
