@@ -34,7 +34,12 @@ class DeviceListScreen : public ::testing::Test {
  protected:
   void SetUp() override { signInAs(devsim::CloudAccounts::kDemoUser); }
   void TearDown() override {
+    // Let go through the main queue: until then the list would still answer notifications and
+    // ask for its devices, heard by the next test's cloud.
+    const std::weak_ptr<ViewController> list = list_;
     window_.reset();
+    list_.reset();
+    EXPECT_TRUE(waitUntil([&] { return list.expired(); }));
     account::UserLoginModel::shareManager().setToken({});
   }
 
