@@ -18,6 +18,7 @@
 #include <future>
 #include <thread>
 
+#include "forgiving_socket.h"
 #include "tls_listener.h"
 
 namespace devsim {
@@ -41,6 +42,15 @@ class PushServer::Session : public std::enable_shared_from_this<Session> {
       : serial(serial), server_(server), ws_(std::move(socket), server.network_->tls) {
     // Each push is one frame: a client that bounds its frames refuses one by its header alone.
     ws_.auto_fragment(false);
+    // The client reads in order and acknowledges each push it takes, so a push it closes on as
+    // too big is the first this connection sent that it has not acknowledged. Heard as the
+    // closing frame arrives: the read ends only after the closing handshake, which may wait
+    // behind the rest of that push, and by then the client may have connected again.
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close &&
+          ws_.reason().code == websocket::close_code::too_big && !unanswered_.empty())
+        server_.refusedPush(unanswered_.front());
+    });
   }
 
   const uint64_t serial;  // never reused, unlike the address
@@ -70,14 +80,7 @@ class PushServer::Session : public std::enable_shared_from_this<Session> {
  private:
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) {
-        // The client reads in order and acknowledges each push it takes, so a push it closes on
-        // as too big is the first this connection sent that it has not acknowledged. Its close
-        // ends the read as a close or, over TLS, as what follows it.
-        if (self->ws_.reason().code == websocket::close_code::too_big && !self->unanswered_.empty())
-          self->server_.refusedPush(self->unanswered_.front());
-        return self->server_.closed(self.get());
-      }
+      if (ec) return self->server_.closed(self.get());
       const std::string text = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       self->handle(text);
@@ -111,7 +114,9 @@ class PushServer::Session : public std::enable_shared_from_this<Session> {
   }
 
   PushServer& server_;
-  websocket::stream<asio::ssl::stream<tcp::socket>> ws_;
+  // The client's refusal is its closing frame, which a reset may follow.
+  // A refusing client may reset the connection right after its closing frame.
+  websocket::stream<asio::ssl::stream<ForgivingSocket>> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::string> outbox_;
   std::deque<std::string> unanswered_;  // ids of the pushes sent, not acknowledged yet
