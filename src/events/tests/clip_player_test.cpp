@@ -365,17 +365,19 @@ TEST_F(ClipPlayerSoundServer, GoingAwayLetsTheClipPlayOnSilentToItsEnd) {
 }
 
 // The sound server stopping and starting again between two clips: the next clip plays on it.
+// The clips outlast the wait: on a loaded machine one listing of the server's streams can take
+// seconds, and a short clip's stream may be gone before it is listed.
 TEST_F(ClipPlayerSoundServer, TheNextClipAfterTheServerCameBackPlaysOnIt) {
   platform::testing::OwnSoundServer server;
   ASSERT_TRUE(server.start()) << server.log().toStdString();
   server.use();
-  open({.seconds = 3, .width = 160, .height = 120, .fps = 10});
+  open({.seconds = 30, .width = 160, .height = 120, .fps = 10});
   ASSERT_TRUE(waitUntil([&] { return playingStreamsOn(server) == 1; }));
   server.stop();
   ASSERT_TRUE(server.start()) << server.log().toStdString();
   close();
 
-  open({.seconds = 3, .width = 160, .height = 120, .fps = 10});
+  open({.seconds = 30, .width = 160, .height = 120, .fps = 10});
   EXPECT_TRUE(waitUntil([&] { return playingStreamsOn(server) == 1; }))
       << "no stream of the clip on the server";
   EXPECT_TRUE(waitUntil([&] { return screen_->player()->soundPlayedUs() > 300000; }));
