@@ -43,6 +43,11 @@ namespace {
 
 QTemporaryDir* temporaryHome = nullptr;
 
+// A thread-sanitizer report is symbolized before its suppressions are matched, and the first one
+// of a program (Qt's X11 queue, scripts/tsan.supp) reads the program's debug lines on the thread
+// that met it: on a loaded machine that held the GUI thread for over 20 s in the midst of a test.
+constexpr int kGuardScale = PORCHLIGHT_TSAN ? 3 : 1;
+
 void runEventsFor(int ms) {
   QElapsedTimer clock;
   clock.start();
@@ -58,7 +63,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
-    if (clock.elapsed() > timeoutMs) return done();
+    if (clock.elapsed() > qint64(timeoutMs) * kGuardScale) return done();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(1);
   }
@@ -69,7 +74,7 @@ bool waitOffMain(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
-    if (clock.elapsed() > timeoutMs) return done();
+    if (clock.elapsed() > qint64(timeoutMs) * kGuardScale) return done();
     QThread::msleep(1);
   }
   return true;

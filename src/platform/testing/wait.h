@@ -5,7 +5,8 @@
 namespace platform::testing {
 
 // Runs the main event loop until `done` holds or `timeoutMs` passes; returns `done()`.
-// The timeout is only a guard against a hung test, never a speed check.
+// The timeout is only a guard against a hung test, never a speed check; under the thread
+// sanitizer every timeout here is three times as long (see wait.cpp).
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // Waits for `done` on the calling thread without running the main event loop, so that work
