@@ -137,10 +137,11 @@ TEST(MyRecoder, DuplexRunWithoutUnderrunResets) {
 
   unit.stopAudioUnit();
   EXPECT_TRUE(waitUntil([&] { return !unit.isRunning(); }));
-  quietFor(100);  // the capture under way as it stopped may still come: 5x the 20 ms period
+  // The stop comes from inside a callback: the capture that callback carries may still come,
+  // however late its thread runs, and nothing after it.
   const size_t after = talker->captured();
-  quietFor(200);  // 10x the 20 ms period
-  EXPECT_EQ(talker->captured(), after);
+  quietFor(300);  // 15x the 20 ms period
+  EXPECT_LE(talker->captured(), after + 1);
 }
 
 // The app's end: the unit's thread is joined with no callback left to come, and a session's start
